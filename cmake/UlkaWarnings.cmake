@@ -1,0 +1,24 @@
+# Strict warnings for Ulka's own sources only. JUCE's module sources are
+# compiled into the same targets, so the flags go on the files, not the target,
+# and JUCE's headers are read as system headers from our files.
+get_filename_component(ULKA_JUCE_MODULES_DIR "${JUCE_MODULES_DIR}" ABSOLUTE)
+if(NOT ULKA_JUCE_MODULES_DIR OR NOT EXISTS "${ULKA_JUCE_MODULES_DIR}/juce_core")
+    set(ULKA_JUCE_MODULES_DIR "/usr/share/juce/modules")
+endif()
+
+set(ULKA_OWN_WARNING_FLAGS
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wcast-align -Wunused -Wdouble-promotion -Wformat=2
+    -Wimplicit-fallthrough
+    "-isystem${ULKA_JUCE_MODULES_DIR}")
+if(ULKA_WERROR)
+    list(APPEND ULKA_OWN_WARNING_FLAGS -Werror)
+endif()
+
+function(ulka_own_warnings)
+    foreach(f IN LISTS ARGN)
+        if(f MATCHES "\\.cpp$")
+            set_property(SOURCE "${f}" APPEND PROPERTY COMPILE_OPTIONS ${ULKA_OWN_WARNING_FLAGS})
+        endif()
+    endforeach()
+endfunction()

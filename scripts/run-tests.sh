@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds Ulka with warnings as errors and runs every test: the Release build
+# (unit tests and the host-side VST3 test, under a virtual display), then the
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stage_start=$SECONDS
+stage() {
+    echo "== $1 (after $((SECONDS - stage_start)) s)"
+}
+
+stage "installing missing packages"
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+stage "configuring Release"
+cmake -S . -B build/ci-release -DCMAKE_BUILD_TYPE=Release -DULKA_WERROR=ON > build-ci-release-configure.log 2>&1 \
+    || { cat build-ci-release-configure.log; exit 1; }
+rm -f build-ci-release-configure.log
+
+stage "building Release"
+cmake --build build/ci-release -j "$jobs"
+
+stage "running Release tests"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir build/ci-release --output-on-failure --timeout 1200 -j "$jobs"
+
+stage "configuring sanitizer build"
+cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULKA_WERROR=ON -DULKA_SANITIZE=ON \
+      -DULKA_BUILD_HOST_TEST=OFF -DULKA_BUILD_BENCH=OFF > build-ci-asan-configure.log 2>&1 \
+    || { cat build-ci-asan-configure.log; exit 1; }
+rm -f build-ci-asan-configure.log
+
+stage "building sanitizer unit tests"
+cmake --build build/ci-asan -j "$jobs" --target all
+
+stage "running sanitizer unit tests"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir build/ci-asan --output-on-failure --timeout 1200 -j "$jobs" -L unit
+
+stage "done"

@@ -1,0 +1,34 @@
+#include "host/HostFixture.h"
+
+namespace ulka::test
+{
+juce::File HostFixture::bundle()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("ULKA_VST3_BUNDLE", {});
+    return juce::File (path);
+}
+
+juce::PluginDescription HostFixture::describe()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle().getFullPathName());
+
+    if (found.size() != 1)
+        ADD_FAILURE() << "expected one plug-in type in " << bundle().getFullPathName() << ", found " << found.size();
+
+    return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostFixture::load (double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        ADD_FAILURE() << "could not load the plug-in: " << error;
+
+    return instance;
+}
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace ulka::test
+{
+// Loads the built Ulka.vst3 through JUCE's VST3 hosting, as a host would.
+// The bundle path comes from ULKA_VST3_BUNDLE (set by CTest).
+class HostFixture : public ::testing::Test
+{
+protected:
+    static juce::File bundle();
+    static juce::PluginDescription describe();
+    static std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize);
+};
+}
