@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+
+// The output stage: a tanh(1.2 x) shaper run at twice the sample rate so the
+// harmonics it adds do not fold back. Each input sample is upsampled with a
+// zero between samples, low-passed, shaped, low-passed again with the same
+// filter and decimated. One clipper per output channel; audio thread only.
+class SoftClip
+{
+public:
+    static constexpr int numCoefficients = 13;
+    using Coefficients = std::array<double, numCoefficients>;
+
+    // b0..b6 (0.01434449 times the binomial row 1, 6, 15, 20, 15, 6, 1, so all
+    // zeros sit at the doubled rate's Nyquist frequency), then a1..a6, which
+    // are added, not subtracted. Unity gain at DC, -3 dB at the host rate's
+    // Nyquist frequency.
+    static constexpr Coefficients outputCoefficients {
+        0.01434449, 0.08606697, 0.2151674, 0.2868899, 0.2151674, 0.08606697, 0.01434449,
+        1.076052, -1.662847, 1.191063, -0.7403087, 0.2752158, -0.05722251
+    };
+
+    // Written by the owner before the first render; shared by both filters.
+    Coefficients coefficients {};
+
+    // Replaces *sample by the clipped sample and advances by one input sample.
+    void render (double* sample) noexcept;
+
+    // Clears the filter histories; the coefficients stay.
+    void reset() noexcept;
+
+private:
+    using History = std::array<double, 6>;
+
+    double filterStep (double in, History& inputs, History& outputs) const noexcept;
+
+    History upOutputs {};
+    History upInputs {};
+    History downOutputs {};
+    History downInputs {};
+};
