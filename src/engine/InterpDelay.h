@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+// One channel of fractionally read delay: a 262144-sample ring read with a
+// four-point cubic, a read speed that glides to a new delay time (a tape-like
+// pitch bend while the time changes), a slow modulation of the read point, and
+// a write path with feedback, cross-feed from another line, a one-pole
+// low-pass and an optional one-pole high-pass.
+//
+// The voice modules use two per module for their pan stage, the processor four
+// for its stereo delay. Owners write the settings fields directly between
+// render() calls on the audio thread; the line has no setters for them.
+class InterpDelay
+{
+public:
+    static constexpr int ringSize = 262144;    // a power of two, so indexes wrap by mask
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr int maxDelay = ringSize - 1;
+    static constexpr int modTableSize = 2048;
+
+    InterpDelay();
+
+    // Sets the rate, the shortest accepted delay (10 ms) and the modulation
+    // step, then re-applies the current delay time. A rate that is not a
+    // positive finite number is ignored.
+    void setSampleRate (double rate);
+
+    // Asks for a new delay in whole samples, limited to minDelay..262143.
+    // Jumps when jumpOnChange is set or the change is 6000 samples or more,
+    // otherwise glides there.
+    void setDelayTime (int samples);
+
+    // One sample: reads the delayed value, writes *in (after feedback,
+    // cross-feed and filtering) into the ring and adds lastOutput * wetGain
+    // to *out.
+    void render (double* in, double* out);
+
+    double sampleRate = 0.0;
+    float dampingMin = 0.0f, dampingMax = 1.0f;
+
+    // Allocated once here rather than held inline: 2 MB per line would make
+    // every owner (and the processor with its four lines) too large to live
+    // on a thread's stack. Owners clear it with std::fill.
+    std::vector<double> ring;
+
+    double readPosition = 0.0;
+    int writeIndex = 10;
+    double delaySamples = 10.0;
+    double minDelay = 0.0;
+
+    double filterState = 0.0;
+    double feedback = 0.0;
+    double damping = 0.0;
+    double dampingComplement = 0.0, dampingCoefficient = 0.0;
+
+    float glideLength = 6000.0f;    // a glide's speed is 2^(surplus / glideLength)
+    float glideCounter = 0.0f;      // samples the running glide has taken
+    double speed = 1.0;             // read advance per sample; 1 outside glides
+
+    // Modulation: the read point swings by a sine of modTable around the set
+    // delay; its peak speed change is (modRate / 70 + modOffset) * modDepth,
+    // its frequency modBaseRate + modRate Hz (modIncrement table steps per
+    // sample, which the owner keeps in step with modRate).
+    double modBaseRate = 0.05;
+    double modPhase = 0.0;
+    double modIncrement = 0.0;
+    double modDepth = 0.0;
+    double modOffset = 0.006;
+    double modRate = static_cast<double> (0.1f);
+
+    // One full sine cycle plus a guard entry for the interpolated read.
+    std::array<double, modTableSize + 1> modTable {};
+
+    double wetGain = 1.0;
+    bool jumpOnChange = true;
+    double lastOutput = 0.0;
+    double* crossSource = &lastOutput;
+    double crossGain = 0.0;
+
+    double highPassState = 0.0, highPassPreviousInput = 0.0;
+    double highPassGain = 1.0, highPassFeedback = 1.0;
+    bool highPassOn = false;
+
+    bool modulationOn = true;
+
+    // crossSource may point into this object; copies would alias it.
+    InterpDelay (const InterpDelay&) = delete;
+    InterpDelay& operator= (const InterpDelay&) = delete;
+
+private:
+    void retarget (int target);
+
+    // Surplus still to cover by the running glide, in samples (current delay
+    // minus target). The glide runs at a fixed speed and lands exactly on the
+    // target once this reaches zero.
+    double glideRemaining = 0.0;
+
+    // Read-point swing of the modulation, in samples: glides towards the
+    // amount the depth and rate ask for, so knob moves do not click.
+    double modSwing = 0.0;
+    double modSwingSmoothing = 0.0;
+};
