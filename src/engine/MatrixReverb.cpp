@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 namespace
@@ -118,9 +119,15 @@ void MatrixReverb8x8::setSampleRate (float rate)
     for (auto& line : lines)
         line.setSampleRate (rate);
 
+    // The coefficients belong to the old rate: forget their cutoffs so that
+    // the next sample remakes them, or the damping would sit at cutoffs
+    // scaled by the change of rate until the damping setting moved.
     const auto radians = static_cast<float> (twoPiDouble / static_cast<double> (rate));
-    highCut.radiansPerSample = radians;
-    lowCut.radiansPerSample = radians;
+    for (auto* filter : { &highCut, &lowCut })
+    {
+        filter->radiansPerSample = radians;
+        filter->cutoff = -1.0f;
+    }
 
     sizeScale = std::min (1.0f, lines[0].maxDelaySeconds * 0.1f / 0.031f);
 

@@ -251,6 +251,28 @@ TEST (MatrixReverb, NewSampleRateClearsTheTail)
     EXPECT_GT (render (reverb, Settings {}, 400, impulse).left[313], 0.3f);
 }
 
+TEST (MatrixReverb, DampingFollowsANewSampleRate)
+{
+    Settings s;
+    s.damping = 1.0f;
+    s.decay = 0.5f;
+    const auto input = sine (300.0, 96000.0, 4000);
+
+    // One reverb has run at 48000 Hz with the same damping before the change.
+    MatrixReverb used (0.0f), fresh (0.0f);
+    render (used, s, 1000, impulse);
+    used.setSampleRate (96000.0f);
+    fresh.setSampleRate (96000.0f);
+
+    const auto a = render (used, s, 20000, input);
+    const auto b = render (fresh, s, 20000, input);
+    for (std::size_t n = 0; n < a.left.size(); ++n)
+    {
+        ASSERT_EQ (a.left[n], b.left[n]) << "at sample " << n;
+        ASSERT_EQ (a.right[n], b.right[n]) << "at sample " << n;
+    }
+}
+
 TEST (MatrixReverb, ProcessingDoesNotAllocate)
 {
     auto reverb = std::make_unique<MatrixReverb> (0.0f);
