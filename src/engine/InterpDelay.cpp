@@ -58,7 +58,7 @@ void InterpDelay::setSampleRate (double rate)
     modSwingSmoothing = smoothingFor (rate);
 }
 
-void InterpDelay::setDelayTime (int samples)
+void InterpDelay::setDelayTime (int samples) noexcept
 {
     int target = static_cast<int> (std::min (minDelay, static_cast<double> (maxDelay)));
 
@@ -68,7 +68,7 @@ void InterpDelay::setDelayTime (int samples)
     retarget (target);
 }
 
-void InterpDelay::retarget (int target)
+void InterpDelay::retarget (int target) noexcept
 {
     double position = static_cast<double> (writeIndex - target);
     while (position < 0.0)
@@ -112,7 +112,7 @@ void InterpDelay::retarget (int target)
     glideCounter = 0.0f;
 }
 
-void InterpDelay::render (double* in, double* out)
+void InterpDelay::render (double* in, double* out) noexcept
 {
     if (readPosition >= ringSize)
         readPosition -= ringSize;

@@ -30,12 +30,12 @@ public:
     // Asks for a new delay in whole samples, limited to minDelay..262143.
     // Jumps when jumpOnChange is set or the change is 6000 samples or more,
     // otherwise glides there.
-    void setDelayTime (int samples);
+    void setDelayTime (int samples) noexcept;
 
     // One sample: reads the delayed value, writes *in (after feedback,
     // cross-feed and filtering) into the ring and adds lastOutput * wetGain
     // to *out.
-    void render (double* in, double* out);
+    void render (double* in, double* out) noexcept;
 
     double sampleRate = 0.0;
     float dampingMin = 0.0f, dampingMax = 1.0f;
@@ -90,7 +90,7 @@ public:
     InterpDelay& operator= (const InterpDelay&) = delete;
 
 private:
-    void retarget (int target);
+    void retarget (int target) noexcept;
 
     // Surplus still to cover by the running glide, in samples (current delay
     // minus target). The glide runs at a fixed speed and lands exactly on the

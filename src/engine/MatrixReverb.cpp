@@ -79,7 +79,7 @@ void SimpleDelay::setSampleRate (float rate)
     lastOutput = 0.0f;
 }
 
-float SimpleDelay::processFrame (float input, float delaySeconds, float, int)
+float SimpleDelay::processFrame (float input, float delaySeconds, float, int) noexcept
 {
     if (buffer == nullptr)
         return 0.0f;
@@ -137,7 +137,7 @@ void MatrixReverb8x8::setSampleRate (float rate)
 }
 
 void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, float* modulation,
-                                    float damping, float offset, int, float* out, int)
+                                    float damping, float offset, int, float* out, int) noexcept
 {
     float c = damping;
     if (! (c > -1.0f))
@@ -196,7 +196,7 @@ void PreDelay::setSampleRate (float rate)
     writeIndex = 0;
 }
 
-void PreDelay::process (const float* in, float seconds, float* out)
+void PreDelay::process (const float* in, float seconds, float* out) noexcept
 {
     if (buffer == nullptr)
         return;
@@ -247,7 +247,7 @@ void MatrixReverb::setSampleRate (float sampleRate)
 
 void MatrixReverb::processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,
                                  float modFrequency, float modDepth, float damping, int,
-                                 float* outL, float* outR, int)
+                                 float* outL, float* outR, int) noexcept
 {
     const bool stereo = inR != nullptr && outR != nullptr;
 

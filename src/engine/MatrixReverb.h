@@ -13,7 +13,7 @@ public:
 
     // One sample: writes input, then returns the sample delaySeconds (plus one
     // sample) ago. The last two arguments are unused; every call is one sample.
-    float processFrame (float input, float delaySeconds, float, int);
+    float processFrame (float input, float delaySeconds, float, int) noexcept;
 
     std::unique_ptr<float[]> buffer;
     int bufferSize = 0;
@@ -38,7 +38,7 @@ public:
     // length offset in seconds), writes *out; in and out may be the same
     // variable. The two int arguments are unused; every call is one sample.
     void processBlock (const float* in, float size, float* gain, float* modulation,
-                       float damping, float offset, int, float* out, int);
+                       float damping, float offset, int, float* out, int) noexcept;
 
     // A one-pole low-pass whose coefficient is remade only when its cutoff
     // changes; cutoff -1 means none made yet.
@@ -67,7 +67,7 @@ struct PreDelay
     // Writes *in, then reads seconds * sampleRate samples back into *out; a
     // delay of 0 passes the input straight through. Without a buffer *out is
     // left as it is.
-    void process (const float* in, float seconds, float* out);
+    void process (const float* in, float seconds, float* out) noexcept;
 
     std::unique_ptr<float[]> buffer;
     int bufferSize = 0;
@@ -99,7 +99,7 @@ public:
     // sample.
     void processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,
                        float modFrequency, float modDepth, float damping, int,
-                       float* outL, float* outR, int);
+                       float* outL, float* outR, int) noexcept;
 
     MatrixReverb8x8 leftCore, rightCore;
     float modPhase = 0.0f;
