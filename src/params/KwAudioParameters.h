@@ -13,9 +13,9 @@
 class Kw_AudioParameterInt : public juce::AudioParameterInt
 {
 public:
-    Kw_AudioParameterInt (const juce::String& id, int version, const juce::String& name,
-                          int minValue, int maxValue, int defaultValue,
-                          const juce::String& label = {},
+    Kw_AudioParameterInt (const juce::String& parameterId, int parameterVersion, const juce::String& parameterName,
+                          int minValue, int maxValue, int initialValue,
+                          const juce::String& parameterLabel = {},
                           std::function<juce::String (int value, int maximumLength)> valueToText = nullptr,
                           std::function<int (const juce::String& text)> textToValue = nullptr);
     ~Kw_AudioParameterInt() override;
@@ -36,9 +36,9 @@ private:
 class Kw_AudioParameterBool : public juce::AudioParameterBool
 {
 public:
-    Kw_AudioParameterBool (const juce::String& id, const juce::String& name,
-                           bool defaultValue, bool meta,
-                           const juce::String& label = {},
+    Kw_AudioParameterBool (const juce::String& parameterId, const juce::String& parameterName,
+                           bool initialValue, bool isMeta,
+                           const juce::String& parameterLabel = {},
                            std::function<juce::String (bool value, int maximumLength)> valueToText = nullptr,
                            std::function<bool (const juce::String& text)> textToValue = nullptr);
     ~Kw_AudioParameterBool() override;
@@ -57,7 +57,7 @@ private:
 class Kw_AudioParameterPlaceholder : public juce::AudioParameterBool
 {
 public:
-    Kw_AudioParameterPlaceholder (const juce::String& id, int version, const juce::String& name, bool defaultValue);
+    Kw_AudioParameterPlaceholder (const juce::String& parameterId, int parameterVersion, const juce::String& parameterName, bool initialValue);
     ~Kw_AudioParameterPlaceholder() override;
 
     bool isAutomatable() const override;
