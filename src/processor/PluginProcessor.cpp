@@ -1,7 +1,8 @@
 #include "processor/PluginProcessor.h"
 
 UlkaAudioProcessor::UlkaAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout())
 {
 }
 

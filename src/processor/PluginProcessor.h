@@ -90,6 +90,14 @@ public:
     static std::unique_ptr<juce::RangedAudioParameter>
         createSequencerRateParameter (const juce::String& id, const juce::String& name);
 
+    // The 753 host parameters in host order; the position of each is its VST3
+    // parameter ID. Defined in params/ParameterLayout.cpp.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Parameter changes made by the editor are recorded here.
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlkaAudioProcessor)
 };
