@@ -1,10 +1,9 @@
 #pragma once
 
-#include "processor/LockFreeQueue.h"
+#include "engine/EngineParameterQueue.h"
 
 #include <utility>
 
-class SimpleParam;
 class SimpleVoice;
 
 // What a voice module needs from the processor that owns it. The processor
@@ -22,7 +21,7 @@ public:
 
     // The single-consumer queue that the audio thread drains at block start.
     // Every bound engine parameter of a module pushes itself here on change.
-    virtual LockFreeQueue<SimpleParam*>* getEngineParameterQueue() noexcept = 0;
+    virtual EngineParameterQueue* getEngineParameterQueue() noexcept = 0;
 
     // The allocator whose children are the eight modules; the "Solo"
     // callback walks its children and keeps its solo count.

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/EngineParameterQueue.h"
+#include "engine/VoiceModuleHost.h"
+#include "processor/LockFreeQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+class WavetableHandler;
+class ulkavoice;
+
+namespace ulka::test
+{
+// The wavetable bank, computed once for the whole test run (17 MB).
+WavetableHandler& sharedWavetables();
+
+// Stands in for the processor around voice modules: a bare audio processor
+// carrying the instrument's full parameter state, the engine-parameter queue
+// and the services a module asks of its owner, each observable by tests.
+class VoiceModuleTestHost : public juce::AudioProcessor,
+                            public VoiceModuleHost
+{
+public:
+    VoiceModuleTestHost();
+    ~VoiceModuleTestHost() override;
+
+    // Sets a host parameter by plain value and notifies its listeners, as an
+    // edit or automation would.
+    void setHostValue (const juce::String& id, float plainValue);
+
+    // Everything in the engine-parameter queue, oldest first; empties it.
+    std::vector<SimpleParam*> takeQueued();
+
+    // VoiceModuleHost
+    EngineParameterQueue* getEngineParameterQueue() noexcept override { return &queue; }
+    SimpleVoice* getVoiceAllocator() noexcept override { return allocator; }
+    double getEngineSampleRate() const noexcept override { return engineSampleRate; }
+    void setReferenceToneIncrement (float increment) noexcept override { referenceToneIncrement = increment; }
+    bool isPatchNameToShow() const noexcept override { return patchNameToShow; }
+    void writeToTavoUpdatesQueue (std::pair<int, bool> event) noexcept override { activity.push (event); }
+
+    // juce::AudioProcessor: a silent instrument with no editor.
+    const juce::String getName() const override { return "VoiceModuleTestHost"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    EngineParameterQueue queue;
+    juce::AudioProcessorValueTreeState parameters;
+
+    SimpleVoice* allocator = nullptr;
+    double engineSampleRate = 48000.0;
+    float referenceToneIncrement = 0.0f;
+    bool patchNameToShow = false;
+    LockFreeQueue<std::pair<int, bool>, 8192> activity;
+};
+
+// The eight modules, numbered 1..8, built in order on one test host the way
+// the processor builds them, and destroyed before the host.
+struct EightVoiceModules
+{
+    EightVoiceModules();
+    ~EightVoiceModules();
+
+    ulkavoice& module (int moduleNumber) { return *modules[static_cast<std::size_t> (moduleNumber - 1)]; }
+
+    VoiceModuleTestHost host;
+    std::array<std::unique_ptr<ulkavoice>, 8> modules;
+};
+}
