@@ -49,7 +49,8 @@ void addOptionTexts (SimpleParam* param, std::initializer_list<const char*> text
 // perfect unison.
 float randomTuningOffset()
 {
-    return static_cast<float> ((static_cast<float> (kestrow::EngineRandom::nextUnit()) - 0.5f) * 0.01f);
+    const auto unit = static_cast<float> (kestrow::EngineRandom::nextUnit());
+    return static_cast<float> ((static_cast<double> (unit) - 0.5) * 0.01);
 }
 
 constexpr auto Float = SimpleParamType::Float;
