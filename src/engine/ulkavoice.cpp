@@ -316,8 +316,12 @@ void ulkavoice::initialiseParameter (SimpleParam*& param,
 {
     // The hook pushes the parameter into the processor's queue, which the
     // audio thread drains at block start; a full queue drops the push.
-    initialiseQueuedParameter (param, std::move (callback), std::move (id), callNow,
-                               processor != nullptr ? processor->getEngineParameterQueue() : nullptr);
+    initialiseQueuedParameter (param, std::move (callback), std::move (id), callNow, engineParameterQueue());
+}
+
+EngineParameterQueue* ulkavoice::engineParameterQueue() const noexcept
+{
+    return processor != nullptr ? processor->getEngineParameterQueue() : nullptr;
 }
 
 void ulkavoice::createBoundParameter (SimpleParam*& member,
@@ -345,7 +349,7 @@ void ulkavoice::createEnvelopes()
 {
     for (int k = 1; k <= 2; ++k)
     {
-        auto* envelope = new AnalogEnvelope (std::to_string (k), moduleIndex, processor);
+        auto* envelope = new AnalogEnvelope (std::to_string (k), moduleIndex, engineParameterQueue());
         envelope->name = "";
         appendChild (envelope);
 

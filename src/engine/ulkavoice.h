@@ -541,6 +541,9 @@ private:
     // An internal parameter: no host parameter, no callback, never queued.
     void createInternalParameter (SimpleParam*& member, SimpleParam* created);
 
+    // The processor's queue, or null without a processor.
+    EngineParameterQueue* engineParameterQueue() const noexcept;
+
     // The module's host ID for a suffix: idPrefix + suffix.
     juce::String moduleId (const juce::String& suffix) const;
 
