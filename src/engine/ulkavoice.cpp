@@ -102,7 +102,6 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
                           [this] (float v) { vco1AmplitudeVelocityChanged (v); }, moduleId (TAVO::VCO1V));
 
     // LFO
-    lfoTable.reset (new float[static_cast<std::size_t> (WavetableHandler::TableLength)]());
     const auto lfoWaveCount = static_cast<int> (wavetables->getLfoWaveList().size());
     createBoundParameter (lfoWaveParam, makeParam ("LFO Wave", 0.0f, 0.0f, static_cast<float> (lfoWaveCount - 1), Int, false, ""),
                           [this] (float v) { lfoWaveChanged (v); }, moduleId (TAVO::LFOWV));
@@ -110,6 +109,7 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     createBoundParameter (lfoRateParam, makeParam ("LFO Rate", 2.0f, 0.1f, 12.0f, Float, true, "Hz"),
                           [this] (float v) { lfoRateChanged (v); }, moduleId (TAVO::lforate));
     createInternalParameter (lfoDepthParam, makeParam ("LFO Depth", 0.4f, 0.0f, 1.0f, Float, false, ""));
+    prepareLfoTables();
     createBoundParameter (lfoSyncParam, makeParam ("LFO Sync", 0.0f, 0.0f, 1.0f, Bool, false, ""),
                           [this] (float v) { setTavoLfoSyncCallback (v); }, moduleId (TAVO::LFOSYNC));
     createBoundParameter (lfoSyncRateParam, makeParam ("LFO Sync Rate", 10.0f, 0.0f, 15.0f, Int, false, ""),

@@ -184,6 +184,27 @@ public:
     void soloChanged (float on);
 
     //==========================================================================
+    // Helpers shared by the note and callback code (ulkavoice_notes.cpp)
+
+    // A parameter's value as a callback sees it: a new target starts the ramp
+    // (one step), otherwise the value already reached, so that callbacks
+    // reading one another's parameters do not run a ramp ahead. Int and Bool
+    // values are truncated toward zero.
+    static float currentValueOf (SimpleParam& param) noexcept;
+
+    // Samples per beat at the module's tempo, rounded to single precision. A
+    // tempo of 0 (or any unusable one) is replaced by 120, and stored.
+    float samplesPerBeat() noexcept;
+
+    // The current note's velocity on the chosen response curve.
+    float velocityResponse() const noexcept;
+
+    // Builds lfoWaveTables once, at construction: every table wave of the
+    // bank times the (constant) LFO depth, so that changing the wave on the
+    // audio thread only moves a pointer.
+    void prepareLfoTables();
+
+    //==========================================================================
     // Rendering (ulkavoice_render.cpp)
 
     // The delayed part of a note-on: pitch, velocity amounts, LED event.
@@ -425,10 +446,12 @@ public:
     // LFO
 
     int lfoWave = 0;                         // 5 = noise
-    // The LFO wave times its depth. Allocated once at construction; the
-    // "LFO Wave" callback rewrites it in place, so the audio thread never
-    // allocates.
-    std::unique_ptr<float[]> lfoTable;
+    // The LFO wave times its depth: points into lfoWaveTables, at the zero
+    // slot until the "LFO Wave" callback first runs.
+    const float* lfoTable = nullptr;
+    // Owned, filled at construction: one 65536-sample slot per table wave
+    // (Triangle .. Square) scaled by the LFO depth, then one zero slot.
+    std::unique_ptr<float[]> lfoWaveTables;
     float lfoDepth = 0.0f;
     float lfoPhase = 0.0f;                   // 0..65536
     float lfoStep = 0.0f;

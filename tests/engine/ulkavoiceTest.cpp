@@ -409,7 +409,7 @@ TEST_F (VoiceModuleConstruction, TablesComeFromTheBank)
     EXPECT_FLOAT_EQ (m.maxOscFrequency, 11500.0f);
 
     ASSERT_NE (m.lfoTable, nullptr);
-    EXPECT_TRUE (std::all_of (m.lfoTable.get(), m.lfoTable.get() + 65536, [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (m.lfoTable, m.lfoTable + 65536, [] (float v) { return v == 0.0f; }));
 }
 
 TEST_F (VoiceModuleConstruction, ChoiceParametersCarryTheirOptionTexts)
