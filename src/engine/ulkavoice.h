@@ -546,6 +546,14 @@ public:
     const float* keyscaleCurve = nullptr;
     int keyscaleCentre = 64;
 
+    //==========================================================================
+    // Rendering's own record (ulkavoice_render.cpp)
+
+    // The filter's cutoff in Hz as the last sample used it: 40..22000, and
+    // below the filter's Nyquist frequency at low sample rates. Nothing reads
+    // it back; it is there to be inspected.
+    double filterCutoffHz = 0.0;
+
 private:
     // The texts of the tempo-synced rate options, index = value, and of the
     // intro options (the same divisions in reverse order).
