@@ -2,14 +2,23 @@
 // Prints the real-time factor (audio seconds per CPU second) and the worst
 // block time against the block's real-time budget.
 
+#include "engine/EngineParameterQueue.h"
+#include "engine/VoiceModuleHost.h"
+#include "engine/WavetableHandler.h"
+#include "engine/ulkavoice.h"
+#include "params/ParameterSuffix.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <cmath>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -54,6 +63,205 @@ Result render (UlkaAudioProcessor& p, double sampleRate, int blockSize, double s
     r.budgetMs = 1000.0 * blockSize / sampleRate;
     return r;
 }
+
+//==============================================================================
+// The voice modules on their own: eight modules on a bare host that stands in
+// for the processor (parameter state, engine-parameter queue, noise rings),
+// playing a rich patch. Reports the cost of one module's sample.
+class BenchVoiceHost : public juce::AudioProcessor,
+                       public VoiceModuleHost
+{
+public:
+    BenchVoiceHost()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          parameters (*this, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout())
+    {
+    }
+
+    void set (const juce::String& id, float plainValue)
+    {
+        if (auto* param = parameters.getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    // Runs the queued parameter callbacks until every ramp has landed.
+    void drain()
+    {
+        for (int i = 0; i < 100 && drainEngineParameterQueue (queue, scratch) > 0; ++i) {}
+    }
+
+    EngineParameterQueue* getEngineParameterQueue() noexcept override { return &queue; }
+    SimpleVoice* getVoiceAllocator() noexcept override { return nullptr; }
+    double getEngineSampleRate() const noexcept override { return sampleRate; }
+    void setReferenceToneIncrement (float) noexcept override {}
+    bool isPatchNameToShow() const noexcept override { return false; }
+    void writeToTavoUpdatesQueue (std::pair<int, bool>) noexcept override {} // no editor open
+
+    const juce::String getName() const override { return "BenchVoiceHost"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    EngineParameterQueue queue;
+    EngineParameterDrainBuffer scratch {};
+    juce::AudioProcessorValueTreeState parameters;
+    double sampleRate = 48000.0;
+};
+
+void benchVoiceModules (double seconds)
+{
+    namespace TAVO = ParameterSuffix::TAVO;
+    constexpr double rate = 48000.0;
+    constexpr int ringSize = 48000;
+
+    WavetableHandler bank;
+    bank.initialiseWaveforms();
+    BenchVoiceHost host;
+
+    std::vector<double> white (ringSize), pink (ringSize);
+    {
+        std::mt19937 generator (7);
+        std::normal_distribution<double> normal (0.0, 0.1);
+        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+        for (std::size_t i = 0; i < white.size(); ++i)
+        {
+            const double w = normal (generator);
+            b0 = 0.99886 * b0 + 0.0555179 * w;
+            b1 = 0.99332 * b1 + 0.0750759 * w;
+            b2 = 0.96900 * b2 + 0.1538520 * w;
+            b3 = 0.86650 * b3 + 0.3104856 * w;
+            b4 = 0.55000 * b4 + 0.5329522 * w;
+            b5 = -0.7616 * b5 - 0.0168980 * w;
+            pink[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362 * w;
+            b6 = 0.115926 * w;
+            white[i] = w;
+        }
+    }
+
+    const std::array<std::array<int, 3>, 8> ringStarts { { { 23, 5289, 27750 }, { 2371, 15289, 7750 }, { 4396, 1, 9999 },
+                                                           { 7323, 2891, 43750 }, { 11077, 28943, 1753 }, { 23499, 18333, 31088 },
+                                                           { 35761, 400, 19203 }, { 40065, 906, 29150 } } };
+    std::array<std::unique_ptr<ulkavoice>, 8> modules;
+    float vibrato = 1.0f;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& m = modules[static_cast<std::size_t> (i)];
+        m = std::make_unique<ulkavoice> (&bank, i + 1, host.parameters, &host);
+        m->pinkNoiseRing = pink.data();
+        m->whiteNoiseRing = white.data();
+        m->noiseIndex = ringStarts[static_cast<std::size_t> (i)][0];
+        m->vco1DriftIndex = ringStarts[static_cast<std::size_t> (i)][1];
+        m->vco2DriftIndex = ringStarts[static_cast<std::size_t> (i)][2];
+        m->vibratoFactor = &vibrato;
+    }
+
+    // All three oscillators, FM from the LFO, PWM from EXT SRC, sync, the LFO
+    // on the cutoff, resonance, pan spread.
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto id = [i] (const juce::String& suffix) { return "voice" + juce::String (i + 1) + suffix; };
+        host.set (id (TAVO::vco1mix), 0.2f);
+        host.set (id (TAVO::vco2mix), 0.85f);
+        host.set (id (TAVO::VCO3MX), 0.35f);
+        host.set (id (TAVO::VCO3WAVEOUT), 0.0f);
+        host.set (id (TAVO::VCO3FQ), -12.0f);
+        host.set (id (TAVO::vco1mod), 0.3f);
+        host.set (id (TAVO::vco1modsource), 2.0f);
+        host.set (id (TAVO::vco2mod), 0.8f);
+        host.set (id (TAVO::vco2modsource), 1.0f);
+        host.set (id (TAVO::vco2freq), 7.0f);
+        host.set (id (TAVO::oscsync), 1.0f);
+        host.set (id (TAVO::LFOWV), 1.0f);
+        host.set (id (TAVO::lforate), 5.0f);
+        host.set (id (TAVO::vcfmodsource), 2.0f);
+        host.set (id (TAVO::vcfmoddepth), 0.85f);
+        host.set (id (TAVO::vcfcutoff), 0.55f);
+        host.set (id (TAVO::vcfresonance), 0.7f);
+        host.set (id (TAVO::env1sustain), 0.8f);
+        host.set (id (TAVO::env1decay), 0.5f);
+        host.set (id (TAVO::pan), static_cast<float> (i) / 7.0f);
+    }
+
+    for (auto& m : modules)
+        m->setSampleRate (rate);
+
+    host.drain();
+
+    for (auto& m : modules)
+    {
+        m->setVintage (1.0f);
+        m->setDetune (0.5f);
+    }
+
+    // Each module plays a note of a chord for 0.75 s of every second, the
+    // modules staggered by 50 ms, so that starts, releases and sounding
+    // notes are all in the mix.
+    const int period = static_cast<int> (rate);
+    const int hold = static_cast<int> (0.75 * rate);
+    const int stagger = static_cast<int> (0.05 * rate);
+    const int total = static_cast<int> (seconds * rate);
+    const std::array<int, 8> chord { 48, 55, 60, 63, 67, 70, 72, 79 };
+
+    long long activeSamples = 0;
+    double sumLeft = 0.0, sumRight = 0.0;
+    double renderSeconds = 0.0;
+
+    for (int block = 0; block < total; block += 512)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const int phase = (block - i * stagger) % period;
+            auto& m = *modules[static_cast<std::size_t> (i)];
+
+            if (block >= i * stagger && phase < 512)
+                m.on (chord[static_cast<std::size_t> (i)], 100, phase);
+            else if (block >= i * stagger && phase >= hold && phase < hold + 512)
+                m.off (chord[static_cast<std::size_t> (i)], phase - hold);
+        }
+
+        const int samples = std::min (512, total - block);
+        const auto t0 = Clock::now();
+
+        for (int s = 0; s < samples; ++s)
+        {
+            double left = 0.0, right = 0.0;
+
+            for (auto& m : modules)
+            {
+                if (! m->isFinished())
+                {
+                    m->getSample (&left, &right);
+                    ++activeSamples;
+                }
+            }
+
+            sumLeft += left * left;
+            sumRight += right * right;
+        }
+
+        renderSeconds += std::chrono::duration<double> (Clock::now() - t0).count();
+    }
+
+    const double perModule = activeSamples > 0 ? renderSeconds * 1e9 / static_cast<double> (activeSamples) : 0.0;
+    std::printf ("voice modules, rich patch, %.0f s at 48 kHz: %.1f ns per sample per active module "
+                 "(%.2f modules active on average, RMS %.3f / %.3f)\n",
+                 seconds, perModule, static_cast<double> (activeSamples) / total,
+                 std::sqrt (sumLeft / total), std::sqrt (sumRight / total));
+}
 }
 
 int main()
@@ -75,6 +283,9 @@ int main()
     }
 
     processor.reset();
+
+    benchVoiceModules (60.0);
+
     juce::DeletedAtShutdown::deleteAll();
     return 0;
 }
