@@ -268,10 +268,17 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto c0 = Clock::now();
+    std::printf ("construction of 20 instances in a row (ms):");
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto c0 = Clock::now();
+        auto instance = std::make_unique<UlkaAudioProcessor>();
+        std::printf (" %.1f", std::chrono::duration<double, std::milli> (Clock::now() - c0).count());
+        std::fflush (stdout);
+    }
+    std::printf ("\n");
+
     auto processor = std::make_unique<UlkaAudioProcessor>();
-    const double constructMs = std::chrono::duration<double, std::milli> (Clock::now() - c0).count();
-    std::printf ("construction: %.1f ms\n", constructMs);
 
     std::printf ("%-28s %12s %12s %14s %12s\n", "scenario", "RT factor", "ns/sample", "worst block", "budget");
     for (const int block : { 64, 512, 2048 })

@@ -1,27 +1,361 @@
 #include "processor/PluginProcessor.h"
 
-UlkaAudioProcessor::UlkaAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout())
+#include "engine/simpleparameter.h"
+#include "engine/simplevoice.h"
+#include "engine/ulkavoice.h"
+#include "params/StateIdentifiers.h"
+
+#include <memory>
+
+namespace
 {
+const juce::Identifier voiceNodeType { "voice" };
+const juce::Identifier voiceNodeId { "id" };
+const juce::Identifier sectionLockState { "State" };
+const juce::Identifier sequencerLockNode { "SequencerLockState" };
+const juce::Identifier fxLockNode { "FXLockState" };
+
+// "voice" + one digit: what precedes the suffix in every module parameter ID.
+constexpr int modulePrefixLength = 6;
+
+// Each module's start positions in the drift-noise rings: its LFO noise, then
+// the drift of its first and second oscillator. Spread apart so that no two
+// modules drift alike.
+struct DriftPositions
+{
+    int noise, vco1, vco2;
+};
+
+constexpr std::array<DriftPositions, UlkaAudioProcessor::numModules> driftStartPositions {{
+    { 23, 5289, 27750 },
+    { 2371, 15289, 7750 },
+    { 4396, 1, 9999 },
+    { 7323, 2891, 43750 },
+    { 11077, 28943, 1753 },
+    { 23499, 18333, 31088 },
+    { 35761, 400, 19203 },
+    { 40065, 906, 29150 },
+}};
 }
 
-UlkaAudioProcessor::~UlkaAudioProcessor() = default;
+//==============================================================================
+UlkaAudioProcessor::UlkaAudioProcessor()
+    // 1. One stereo output bus, no input.
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    // 2. The action broadcaster and the engine root (SimpleObject) need nothing.
+    // 3. The flags and the engine-parameter queue (member initialisers).
+    // 4. The undo manager (member initialiser).
+    // 5. The host parameter state.
+      parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
+    // 6. (The user settings are loaded here.)
+    // 7. The per-instance tree.
+      perInstanceState (Constants::StateNodes::PerInstanceState)
+    // 8. The module clipboard: 68 empty pairs (member initialiser).
+    // 9. (The patch manager is built here.)
+    // 10. Preset folders, keyboard, MIDI channel flags and the lock slots
+    //     (member initialisers).
+    // 11. (The MIDI CC handler is built here.)
+    // 12. The three editor queues (member initialisers).
+    // 13. Edit mode and undo batches (member initialisers).
+    // 14. Wavetable bank (not yet filled), delay lines, reverbs, noise,
+    //     transport and clippers (member initialisers).
+{
+    for (auto& clipper : outputClippers)
+        clipper.coefficients = SoftClip::outputCoefficients;
 
+    // 15. The shared ID lists (ParameterSuffix) are constants, complete before
+    //     any code runs: nothing to fill.
+
+    // 16. Every module reads the bank; it must be complete before the first exists.
+    wavetables.initialiseWaveforms();
+
+    // 17. The voice allocator; it creates and binds its own parameters.
+    auto allocator = std::make_unique<SimpleVoice> (numModules, &parameters, &paramQueue);
+    voiceAllocator = allocator.get();
+
+    // 18. The eight modules, children of the allocator.
+    voices.reserve (numModules);
+
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+    {
+        auto module = std::make_unique<ulkavoice> (&wavetables, moduleNumber, parameters, this);
+
+        if (! allocator->appendChild (module.get()))
+        {
+            jassertfalse; // the allocator was made for eight modules
+            continue;
+        }
+
+        voices.push_back (module.release());
+    }
+
+    // 19. The allocator becomes the engine root's only child.
+    SimpleObject::appendChild (allocator.release());
+
+    // 20. Every module parameter follows the same parameter of the others.
+    linkModuleParameters();
+
+    // 21. Global engine parameters and the engine state beside them.
+    //     (The global engine parameters are registered in this step, with the
+    //     state below set up at its place among them.)
+    vibratoTable = wavetables.getTable (0);
+    vibratoFactor = 1.0f;
+
+    for (auto* voice : voices)
+        voice->vibratoFactor = &vibratoFactor;
+
+    wireDelayLines();
+
+    outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / SimpleObject::sampleRate);
+    outputHighPassLow = {};
+    outputHighPassBand = {};
+
+    prefillDriftNoise();
+
+    referenceTonePhase = 0.0f;
+    referenceToneOn = false;
+    referenceToneTable = wavetables.getTable (0);
+    currentTempo = 120.0;
+    lastHostPosition = 0.0;
+
+    // 22. (The processor registers with the patch manager here.)
+
+    // 23. Bind the processor's own engine parameters to their host parameters.
+    SimpleObject::attachJuceParameters (parameters);
+
+    // 24. (The MIDI CC mappings are loaded here.)
+
+    // 25. The section-lock nodes.
+    createSectionLockNodes();
+
+    // 26. (The start-up patch is selected here.)
+    // 27. (The user settings are listened to and replayed here.)
+
+    // 28. The module-lock callbacks.
+    initTavoLockFlags();
+
+    // 29. One "voice" node per module, then listen to the per-instance tree.
+    createModuleLockNodes();
+}
+
+UlkaAudioProcessor::~UlkaAudioProcessor()
+{
+    // 1. The global engine parameters belong to this node's list. Their host
+    //    parameters outlive them (the audio-processor base goes last), so
+    //    each stops listening before it goes.
+    for (auto* param : SimpleObject::parameters)
+    {
+        if (param == nullptr)
+            continue;
+
+        if (param->hostParameter != nullptr)
+            param->hostParameter->removeListener (param);
+
+        delete param;
+    }
+
+    SimpleObject::parameters.clear();
+
+    // 2. (The processor leaves the patch manager's listeners here.)
+
+    // 3. Stop listening to the trees.
+    perInstanceState.removeListener (this);
+
+    // 4. (The user settings are written here.)
+
+    // 5. and 6. Members go in reverse order, then the engine root deletes the
+    //    allocator and with it the modules.
+}
+
+//==============================================================================
+void UlkaAudioProcessor::linkModuleParameters()
+{
+    for (auto* module : voices)
+    {
+        for (auto& [key, param] : module->parameterMap)
+        {
+            if (param == nullptr)
+                continue;
+
+            const auto suffix = key.substring (modulePrefixLength);
+
+            for (auto* other : voices)
+            {
+                if (other == module)
+                    continue;
+
+                const auto found = other->parameterMap.find ("voice" + juce::String (other->moduleIndex) + suffix);
+
+                if (found != other->parameterMap.end() && found->second != nullptr)
+                    param->links.push_back (found->second);
+            }
+        }
+    }
+}
+
+void UlkaAudioProcessor::wireDelayLines()
+{
+    // Two stereo pairs, each line cross-feeding its partner. These are the
+    // starting values; the delay parameters replace them at the first block.
+    for (int pair = 0; pair < 2; ++pair)
+    {
+        auto& left = delayLines[static_cast<size_t> (pair * 2)];
+        auto& right = delayLines[static_cast<size_t> (pair * 2 + 1)];
+
+        for (auto* line : { &left, &right })
+        {
+            line->feedback = 0.5;
+            line->crossGain = 0.0;
+            line->wetGain = 0.5;
+
+            const double a = juce::jlimit (static_cast<double> (line->dampingMin),
+                                           static_cast<double> (line->dampingMax), 0.2);
+            line->damping = a;
+            line->dampingComplement = 1.0 - a;
+            line->dampingCoefficient = a;
+
+            // From now on a new length glides instead of jumping.
+            line->jumpOnChange = false;
+        }
+
+        left.crossSource = &right.lastOutput;
+        right.crossSource = &left.lastOutput;
+
+        for (auto* line : { &left, &right })
+        {
+            line->highPassOn = true;
+            line->highPassGain = 1.0;
+            line->highPassFeedback = 1.0;
+        }
+    }
+
+    fxBypassed = true;
+    delaySplit = 1;
+}
+
+void UlkaAudioProcessor::prefillDriftNoise()
+{
+    // A different seed per instance, so instances do not drift in step.
+    driftNoise.seed (static_cast<std::uint32_t> (juce::Time::getHighResolutionTicks()));
+    driftNoise.mean = 0.0;
+    driftNoise.deviation = 0.1;
+    driftNoise.hasCachedValue = false;
+    driftNoise.b0 = driftNoise.b1 = driftNoise.b2 = driftNoise.b3 = 0.0;
+    driftNoise.b4 = driftNoise.b5 = driftNoise.b6 = 0.0;
+
+    noiseRingIndex = 0;
+
+    for (int i = 0; i < driftRingLength; ++i)
+        advanceDriftNoise();
+
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        auto* voice = voices[i];
+        const auto& start = driftStartPositions[i];
+        voice->pinkNoiseRing = pinkNoiseRing.data();
+        voice->whiteNoiseRing = whiteNoiseRing.data();
+        voice->noiseIndex = start.noise;
+        voice->vco1DriftIndex = start.vco1;
+        voice->vco2DriftIndex = start.vco2;
+    }
+}
+
+void UlkaAudioProcessor::createSectionLockNodes()
+{
+    for (const auto& type : { sequencerLockNode, fxLockNode })
+    {
+        auto node = parameters.state.getOrCreateChildWithName (type, nullptr);
+        node.setProperty (sectionLockState, 0, nullptr);
+    }
+}
+
+void UlkaAudioProcessor::createModuleLockNodes()
+{
+    // Appended before listening, so creating them raises no slot.
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+    {
+        juce::ValueTree node (voiceNodeType);
+        node.setProperty (voiceNodeId, juce::String (moduleNumber), nullptr);
+        node.setProperty (Constants::StateNodes::TavoLock, 0, nullptr);
+        perInstanceState.appendChild (node, nullptr);
+    }
+
+    perInstanceState.addListener (this);
+}
+
+void UlkaAudioProcessor::initTavoLockFlags()
+{
+    for (size_t i = 0; i < tavoLockFlags.size(); ++i)
+    {
+        auto& slot = tavoLockFlags[i];
+        slot.callback = [this, i] (int locked)
+        {
+            if (i < voices.size())
+                voices[i]->setLocked (locked != 0);
+        };
+        slot.flag.exchange (false);
+        slot.value.exchange (0);
+    }
+}
+
+//==============================================================================
+void UlkaAudioProcessor::initialiseParameter (SimpleParam*& param, std::function<void (float)> callback,
+                                              juce::String id, bool queueNow)
+{
+    // The hook pushes into paramQueue, which any thread may do at once.
+    initialiseQueuedParameter (param, std::move (callback), std::move (id), queueNow, &paramQueue);
+}
+
+void UlkaAudioProcessor::writeToTavoUpdatesQueue (std::pair<int, bool> update) noexcept
+{
+    // Nothing drains the queue while no editor exists.
+    if (! editorOpen.load())
+        return;
+
+    tavoUpdatesQueue.push (update);
+}
+
+void UlkaAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // (The user-settings tree's engine settings are applied here.)
+
+    if (tree.hasType (voiceNodeType) && property == Constants::StateNodes::TavoLock)
+    {
+        // A restored state may carry any id; only 1-8 name a module.
+        const int moduleNumber = tree.getProperty (voiceNodeId);
+
+        if (moduleNumber < 1 || moduleNumber > numModules)
+            return;
+
+        const bool locked = tree.getProperty (Constants::StateNodes::TavoLock);
+        tavoLockFlags[static_cast<size_t> (moduleNumber - 1)].set (locked ? 1 : 0);
+    }
+}
+
+void UlkaAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (! tree.hasType (Constants::StateNodes::PerInstanceState))
+        return;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        valueTreePropertyChanged (tree, tree.getPropertyName (i));
+
+    for (auto child : tree)
+        for (int i = 0; i < child.getNumProperties(); ++i)
+            valueTreePropertyChanged (child, child.getPropertyName (i));
+}
+
+void UlkaAudioProcessor::parameterValueChanged (int, float) {}
+void UlkaAudioProcessor::parameterGestureChanged (int, bool) {}
+
+//==============================================================================
 const juce::String UlkaAudioProcessor::getName() const { return "Ulka"; }
 double UlkaAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool UlkaAudioProcessor::acceptsMidi() const { return true; }
 bool UlkaAudioProcessor::producesMidi() const { return false; }
 bool UlkaAudioProcessor::isMidiEffect() const { return false; }
 
-void UlkaAudioProcessor::prepareToPlay (double, int) {}
 void UlkaAudioProcessor::releaseResources() {}
-
-void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
 
 juce::AudioProcessorEditor* UlkaAudioProcessor::createEditor()
 {

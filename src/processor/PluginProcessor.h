@@ -1,27 +1,71 @@
 #pragma once
 
+#include "engine/EngineParameterQueue.h"
+#include "engine/InterpDelay.h"
+#include "engine/MatrixReverb.h"
+#include "engine/SoftClip.h"
+#include "engine/VoiceModuleHost.h"
+#include "engine/WavetableHandler.h"
+#include "engine/simpleobject.h"
+#include "engine/simpleundo.h"
+#include "processor/DriftNoise.h"
+#include "processor/LockFreeQueue.h"
+#include "processor/ThreadSafeValue.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
-// The audio processor the plug-in client creates for each instance of Ulka.
-class UlkaAudioProcessor : public juce::AudioProcessor
+class SimpleParam;
+class SimpleVoice;
+class ulkavoice;
+
+// The audio processor the plug-in client creates for each instance of Ulka. It
+// builds and owns everything: the host parameter state, the voice engine (it
+// is the engine tree's root node), the effects and output stage, and every
+// hand-off between the audio thread and the other threads.
+//
+// Very large (queues, rings and drain buffer are held inline so that no
+// hand-off allocates): always create it on the heap.
+//
+// Implementation: PluginProcessor.cpp (construction, destruction, host
+// answers, hand-offs), ProcessorAudioBlock.cpp (prepareToPlay, the audio
+// block, MIDI input).
+class UlkaAudioProcessor : public juce::AudioProcessor,
+                          public juce::AudioProcessorParameter::Listener,
+                          public juce::ActionBroadcaster,
+                          public SimpleObject,
+                          public juce::ValueTree::Listener,
+                          public VoiceModuleHost
 {
 public:
+    static constexpr int numModules = 8;
+    static constexpr int queueCapacity = 8192;
+    static constexpr int driftRingLength = 48000;
+
     UlkaAudioProcessor();
     ~UlkaAudioProcessor() override;
 
+    //==============================================================================
     // Host-facing fixed answers.
     const juce::String getName() const override;
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool isMidiEffect() const override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
@@ -36,6 +80,43 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The processor listens to no parameter; these do nothing.
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    // Binds one global engine parameter: stores its sound callback and ID,
+    // installs the change hook that queues it for the audio thread, queues it
+    // once when queueNow is set, and appends it to this node's parameter list
+    // (which owns it). param refers to the processor's member for it.
+    void initialiseParameter (SimpleParam*& param, std::function<void (float)> callback,
+                              juce::String id, bool queueNow) override;
+
+    // Per-instance tree: a module's "lock" reaches the audio thread through
+    // its hand-off slot.
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    // A restored per-instance tree hands every module's lock over again.
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    // Installs the eight module-lock callbacks; called once by the constructor.
+    void initTavoLockFlags();
+
+    // Called by processBlock when the host tempo changes (and by the tempo
+    // parameter's sound callback): the new tempo reaches the whole engine.
+    void globalTempoCallback (float bpm);
+
+    // Turns the block's MIDI into engine actions. Audio thread.
+    void processMidi (juce::MidiBuffer& midiMessages, int numSamples);
+
+    //==============================================================================
+    // VoiceModuleHost
+    EngineParameterQueue* getEngineParameterQueue() noexcept override { return &paramQueue; }
+    SimpleVoice* getVoiceAllocator() noexcept override { return voiceAllocator; }
+    double getEngineSampleRate() const noexcept override { return SimpleObject::sampleRate; }
+    void setReferenceToneIncrement (float increment) noexcept override { referenceToneIncrement = increment; }
+    bool isPatchNameToShow() const noexcept override { return showPatchName.load(); }
+    // Module activity for the editor; dropped while no editor is open.
+    void writeToTavoUpdatesQueue (std::pair<int, bool> update) noexcept override;
 
     //==============================================================================
     // Parameter factories: each makes one kind of host parameter (identifier
@@ -94,10 +175,150 @@ public:
     // parameter ID. Defined in params/ParameterLayout.cpp.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    //==============================================================================
+    // Members, in construction order. The editor and its panels reach most of
+    // them directly through their reference to the processor.
+
+    // The module clipboard holds a copied module.
+    bool clipboardFilled = false;
+    // Engine parameters whose value changed or whose ramp still runs; fed by
+    // any thread, drained by the audio block.
+    EngineParameterQueue paramQueue;
+    // The editor exists; the audio thread feeds the editor queues only then.
+    std::atomic<bool> editorOpen { false };
+    // A patch change waits to be shown by the text display.
+    std::atomic<bool> showPatchName { false };
+    // A patch is being applied: the audio block leaves paramQueue alone.
+    std::atomic<bool> patchLoading { false };
+
     // Parameter changes made by the editor are recorded here.
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
 
+    // (The shared user-settings tree is declared here.)
+
+    // Module locks of this instance; saved with the host state.
+    juce::ValueTree perInstanceState;
+    // Suffix and value pairs written by the module editor's COPY.
+    std::array<std::pair<std::string, float>, 68> moduleClipboard {};
+
+    // (The patch manager is declared here.)
+
+    juce::String lastTavoPresetFolder;
+    juce::String lastSeqPresetFolder;
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<int> activeMidiChannel { 0 };
+    // A MIDI channel change resets the voices; MIDI input waits meanwhile.
+    std::atomic<bool> midiChannelChanging { false };
+    // A host transport stop releases every note.
+    std::atomic<bool> tailOffOnTransportStop { false };
+    // Slot i carries the lock state of module i + 1 to the audio thread.
+    std::array<kestrow::ThreadSafeValue, numModules> tavoLockFlags;
+
+    // (The MIDI CC handler is declared here.)
+
+    // Notes that module panels play on single modules: (module 1-8, message).
+    LockFreeQueue<std::pair<int, juce::MidiMessage>, queueCapacity> tavoNoteQueue;
+    // Sequencer events for the editor: 8 step started, 9 stopped by the host.
+    LockFreeQueue<int, queueCapacity> seqEventQueue;
+    // Module activity for the editor: (module index 0-7, on).
+    LockFreeQueue<std::pair<int, bool>, queueCapacity> tavoUpdatesQueue;
+    // The audio block empties paramQueue into this, so the drain never allocates.
+    EngineParameterDrainBuffer paramDrainBuffer {};
+
+    // Lent by the editor to the panels of modules 1 and 5; never touched here.
+    std::int32_t lowerGroupCell = 0;
+    std::int32_t upperGroupCell = 0;
+    // The edit mode (0 group, 1 single, 2 offset) that MIDI CC application follows.
+    int currentEditMode = 1;
+    SimpleUndo simpleUndo;
+
+    // Owned as this node's only child; the allocator owns the modules.
+    SimpleVoice* voiceAllocator = nullptr;
+    // Modules 1-8 in order; not owning.
+    std::vector<ulkavoice*> voices;
+    WavetableHandler wavetables;
+
+    //------------------------------------------------------------------------------
+    // Global engine state read by the audio block. The global engine
+    // parameters' callbacks write it; until a callback has run it keeps these
+    // starting values.
+
+    // (The global engine parameters are declared here.)
+
+    float lowerVolume = 1.0f;
+    float upperVolume = 1.0f;
+    double vibratoPhase = 0.0;                  // table index 0..65536
+    double vibratoRate = 5.0;                   // Hz
+    double vibratoDepth = 0.0;                  // octaves at full table swing
+    double vibratoIncrementPerHz = 65536.0 / 44100.0;
+    const float* vibratoTable = nullptr;
+    float vibratoFactor = 1.0f;                 // the modules' pitch multiplier
+    float neutralVibratoFactor = 1.0f;
+    float groupGain = 0.4f;
+    float outputLevel = 1.0f;
+
+    // Effect routing and reverb settings (0 lower group, 1 both, 2 upper).
+    bool fxBypassed = true;
+    int delaySplit = 1;
+    int reverbSplit = 1;
+    float reverbPreDelay = 0.1f;
+    float reverbSize = 0.2f;
+    float reverbDecay = 0.5f;
+    float reverbModFrequency = 1.0f;
+    float reverbModDepth = 0.3f;
+    float reverbDamping = 0.0f;
+    float reverbMix = 0.2f;
+
+    // Lines 1 and 2: lower group left and right; 3 and 4: upper group.
+    std::array<InterpDelay, 4> delayLines;
+    // Reverb 1 for the lower group, reverb 2 for the upper group.
+    std::array<MatrixReverb, 2> reverbs;
+
+    // Drift noise: the last 48000 white and pink values, shared by all modules.
+    std::array<double, driftRingLength> pinkNoiseRing {};
+    std::array<double, driftRingLength> whiteNoiseRing {};
+    int noiseRingIndex = 0;
+    DriftNoise driftNoise;
+
+    // The 440 Hz reference tone.
+    bool referenceToneOn = false;
+    float referenceTonePhase = 0.0f;            // table index 0..65536
+    float referenceToneIncrement = 440.0f * 65536.0f / 44100.0f;
+    const float* referenceToneTable = nullptr;
+
+    // Transport as last seen from the host.
+    double currentTempo = 120.0;
+    double lastHostPosition = 0.0;              // quarter notes
+    bool hostPlaying = false;
+
+    // Output stage: a high-pass per channel (state-variable filter whose
+    // frequency value is used directly as its coefficient), then the clippers.
+    float outputHighPassFrequency = 60.0f;
+    float outputHighPassDamping = 1.6f;
+    float outputHighPassCoefficient = static_cast<float> (60.0 / 44100.0);
+    std::array<float, 2> outputHighPassLow {};
+    std::array<float, 2> outputHighPassBand {};
+    std::array<SoftClip, 2> outputClippers;     // left, right
+
 private:
+    // Construction steps that set up engine state beside the parameters.
+    void linkModuleParameters();
+    void wireDelayLines();
+    void prefillDriftNoise();
+    void createSectionLockNodes();
+    void createModuleLockNodes();
+
+    // One sample of drift noise into both rings.
+    void advanceDriftNoise() noexcept;
+
+    // The output high-pass of one channel (0 left, 1 right).
+    double outputHighPass (int channel, double input) noexcept;
+
+    // Sequencer hooks of the audio block; empty until the sequencer exists.
+    // blockStart decides whether the clock runs in this block.
+    bool sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept;
+    void sequencerTick() noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlkaAudioProcessor)
 };

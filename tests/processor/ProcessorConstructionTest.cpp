@@ -1,0 +1,234 @@
+#include "processor/ProcessorTestSupport.h"
+
+#include "engine/simpleparameter.h"
+#include "engine/simplevoice.h"
+#include "engine/ulkavoice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+
+namespace
+{
+using ulka::test::makeProcessor;
+
+double meanOf (const std::array<double, UlkaAudioProcessor::driftRingLength>& ring)
+{
+    double sum = 0.0;
+    for (const double v : ring)
+        sum += v;
+    return sum / static_cast<double> (ring.size());
+}
+
+double deviationOf (const std::array<double, UlkaAudioProcessor::driftRingLength>& ring)
+{
+    const double mean = meanOf (ring);
+    double sum = 0.0;
+    for (const double v : ring)
+        sum += (v - mean) * (v - mean);
+    return std::sqrt (sum / static_cast<double> (ring.size()));
+}
+}
+
+TEST (ProcessorConstruction, PerInstanceTreeHasOneUnlockedVoiceNodePerModule)
+{
+    auto p = makeProcessor();
+    const auto& tree = p->perInstanceState;
+
+    EXPECT_EQ (tree.getType().toString(), "perInstanceState");
+    EXPECT_EQ (tree.getNumProperties(), 0);
+    ASSERT_EQ (tree.getNumChildren(), 8);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto node = tree.getChild (i);
+        EXPECT_EQ (node.getType().toString(), "voice");
+        EXPECT_EQ (node.getProperty ("id").toString(), juce::String (i + 1));
+        EXPECT_TRUE (node.getProperty ("id").isString());
+        EXPECT_TRUE (node.getProperty ("lock").isInt());
+        EXPECT_EQ (static_cast<int> (node.getProperty ("lock")), 0);
+    }
+
+    // Creating the nodes raised no lock slot.
+    for (const auto& slot : p->tavoLockFlags)
+    {
+        EXPECT_FALSE (slot.flag.load());
+        EXPECT_TRUE (static_cast<bool> (slot.callback));
+    }
+}
+
+TEST (ProcessorConstruction, ParameterStateHasOneOfEachSectionLockNode)
+{
+    auto p = makeProcessor();
+
+    for (const char* type : { "SequencerLockState", "FXLockState" })
+    {
+        int count = 0;
+        for (const auto child : p->parameters.state)
+            if (child.hasType (type))
+                ++count;
+
+        EXPECT_EQ (count, 1) << type;
+        const auto node = p->parameters.state.getChildWithName (type);
+        EXPECT_TRUE (node.getProperty ("State").isInt()) << type;
+        EXPECT_EQ (static_cast<int> (node.getProperty ("State")), 0) << type;
+    }
+}
+
+TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
+{
+    auto p = makeProcessor();
+    const SimpleObject& root = *p;
+
+    ASSERT_EQ (root.children.size(), 1u);
+    ASSERT_NE (p->voiceAllocator, nullptr);
+    EXPECT_EQ (root.children[0], static_cast<SimpleObject*> (p->voiceAllocator));
+    EXPECT_EQ (p->voiceAllocator->parent, &root);
+    EXPECT_EQ (p->getVoiceAllocator(), p->voiceAllocator);
+    EXPECT_EQ (root.name, "unnamed");
+    EXPECT_TRUE (root.parameters.empty()); // no global engine parameter yet
+
+    ASSERT_EQ (p->voices.size(), 8u);
+    ASSERT_EQ (p->voiceAllocator->children.size(), 8u);
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        auto* module = p->voices[i];
+        ASSERT_NE (module, nullptr);
+        EXPECT_EQ (module->moduleIndex, static_cast<int> (i) + 1);
+        EXPECT_EQ (p->voiceAllocator->children[i], static_cast<SimpleObject*> (module));
+        EXPECT_EQ (module->parent, static_cast<SimpleObject*> (p->voiceAllocator));
+        EXPECT_EQ (module->processor, static_cast<VoiceModuleHost*> (p.get()));
+        EXPECT_EQ (module->wavetables, &p->wavetables);
+        EXPECT_EQ (module->vibratoFactor, &p->vibratoFactor);
+    }
+
+    EXPECT_TRUE (p->wavetables.isInitialised());
+    EXPECT_EQ (p->vibratoTable, p->wavetables.getTable (0));
+    EXPECT_EQ (p->referenceToneTable, p->wavetables.getTable (0));
+    EXPECT_FLOAT_EQ (p->vibratoTable[0], 1.0f); // a cosine period
+}
+
+// Each module parameter is linked to the seven same-suffix parameters of the
+// other modules, in ascending module order.
+TEST (ProcessorConstruction, ModuleParametersAreLinkedAcrossModulesInModuleOrder)
+{
+    auto p = makeProcessor();
+    size_t checked = 0;
+
+    for (auto* module : p->voices)
+    {
+        ASSERT_FALSE (module->parameterMap.empty());
+
+        for (const auto& [key, param] : module->parameterMap)
+        {
+            const auto suffix = key.substring (6);
+            ASSERT_EQ (param->links.size(), 7u) << key;
+
+            size_t k = 0;
+            for (auto* other : p->voices)
+            {
+                if (other == module)
+                    continue;
+
+                const auto otherKey = "voice" + juce::String (other->moduleIndex) + suffix;
+                const auto found = other->parameterMap.find (otherKey);
+                ASSERT_NE (found, other->parameterMap.end()) << otherKey;
+                EXPECT_EQ (param->links[k], found->second) << key << " link " << static_cast<int> (k);
+                ++k;
+            }
+
+            ++checked;
+        }
+    }
+
+    EXPECT_GT (checked, 8u);
+}
+
+TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsOwnPositions)
+{
+    auto p = makeProcessor();
+
+    EXPECT_EQ (p->noiseRingIndex, 0);
+    EXPECT_NEAR (meanOf (p->whiteNoiseRing), 0.0, 0.003);
+    EXPECT_NEAR (deviationOf (p->whiteNoiseRing), 0.1, 0.003);
+    // The pink filter's gain lifts the low end well above the white level.
+    EXPECT_GT (deviationOf (p->pinkNoiseRing), 2.0 * deviationOf (p->whiteNoiseRing));
+
+    std::set<int> positions;
+
+    for (auto* module : p->voices)
+    {
+        EXPECT_EQ (module->pinkNoiseRing, p->pinkNoiseRing.data());
+        EXPECT_EQ (module->whiteNoiseRing, p->whiteNoiseRing.data());
+
+        for (const int position : { module->noiseIndex, module->vco1DriftIndex, module->vco2DriftIndex })
+        {
+            EXPECT_GE (position, 0);
+            EXPECT_LT (position, UlkaAudioProcessor::driftRingLength);
+            positions.insert (position);
+        }
+    }
+
+    // 24 distinct read positions: no two modules, and no two sources in a
+    // module, drift alike.
+    EXPECT_EQ (positions.size(), 24u);
+    EXPECT_EQ (p->voices[0]->noiseIndex, 23);
+    EXPECT_EQ (p->voices[7]->vco2DriftIndex, 29150);
+}
+
+TEST (ProcessorConstruction, TwoInstancesDriftDifferently)
+{
+    auto a = makeProcessor();
+    auto b = makeProcessor();
+    EXPECT_NE (a->driftNoise.state, b->driftNoise.state);
+    EXPECT_NE (a->whiteNoiseRing[100], b->whiteNoiseRing[100]);
+}
+
+TEST (ProcessorConstruction, DelayLinesArePairedAndEffectsStartBypassed)
+{
+    auto p = makeProcessor();
+    auto& lines = p->delayLines;
+
+    EXPECT_EQ (lines[0].crossSource, &lines[1].lastOutput);
+    EXPECT_EQ (lines[1].crossSource, &lines[0].lastOutput);
+    EXPECT_EQ (lines[2].crossSource, &lines[3].lastOutput);
+    EXPECT_EQ (lines[3].crossSource, &lines[2].lastOutput);
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.jumpOnChange);
+        EXPECT_TRUE (line.highPassOn);
+        EXPECT_DOUBLE_EQ (line.highPassGain, 1.0);
+        EXPECT_DOUBLE_EQ (line.highPassFeedback, 1.0);
+        EXPECT_LE (line.feedback, 0.97);
+        EXPECT_DOUBLE_EQ (line.dampingComplement + line.dampingCoefficient, 1.0);
+    }
+
+    EXPECT_TRUE (p->fxBypassed);
+    EXPECT_EQ (p->delaySplit, 1);
+
+    for (const auto& clipper : p->outputClippers)
+        EXPECT_EQ (clipper.coefficients, SoftClip::outputCoefficients);
+}
+
+// Run under AddressSanitizer in CI: every instance must take down all it built.
+TEST (ProcessorConstruction, TwentyInstancesInARowBuildAndTearDownCleanly)
+{
+    using Clock = std::chrono::steady_clock;
+    double slowestMs = 0.0;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto start = Clock::now();
+        auto p = makeProcessor();
+        slowestMs = std::max (slowestMs, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+
+        ASSERT_EQ (p->voices.size(), 8u);
+        ASSERT_EQ (p->perInstanceState.getNumChildren(), 8);
+    }
+
+    RecordProperty ("slowest_construction_ms", static_cast<int> (slowestMs));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace ulka::test
+{
+// The processor is far too large for a test's stack.
+inline std::unique_ptr<UlkaAudioProcessor> makeProcessor()
+{
+    return std::make_unique<UlkaAudioProcessor>();
+}
+
+// Sets up the processor the way a host does before it starts calling processBlock.
+inline void prepare (UlkaAudioProcessor& p, double sampleRate, int blockSize, int outputChannels = 2)
+{
+    if (outputChannels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        p.setBusesLayout (mono);
+    }
+
+    p.setPlayConfigDetails (0, outputChannels, sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+}
+
+// A host transport the test moves by hand.
+class ScriptedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool hasPosition = true;
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = false;
+};
+
+// Sets a host parameter by plain value and notifies its listeners, as an
+// edit or automation does.
+inline void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* param = p.parameters.getParameter (id);
+
+    if (param == nullptr)
+    {
+        ADD_FAILURE() << "no host parameter " << id;
+        return;
+    }
+
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+}
