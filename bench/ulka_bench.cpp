@@ -1,6 +1,8 @@
 // Offline render benchmark: run by hand, never as a test.
-// Prints the real-time factor (audio seconds per CPU second) and the worst
-// block time against the block's real-time budget.
+// Prints each construction's time, then for each scenario the real-time
+// factor (audio seconds per CPU second), the cost per sample and the worst
+// block time against the block's real-time budget; last, the voice modules' own
+// cost per sample on a bare host.
 
 #include "engine/EngineParameterQueue.h"
 #include "engine/VoiceModuleHost.h"
@@ -14,15 +16,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <cmath>
 #include <random>
 #include <vector>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
+constexpr double benchRate = 48000.0;
 
 struct Result
 {
@@ -32,14 +35,12 @@ struct Result
     double budgetMs = 0.0;
 };
 
-Result render (UlkaAudioProcessor& p, double sampleRate, int blockSize, double seconds)
+// Renders the given number of seconds; the MIDI goes into the first block.
+Result render (UlkaAudioProcessor& p, int blockSize, double seconds, const juce::MidiBuffer& firstMidi = {})
 {
-    p.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
-
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto totalBlocks = static_cast<int> (seconds * sampleRate / blockSize);
+    juce::MidiBuffer midi (firstMidi);
+    const auto totalBlocks = std::max (1, static_cast<int> (seconds * benchRate / blockSize));
 
     double worst = 0.0;
     const auto start = Clock::now();
@@ -49,19 +50,84 @@ Result render (UlkaAudioProcessor& p, double sampleRate, int blockSize, double s
         const auto t0 = Clock::now();
         p.processBlock (buffer, midi);
         const auto t1 = Clock::now();
+        midi.clear();
         worst = std::max (worst, std::chrono::duration<double, std::milli> (t1 - t0).count());
     }
 
     const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
-    const double audio = static_cast<double> (totalBlocks) * blockSize / sampleRate;
-    p.releaseResources();
+    const double samples = static_cast<double> (totalBlocks) * blockSize;
 
     Result r;
-    r.realTimeFactor = elapsed > 0.0 ? audio / elapsed : 0.0;
-    r.nsPerSample = elapsed * 1e9 / (static_cast<double> (totalBlocks) * blockSize);
+    r.realTimeFactor = elapsed > 0.0 ? samples / benchRate / elapsed : 0.0;
+    r.nsPerSample = elapsed * 1e9 / samples;
     r.worstBlockMs = worst;
-    r.budgetMs = 1000.0 * blockSize / sampleRate;
+    r.budgetMs = 1000.0 * blockSize / benchRate;
     return r;
+}
+
+void print (const char* scenario, int blockSize, const Result& r)
+{
+    char name[80];
+    std::snprintf (name, sizeof (name), "%s, block %d", scenario, blockSize);
+    std::printf ("%-40s %10.1f %10.1f %11.4f ms %9.3f ms\n", name, r.realTimeFactor, r.nsPerSample, r.worstBlockMs, r.budgetMs);
+}
+
+void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
+{
+    if (auto* param = p.parameters.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+// A prepared instance with a sustained saw sound on every module, played
+// polyphonically. The envelopes open once the global "Vintage" amount has
+// reached the modules, which is handed to them directly here.
+std::unique_ptr<UlkaAudioProcessor> makeSoundingInstance (int blockSize, bool effects, float decay = 1.5f)
+{
+    auto p = std::make_unique<UlkaAudioProcessor>();
+    p->setPlayConfigDetails (0, 2, benchRate, blockSize);
+    p->prepareToPlay (benchRate, blockSize);
+
+    setHostValue (*p, "KeyboardVoiceMode", 0.0f);
+    for (int m = 1; m <= 8; ++m)
+    {
+        const auto prefix = "voice" + juce::String (m);
+        setHostValue (*p, prefix + "vco1mix", 0.0f);
+        setHostValue (*p, prefix + "vco2mix", 1.0f);
+        setHostValue (*p, prefix + "vcfresonance", 0.5f);
+        setHostValue (*p, prefix + "env1decay", decay);
+    }
+
+    render (*p, blockSize, 0.05);
+
+    for (auto* module : p->voices)
+        module->setVintage (0.3f);
+
+    if (effects)
+    {
+        p->fxBypassed = false;
+        p->delaySplit = 1;
+        p->reverbSplit = 1;
+    }
+
+    return p;
+}
+
+juce::MidiBuffer chord (bool on)
+{
+    juce::MidiBuffer midi;
+    for (const int note : { 36, 43, 48, 55, 60, 64, 67, 72 })
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100))
+                          : juce::MidiMessage::noteOff (1, note), 0);
+    return midi;
+}
+
+int countSounding (const UlkaAudioProcessor& p)
+{
+    int n = 0;
+    for (auto* module : p.voices)
+        if (! module->isFinished())
+            ++n;
+    return n;
 }
 
 //==============================================================================
@@ -272,25 +338,48 @@ int main()
     for (int i = 0; i < 20; ++i)
     {
         const auto c0 = Clock::now();
-        auto instance = std::make_unique<UlkaAudioProcessor>();
+        auto p = std::make_unique<UlkaAudioProcessor>();
         std::printf (" %.1f", std::chrono::duration<double, std::milli> (Clock::now() - c0).count());
         std::fflush (stdout);
     }
-    std::printf ("\n");
+    std::printf ("\n\n%-40s %10s %10s %14s %12s\n", "scenario (48 kHz)", "RT factor", "ns/sample", "worst block", "budget");
 
-    auto processor = std::make_unique<UlkaAudioProcessor>();
-
-    std::printf ("%-28s %12s %12s %14s %12s\n", "scenario", "RT factor", "ns/sample", "worst block", "budget");
     for (const int block : { 64, 512, 2048 })
     {
-        const auto r = render (*processor, 48000.0, block, 20.0);
-        char name[64];
-        std::snprintf (name, sizeof (name), "idle, 48 kHz, block %d", block);
-        std::printf ("%-28s %12.1f %12.2f %11.4f ms %9.3f ms\n", name, r.realTimeFactor, r.nsPerSample, r.worstBlockMs, r.budgetMs);
+        for (const bool effects : { false, true })
+        {
+            auto p = makeSoundingInstance (block, effects);
+            render (*p, block, 0.5, chord (true)); // past the attack
+            const int sounding = countSounding (*p);
+            const auto r = render (*p, block, 10.0);
+            char name[64];
+            std::snprintf (name, sizeof (name), "%d modules sounding, fx %s", sounding, effects ? "on" : "off");
+            print (name, block, r);
+        }
+
+        auto idle = makeSoundingInstance (block, false);
+        print ("idle, all modules finished", block, render (*idle, block, 10.0));
     }
 
-    processor.reset();
+    // A long release into silence: the cost per sample must not climb while
+    // the tails decay through the range where denormals would appear; it
+    // drops to the idle cost once the modules have finished.
+    std::printf ("\n10 s release tail, block 512, fx on: ns/sample (modules sounding) per second:\n ");
+    {
+        auto p = makeSoundingInstance (512, true, 0.3f);
+        render (*p, 512, 1.0, chord (true));
+        render (*p, 512, 0.01, chord (false));
 
+        for (int second = 0; second < 10; ++second)
+        {
+            const auto r = render (*p, 512, 1.0);
+            std::printf (" %.0f (%d)", r.nsPerSample, countSounding (*p));
+        }
+
+        std::printf ("\n");
+    }
+
+    std::printf ("\n");
     benchVoiceModules (60.0);
 
     juce::DeletedAtShutdown::deleteAll();

@@ -37,7 +37,7 @@ class ulkavoice;
 //
 // Implementation: PluginProcessor.cpp (construction, destruction, host
 // answers, hand-offs), ProcessorAudioBlock.cpp (prepareToPlay, the audio
-// block, MIDI input).
+// block), ProcessorMidiInput.cpp (MIDI input).
 class UlkaAudioProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorParameter::Listener,
                           public juce::ActionBroadcaster,
@@ -316,9 +316,10 @@ private:
     double outputHighPass (int channel, double input) noexcept;
 
     // Sequencer hooks of the audio block; empty until the sequencer exists.
-    // blockStart decides whether the clock runs in this block.
+    // blockStart follows the host transport and decides whether the clock
+    // runs in this block; tick runs once per sample.
     bool sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept;
-    void sequencerTick() noexcept;
+    void sequencerTick (bool clockRuns) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlkaAudioProcessor)
 };

@@ -6,6 +6,25 @@
 
 #include <cmath>
 
+namespace
+{
+constexpr double tableLength = 65536.0;
+constexpr int tableMask = 65535;
+
+// Tiny constants on the group sums and a silent reference tone: they keep
+// silence from decaying into denormal arithmetic; the output high-pass
+// removes them.
+constexpr double lowerGroupOffset = 9.7e-8;
+constexpr double upperGroupOffset = 7e-8;
+constexpr double silentToneOffset = 6.7e-8;
+constexpr double referenceToneLevel = 0.7;
+constexpr double referenceToneHz = 440.0;
+
+// Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
+bool routesLower (int split) noexcept { return split == 0 || split == 1; }
+bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
+}
+
 //==============================================================================
 void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
@@ -13,11 +32,54 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         return;
 
+    // 1. The whole engine tree follows the rate.
     SimpleObject::setSampleRate (newSampleRate);
+
+    // 2. (The delay times are recomputed for the new rate here.)
+
+    // 3. Delay lines and reverbs.
+    for (auto& line : delayLines)
+        line.setSampleRate (newSampleRate);
+
+    for (auto& reverb : reverbs)
+        reverb.setSampleRate (static_cast<float> (newSampleRate));
+
+    // 4. (The MIDI learn collector is reset here.)
+
+    // 5. Every module starts from silence, and the allocator forgets the keys
+    //    it held: mono and legato modes would otherwise bring back notes
+    //    whose key-up was never seen.
+    for (auto* voice : voices)
+        voice->reset();
+
+    voiceAllocator->lowerHeldNotes.clear();
+    voiceAllocator->upperHeldNotes.clear();
+
+    for (auto& clipper : outputClippers)
+        clipper.reset();
+
+    // 6. Oscillator increments of vibrato and reference tone.
+    vibratoIncrementPerHz = tableLength / newSampleRate;
+    referenceToneIncrement = static_cast<float> (referenceToneHz * tableLength / newSampleRate);
+    outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / newSampleRate);
+
+    // 7. (The sequencer's step increment is recomputed here.)
+}
+
+void UlkaAudioProcessor::globalTempoCallback (float bpm)
+{
+    currentTempo = static_cast<double> (bpm);
+    SimpleObject::setTempo (currentTempo, lastHostPosition);
+
+    // (The delay times and feedback, then the sequencer rate, follow the tempo here.)
+
+    // From the first tempo on, the lines glide to new delay times.
+    for (auto& line : delayLines)
+        line.jumpOnChange = false;
 }
 
 //==============================================================================
-void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     // 1. Module locks handed over by the message thread, and the allocator's
     //    own requests from other threads.
@@ -37,8 +99,191 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 voice->setVCFCutoffVelocity();
     }
 
-    const juce::ScopedNoDenormals noDenormals;
+    // 3. Host transport: 120 bpm, position 0 and stopped when it tells nothing.
+    double position = 0.0;
+    double tempo = 120.0;
+    bool playing = false;
+    auto* hostPlayHead = getPlayHead();
+
+    if (hostPlayHead != nullptr)
+    {
+        if (const auto info = hostPlayHead->getPosition())
+        {
+            position = info->getPpqPosition().orFallback (0.0);
+            tempo = info->getBpm().orFallback (120.0);
+            playing = info->getIsPlaying();
+
+            // A NaN or negative value from the host never reaches the engine.
+            if (! std::isfinite (position))
+                position = 0.0;
+            if (! std::isfinite (tempo) || tempo < 0.0)
+                tempo = 120.0;
+        }
+    }
+
+    // 4.
+    const bool positionChanged = position != lastHostPosition;
+    lastHostPosition = position;
+
+    // 5. Without a play head the engine keeps its tempo. The engine holds
+    //    the tempo in single precision, so that is what is compared: a host
+    //    tempo such as 120.3 would otherwise differ in every block.
+    const auto hostTempo = static_cast<float> (tempo);
+
+    if (hostPlayHead != nullptr && static_cast<double> (hostTempo) != currentTempo)
+        globalTempoCallback (hostTempo);
+
+    // 6. Transport edge.
+    const bool transportChanged = playing != hostPlaying;
+
+    if (transportChanged)
+    {
+        hostPlaying = playing;
+
+        if (! playing && tailOffOnTransportStop.load())
+            voiceAllocator->off (-1, 0);
+    }
+
+    // 7. and 8. A host-synced sequencer follows the transport.
+    const bool sequencerRuns = sequencerBlockStart (transportChanged, playing, positionChanged);
+
+    // 9.
     buffer.clear();
+
+    // 10.
+    const int numSamples = buffer.getNumSamples();
+
+    if (! midiChannelChanging.load())
+        processMidi (midiMessages, numSamples);
+
+    // 11. No denormals from here to the end of the block.
+    const juce::ScopedNoDenormals noDenormals;
+
+    // 12.
+    if (buffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    const bool stereo = getTotalNumOutputChannels() == 2 && buffer.getNumChannels() >= 2;
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    ulkavoice* const* const modules = voices.data();
+    const int numVoices = static_cast<int> (voices.size());
+    const int lowerEnd = std::min (4, numVoices);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // 1. to 3. Drift noise, and the sequencer's step clock (which may
+        //    start and stop notes before the modules render this sample).
+        advanceDriftNoise();
+        sequencerTick (sequencerRuns);
+
+        // 4. Vibrato.
+        vibratoFactor = static_cast<float> (std::exp2 (vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask])));
+        vibratoPhase += vibratoRate * vibratoIncrementPerHz;
+        if (vibratoPhase >= tableLength)
+            vibratoPhase -= tableLength;
+
+        // 5. Reference tone.
+        double tone = silentToneOffset;
+
+        if (referenceToneOn)
+        {
+            referenceTonePhase += referenceToneIncrement;
+            if (referenceTonePhase >= 65536.0f)
+                referenceTonePhase -= 65536.0f;
+            tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
+        }
+
+        // 6. and 7. The two module groups; finished modules are not rendered.
+        double lowerL = lowerGroupOffset, lowerR = lowerGroupOffset;
+        for (int m = 0; m < lowerEnd; ++m)
+            if (! modules[m]->isFinished())
+                modules[m]->getSample (&lowerL, &lowerR);
+        lowerL *= static_cast<double> (lowerVolume);
+        lowerR *= static_cast<double> (lowerVolume);
+
+        double upperL = upperGroupOffset, upperR = upperGroupOffset;
+        for (int m = lowerEnd; m < numVoices; ++m)
+            if (! modules[m]->isFinished())
+                modules[m]->getSample (&upperL, &upperR);
+        upperL *= static_cast<double> (upperVolume);
+        upperR *= static_cast<double> (upperVolume);
+
+        // 8.
+        const double gain = static_cast<double> (groupGain);
+        lowerL *= gain;
+        lowerR *= gain;
+        upperL *= gain;
+        upperR *= gain;
+        tone *= gain;
+
+        // 9. Delay, then reverb, each on its groups; both are sends, the dry
+        //    signal keeps its level.
+        double left = 0.0, right = 0.0;
+
+        if (! fxBypassed)
+        {
+            if (routesLower (delaySplit))
+            {
+                double inL = lowerL, inR = lowerR;
+                delayLines[0].render (&inL, &lowerL);
+                delayLines[1].render (&inR, &lowerR);
+            }
+
+            if (routesUpper (delaySplit))
+            {
+                double inL = upperL, inR = upperR;
+                delayLines[2].render (&inL, &upperL);
+                delayLines[3].render (&inR, &upperR);
+            }
+
+            const float lowerLf = static_cast<float> (lowerL), lowerRf = static_cast<float> (lowerR);
+            const float upperLf = static_cast<float> (upperL), upperRf = static_cast<float> (upperR);
+
+            float lowerWetL = 0.0f, lowerWetR = 0.0f, upperWetL = 0.0f, upperWetR = 0.0f;
+
+            if (routesLower (reverbSplit))
+                reverbs[0].processBlock (&lowerLf, &lowerRf, reverbPreDelay, reverbSize, reverbDecay,
+                                         reverbModFrequency, reverbModDepth, reverbDamping, 0,
+                                         &lowerWetL, &lowerWetR, 0);
+
+            if (routesUpper (reverbSplit))
+                reverbs[1].processBlock (&upperLf, &upperRf, reverbPreDelay, reverbSize, reverbDecay,
+                                         reverbModFrequency, reverbModDepth, reverbDamping, 0,
+                                         &upperWetL, &upperWetR, 0);
+
+            const double mix = static_cast<double> (reverbMix);
+            left = tone + static_cast<double> (lowerLf) + mix * static_cast<double> (lowerWetL)
+                 + static_cast<double> (upperLf) + mix * static_cast<double> (upperWetL);
+            right = tone + static_cast<double> (lowerRf) + mix * static_cast<double> (lowerWetR)
+                  + static_cast<double> (upperRf) + mix * static_cast<double> (upperWetR);
+        }
+        else
+        {
+            left = tone + lowerL + upperL;
+            right = tone + lowerR + upperR;
+        }
+
+        // 10. and 11. Output high-pass, then the soft clippers.
+        left = outputHighPass (0, left);
+        right = outputHighPass (1, right);
+        outputClippers[0].render (&left);
+        outputClippers[1].render (&right);
+
+        // 12. A mono bus takes the mean of both channels.
+        const double level = static_cast<double> (outputLevel);
+
+        if (outRight != nullptr)
+        {
+            outLeft[i] = static_cast<float> (left * level);
+            outRight[i] = static_cast<float> (right * level);
+        }
+        else
+        {
+            outLeft[i] = static_cast<float> ((left + right) * 0.5 * level);
+        }
+    }
 }
 
 //==============================================================================
@@ -54,3 +299,20 @@ void UlkaAudioProcessor::advanceDriftNoise() noexcept
     if (++noiseRingIndex >= driftRingLength)
         noiseRingIndex = 0;
 }
+
+double UlkaAudioProcessor::outputHighPass (int channel, double input) noexcept
+{
+    auto& low = outputHighPassLow[static_cast<size_t> (channel)];
+    auto& band = outputHighPassBand[static_cast<size_t> (channel)];
+    const float f = outputHighPassCoefficient;
+
+    low = low + f * band;
+    const double high = input - static_cast<double> (low) - static_cast<double> (outputHighPassDamping * band);
+    band = band + f * static_cast<float> (high);
+    return high;
+}
+
+//==============================================================================
+// The sequencer arrives with its own clock; until then it never runs.
+bool UlkaAudioProcessor::sequencerBlockStart (bool, bool, bool) noexcept { return false; }
+void UlkaAudioProcessor::sequencerTick (bool) noexcept {}

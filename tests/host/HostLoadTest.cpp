@@ -6,8 +6,9 @@ namespace ulka::test
 {
 namespace
 {
-// Runs the instance like a host: prepare, then a number of blocks with
-// nothing but an empty MIDI buffer. Returns the largest absolute sample.
+// Runs the instance like a host: prepare, then a number of blocks. A chord
+// starts in the first block and ends halfway. Every sample must be a finite
+// number within the output clipper's reach. Returns the largest absolute sample.
 float renderBlocks (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, int numBlocks)
 {
     plugin.setPlayConfigDetails (0, 2, sampleRate, blockSize);
@@ -21,6 +22,15 @@ float renderBlocks (juce::AudioPluginInstance& plugin, double sampleRate, int bl
     {
         buffer.clear();
         midi.clear();
+
+        for (const int note : { 48, 60, 64, 67 })
+        {
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), blockSize / 2);
+            else if (b == numBlocks / 2)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        }
+
         plugin.processBlock (buffer, midi);
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -28,6 +38,7 @@ float renderBlocks (juce::AudioPluginInstance& plugin, double sampleRate, int bl
             {
                 const float s = buffer.getSample (ch, i);
                 EXPECT_TRUE (std::isfinite (s));
+                EXPECT_LE (std::abs (s), 1.5f);
                 peak = std::max (peak, std::abs (s));
             }
     }
