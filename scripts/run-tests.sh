@@ -16,6 +16,9 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Let clones in other folders share the cache.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 
 stage "configuring Release"
 cmake -S . -B build/ci-release -DCMAKE_BUILD_TYPE=Release -DULKA_WERROR=ON > build-ci-release-configure.log 2>&1 \
@@ -36,7 +39,7 @@ cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULKA_WERROR=ON -
 rm -f build-ci-asan-configure.log
 
 stage "building sanitizer unit tests"
-cmake --build build/ci-asan -j "$jobs" --target all
+cmake --build build/ci-asan -j "$jobs" --target ulka_unit_tests
 
 stage "running sanitizer unit tests"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
