@@ -96,27 +96,21 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     linkModuleParameters();
 
     // 21. Global engine parameters and the engine state beside them.
-    //     (The global engine parameters are registered in this step, with the
-    //     state below set up at its place among them.)
-    vibratoTable = wavetables.getTable (0);
-    vibratoFactor = 1.0f;
-
-    for (auto* voice : voices)
-        voice->vibratoFactor = &vibratoFactor;
-
-    wireDelayLines();
+    registerGlobalParameters();
+    // (The sequencer's parameters are registered here.)
+    registerDelayParameters();
+    // (The sequencer's scale parameter is registered here.)
+    registerDrumModeParameter();
+    registerReverbParameters();
 
     outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / SimpleObject::sampleRate);
     outputHighPassLow = {};
     outputHighPassBand = {};
 
     prefillDriftNoise();
+    outputLevel = 1.0f;
 
-    referenceTonePhase = 0.0f;
-    referenceToneOn = false;
-    referenceToneTable = wavetables.getTable (0);
-    currentTempo = 120.0;
-    lastHostPosition = 0.0;
+    registerReferenceToneParameter();
 
     // 22. (The processor registers with the patch manager here.)
 

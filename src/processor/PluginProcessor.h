@@ -7,6 +7,7 @@
 #include "engine/VoiceModuleHost.h"
 #include "engine/WavetableHandler.h"
 #include "engine/simpleobject.h"
+#include "engine/simpleparameter.h"
 #include "engine/simpleundo.h"
 #include "processor/DriftNoise.h"
 #include "processor/LockFreeQueue.h"
@@ -240,11 +241,85 @@ public:
     WavetableHandler wavetables;
 
     //------------------------------------------------------------------------------
+    // Global engine parameters (ProcessorGlobalParameters.cpp) and the delay
+    // and reverb wiring (ProcessorEffects.cpp). Each parameter is owned by this
+    // node's parameter list; the pointers are what the callbacks read.
+
+    SimpleParam* portamentoSplitParam = nullptr;
+    SimpleParam* lowerVolumeParam = nullptr;
+    SimpleParam* upperVolumeParam = nullptr;
+    SimpleParam* globalTempoParam = nullptr;
+    SimpleParam* keyboardSplitParam = nullptr;
+    SimpleParam* keyboardSplitNoteParam = nullptr;
+    SimpleParam* detuneParam = nullptr;
+    SimpleParam* vintageParam = nullptr;
+    SimpleParam* vibratoRateParam = nullptr;
+    SimpleParam* vibratoAmountParam = nullptr;
+    SimpleParam* vibratoSplitParam = nullptr;
+    SimpleParam* lowerSoloParam = nullptr;
+    SimpleParam* lowerMuteParam = nullptr;
+    SimpleParam* lowerLockParam = nullptr;
+    SimpleParam* upperSoloParam = nullptr;
+    SimpleParam* upperMuteParam = nullptr;
+    SimpleParam* upperLockParam = nullptr;
+    SimpleParam* drumModeParam = nullptr;
+    SimpleParam* referenceToneParam = nullptr;
+
+    SimpleParam* delayBypassParam = nullptr;
+    SimpleParam* delayLeftParam = nullptr;
+    SimpleParam* delayRightParam = nullptr;
+    SimpleParam* delayFeedbackParam = nullptr;
+    SimpleParam* delayMixParam = nullptr;
+    SimpleParam* delayLfoDepthParam = nullptr;
+    SimpleParam* delayLfoRateParam = nullptr;
+    SimpleParam* delaySyncParam = nullptr;
+    SimpleParam* delayCrossoverParam = nullptr;
+    SimpleParam* delaySplitParam = nullptr;
+    SimpleParam* delayLeftSyncParam = nullptr;
+    SimpleParam* delayRightSyncParam = nullptr;
+    SimpleParam* delayHighpassParam = nullptr;
+
+    SimpleParam* reverbSplitParam = nullptr;
+    SimpleParam* reverbPreDelayParam = nullptr;
+    SimpleParam* reverbSizeParam = nullptr;
+    SimpleParam* reverbDecayParam = nullptr;
+    SimpleParam* reverbModFrequencyParam = nullptr;
+    SimpleParam* reverbModDepthParam = nullptr;
+    SimpleParam* reverbDampingParam = nullptr;
+    SimpleParam* reverbMixParam = nullptr;
+
+    // Per delay line: true while its feedback runs through its partner.
+    std::array<bool, 4> delayCrossoverOn {};
+
+    // The module host parameters that the group solo, mute and lock switches
+    // set, looked up once at construction.
+    struct GroupSwitchTarget
+    {
+        const juce::String* suffix = nullptr;
+        std::array<juce::RangedAudioParameter*, numModules> parameters {};
+    };
+
+    std::array<GroupSwitchTarget, 3> groupSwitchTargets {};
+
+    // Number of tempo-synced delay divisions, "1/32" .. "4/4".
+    static constexpr int numDelayDivisions = 14;
+
+    // Sets the host parameter of this suffix on modules 1-4 (lower) or 5-8
+    // (upper) to a normalised value and notifies its listeners. A module
+    // without such a parameter is skipped.
+    void setParameterAcrossLowerModule (float value, const juce::String& suffix);
+    void setParameterAcrossUpperModule (float value, const juce::String& suffix);
+
+    // Recompute the four delay lines' lengths, or their feedback amounts and
+    // feedback-filter coefficients, from the delay parameters, the tempo and
+    // the sample rate. The argument is not used.
+    void delayTimeChangedCallback (float);
+    void delayFeedbackCallback (float);
+
+    //------------------------------------------------------------------------------
     // Global engine state read by the audio block. The global engine
     // parameters' callbacks write it; until a callback has run it keeps these
     // starting values.
-
-    // (The global engine parameters are declared here.)
 
     float lowerVolume = 1.0f;
     float upperVolume = 1.0f;
@@ -302,6 +377,31 @@ public:
     std::array<SoftClip, 2> outputClippers;     // left, right
 
 private:
+    // Global engine parameters: creation and registration, in the order the
+    // constructor calls them.
+    void addGlobalEngineParameter (SimpleParam*& member, const char* engineName, float defaultValue,
+                                   float minimum, float maximum, SimpleParamType type, bool smoothed,
+                                   const char* unit, std::function<void (float)> callback,
+                                   const juce::String& id, bool queueNow = true);
+    void registerGlobalParameters();
+    void registerDelayParameters();
+    void registerDrumModeParameter();
+    void registerReverbParameters();
+    void registerReferenceToneParameter();
+
+    // Callbacks too long for a line.
+    void portamentoSplitChanged();
+    void vibratoSplitChanged();
+    void delayCrossoverChanged();
+    void delayHighpassChanged();
+
+    void setParameterAcrossGroup (int firstModule, float value, const juce::String& suffix);
+    juce::RangedAudioParameter* findModuleHostParameter (int moduleNumber, const juce::String& suffix);
+
+    static double vibratoDepthFor (float amount) noexcept;
+    static float delayDivisionBeats (int index) noexcept;
+    static float delayFeedbackFilterCoefficient (float feedback) noexcept;
+
     // Construction steps that set up engine state beside the parameters.
     void linkModuleParameters();
     void wireDelayLines();

@@ -35,7 +35,8 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     // 1. The whole engine tree follows the rate.
     SimpleObject::setSampleRate (newSampleRate);
 
-    // 2. (The delay times are recomputed for the new rate here.)
+    // 2. The delay times for the new rate.
+    delayTimeChangedCallback (0.0f);
 
     // 3. Delay lines and reverbs.
     for (auto& line : delayLines)
@@ -71,7 +72,10 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
     currentTempo = static_cast<double> (bpm);
     SimpleObject::setTempo (currentTempo, lastHostPosition);
 
-    // (The delay times and feedback, then the sequencer rate, follow the tempo here.)
+    delayTimeChangedCallback (0.0f);
+    delayFeedbackCallback (0.0f);
+
+    // (The sequencer rate follows the tempo here.)
 
     // From the first tempo on, the lines glide to new delay times.
     for (auto& line : delayLines)

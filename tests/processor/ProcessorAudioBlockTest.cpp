@@ -70,7 +70,7 @@ juce::MidiBuffer noteOff (int note, int position = 0)
 // A plain sustained saw on every module, set through the host parameters as
 // a patch or the editor would. The layout's default oscillator mixes are
 // silent, and the envelopes open only once the global "Vintage" amount has
-// reached the modules, which is handed to them directly here.
+// reached the modules, which the first block does.
 void setUpTestSound (UlkaAudioProcessor& p)
 {
     for (int m = 1; m <= 8; ++m)
@@ -81,9 +81,6 @@ void setUpTestSound (UlkaAudioProcessor& p)
     }
 
     render (p, 512);
-
-    for (auto* module : p.voices)
-        module->setVintage (0.0f);
 }
 
 constexpr float minus120dB = 1.0e-6f;
@@ -176,7 +173,7 @@ TEST (ProcessorAudioBlock, ReferenceToneIs440HzAtEveryRate)
         SCOPED_TRACE (rate);
         auto p = makeProcessor();
         prepare (*p, rate, 512);
-        p->referenceToneOn = true;
+        setHostValue (*p, "GlobalReferenceTone", 1.0f);
 
         const int oneSecond = static_cast<int> (rate);
         juce::AudioBuffer<float> buffer (2, oneSecond);

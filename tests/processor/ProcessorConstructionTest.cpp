@@ -88,7 +88,6 @@ TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
     EXPECT_EQ (p->voiceAllocator->parent, &root);
     EXPECT_EQ (p->getVoiceAllocator(), p->voiceAllocator);
     EXPECT_EQ (root.name, "unnamed");
-    EXPECT_TRUE (root.parameters.empty()); // no global engine parameter yet
 
     ASSERT_EQ (p->voices.size(), 8u);
     ASSERT_EQ (p->voiceAllocator->children.size(), 8u);
