@@ -1,0 +1,447 @@
+#include "processor/ProcessorTestSupport.h"
+
+#include "engine/simpleparameter.h"
+#include "engine/simplevoice.h"
+#include "engine/ulkavoice.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace
+{
+using ulka::test::makeProcessor;
+using ulka::test::prepare;
+using ulka::test::setHostValue;
+
+void renderBlocks (UlkaAudioProcessor& p, int count, int numSamples = 64)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < count; ++i)
+        p.processBlock (buffer, midi);
+}
+
+float hostValue (UlkaAudioProcessor& p, const juce::String& id)
+{
+    auto* param = p.parameters.getParameter (id);
+    return param == nullptr ? -1.0f : param->convertFrom0to1 (param->getValue());
+}
+
+std::vector<bool> portamentoOffFlags (const UlkaAudioProcessor& p)
+{
+    std::vector<bool> flags;
+    for (const auto* voice : p.voices)
+        flags.push_back (voice->portamentoOff);
+    return flags;
+}
+
+// 'v' for a module that follows the vibrato, 'n' for the neutral factor.
+std::string vibratoSources (const UlkaAudioProcessor& p)
+{
+    std::string sources;
+    for (const auto* voice : p.voices)
+        sources += voice->vibratoFactor == &p.vibratoFactor ? 'v'
+                 : voice->vibratoFactor == &p.neutralVibratoFactor ? 'n' : '?';
+    return sources;
+}
+
+class GlobalEngineParameters : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeProcessor();
+        prepare (*processor, 48000.0, 64);
+    }
+
+    std::unique_ptr<UlkaAudioProcessor> processor;
+};
+}
+
+//==============================================================================
+TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
+{
+    auto& p = *processor;
+
+    // Disturb what the callbacks own, so that only their first run can put it back.
+    p.lowerVolume = p.upperVolume = 0.25f;
+    p.vibratoRate = 1.0;
+    p.vibratoDepth = 0.5;
+    p.referenceToneOn = true;
+    p.fxBypassed = false;
+    p.delaySplit = p.reverbSplit = 2;
+    p.reverbPreDelay = p.reverbSize = p.reverbDecay = p.reverbModFrequency = -1.0f;
+    p.reverbModDepth = p.reverbDamping = p.reverbMix = -1.0f;
+    p.voiceAllocator->splitOn = true;
+    p.voiceAllocator->splitNote = 40;
+    p.voiceAllocator->drumMode = true;
+
+    for (auto* voice : p.voices)
+    {
+        voice->portamentoOff = true;
+        voice->vibratoFactor = &p.neutralVibratoFactor;
+    }
+
+    // A module switch that a group switch would overwrite if its callback ran.
+    setHostValue (p, "voice2mute", 1.0f);
+    setHostValue (p, "voice7solo", 1.0f);
+
+    renderBlocks (p, 1);
+
+    EXPECT_EQ (p.lowerVolume, 1.0f);
+    EXPECT_EQ (p.upperVolume, 1.0f);
+    EXPECT_EQ (p.vibratoRate, 5.0);
+    EXPECT_EQ (p.vibratoDepth, 0.0);
+    EXPECT_FALSE (p.referenceToneOn);
+    EXPECT_TRUE (p.fxBypassed);
+    EXPECT_EQ (p.delaySplit, 1);
+    EXPECT_EQ (p.reverbSplit, 1);
+    EXPECT_FLOAT_EQ (p.reverbPreDelay, 0.1f);
+    EXPECT_FLOAT_EQ (p.reverbSize, 0.2f);
+    EXPECT_FLOAT_EQ (p.reverbDecay, 0.5f);
+    EXPECT_FLOAT_EQ (p.reverbModFrequency, 1.0f);
+    EXPECT_FLOAT_EQ (p.reverbModDepth, 0.3f);
+    EXPECT_FLOAT_EQ (p.reverbDamping, 0.0f);
+    EXPECT_FLOAT_EQ (p.reverbMix, 0.2f);
+    EXPECT_FALSE (p.voiceAllocator->splitOn);
+    EXPECT_EQ (p.voiceAllocator->splitNote, 60);
+    EXPECT_FALSE (p.voiceAllocator->drumMode);
+    EXPECT_EQ (portamentoOffFlags (p), std::vector<bool> (8, false));
+    EXPECT_EQ (vibratoSources (p), "vvvvvvvv");
+    EXPECT_EQ (p.currentTempo, 120.0);
+
+    // No group solo, mute or lock callback has run.
+    EXPECT_EQ (hostValue (p, "voice2mute"), 1.0f);
+    EXPECT_EQ (hostValue (p, "voice7solo"), 1.0f);
+    EXPECT_EQ (hostValue (p, "voice1mute"), 0.0f);
+}
+
+TEST_F (GlobalEngineParameters, EveryParameterIsBoundToItsHostParameterAndHoldsItsDefault)
+{
+    auto& p = *processor;
+
+    // Engine default where it differs from the host's: the first change ramps from it.
+    const std::map<juce::String, float> engineDefaults {
+        { "GlobalPortamentoSplit", 1.0f }, { "LowerModuleAmp", 1.0f }, { "UpperModuleAmp", 1.0f },
+        { "GlobalTempo", 120.0f }, { "KeyboardSplit", 0.0f }, { "KeyboardSplitPosition", 60.0f },
+        { "GlobalDetune", 0.0f }, { "GlobalVintage", 0.0f }, { "GlobalVibratoRate", 5.0f },
+        { "GlobalVibratoAmount", 0.0f }, { "GlobalVibratoSplit", 1.0f }, { "LowerModuleSolo", 0.0f },
+        { "LowerModuleMute", 0.0f }, { "LowerModuleLock", 0.0f }, { "UpperModuleSolo", 0.0f },
+        { "UpperModuleMute", 0.0f }, { "UpperModuleLock", 0.0f }, { "DrumMode", 0.0f },
+        { "GlobalReferenceTone", 0.0f },
+        { "DelayBypass", 0.0f }, { "DelayTimeLeft", 0.2f }, { "DelayTimeRight", 0.25f },
+        { "DelayFeedback", 0.7f }, { "DelayMix", 0.45f }, { "DelayLFODepth", 0.2f },
+        { "DelayLFORate", 0.1f }, { "DelaySync", 0.0f }, { "DelayCrossover", 0.0f },
+        { "DelaySplit", 1.0f }, { "DelayTimeLeftSynced", 5.0f }, { "DelayTimeRightSynced", 5.0f },
+        { "DelayHighpass", 0.0f },
+        { "MatrixReverbSplit", 1.0f }, { "MatrixReverbPreDelay", 0.1f }, { "MatrixReverbSize", 0.2f },
+        { "MatrixReverbDecay", 0.5f }, { "MatrixReverbModFrequency", 1.0f }, { "MatrixReverbModDepth", 0.3f },
+        { "MatrixReverbDamping", 0.0f }, { "MatrixReverbMix", 0.2f },
+    };
+
+    std::map<juce::String, SimpleParam*> byId;
+    for (auto* param : p.SimpleObject::parameters)
+    {
+        if (param != nullptr && engineDefaults.count (param->parameterID) > 0)
+        {
+            EXPECT_TRUE (byId.emplace (param->parameterID, param).second) << "twice: " << param->parameterID;
+        }
+    }
+
+    renderBlocks (p, 50); // every ramp has ended
+
+    for (const auto& [id, engineDefault] : engineDefaults)
+    {
+        SCOPED_TRACE (id);
+        auto* param = byId[id];
+        ASSERT_NE (param, nullptr) << "no engine parameter";
+        ASSERT_NE (param->hostParameter, nullptr);
+        EXPECT_EQ (param->hostParameter->paramID, id);
+        EXPECT_EQ (param->defaultValue, engineDefault);
+
+        const float hostDefault = param->hostParameter->convertFrom0to1 (param->hostParameter->getDefaultValue());
+        EXPECT_FLOAT_EQ (param->target.load(), hostDefault);
+        EXPECT_FLOAT_EQ (param->currentValue, hostDefault);
+        EXPECT_EQ (param->stepsRemaining, 0);
+    }
+}
+
+TEST_F (GlobalEngineParameters, VibratoAmountSetsACubicDepth)
+{
+    struct Case { float amount; double depth; };
+    for (const auto& c : { Case { 0.5f, 0.027 }, Case { 1.0f, 0.216 }, Case { 0.25f, 0.003375 }, Case { 0.0f, 0.0 } })
+    {
+        SCOPED_TRACE (c.amount);
+        setHostValue (*processor, "GlobalVibratoAmount", c.amount);
+        renderBlocks (*processor, 30);
+        EXPECT_NEAR (processor->vibratoDepth, c.depth, 1e-12);
+    }
+}
+
+TEST_F (GlobalEngineParameters, GroupSplitsChooseWhichModulesGlideAndWhichFollowTheVibrato)
+{
+    struct Case { float split; std::vector<bool> portamentoOff; std::string vibrato; };
+    const std::vector<bool> lowerOnly { false, false, false, false, true, true, true, true };
+    const std::vector<bool> upperOnly { true, true, true, true, false, false, false, false };
+
+    for (const auto& c : { Case { 0.0f, lowerOnly, "vvvvnnnn" },
+                           Case { 2.0f, upperOnly, "nnnnvvvv" },
+                           Case { 1.0f, std::vector<bool> (8, false), "vvvvvvvv" } })
+    {
+        SCOPED_TRACE (c.split);
+        setHostValue (*processor, "GlobalPortamentoSplit", c.split);
+        setHostValue (*processor, "GlobalVibratoSplit", c.split);
+        renderBlocks (*processor, 1);
+        EXPECT_EQ (portamentoOffFlags (*processor), c.portamentoOff);
+        EXPECT_EQ (vibratoSources (*processor), c.vibrato);
+    }
+}
+
+TEST_F (GlobalEngineParameters, SmoothedChangesRampOverFortyEightSteps)
+{
+    auto& p = *processor;
+    renderBlocks (p, 1);
+
+    // "Volume Lower" takes the drained value: one step per block.
+    setHostValue (p, "LowerModuleAmp", 0.0f);
+    // "Vibrato Rate" reads itself again in its callback: two steps per block.
+    setHostValue (p, "GlobalVibratoRate", 12.0f);
+
+    renderBlocks (p, 23, 16);
+    EXPECT_GT (p.vibratoRate, 5.0);
+    EXPECT_LT (p.vibratoRate, 12.0);
+    renderBlocks (p, 1, 16);
+    EXPECT_EQ (p.vibratoRate, 12.0);
+
+    EXPECT_GT (p.lowerVolume, 0.0f);
+    renderBlocks (p, 23, 4096); // the block size does not matter
+    EXPECT_GT (p.lowerVolume, 0.0f);
+    renderBlocks (p, 1, 1);
+    EXPECT_EQ (p.lowerVolume, 0.0f);
+    EXPECT_EQ (p.upperVolume, 1.0f);
+}
+
+TEST_F (GlobalEngineParameters, PlainSettingsReachTheirTargets)
+{
+    auto& p = *processor;
+
+    setHostValue (p, "DrumMode", 1.0f);
+    setHostValue (p, "GlobalReferenceTone", 1.0f);
+    setHostValue (p, "GlobalTempo", 87.5f);
+    setHostValue (p, "UpperModuleAmp", 0.5f);
+    renderBlocks (p, 60);
+
+    EXPECT_TRUE (p.voiceAllocator->drumMode);
+    EXPECT_TRUE (p.referenceToneOn);
+    EXPECT_DOUBLE_EQ (p.currentTempo, 87.5);
+    EXPECT_FLOAT_EQ (p.upperVolume, 0.5f);
+
+    setHostValue (p, "DrumMode", 0.0f);
+    setHostValue (p, "GlobalReferenceTone", 0.0f);
+    renderBlocks (p, 1);
+    EXPECT_FALSE (p.voiceAllocator->drumMode);
+    EXPECT_FALSE (p.referenceToneOn);
+}
+
+TEST_F (GlobalEngineParameters, DetuneAndVintageReachEveryModule)
+{
+    auto& p = *processor;
+    renderBlocks (p, 1);
+
+    const auto spread = [&p]
+    {
+        std::vector<std::pair<float, float>> v;
+        for (const auto* voice : p.voices)
+            v.emplace_back (voice->vco1DetuneFactor, voice->cutoffVintageOffset);
+        return v;
+    };
+
+    const auto atZero = spread();
+    setHostValue (p, "GlobalDetune", 1.0f);
+    setHostValue (p, "GlobalVintage", 1.0f);
+    renderBlocks (p, 1);
+    const auto atOne = spread();
+
+    for (size_t i = 0; i < atZero.size(); ++i)
+    {
+        SCOPED_TRACE (i + 1);
+        EXPECT_NE (atOne[i].first, atZero[i].first);
+        EXPECT_NE (atOne[i].second, atZero[i].second);
+    }
+
+    setHostValue (p, "GlobalDetune", 0.0f);
+    setHostValue (p, "GlobalVintage", 0.0f);
+    renderBlocks (p, 1);
+    EXPECT_EQ (spread(), atZero);
+}
+
+//==============================================================================
+namespace
+{
+// Stands in for a sounding module among the allocator's children and records
+// the releases it is sent.
+class SoundingModuleSpy : public SimpleObject
+{
+public:
+    bool isFinished() const override { return false; }
+    void off (int noteNumber, int delay) override { releases.emplace_back (noteNumber, delay); }
+
+    std::vector<std::pair<int, int>> releases;
+};
+}
+
+TEST_F (GlobalEngineParameters, AKeyboardSplitChangeReleasesEverySoundingModuleAndForgetsHeldKeys)
+{
+    auto& p = *processor;
+    auto& children = p.voiceAllocator->children;
+    renderBlocks (p, 1);
+
+    struct Case { const char* id; float value; bool splitOn; int splitNote; };
+
+    for (const auto& c : { Case { "KeyboardSplit", 1.0f, true, 60 },
+                           Case { "KeyboardSplitPosition", 61.0f, true, 61 },
+                           Case { "KeyboardSplit", 0.0f, false, 61 },
+                           Case { "KeyboardSplitPosition", 72.0f, false, 72 } }) // split off: released all the same
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.value));
+
+        for (int note : { 40, 64, 67, 80 })
+            p.voiceAllocator->on (note, 100, 0);
+        renderBlocks (p, 1);
+        ASSERT_FALSE (p.voiceAllocator->lowerHeldNotes.empty() && p.voiceAllocator->upperHeldNotes.empty());
+
+        // One sounding module in each group.
+        SoundingModuleSpy lowerModule, upperModule;
+        auto* const originalLower = children[1];
+        auto* const originalUpper = children[6];
+        children[1] = &lowerModule;
+        children[6] = &upperModule;
+
+        setHostValue (p, c.id, c.value);
+        renderBlocks (p, 1);
+
+        children[1] = originalLower;
+        children[6] = originalUpper;
+
+        const std::vector<std::pair<int, int>> releasedAll { { -1, 0 } };
+        EXPECT_EQ (lowerModule.releases, releasedAll);
+        EXPECT_EQ (upperModule.releases, releasedAll);
+        EXPECT_TRUE (p.voiceAllocator->lowerHeldNotes.empty());
+        EXPECT_TRUE (p.voiceAllocator->upperHeldNotes.empty());
+        EXPECT_EQ (p.voiceAllocator->splitOn, c.splitOn);
+        EXPECT_EQ (p.voiceAllocator->splitNote, c.splitNote);
+    }
+}
+
+//==============================================================================
+TEST_F (GlobalEngineParameters, GroupSwitchesSetOnlyTheirFourModules)
+{
+    auto& p = *processor;
+    renderBlocks (p, 1);
+
+    struct Case { const char* groupId; const char* suffix; int firstModule; };
+
+    for (const auto& c : { Case { "LowerModuleMute", "mute", 1 }, Case { "UpperModuleMute", "mute", 5 },
+                           Case { "LowerModuleSolo", "solo", 1 }, Case { "UpperModuleSolo", "solo", 5 },
+                           Case { "LowerModuleLock", "lock", 1 }, Case { "UpperModuleLock", "lock", 5 } })
+    {
+        SCOPED_TRACE (c.groupId);
+
+        const auto moduleId = [&c] (int n) { return "voice" + juce::String (n) + c.suffix; };
+        const auto moduleValues = [&] { std::vector<float> v; for (int n = 1; n <= 8; ++n) v.push_back (hostValue (p, moduleId (n))); return v; };
+
+        // One module of each group already on, set by hand.
+        setHostValue (p, moduleId (2), 1.0f);
+        setHostValue (p, moduleId (6), 1.0f);
+
+        setHostValue (p, c.groupId, 1.0f);
+        renderBlocks (p, 1);
+
+        std::vector<float> expected { 0, 1, 0, 0, 0, 1, 0, 0 };
+        for (int n = c.firstModule; n < c.firstModule + 4; ++n)
+            expected[static_cast<size_t> (n - 1)] = 1.0f;
+        EXPECT_EQ (moduleValues(), expected);
+
+        // Off again turns all four off, whatever they were before.
+        setHostValue (p, c.groupId, 0.0f);
+        renderBlocks (p, 1);
+
+        expected = { 0, 1, 0, 0, 0, 1, 0, 0 };
+        for (int n = c.firstModule; n < c.firstModule + 4; ++n)
+            expected[static_cast<size_t> (n - 1)] = 0.0f;
+        EXPECT_EQ (moduleValues(), expected);
+
+        setHostValue (p, moduleId (2), 0.0f);
+        setHostValue (p, moduleId (6), 0.0f);
+        renderBlocks (p, 1);
+    }
+}
+
+TEST_F (GlobalEngineParameters, GroupSettersTakeAnyModuleSuffixAndSkipUnknownOnes)
+{
+    auto& p = *processor;
+    renderBlocks (p, 1);
+
+    p.setParameterAcrossUpperModule (0.25f, "pan");
+    p.setParameterAcrossLowerModule (1.0f, "nosuchsuffix"); // nothing to set: no effect, no failure
+
+    for (int n = 1; n <= 8; ++n)
+    {
+        auto* pan = p.parameters.getParameter ("voice" + juce::String (n) + "pan");
+        ASSERT_NE (pan, nullptr);
+        EXPECT_FLOAT_EQ (pan->getValue(), n >= 5 ? 0.25f : pan->getDefaultValue()) << "module " << n;
+    }
+}
+
+TEST_F (GlobalEngineParameters, AGroupLockReachesTheModulesEngineParameters)
+{
+    auto& p = *processor;
+    renderBlocks (p, 1);
+
+    setHostValue (p, "UpperModuleLock", 1.0f);
+    renderBlocks (p, 2); // the group switch, then the modules' own lock parameters
+
+    for (const auto* voice : p.voices)
+    {
+        SCOPED_TRACE (voice->moduleIndex);
+        EXPECT_EQ (voice->lockParam->target.load(), voice->moduleIndex >= 5 ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F (GlobalEngineParameters, CallbacksDoNotAllocate)
+{
+    auto& p = *processor;
+    renderBlocks (p, 2);
+
+    const std::vector<std::pair<const char*, float>> changes {
+        { "GlobalPortamentoSplit", 2.0f }, { "LowerModuleAmp", 0.5f }, { "GlobalTempo", 100.0f },
+        { "KeyboardSplit", 1.0f }, { "KeyboardSplitPosition", 50.0f }, { "GlobalDetune", 0.3f },
+        { "GlobalVintage", 0.4f }, { "GlobalVibratoRate", 7.0f }, { "GlobalVibratoAmount", 0.6f },
+        { "GlobalVibratoSplit", 0.0f }, { "LowerModuleMute", 1.0f }, { "UpperModuleSolo", 1.0f },
+        { "LowerModuleLock", 1.0f }, { "DrumMode", 1.0f }, { "GlobalReferenceTone", 1.0f },
+        { "DelayBypass", 1.0f }, { "DelaySync", 1.0f }, { "DelayTimeLeftSynced", 9.0f },
+        { "DelayFeedback", 0.9f }, { "DelayCrossover", 1.0f }, { "DelayHighpass", 0.5f },
+        { "DelayLFORate", 3.0f }, { "MatrixReverbSplit", 2.0f }, { "MatrixReverbMix", 0.6f },
+    };
+
+    for (const auto& [id, value] : changes)
+        setHostValue (p, id, value);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    {
+        const ulka::test::AllocationCounter counter;
+        for (int i = 0; i < 3; ++i)
+            p.processBlock (buffer, midi);
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (p.voiceAllocator->drumMode); // the changes did arrive
+    EXPECT_EQ (hostValue (p, "voice3mute"), 1.0f);
+}
