@@ -79,8 +79,7 @@ void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainVal
 }
 
 // A prepared instance with a sustained saw sound on every module, played
-// polyphonically. The envelopes open once the global "Vintage" amount has
-// reached the modules, which is handed to them directly here.
+// polyphonically; with effects, delay and reverb run on both groups.
 std::unique_ptr<UlkaAudioProcessor> makeSoundingInstance (int blockSize, bool effects, float decay = 1.5f)
 {
     auto p = std::make_unique<UlkaAudioProcessor>();
@@ -97,18 +96,16 @@ std::unique_ptr<UlkaAudioProcessor> makeSoundingInstance (int blockSize, bool ef
         setHostValue (*p, prefix + "env1decay", decay);
     }
 
-    render (*p, blockSize, 0.05);
-
-    for (auto* module : p->voices)
-        module->setVintage (0.3f);
+    setHostValue (*p, "GlobalVintage", 0.3f);
 
     if (effects)
     {
-        p->fxBypassed = false;
-        p->delaySplit = 1;
-        p->reverbSplit = 1;
+        setHostValue (*p, "DelayBypass", 1.0f);
+        setHostValue (*p, "DelaySplit", 1.0f);
+        setHostValue (*p, "MatrixReverbSplit", 1.0f);
     }
 
+    render (*p, blockSize, 0.05);
     return p;
 }
 
