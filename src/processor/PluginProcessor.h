@@ -421,5 +421,29 @@ private:
     bool sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept;
     void sequencerTick (bool clockRuns) noexcept;
 
+    // MIDI input, one kind of event each (ProcessorMidiInput.cpp). Channels
+    // are 1-16; positions are sample offsets inside the block.
+    void handleNoteOn (int channel, int noteNumber, int noteVelocity, int position);
+    void handleNoteOff (int noteNumber, int position);
+    void handlePolyPressure (int channel, int noteNumber, int value);
+    void handleChannelPressure (int channel, int value);
+    void handlePitchBend (int channel, int value);
+    void handleController (int channel, int controller, int value);
+    void setSustainPedal (bool down);
+    // Notes the module panels queued for single modules.
+    void playEditorNotes();
+
+    // MIDI input hooks; empty until the sequencer and the MIDI CC handler
+    // exist. The key hooks return true when the sequencer's keyboard
+    // functions took the key (the sequencer plays through the allocator),
+    // false when the key plays the instrument.
+    bool sequencerTakesKeyDown (int noteNumber, int noteVelocity);
+    bool sequencerTakesKeyUp (int noteNumber);
+    // Controller 123: the sequencer forgets its held keys.
+    void sequencerAllNotesOff();
+    // Controllers other than 64 and 123: to MIDI learn while it is armed,
+    // else to the parameters mapped to them.
+    void handleMappedController (int channel, int controller, int value);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlkaAudioProcessor)
 };
