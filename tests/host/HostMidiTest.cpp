@@ -1,0 +1,77 @@
+#include "host/HostFixture.h"
+#include "support/ParameterLayoutGolden.h"
+
+#include <cmath>
+#include <map>
+
+namespace ulka::test
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 480;
+
+// Host index of each parameter ID, from the golden layout.
+std::map<juce::String, int> hostIndices()
+{
+    std::map<juce::String, int> indices;
+    for (const auto& row : readGoldenLayout (goldenLayoutFile (ULKA_TEST_DATA_DIR)))
+        indices[row.id] = row.index;
+    return indices;
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    return peak;
+}
+}
+
+// A host plays a chord on the instrument and hears it: silence before the
+// chord, sound while it is held, and the sound dies away once it is released.
+TEST_F (HostFixture, PlaysAChordSentAsMidi)
+{
+    auto plugin = load (rate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    const auto indices = hostIndices();
+    ASSERT_EQ (indices.size(), 753u) << "golden table unreadable or incomplete";
+
+    // The layout's default oscillator mixes are silent: a full saw on every
+    // module, and polyphonic play so that each key has a module of its own.
+    const auto& params = plugin->getParameters();
+    for (int m = 1; m <= 8; ++m)
+        params[indices.at ("voice" + juce::String (m) + "vco1mix")]->setValueNotifyingHost (0.0f);
+    params[indices.at ("KeyboardVoiceMode")]->setValueNotifyingHost (0.0f);
+
+    plugin->setPlayConfigDetails (0, 2, rate, blockSize);
+    plugin->prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto renderFor = [&] (double seconds) {
+        float peak = 0.0f;
+        for (int b = 0; b < static_cast<int> (seconds * rate) / blockSize; ++b)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            midi.clear();
+            peak = std::max (peak, peakOf (buffer));
+        }
+        return peak;
+    };
+
+    EXPECT_LT (renderFor (0.1), 1.0e-3f) << "silent before the chord";
+
+    for (const int note : { 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (110)), 0);
+    EXPECT_GT (renderFor (0.5), 0.05f) << "the chord is heard";
+
+    for (const int note : { 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    renderFor (2.0);
+    EXPECT_LT (renderFor (0.1), 1.0e-3f) << "silent again after the release";
+}
+}
