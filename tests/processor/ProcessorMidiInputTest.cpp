@@ -41,10 +41,6 @@ protected:
         // Polyphonic, so that every note of a chord gets a module of its own.
         setHostValue (*p, "KeyboardVoiceMode", 0.0f);
 
-        // TEMPORARY until the global "Vintage" callback exists: without it the envelopes stay silent.
-        for (auto* voice : p->voices)
-            voice->setVintage (0.0f);
-
         output.setSize (2, blockSize);
         midi.clear();
         midi.ensureSize (16384);
