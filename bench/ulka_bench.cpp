@@ -9,7 +9,9 @@
 #include "engine/WavetableHandler.h"
 #include "engine/ulkavoice.h"
 #include "params/ParameterSuffix.h"
+#include "processor/DriftNoise.h"
 #include "processor/PluginProcessor.h"
+#include "support/BareProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -131,12 +132,12 @@ int countSounding (const UlkaAudioProcessor& p)
 // The voice modules on their own: eight modules on a bare host that stands in
 // for the processor (parameter state, engine-parameter queue, noise rings),
 // playing a rich patch. Reports the cost of one module's sample.
-class BenchVoiceHost : public juce::AudioProcessor,
+class BenchVoiceHost : public ulka::test::BareProcessor,
                        public VoiceModuleHost
 {
 public:
     BenchVoiceHost()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+        : ulka::test::BareProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           parameters (*this, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout())
     {
     }
@@ -161,22 +162,6 @@ public:
     void writeToTavoUpdatesQueue (std::pair<int, bool>) noexcept override {} // no editor open
 
     const juce::String getName() const override { return "BenchVoiceHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     EngineParameterQueue queue;
     EngineParameterDrainBuffer scratch {};
@@ -196,22 +181,10 @@ void benchVoiceModules (double seconds)
 
     std::vector<double> white (ringSize), pink (ringSize);
     {
-        std::mt19937 generator (7);
-        std::normal_distribution<double> normal (0.0, 0.1);
-        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+        DriftNoise noise;
+        noise.seed (7);
         for (std::size_t i = 0; i < white.size(); ++i)
-        {
-            const double w = normal (generator);
-            b0 = 0.99886 * b0 + 0.0555179 * w;
-            b1 = 0.99332 * b1 + 0.0750759 * w;
-            b2 = 0.96900 * b2 + 0.1538520 * w;
-            b3 = 0.86650 * b3 + 0.3104856 * w;
-            b4 = 0.55000 * b4 + 0.5329522 * w;
-            b5 = -0.7616 * b5 - 0.0168980 * w;
-            pink[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362 * w;
-            b6 = 0.115926 * w;
-            white[i] = w;
-        }
+            noise.next (white[i], pink[i]);
     }
 
     const std::array<std::array<int, 3>, 8> ringStarts { { { 23, 5289, 27750 }, { 2371, 15289, 7750 }, { 4396, 1, 9999 },

@@ -4,6 +4,8 @@
 #include "engine/simpleobject.h"
 #include "engine/simpleparameter.h"
 
+#include "support/BareProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -12,26 +14,10 @@ namespace ulka::test
 {
 // A bare processor that only carries a parameter state, standing in for the
 // real one in engine tests.
-class StateOnlyProcessor : public juce::AudioProcessor
+class StateOnlyProcessor : public BareProcessor
 {
 public:
     const juce::String getName() const override { return "StateOnly"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // A handful of host parameters: a float, an int, a bool and the same float

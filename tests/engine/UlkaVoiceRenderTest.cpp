@@ -2,6 +2,7 @@
 
 #include "engine/ulkavoice.h"
 #include "params/ParameterSuffix.h"
+#include "processor/DriftNoise.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,24 +26,10 @@ struct NoiseRings
 {
     NoiseRings()
     {
-        std::mt19937 generator (1234);
-        std::normal_distribution<double> normal (0.0, 0.1);
-        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-
-        for (int i = 0; i < ringSize; ++i)
-        {
-            const double w = normal (generator);
-            b0 = 0.99886 * b0 + 0.0555179 * w;
-            b1 = 0.99332 * b1 + 0.0750759 * w;
-            b2 = 0.96900 * b2 + 0.1538520 * w;
-            b3 = 0.86650 * b3 + 0.3104856 * w;
-            b4 = 0.55000 * b4 + 0.5329522 * w;
-            b5 = -0.7616 * b5 - 0.0168980 * w;
-            const double p = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362 * w;
-            b6 = 0.115926 * w;
-            white[static_cast<std::size_t> (i)] = w;
-            pink[static_cast<std::size_t> (i)] = p;
-        }
+        DriftNoise noise;
+        noise.seed (1234);
+        for (std::size_t i = 0; i < white.size(); ++i)
+            noise.next (white[i], pink[i]);
     }
 
     void silence()

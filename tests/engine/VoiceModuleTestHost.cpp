@@ -16,7 +16,7 @@ WavetableHandler& sharedWavetables()
 }
 
 VoiceModuleTestHost::VoiceModuleTestHost()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : BareProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout())
 {
 }

@@ -4,6 +4,8 @@
 #include "engine/VoiceModuleHost.h"
 #include "processor/LockFreeQueue.h"
 
+#include "support/BareProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -21,7 +23,7 @@ WavetableHandler& sharedWavetables();
 // Stands in for the processor around voice modules: a bare audio processor
 // carrying the instrument's full parameter state, the engine-parameter queue
 // and the services a module asks of its owner, each observable by tests.
-class VoiceModuleTestHost : public juce::AudioProcessor,
+class VoiceModuleTestHost : public ulka::test::BareProcessor,
                             public VoiceModuleHost
 {
 public:
@@ -45,22 +47,7 @@ public:
 
     // juce::AudioProcessor: a silent instrument with no editor.
     const juce::String getName() const override { return "VoiceModuleTestHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     EngineParameterQueue queue;
     juce::AudioProcessorValueTreeState parameters;

@@ -2,6 +2,7 @@
 #include "params/LegacyKeyLayout.h"
 #include "params/ParameterSuffix.h"
 #include "processor/PluginProcessor.h"
+#include "support/BareProcessor.h"
 #include "support/ParameterLayoutGolden.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,12 @@ namespace
 // Just enough of a processor to hold a parameter state built from the layout,
 // so these tests see the parameters exactly as the plug-in client does
 // (getParameters() is host order) without building the rest of the instrument.
-class LayoutHost final : public juce::AudioProcessor
+class LayoutHost final : public ulka::test::BareProcessor
 {
 public:
     LayoutHost() : state (*this, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout()) {}
 
     const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
