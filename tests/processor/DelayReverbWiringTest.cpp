@@ -14,16 +14,8 @@ namespace
 {
 using ulka::test::makeProcessor;
 using ulka::test::prepare;
+using ulka::test::renderBlocks;
 using ulka::test::setHostValue;
-
-void renderBlocks (UlkaAudioProcessor& p, int count, int numSamples = 64)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    juce::MidiBuffer midi;
-
-    for (int i = 0; i < count; ++i)
-        p.processBlock (buffer, midi);
-}
 
 // How far the line reads behind its write point, in whole samples.
 int readDistance (const InterpDelay& line)

@@ -51,6 +51,16 @@ public:
     bool playing = false;
 };
 
+// Runs count empty blocks: applies queued parameter changes and lets ramps land.
+inline void renderBlocks (UlkaAudioProcessor& p, int count, int numSamples = 64)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < count; ++i)
+        p.processBlock (buffer, midi);
+}
+
 // Sets a host parameter by plain value and notifies its listeners, as an
 // edit or automation does.
 inline void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
