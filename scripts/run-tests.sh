@@ -33,7 +33,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir build/ci-release --output-on-failure --timeout 1200 -j "$jobs"
 
 stage "configuring sanitizer build"
+# -O1 -g1 keeps sanitizer builds quick to compile while stack traces still
+# name functions and lines.
 cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULKA_WERROR=ON -DULKA_SANITIZE=ON \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       -DULKA_BUILD_HOST_TEST=OFF -DULKA_BUILD_BENCH=OFF > build-ci-asan-configure.log 2>&1 \
     || { cat build-ci-asan-configure.log; exit 1; }
 rm -f build-ci-asan-configure.log
