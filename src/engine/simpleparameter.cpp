@@ -2,6 +2,7 @@
 
 #include "engine/simpleobject.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -94,7 +95,9 @@ void SimpleParam::writeLinked (SimpleParam& linked, float normalisedValue)
 
 void SimpleParam::parameterValueChanged (int, float newValue)
 {
-    if (disabled.load())
+    // Hosts and typed texts can deliver NaN or infinity; the engine keeps its
+    // last value rather than carry it into filter states it would poison.
+    if (disabled.load() || ! std::isfinite (newValue))
         return;
 
     target.store (toPlain (newValue));

@@ -128,6 +128,27 @@ TEST (SimpleParamRamp, SampleRateChangeSetsRampLengthAndRunsTheHook)
     EXPECT_EQ (p.rampSteps, 0);
 }
 
+TEST (SimpleParamValues, NonFiniteHostValuesAreIgnored)
+{
+    MAKE_PARAM (p, SimpleParamType::Float, false, 5.0f, "");
+    int hooks = 0;
+    p.changeHook = [&hooks] { ++hooks; };
+
+    p.parameterValueChanged (0, 0.75f);
+    const float accepted = p.target.load();
+    ASSERT_EQ (hooks, 1);
+    ASSERT_TRUE (std::isfinite (accepted));
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        p.parameterValueChanged (0, bad);
+        EXPECT_EQ (p.target.load(), accepted);
+        EXPECT_EQ (hooks, 1);
+    }
+}
+
 TEST (SimpleParamValues, NormalisedValueIsCubeRootForTimeUnits)
 {
     SimpleParam attack ("Attack", 0.275f, 0.0f, 2.2f, SimpleParamType::Float, false, "ae");
