@@ -4,10 +4,10 @@
 // block time against the block's real-time budget; last, the voice modules' own
 // cost per sample on a bare host.
 
-#include "engine/EngineParameterQueue.h"
-#include "engine/VoiceModuleHost.h"
-#include "engine/WavetableHandler.h"
-#include "engine/ulkavoice.h"
+#include "engine/framework/EngineParameterQueue.h"
+#include "engine/voice/VoiceModuleHost.h"
+#include "engine/dsp/WavetableHandler.h"
+#include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 #include "processor/DriftNoise.h"
 #include "processor/PluginProcessor.h"

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "engine/EngineParameterQueue.h"
-#include "engine/InterpDelay.h"
-#include "engine/MatrixReverb.h"
-#include "engine/SoftClip.h"
-#include "engine/VoiceModuleHost.h"
-#include "engine/WavetableHandler.h"
-#include "engine/simpleobject.h"
-#include "engine/simpleparameter.h"
-#include "engine/simpleundo.h"
+#include "engine/framework/EngineParameterQueue.h"
+#include "engine/dsp/InterpDelay.h"
+#include "engine/dsp/MatrixReverb.h"
+#include "engine/dsp/SoftClip.h"
+#include "engine/voice/VoiceModuleHost.h"
+#include "engine/dsp/WavetableHandler.h"
+#include "engine/framework/SimpleObject.h"
+#include "engine/framework/SimpleParam.h"
+#include "engine/framework/SimpleUndo.h"
 #include "processor/DriftNoise.h"
-#include "processor/LockFreeQueue.h"
+#include "engine/framework/LockFreeQueue.h"
 #include "processor/ThreadSafeValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

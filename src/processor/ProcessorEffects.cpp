@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "engine/simpleparameter.h"
+#include "engine/framework/SimpleParam.h"
 #include "params/ParameterSuffix.h"
 
 #include <algorithm>

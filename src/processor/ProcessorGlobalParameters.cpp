@@ -1,8 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "engine/simpleparameter.h"
-#include "engine/simplevoice.h"
-#include "engine/ulkavoice.h"
+#include "engine/framework/SimpleParam.h"
+#include "engine/voice/SimpleVoice.h"
+#include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 
 #include <utility>

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "engine/simplevoice.h"
-#include "engine/ulkavoice.h"
+#include "engine/voice/SimpleVoice.h"
+#include "engine/voice/ulkavoice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
-#include "engine/InterpDelay.h"
-#include "engine/ulkavoice.h"
+#include "engine/dsp/InterpDelay.h"
+#include "engine/voice/ulkavoice.h"
 
 #include <gtest/gtest.h>
 

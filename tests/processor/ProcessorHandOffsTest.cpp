@@ -1,7 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
-#include "engine/simpleparameter.h"
-#include "engine/ulkavoice.h"
+#include "engine/framework/SimpleParam.h"
+#include "engine/voice/ulkavoice.h"
 #include "processor/ThreadSafeValue.h"
 
 #include <gtest/gtest.h>

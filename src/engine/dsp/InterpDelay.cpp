@@ -1,0 +1,195 @@
+#include "engine/dsp/InterpDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// Read-point swing in samples per unit of peak speed deviation and per unit of
+// modIncrement: a sine swing of a samples at phase step w (radians per sample)
+// moves the read point at up to a * w samples per sample.
+constexpr double swingPerSpeed = InterpDelay::modTableSize / twoPi;
+
+// Time constant of the swing's approach to a changed depth or rate.
+constexpr double swingSmoothingSeconds = 0.05;
+
+double smoothingFor (double rate)
+{
+    return 1.0 - std::exp (-1.0 / (swingSmoothingSeconds * rate));
+}
+
+double wrapPhase (double phase)
+{
+    if (! std::isfinite (phase))
+        return 0.0;
+
+    phase = std::fmod (phase, static_cast<double> (InterpDelay::modTableSize));
+    return phase < 0.0 ? phase + InterpDelay::modTableSize : phase;
+}
+}
+
+InterpDelay::InterpDelay()
+    : ring (static_cast<std::size_t> (ringSize), 0.0),
+      modSwingSmoothing (smoothingFor (48000.0))
+{
+    // A full cycle, so the read point swings both ways around the set delay
+    // and the delay stays where it was set on average.
+    for (int i = 0; i < modTableSize; ++i)
+        modTable[static_cast<std::size_t> (i)] = std::sin (twoPi * i / modTableSize);
+
+    modTable[modTableSize] = modTable[0];
+}
+
+void InterpDelay::setSampleRate (double rate)
+{
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return;
+
+    sampleRate = rate;
+    minDelay = 0.01 * rate;
+
+    const double wanted = minDelay < delaySamples ? delaySamples : minDelay;
+    retarget (static_cast<int> (std::min (wanted, static_cast<double> (maxDelay))));
+
+    modRate = static_cast<double> (static_cast<float> (modRate));
+    modIncrement = modTableSize / rate * (modBaseRate + modRate);
+    modSwingSmoothing = smoothingFor (rate);
+}
+
+void InterpDelay::setDelayTime (int samples) noexcept
+{
+    int target = static_cast<int> (std::min (minDelay, static_cast<double> (maxDelay)));
+
+    if (minDelay < samples)
+        target = std::min (samples, maxDelay);
+
+    retarget (target);
+}
+
+void InterpDelay::retarget (int target) noexcept
+{
+    double position = static_cast<double> (writeIndex - target);
+    while (position < 0.0)
+        position += ringSize;
+
+    bool jump = jumpOnChange;
+
+    if (! jump)
+    {
+        double w = writeIndex;
+        if (w < readPosition)
+            w += ringSize;
+
+        const double surplus = w - readPosition - target;
+        const double length = static_cast<double> (glideLength);
+
+        // Beyond a whole glide length the speed would leave half to double.
+        if (surplus >= length || surplus <= -length)
+        {
+            jump = true;
+        }
+        else
+        {
+            speed = std::exp2 (surplus / length);
+            glideRemaining = surplus;
+
+            // Too small a surplus to move the speed: land at once.
+            if (speed == 1.0)
+                jump = true;
+        }
+    }
+
+    if (jump)
+    {
+        readPosition = position;
+        speed = 1.0;
+        glideRemaining = 0.0;
+    }
+
+    delaySamples = target;
+    glideCounter = 0.0f;
+}
+
+void InterpDelay::render (double* in, double* out) noexcept
+{
+    if (readPosition >= ringSize)
+        readPosition -= ringSize;
+    if (writeIndex > ringMask)
+        writeIndex -= ringSize;
+
+    double readPoint = readPosition;
+
+    if (modulationOn)
+    {
+        if (! (modPhase >= 0.0 && modPhase < modTableSize))
+            modPhase = wrapPhase (modPhase);
+
+        const double peakSpeed = (modRate * (1.0 / 70.0) + modOffset) * modDepth;
+        const double limit = delaySamples * 0.5;
+        const double wanted = modIncrement > 0.0 ? peakSpeed * swingPerSpeed / modIncrement : 0.0;
+        modSwing += (std::clamp (wanted, -limit, limit) - modSwing) * modSwingSmoothing;
+
+        const int p = static_cast<int> (modPhase);
+        const double a = modTable[static_cast<std::size_t> (p)];
+        const double sine = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
+
+        readPoint -= modSwing * sine;
+        if (readPoint < 0.0)
+            readPoint += ringSize;
+        else if (readPoint >= ringSize)
+            readPoint -= ringSize;
+
+        modPhase += modIncrement;
+    }
+
+    const double* r = ring.data();
+    const int i = static_cast<int> (readPoint);
+    const double t = readPoint - i;
+    const double y0 = r[(i - 1) & ringMask];
+    const double y1 = r[i & ringMask];
+    const double y2 = r[(i + 1) & ringMask];
+    const double y3 = r[(i + 2) & ringMask];
+    const double a0 = y3 - y2 - y0 + y1;
+    const double a1 = y0 - y1 - a0;
+    const double a2 = y2 - y0;
+    lastOutput = ((a0 * t + a1) * t + a2) * t + y1;
+
+    readPosition += speed;
+
+    if (speed != 1.0)
+    {
+        glideRemaining -= speed - 1.0;
+        glideCounter += 1.0f;
+
+        const bool arrived = speed > 1.0 ? glideRemaining <= 0.0 : glideRemaining >= 0.0;
+        if (arrived)
+        {
+            // Land exactly: after this sample's write the delay is the target.
+            readPosition = (writeIndex + 1) - delaySamples;
+            if (readPosition < 0.0)
+                readPosition += ringSize;
+            speed = 1.0;
+            glideRemaining = 0.0;
+        }
+    }
+
+    double x = *in - lastOutput * feedback - *crossSource * crossGain;
+
+    filterState = x * dampingComplement + filterState * dampingCoefficient;
+    x = filterState;
+
+    if (highPassOn)
+    {
+        const double y = highPassState * highPassFeedback + (x - highPassPreviousInput) * highPassGain;
+        highPassPreviousInput = x;
+        highPassState = y;
+        x = y;
+    }
+
+    ring[static_cast<std::size_t> (writeIndex & ringMask)] = x;
+    ++writeIndex;
+
+    *out += lastOutput * wetGain;
+}

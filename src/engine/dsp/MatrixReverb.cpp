@@ -1,0 +1,283 @@
+#include "engine/dsp/MatrixReverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <new>
+
+namespace
+{
+constexpr double twoPiDouble = 6.283185307179586;
+
+// Anything faster than this is not an audio rate; it would also overflow the
+// buffer sizes.
+constexpr float maxSampleRate = 10.0e6f;
+
+bool usableRate (float rate)
+{
+    return rate > 0.0f && rate <= maxSampleRate;
+}
+
+// nothrow: a failed allocation leaves the line or pre-delay without a buffer,
+// which then stays silent instead of taking the host down.
+std::unique_ptr<float[]> zeroedBuffer (int size)
+{
+    return std::unique_ptr<float[]> (new (std::nothrow) float[static_cast<std::size_t> (size)]());
+}
+
+// Sylvester-Hadamard signs: row k, column j is -1 when k and j share an odd
+// number of set bits.
+constexpr float hadamardSign (int k, int j)
+{
+    int common = k & j;
+    int parity = 0;
+    while (common != 0)
+    {
+        parity ^= common & 1;
+        common >>= 1;
+    }
+    return parity != 0 ? -1.0f : 1.0f;
+}
+
+struct HadamardTable
+{
+    float sign[MatrixReverb8x8::numLines][MatrixReverb8x8::numLines] {};
+
+    constexpr HadamardTable()
+    {
+        for (int k = 0; k < MatrixReverb8x8::numLines; ++k)
+            for (int j = 0; j < MatrixReverb8x8::numLines; ++j)
+                sign[k][j] = hadamardSign (k, j);
+    }
+};
+
+constexpr HadamardTable hadamard;
+
+// Base line lengths in seconds: primes, so the echoes do not line up.
+constexpr float baseLineSeconds[MatrixReverb8x8::numLines] = {
+    0.007f, 0.011f, 0.013f, 0.017f, 0.019f, 0.023f, 0.029f, 0.031f
+};
+
+void updateCoefficient (MatrixReverb8x8::OnePole& filter, float cutoff)
+{
+    if (cutoff != filter.cutoff)
+    {
+        filter.cutoff = cutoff;
+        filter.coefficient = 1.0f - std::exp (-(cutoff * filter.radiansPerSample));
+    }
+}
+}
+
+//==============================================================================
+void SimpleDelay::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    maxDelaySamples = static_cast<int> (maxDelaySeconds * rate);
+    bufferSize = maxDelaySamples + 2;
+    buffer = zeroedBuffer (bufferSize);
+    writeIndex = 0;
+    lastOutput = 0.0f;
+}
+
+float SimpleDelay::processFrame (float input, float delaySeconds, float, int) noexcept
+{
+    if (buffer == nullptr)
+        return 0.0f;
+
+    float* b = buffer.get();
+    b[writeIndex] = input;
+
+    float d = delaySeconds * sampleRate;
+    const auto longest = static_cast<float> (maxDelaySamples);
+    if (! (d > 0.0f))
+        d = 0.0f;    // NaN as well
+    else if (d > longest)
+        d = longest;
+
+    float r = static_cast<float> (writeIndex) - d;
+    if (r < 0.0f)
+        r += static_cast<float> (bufferSize);
+
+    int i = static_cast<int> (r);
+    const float f = r - static_cast<float> (i);
+
+    const float a = b[i == 0 ? bufferSize - 1 : i - 1];
+    if (i >= bufferSize)
+        i -= bufferSize;
+    const float output = a + (b[i] - a) * f;
+
+    lastOutput = output;
+    if (++writeIndex >= bufferSize)
+        writeIndex = 0;
+
+    return output;
+}
+
+//==============================================================================
+void MatrixReverb8x8::setSampleRate (float rate)
+{
+    for (auto& line : lines)
+        line.setSampleRate (rate);
+
+    // The coefficients belong to the old rate: forget their cutoffs so that
+    // the next sample remakes them, or the damping would sit at cutoffs
+    // scaled by the change of rate until the damping setting moved.
+    const auto radians = static_cast<float> (twoPiDouble / static_cast<double> (rate));
+    for (auto* filter : { &highCut, &lowCut })
+    {
+        filter->radiansPerSample = radians;
+        filter->cutoff = -1.0f;
+    }
+
+    sizeScale = std::min (1.0f, lines[0].maxDelaySeconds * 0.1f / 0.031f);
+
+    feedback.fill (0.0f);
+    highCut.state = 0.0f;
+    lowCut.state = 0.0f;
+}
+
+void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, float* modulation,
+                                    float damping, float offset, int, float* out, int) noexcept
+{
+    float c = damping;
+    if (! (c > -1.0f))
+        c = -1.0f;    // NaN as well
+    else if (c > 1.0f)
+        c = 1.0f;
+
+    const float lowCutoff = std::max (0.0f, c);
+    const float highCutoff = std::min (1.0f, c + 1.0f);
+    const float fLo = 1980.0f * lowCutoff * lowCutoff + 20.0f;
+    const float fHi = 19980.0f * highCutoff * highCutoff + 20.0f;
+
+    const float lengthFactor = 1.0f + 9.0f * size * sizeScale;
+    const float g0 = offset + *modulation;
+    const float g = *gain;
+    const float input = *in;
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        const float* signs = hadamard.sign[k];
+        float sum = 0.0f;
+        for (int j = 0; j < numLines; ++j)
+            sum += signs[j] * feedback[static_cast<std::size_t> (j)];
+
+        const auto kk = static_cast<std::size_t> (k);
+        lineInputs[kk] = sum * g + input;
+
+        // Even lines lengthen with the modulator, odd lines shorten.
+        const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
+        const float o = lines[kk].processFrame (lineInputs[kk], seconds, 0.0f, 1);
+
+        if (k != 0)
+        {
+            lineOutputs[kk] = o;
+            continue;
+        }
+
+        updateCoefficient (lowCut, fLo);
+        lowCut.state += (o - lowCut.state) * lowCut.coefficient;
+        updateCoefficient (highCut, fHi);
+        highCut.state += ((o - lowCut.state) - highCut.state) * highCut.coefficient;
+        lineOutputs[0] = highCut.state;
+    }
+
+    feedback = lineOutputs;
+    *out = 0.35f * lineOutputs[0];
+}
+
+//==============================================================================
+void PreDelay::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    maxDelaySamples = static_cast<int> (rate);
+    bufferSize = maxDelaySamples + 1;
+    buffer = zeroedBuffer (bufferSize);
+    writeIndex = 0;
+}
+
+void PreDelay::process (const float* in, float seconds, float* out) noexcept
+{
+    if (buffer == nullptr)
+        return;
+
+    float samples = seconds * sampleRate;
+    if (! (samples > 0.0f))
+        samples = 0.0f;    // NaN as well
+    else if (samples > static_cast<float> (maxDelaySamples))
+        samples = static_cast<float> (maxDelaySamples);
+    delaySamples = static_cast<int> (samples);
+
+    float* b = buffer.get();
+    b[writeIndex] = *in;
+
+    int readIndex = writeIndex - delaySamples;
+    if (readIndex < 0)
+        readIndex += bufferSize;
+    *out = b[readIndex];
+
+    if (++writeIndex >= bufferSize)
+        writeIndex = 0;
+}
+
+//==============================================================================
+MatrixReverb::MatrixReverb (float)
+{
+    const float twoPi = 6.2831855f;
+    for (int i = 0; i < modTableSize; ++i)
+        modSineTable[static_cast<std::size_t> (i)] = std::sin (twoPi * static_cast<float> (i) * (1.0f / 2048.0f));
+
+    modTableScale = static_cast<float> (2047.0 / twoPiDouble);
+    modPhase = 0.0f;
+
+    setSampleRate (48000.0f);
+}
+
+void MatrixReverb::setSampleRate (float sampleRate)
+{
+    if (! usableRate (sampleRate))
+        return;
+
+    leftCore.setSampleRate (sampleRate);
+    rightCore.setSampleRate (sampleRate);
+    leftPreDelay.setSampleRate (sampleRate);
+    rightPreDelay.setSampleRate (sampleRate);
+    modPhasePerHz = 1.0f / sampleRate;
+}
+
+void MatrixReverb::processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,
+                                 float modFrequency, float modDepth, float damping, int,
+                                 float* outL, float* outR, int) noexcept
+{
+    const bool stereo = inR != nullptr && outR != nullptr;
+
+    leftPreDelay.process (inL, preDelay, outL);
+    if (stereo)
+        rightPreDelay.process (inR, preDelay, outR);
+
+    const float decayRest = 1.0f - decay;
+    float gain = (1.0f - decayRest * decayRest * decayRest) * 0.35f;
+
+    const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
+    const float q = phase * modTableScale;
+    // The phase stays in 0..1, so i stays below 2047; the limit only guards
+    // against a phase that a non-finite frequency pushed out of range.
+    const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
+    const float f = q - static_cast<float> (i);
+    const float a = modSineTable[static_cast<std::size_t> (i)];
+    const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
+
+    modPhase += modFrequency * modPhasePerHz;
+    if (modPhase >= 1.0f)
+        modPhase -= 1.0f;
+    else if (modPhase < 0.0f)
+        modPhase += 1.0f;
+    if (! (modPhase >= 0.0f && modPhase < 1.0f))
+        modPhase = 0.0f;
+
+    float modulation = modDepth * 0.001f * m;
+
+    leftCore.processBlock (outL, size, &gain, &modulation, damping, -0.0005f, 1, outL, 1);
+    if (stereo)
+        rightCore.processBlock (outR, size, &gain, &modulation, damping, 0.0005f, 1, outR, 1);
+}

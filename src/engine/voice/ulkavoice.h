@@ -1,0 +1,587 @@
+#pragma once
+
+#include "engine/dsp/InterpDelay.h"
+#include "engine/framework/SimpleObject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+class AnalogEnvelope;
+class SimpleParam;
+class WavetableHandler;
+class VoiceModuleHost;
+
+// One TAVO voice module: a complete monophonic voice with three oscillators,
+// noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
+// stage. The processor owns eight of them on the heap (each holds two 2 MB
+// pan delay lines and a 256 kB level table inline).
+//
+// The class is implemented in four files:
+//   ulkavoice.cpp            construction, the engine parameters, destruction
+//   ulkavoice_notes.cpp      notes, tempo, rate, pitch, pressure, lock,
+//                            vintage and detune, and the spread tables
+//   ulkavoice_callbacks.cpp  the sound callbacks of the engine parameters
+//   ulkavoice_render.cpp     the per-sample rendering
+//
+// Threads: construction and destruction on the message thread; everything
+// else on the audio thread, except the host-parameter listeners inside the
+// engine parameters and the two atomic filter-tracking flags.
+class ulkavoice : public SimpleObject,
+                  public juce::ChangeBroadcaster
+{
+public:
+    // moduleNumber is 1..8. The bank must be initialised, the parameter state
+    // must hold the full host layout, and host must outlive the module.
+    ulkavoice (WavetableHandler* bank,
+               int moduleNumber,
+               juce::AudioProcessorValueTreeState& state,
+               VoiceModuleHost* host);
+    ~ulkavoice() override;
+
+    //==========================================================================
+    // SimpleObject protocol
+
+    // Stores callback and ID, installs the hook that queues the parameter for
+    // the audio thread, queues it once when callNow is set, and appends it.
+    void initialiseParameter (SimpleParam*& param,
+                              std::function<void (float)> callback,
+                              juce::String id,
+                              bool callNow) override;
+
+    void setSampleRate (double rate) override;                // notes
+    void setTempo (double bpm, double position) override;     // notes
+    void on (int noteNumber, int noteVelocity, int delaySamples) override; // notes
+    void off (int noteNumber, int delay) override;            // notes
+    void reset() override;                                    // notes
+    void getSample (double* left, double* right) override;    // render
+    void preRender() override;                                // render
+
+    //==========================================================================
+    // Notes and modulation (ulkavoice_notes.cpp)
+
+    // Recompute one oscillator's target frequency and start its glide. The
+    // argument is not used; they double as parameter callbacks.
+    void vco1FrequencyCallback (float);
+    void vco2FrequencyCallback (float);
+    void vco3FrequencyCallback (float);
+
+    // Step each frequency ramp, run its callback, and put the glide at its
+    // target (no glide pending). Used at reset and when a note has ended.
+    void settleGlides();
+
+    // Cutoff velocity and key tracking; also run by the processor after the
+    // filter-tracking setting changed.
+    void setVCFCutoffVelocity();
+
+    // "LFO Sync" callback; also re-run by setTempo and setVintage.
+    void setTavoLfoSyncCallback (float sync);
+
+    // Channel pressure 0..1 for this module.
+    void setPressure (float newPressure);
+
+    // Module lock: the listed parameters ignore host changes while locked.
+    void setLocked (bool shouldBeLocked);
+
+    // Global analogue spread and oscillator detune, amount 0..1.
+    void setVintage (float amount);
+    void setDetune (float amount);
+
+    // Cycle length in beats of tempo-sync division 0..15 ("16/4" .. "1/32");
+    // 0 for any other index.
+    static float syncDivisionBeatsFor (int index) noexcept;
+
+    // The division table itself, shared with the processor.
+    static const std::array<float, 16> syncDivisionBeats;
+
+    // Per-module spread tables, entry moduleIndex - 1 (or 8 - moduleIndex
+    // where a table is read reversed).
+    static const std::array<float, 8> cutoffSpread;
+    static const std::array<float, 8> vco1DetuneSpread;
+    static const std::array<float, 8> vco2DetuneSpread;
+    static const std::array<float, 8> env1AttackSpread;
+    static const std::array<float, 8> env1DecaySpread;
+    static const std::array<float, 8> env1GainSpread;
+    static const std::array<float, 8> env2AttackSpread;
+    static const std::array<float, 8> env2DecaySpread;
+    static const std::array<float, 8> env2GainSpread;
+    static const std::array<float, 8> vco1PulseSpread;
+    static const std::array<float, 8> vco2PulseSpread;
+    static const std::array<float, 8> resonanceSpread;
+    static const std::array<float, 8> vco1DetunePivot;
+    static const std::array<float, 8> vco2DetunePivot;
+
+    //==========================================================================
+    // Sound callbacks of the engine parameters (ulkavoice_callbacks.cpp).
+    // Each receives the parameter's ramped value. Parameters whose callback
+    // is one of the operations above ("LFO Sync", "Lock", the frequencies,
+    // "Filter Velocity", "Filter Keyscale") call those directly.
+
+    void portamentoChanged (float seconds);
+    void pitchbendAmountChanged (float semitones);
+    void octaveChanged (float shift);
+    void vco1CoarseChanged (float semitones);
+    void vco2CoarseChanged (float semitones);
+    void globalTuneChanged (float hertz);
+
+    void vco1PulseWidthChanged (float width);
+    void vco2PulseWidthChanged (float width);
+    void vco1MixChanged (float mix);
+    void vco2MixChanged (float mix);
+    void vco1ModulationChanged (float amount);
+    void vco2ModulationChanged (float amount);
+    void vcoSyncChanged (float on);
+    void vco3MixChanged (float mix);
+    void vco3OutWaveChanged (float wave);
+    void vco3ExternalSourceChanged (float on);
+    void vco3EnvSourceChanged (float source);
+
+    void vco1ModulationSourceChanged (float source);
+    void vco2ModulationSourceChanged (float source);
+    void filterModulationSourceChanged (float source);
+    void filterModulationDepthChanged (float depth);
+    void pressureAmountChanged (float amount);
+    void amplitudePressureChanged (float depth);
+    void vco1ModulationPressureChanged (float depth);
+    void vco2ModulationPressureChanged (float depth);
+    void lfoRatePressureChanged (float depth);
+
+    void lfoWaveChanged (float wave);
+    void lfoRateChanged (float hertz);
+    void lfoSyncRateChanged (float division);
+    void lfoIntroChanged (float seconds);
+    void lfoSyncIntroChanged (float division);
+    void vco3IntroChanged (float seconds);
+    void vco3SyncIntroChanged (float division);
+
+    void filterCutoffChanged (float cutoff);
+    void filterResonanceChanged (float resonanceValue);
+    void filterResonanceVelocityChanged (float amount);
+    void filterModeChanged (float mode);
+    void filterModeVelocityChanged (float amount);
+    void filterVelFncChanged (float curveIndex);
+    void filterKeyscaleCentreChanged (float centre);
+    void filterKeyscaleCurveChanged (float on);
+    void bandpassChanged (float on);
+
+    void vco1AmplitudeVelocityChanged (float amount);
+    void vco2VelocityChanged (float amount);
+    void vco3VelocityChanged (float amount);
+    void vco1ModulationVelocityChanged (float amount);
+    void vco2ModulationVelocityChanged (float amount);
+    void amplitudeChanged (float level);
+    void amplitudeVelocityChanged (float amount);
+    void env1VelocityChanged (float amount);
+    void env2VelocityChanged (float amount);
+
+    void panChanged (float position);
+    void muteChanged (float on);
+    void soloChanged (float on);
+
+    //==========================================================================
+    // Helpers shared by the note and callback code (ulkavoice_notes.cpp)
+
+    // A parameter's value as a callback sees it: a new target starts the ramp
+    // (one step), otherwise the value already reached, so that callbacks
+    // reading one another's parameters do not run a ramp ahead. Int and Bool
+    // values are truncated toward zero.
+    static float currentValueOf (SimpleParam& param) noexcept;
+
+    // Samples per beat at the module's tempo, rounded to single precision. A
+    // tempo of 0 (or any unusable one) is replaced by 120, and stored.
+    float samplesPerBeat() noexcept;
+
+    // The current note's velocity on the chosen response curve.
+    float velocityResponse() const noexcept;
+
+    // Builds lfoWaveTables once, at construction: every table wave of the
+    // bank times the (constant) LFO depth, so that changing the wave on the
+    // audio thread only moves a pointer.
+    void prepareLfoTables();
+
+    //==========================================================================
+    // Rendering (ulkavoice_render.cpp)
+
+    // The delayed part of a note-on: pitch, velocity amounts, LED event.
+    // Runs once per on(), from getSample when the start delay has passed.
+    void startPendingNote();
+
+    //==========================================================================
+    // Identity and ownership
+
+    WavetableHandler* wavetables = nullptr;          // not owned
+    int moduleIndex = 0;                             // 1..8
+    juce::AudioProcessorValueTreeState* parameterState = nullptr; // not owned
+    VoiceModuleHost* processor = nullptr;            // not owned
+    juce::String idPrefix;                           // "voice" + moduleIndex
+
+    // Full host ID -> engine parameter: the 57 module-bound parameters other
+    // than pan, mute, solo and lock, and the envelopes' attack, decay and
+    // sustain. The processor links and sets edit modes through it; the
+    // editor reaches a module's parameters by ID through it.
+    std::map<juce::String, SimpleParam*> parameterMap;
+
+    // The edit mode (0 group, 1 single, 2 offset) last passed on by the
+    // processor; the engine itself does not read it.
+    int editMode = 1;
+
+    // The engine parameters, in creation order. All owned through the
+    // parameter list (the destructor deletes the list).
+    SimpleParam* portamentoParam = nullptr;              // "GlobalPortamento"
+    SimpleParam* pitchbendAmountParam = nullptr;         // "GlobalBendRange"
+    SimpleParam* pitchbendParam = nullptr;               // internal
+    SimpleParam* panParam = nullptr;
+    SimpleParam* vco1AmplitudeVelocityParam = nullptr;
+    SimpleParam* lfoWaveParam = nullptr;
+    SimpleParam* lfoRateParam = nullptr;
+    SimpleParam* lfoDepthParam = nullptr;                // internal
+    SimpleParam* lfoSyncParam = nullptr;
+    SimpleParam* lfoSyncRateParam = nullptr;
+    SimpleParam* lfoRetriggerParam = nullptr;
+    SimpleParam* lfoIntroParam = nullptr;
+    SimpleParam* vco1FrequencyParam = nullptr;
+    SimpleParam* vco1PulseWidthParam = nullptr;
+    SimpleParam* vco2PulseWidthParam = nullptr;
+    SimpleParam* vco1MixParam = nullptr;
+    SimpleParam* vco2MixParam = nullptr;
+    SimpleParam* vco1ModulationParam = nullptr;
+    SimpleParam* vco2ModulationParam = nullptr;
+    SimpleParam* vco1ModulationSourceParam = nullptr;
+    SimpleParam* vco2ModulationSourceParam = nullptr;
+    SimpleParam* vco2FrequencyParam = nullptr;
+    SimpleParam* fqScaleParam = nullptr;                 // internal
+    SimpleParam* filterCutoffParam = nullptr;
+    SimpleParam* filterResonanceParam = nullptr;
+    SimpleParam* filterModeParam = nullptr;
+    SimpleParam* filterModulationDepthParam = nullptr;
+    SimpleParam* filterModulationSourceParam = nullptr;
+    SimpleParam* filterVelocityParam = nullptr;
+    SimpleParam* filterVelFncParam = nullptr;
+    SimpleParam* filterKeyscaleParam = nullptr;
+    SimpleParam* filterKeyscaleCentreParam = nullptr;
+    SimpleParam* filterKeyscaleCurveParam = nullptr;     // the tracking-curve switch
+    SimpleParam* vcoSyncParam = nullptr;
+    SimpleParam* amplitudeParam = nullptr;
+    SimpleParam* muteParam = nullptr;
+    SimpleParam* soloParam = nullptr;
+    SimpleParam* lockParam = nullptr;
+    SimpleParam* octaveParam = nullptr;                  // "GlobalOctaveShift"
+    SimpleParam* bandpassParam = nullptr;
+    SimpleParam* vco2VelocityParam = nullptr;
+    SimpleParam* vco3MixParam = nullptr;
+    SimpleParam* vco3VelocityParam = nullptr;
+    SimpleParam* vco3FrequencyParam = nullptr;
+    SimpleParam* vco3ExternalSourceParam = nullptr;
+    SimpleParam* vco3LfoModeParam = nullptr;
+    SimpleParam* vco3EnvSourceParam = nullptr;
+    SimpleParam* vco3OutWaveParam = nullptr;
+    SimpleParam* pressureAmountParam = nullptr;
+    SimpleParam* pressureDestinationParam = nullptr;
+    SimpleParam* filterResonanceVelocityParam = nullptr;
+    SimpleParam* filterModeVelocityParam = nullptr;
+    SimpleParam* vco1ModulationVelocityParam = nullptr;
+    SimpleParam* vco2ModulationVelocityParam = nullptr;
+    SimpleParam* env1VelocityParam = nullptr;
+    SimpleParam* env2VelocityParam = nullptr;
+    SimpleParam* globalTuneParam = nullptr;              // "GlobalTune"
+    SimpleParam* vco1CoarseParam = nullptr;              // "VCO1GlobalFrequency"
+    SimpleParam* vco2CoarseParam = nullptr;              // "VCO2GlobalFrequency"
+    SimpleParam* vco3IntroParam = nullptr;
+    SimpleParam* vco3RetriggerParam = nullptr;
+    SimpleParam* amplitudeVelocityParam = nullptr;
+    SimpleParam* amplitudePressureParam = nullptr;
+    SimpleParam* vco1ModulationPressureParam = nullptr;
+    SimpleParam* vco2ModulationPressureParam = nullptr;
+    SimpleParam* lfoRatePressureParam = nullptr;
+    SimpleParam* lfoSyncIntroParam = nullptr;
+    SimpleParam* vco3SyncRateParam = nullptr;
+    SimpleParam* vco3SyncIntroParam = nullptr;
+    SimpleParam* vco3LfoRateParam = nullptr;
+
+    // The two envelopes: children of the module (deleted by the base).
+    AnalogEnvelope* env1 = nullptr;
+    AnalogEnvelope* env2 = nullptr;
+
+    // Each envelope's "Scale" parameter (entry 3 of its list): the velocity
+    // offset of its attack time.
+    SimpleParam* env1ScaleParam = nullptr;
+    SimpleParam* env2ScaleParam = nullptr;
+
+    //==========================================================================
+    // Note start and identity
+
+    int startDelay = 0;
+    int delayCounter = 0;
+    int pendingNote = 0;
+    int pendingVelocity = 0;
+    int pitchNote = 0;              // -1 once the note has finished
+    bool legato = false;            // written by the allocator
+    bool released = true;
+    int ledModuleIndex = 0;         // moduleIndex - 1
+    bool ledOn = false;
+    bool muted = false;
+    bool bandPass = false;
+    int velocityIndex = 0;          // 0..65535 on the velocity curve
+    int keyIndex = 0;               // 0..65535 on the key-tracking curve
+    const float* velocityCurve = nullptr;
+
+    //==========================================================================
+    // Pitch
+
+    double vco1TargetFrequency = 0.0;
+    double vco2TargetFrequency = 0.0;
+    float vco3TargetFrequency = 0.0f;
+    float vco1GlideFrequency = 440.0f;
+    float vco2GlideFrequency = 0.0f;
+    float vco3GlideFrequency = 0.0f;
+    float vco1GlideStep = 0.0f;
+    float vco2GlideStep = 0.0f;
+    float vco3GlideStep = 0.0f;
+    int vco1GlideCount = 0;
+    int vco2GlideCount = 0;
+    int vco3GlideCount = 0;
+    int glideSamples = 150;
+    int bendRangeSemitones = 0;
+    double pitchBendTarget = 1.0;   // written by the processor's MIDI handling
+    double pitchBendRatio = 1.0;
+    double bendParamTarget = 1.0;
+    double bendParamRatio = 1.0;
+
+    // The processor points this at its group's vibrato multiplier or at a
+    // unity value; until then it points at unityVibrato.
+    const float* vibratoFactor = nullptr;
+    float unityVibrato = 1.0f;
+
+    float maxOscFrequency = 11500.0f;
+    std::array<float, 65536> frequencyGainTable {};  // level by frequency
+    float frequencyGainScale = 0.0f;                 // 65535 / 11500
+    double samplePeriod = 0.0;
+    double twiceRate = 0.0;
+
+    //==========================================================================
+    // Noise: the processor's two rings of 48000 values and the read positions.
+    // The processor sets all five before the first sample is rendered.
+
+    const double* pinkNoiseRing = nullptr;
+    const double* whiteNoiseRing = nullptr;
+    int noiseIndex = 0;
+    int vco1DriftIndex = 0;
+    int vco2DriftIndex = 0;
+    double noiseSample = 0.0;
+
+    //==========================================================================
+    // VCO1 and VCO2
+
+    double vco1Frequency = 0.0;
+    double vco1Phase = 0.0;
+    double vco1ShiftedPhase = 0.0;
+    double vco1Gain = 0.0;
+    float vco1PulseWidth = 0.0f;
+    double vco1MainLevel = 0.0;
+    double vco1ShiftedLevel = 0.0;
+    float vco1MainVelocity = 0.0f;
+    float vco1ShiftedVelocity = 0.0f;
+    double vco1FmDepth = 0.0;
+    double vco1PwmDepth = 0.0;
+    float vco1FmVelocity = 0.0f;
+    float vco1PwmVelocity = 0.0f;
+    float vco1FmPressure = 0.0f;
+    float vco1PwmPressure = 0.0f;
+    const double* vco1ModSource = nullptr;   // env1Out, extSourceOut or lfoOut
+    double vco1MainOut = 0.0;
+    double vco1Out = 0.0;
+
+    double vco2Frequency = 0.0;
+    double vco2Phase = 0.0;
+    double vco2ShiftedPhase = 0.0;
+    double vco2Gain = 0.0;
+    float vco2PulseWidth = 0.0f;
+    double vco2MainLevel = 1.0;
+    double vco2ShiftedLevel = 0.0;
+    float vco2MainVelocity = 0.0f;
+    float vco2ShiftedVelocity = 0.0f;
+    double vco2FmDepth = 0.0;
+    double vco2PwmDepth = 0.0;
+    float vco2FmVelocity = 0.0f;
+    float vco2PwmVelocity = 0.0f;
+    float vco2FmPressure = 0.0f;
+    float vco2PwmPressure = 0.0f;
+    const double* vco2ModSource = nullptr;   // env2Out, extSourceOut or lfoOut
+    double vco2MainOut = 0.0;
+    double vco2Out = 0.0;
+
+    bool syncOn = false;
+
+    //==========================================================================
+    // VCO3, mixer and EXT SRC
+
+    double vco3Frequency = 0.0;
+    double vco3Phase = 0.0;          // runs downwards
+    double vco3Gain = 0.0;
+    const float* sineTable = nullptr;
+    int sineTableSize = 0;
+    double vco3SawOut = 0.0;
+    double vco3SineOut = 0.0;
+    double vco3SquareOut = 0.0;
+    const double* vco3OutWave = nullptr;     // one of the three waves above
+    float vco3MixLevel = 0.0f;
+    float noiseMixLevel = 0.0f;
+    float vco3VelocityLevel = 0.0f;
+    float noiseVelocityLevel = 0.0f;
+    double vco3MixOut = 0.0;
+    const double* extSourceInput = nullptr;  // noiseSample or the VCO3 wave
+    const double* vco3EnvSource = nullptr;   // env1Out, unityLevel or env2Out
+    double unityLevel = 1.0;
+    float vco3IntroPosition = 0.0f;
+    float vco3IntroStep = 0.0f;
+    const float* vco3IntroCurve = nullptr;
+    double extSourceOut = 0.0;
+
+    //==========================================================================
+    // LFO
+
+    int lfoWave = 0;                         // 5 = noise
+    // The LFO wave times its depth: points into lfoWaveTables, at the zero
+    // slot until the "LFO Wave" callback first runs.
+    const float* lfoTable = nullptr;
+    // Owned, filled at construction: one 65536-sample slot per table wave
+    // (Triangle .. Square) scaled by the LFO depth, then one zero slot.
+    std::unique_ptr<float[]> lfoWaveTables;
+    float lfoDepth = 0.0f;
+    float lfoPhase = 0.0f;                   // 0..65536
+    float lfoStep = 0.0f;
+    float lfoRatePressure = 0.0f;
+    float lfoIntroPosition = 0.0f;
+    float lfoIntroStep = 0.0f;
+    const float* lfoIntroCurve = nullptr;
+    double lfoOut = 0.0;
+    double env1Out = 0.0;
+    double env2Out = 0.0;
+
+    //==========================================================================
+    // Filter
+
+    float cutoffSquared = 1.0f;
+    double cutoffSmoothed = 0.0;
+    float cutoffVelocityOffset = 0.0f;
+    float filterPressure = 0.0f;
+    float filterModDepth = 0.5f;
+    const double* filterModSource = nullptr; // env2Out, extSourceOut or lfoOut
+    float cutoffVintageOffset = 0.0f;
+    float resonanceVintageOffset = 0.0f;
+    float modeVintageOffset = 0.0f;
+    // Written by the processor's settings listener (message thread) and the
+    // curve switch's callback; the processor consumes the change flag at the
+    // start of a block.
+    std::atomic<bool> keyscaleCurveOn { false };
+    std::atomic<bool> keyscaleCurveChanged { false };
+    float keyscaleFactor = 1.0f;
+    float resonanceCubed = 0.2f;
+    float resonance = 0.0f;
+    float modeVelocityOffset = 0.0f;
+    float highPassWeight = 0.0f;
+    float lowPassWeight = 0.0f;
+    float cutoffMinHz = 40.0f;
+    float cutoffMaxHz = 22000.0f;
+    float cutoffRangeHz = 21960.0f;
+    float qBase = 0.45f;
+    float qRange = 21.55f;
+    double svfLowPass = 0.0;
+    double svfHighPass = 0.0;
+    double svfBandPass = 0.0;
+    double svfState1 = 0.0;
+    double svfState2 = 0.0;
+    double svfPreviousInput = 0.0;
+
+    //==========================================================================
+    // Amplifier, pressure, pan
+
+    float amplitudeVelocityOffset = 0.0f;
+    float amplitudeLevel = 1.0f;
+    float amplitudePressure = 0.0f;
+    float amplitudeSmoothed = 0.0f;
+    float panGainLeft = 0.0f;
+    float panGainRight = 0.0f;
+    float panPosition = 0.0f;
+    float panLaw = 0.7f;
+    float maxPanDelay = 0.01f;
+    InterpDelay panDelayLeft;
+    InterpDelay panDelayRight;
+
+    //==========================================================================
+    // Notes, pressure, tuning and settings
+
+    bool sustained = false;         // written by the processor's sustain pedal
+    bool skipGlide = false;         // written by the allocator
+    bool portamentoOff = false;     // written by the processor ("Portamento Split")
+    float octaveFactor = 1.0f;
+    float vco1RandomOffset = 0.0f;  // Hz, fixed per module
+    float vco2RandomOffset = 0.0f;
+    float vco3RandomOffset = 0.0f;
+    float vco1DetuneFactor = 0.0f;
+    float vco2DetuneFactor = 0.0f;
+    float vco1DetuneOffset = 0.0f;  // semitones
+    float vco2DetuneOffset = 0.0f;
+    float vco1PulseDetune = 0.0f;
+    float vco2PulseDetune = 0.0f;
+    double tempoBpm = 0.0;          // 0 reads as 120, and 120 is stored back
+    float syncIntroBase = 15.0f;
+    bool lfoSyncOn = false;
+    float lfoPeriodSamples = 0.2f;
+    float lfoVintageOffset = 0.0f;
+    float pressure = 0.0f;
+    float pressureAmount = 0.0f;
+    float amplitudePressureDepth = 0.0f;
+    float vco1ModPressureDepth = 0.0f;
+    float vco2ModPressureDepth = 0.0f;
+    float lfoRatePressureDepth = 0.0f;
+    float vco1ModPressure = 0.0f;
+    float vco2ModPressure = 0.0f;
+    bool locked = false;
+    const float* keyscaleCurve = nullptr;
+    int keyscaleCentre = 64;
+
+    //==========================================================================
+    // Rendering's own record (ulkavoice_render.cpp)
+
+    // The filter's cutoff in Hz as the last sample used it: 40..22000, and
+    // below the filter's Nyquist frequency at low sample rates. Nothing reads
+    // it back; it is there to be inspected.
+    double filterCutoffHz = 0.0;
+
+private:
+    // The texts of the tempo-synced rate options, index = value, and of the
+    // intro options (the same divisions in reverse order).
+    static const std::array<const char*, 16> syncRateTexts;
+    static const std::array<const char*, 16> syncIntroTexts;
+
+    // Sets up one host-bound engine parameter: creates it, keeps it in its
+    // member, installs its callback and queue hook, queues it (callNow) and
+    // appends it to the list.
+    void createBoundParameter (SimpleParam*& member,
+                               SimpleParam* created,
+                               std::function<void (float)> callback,
+                               const juce::String& id,
+                               bool callNow = true);
+
+    // An internal parameter: no host parameter, no callback, never queued.
+    void createInternalParameter (SimpleParam*& member, SimpleParam* created);
+
+    // The processor's queue, or null without a processor.
+    EngineParameterQueue* engineParameterQueue() const noexcept;
+
+    // The module's host ID for a suffix: idPrefix + suffix.
+    juce::String moduleId (const juce::String& suffix) const;
+
+    void createEnvelopes();
+    void buildFrequencyGainTable();
+    void setUpPanLines();
+    void fillParameterMap();
+
+    JUCE_DECLARE_NON_COPYABLE (ulkavoice)
+};

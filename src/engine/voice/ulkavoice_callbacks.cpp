@@ -1,0 +1,531 @@
+#include "engine/voice/ulkavoice.h"
+
+#include "engine/framework/EngineRandom.h"
+#include "engine/voice/VoiceModuleHost.h"
+#include "engine/dsp/WavetableHandler.h"
+#include "engine/voice/AnalogEnvelope.h"
+#include "engine/framework/SimpleParam.h"
+#include "engine/voice/SimpleVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The sound callbacks of the voice module's engine parameters. Each turns a
+// value into ready state (levels, depths, coefficients, pointers to the chosen
+// source) so that rendering only multiplies, adds and reads. They run on the
+// audio thread, from the block-start drain: no allocation, no locks.
+
+namespace
+{
+constexpr float tableLength = static_cast<float> (WavetableHandler::TableLength);
+
+float introStepFor (int samples) noexcept
+{
+    return static_cast<float> (static_cast<double> (tableLength) / (samples == 0 ? 1 : samples));
+}
+
+// Saw/pulse balance of VCO1 and VCO2: the main saw alone up to the centre,
+// main minus shifted saw (a pulse) above it, silence exactly at the centre.
+void applyMix (float mix, double& mainLevel, double& shiftedLevel) noexcept
+{
+    if (mix <= 0.5f)
+    {
+        mainLevel = (0.5 - static_cast<double> (mix)) * 2.0;
+        shiftedLevel = 0.0;
+    }
+    else
+    {
+        mainLevel = static_cast<double> (static_cast<float> ((static_cast<double> (mix) - 0.5) * 2.0));
+        shiftedLevel = -mainLevel;
+    }
+}
+
+// One knob for two depths with a dead band around the centre: frequency
+// modulation below it, pulse-width modulation above.
+void applyModulation (float amount, double& fmDepth, double& pwmDepth) noexcept
+{
+    const auto v = static_cast<double> (amount);
+    fmDepth = v <= 0.49 ? static_cast<double> (static_cast<float> (std::pow ((0.49 - v) * 2.0, 2.5))) : 0.0;
+    pwmDepth = v >= 0.51 ? static_cast<double> (static_cast<float> (v - 0.51)) : 0.0;
+}
+
+float clampPulseWidth (float width, float detune) noexcept
+{
+    return static_cast<float> (std::clamp (static_cast<double> (width) + static_cast<double> (detune), 0.02, 0.9));
+}
+
+// A negative amount lifts the main saw only; a positive one both saws.
+void applyLevelVelocity (float amount, float response, float& mainVelocity, float& shiftedVelocity) noexcept
+{
+    const auto c = static_cast<float> (1.3 * static_cast<double> (response));
+    mainVelocity = std::abs (amount) * c;
+    shiftedVelocity = amount >= 0.0f ? amount * c : 0.0f;
+}
+
+// The sign chooses frequency (negative) or pulse-width (positive) modulation.
+void applyModulationVelocity (float amount, float response, float& fmVelocity, float& pwmVelocity) noexcept
+{
+    if (amount >= 0.0f)
+    {
+        fmVelocity = 0.0f;
+        pwmVelocity = 0.5f * response * amount;
+    }
+    else
+    {
+        fmVelocity = static_cast<float> (0.5 * static_cast<double> (response)
+                                         * std::pow (static_cast<double> (std::abs (amount)), 2.5));
+        pwmVelocity = 0.0f;
+    }
+}
+
+// Sets a pan line's one-pole smoothing of what is written into it.
+void setLineDamping (InterpDelay& line, float amount) noexcept
+{
+    const auto m = std::clamp (static_cast<double> (amount), static_cast<double> (line.dampingMin),
+                               static_cast<double> (line.dampingMax));
+    line.damping = m;
+    line.dampingComplement = 1.0 - m;
+    line.dampingCoefficient = m;
+}
+} // namespace
+
+//==============================================================================
+// Pitch, glide and tuning
+
+void ulkavoice::portamentoChanged (float seconds)
+{
+    // Every module and every change gets its own glide length, up to 36 %
+    // longer than set and never shorter than one sample.
+    const auto x = static_cast<float> (static_cast<double> (seconds) * sampleRate);
+    const auto u = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * 0x1p-31);
+    glideSamples = std::max (1, static_cast<int> ((static_cast<double> (u) * 0.36 + 1.0) * static_cast<double> (x) + 1.0));
+
+    vco1FrequencyCallback (0.0f);
+    vco2FrequencyCallback (0.0f);
+    vco3FrequencyCallback (0.0f);
+
+    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (vco1GlideFrequency)) / glideSamples);
+    vco1GlideCount = 0;
+    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (vco2GlideFrequency)) / glideSamples);
+    vco2GlideCount = 0;
+    vco3GlideStep = (vco3TargetFrequency - vco3GlideFrequency) / static_cast<float> (glideSamples);
+    vco3GlideCount = 0;
+}
+
+void ulkavoice::pitchbendAmountChanged (float semitones)
+{
+    bendRangeSemitones = static_cast<int> (semitones);
+    const auto cents = static_cast<int> (100.0f * semitones * currentValueOf (*pitchbendParam));
+    bendParamTarget = std::pow (2.0, cents / 1200.0);
+}
+
+namespace
+{
+// Puts an oscillator at its new frequency at once: what is left of the step
+// is only the rounding to single precision.
+template <typename Target>
+void jumpToTarget (Target target, float& glideFrequency, float& glideStep, int& glideCount, int glideSamples) noexcept
+{
+    glideFrequency = static_cast<float> (target);
+    glideStep = static_cast<float> ((target - static_cast<Target> (glideFrequency)) / static_cast<Target> (glideSamples));
+    glideCount = 0;
+}
+} // namespace
+
+void ulkavoice::octaveChanged (float shift)
+{
+    const auto octave = static_cast<int> (shift);
+    octaveFactor = octave == 1 ? 2.0f : (octave == -1 ? 0.5f : 1.0f);
+
+    vco1FrequencyCallback (0.0f);
+    vco2FrequencyCallback (0.0f);
+    vco3FrequencyCallback (0.0f);
+
+    jumpToTarget (vco1TargetFrequency, vco1GlideFrequency, vco1GlideStep, vco1GlideCount, glideSamples);
+    jumpToTarget (vco2TargetFrequency, vco2GlideFrequency, vco2GlideStep, vco2GlideCount, glideSamples);
+    jumpToTarget (vco3TargetFrequency, vco3GlideFrequency, vco3GlideStep, vco3GlideCount, glideSamples);
+}
+
+void ulkavoice::vco1CoarseChanged (float)
+{
+    vco1FrequencyCallback (0.0f);
+    jumpToTarget (vco1TargetFrequency, vco1GlideFrequency, vco1GlideStep, vco1GlideCount, glideSamples);
+}
+
+void ulkavoice::vco2CoarseChanged (float)
+{
+    vco2FrequencyCallback (0.0f);
+    jumpToTarget (vco2TargetFrequency, vco2GlideFrequency, vco2GlideStep, vco2GlideCount, glideSamples);
+}
+
+void ulkavoice::globalTuneChanged (float hertz)
+{
+    vco1FrequencyCallback (0.0f);
+    vco2FrequencyCallback (0.0f);
+    vco3FrequencyCallback (0.0f);
+
+    // The reference tone follows the tuning; every module sets the same value.
+    const double rate = processor->getEngineSampleRate();
+
+    if (rate > 0.0)
+        processor->setReferenceToneIncrement (static_cast<float> (65536.0 / rate * static_cast<double> (hertz)));
+}
+
+//==============================================================================
+// Oscillator shapes and mixes
+
+void ulkavoice::vco1PulseWidthChanged (float width) { vco1PulseWidth = clampPulseWidth (width, vco1PulseDetune); }
+void ulkavoice::vco2PulseWidthChanged (float width) { vco2PulseWidth = clampPulseWidth (width, vco2PulseDetune); }
+
+void ulkavoice::vco1MixChanged (float mix) { applyMix (mix, vco1MainLevel, vco1ShiftedLevel); }
+void ulkavoice::vco2MixChanged (float mix) { applyMix (mix, vco2MainLevel, vco2ShiftedLevel); }
+
+void ulkavoice::vco1ModulationChanged (float amount) { applyModulation (amount, vco1FmDepth, vco1PwmDepth); }
+void ulkavoice::vco2ModulationChanged (float amount) { applyModulation (amount, vco2FmDepth, vco2PwmDepth); }
+
+void ulkavoice::vcoSyncChanged (float on) { syncOn = on != 0.0f; }
+
+void ulkavoice::vco3MixChanged (float mix)
+{
+    const auto v = static_cast<double> (mix);
+    vco3MixLevel = mix <= 0.5f ? static_cast<float> ((0.5 - v) * 2.0) : 0.0f;
+    noiseMixLevel = mix >= 0.5f ? static_cast<float> ((v - 0.5) * 2.0) : 0.0f;
+}
+
+void ulkavoice::vco3OutWaveChanged (float wave)
+{
+    switch (static_cast<int> (wave))
+    {
+        case 0: vco3OutWave = &vco3SawOut; break;
+        case 1: vco3OutWave = &vco3SineOut; break;
+        case 2: vco3OutWave = &vco3SquareOut; break;
+        default: break; // keeps the previous wave
+    }
+
+    extSourceInput = currentValueOf (*vco3ExternalSourceParam) != 0.0f ? &noiseSample : vco3OutWave;
+}
+
+void ulkavoice::vco3ExternalSourceChanged (float on)
+{
+    extSourceInput = on != 0.0f ? &noiseSample : vco3OutWave;
+}
+
+void ulkavoice::vco3EnvSourceChanged (float source)
+{
+    switch (static_cast<int> (source))
+    {
+        case 0: vco3EnvSource = &env1Out; break;
+        case 1: vco3EnvSource = &unityLevel; break;
+        case 2: vco3EnvSource = &env2Out; break;
+        default: break;
+    }
+}
+
+//==============================================================================
+// Modulation routing and pressure
+
+void ulkavoice::vco1ModulationSourceChanged (float source)
+{
+    switch (static_cast<int> (source))
+    {
+        case 0: vco1ModSource = &env1Out; break;
+        case 1: vco1ModSource = &extSourceOut; break;
+        case 2: vco1ModSource = &lfoOut; break;
+        default: break;
+    }
+}
+
+void ulkavoice::vco2ModulationSourceChanged (float source)
+{
+    switch (static_cast<int> (source))
+    {
+        case 0: vco2ModSource = &env2Out; break;
+        case 1: vco2ModSource = &extSourceOut; break;
+        case 2: vco2ModSource = &lfoOut; break;
+        default: break;
+    }
+}
+
+void ulkavoice::filterModulationSourceChanged (float source)
+{
+    // The filter's envelope option is the second envelope.
+    switch (static_cast<int> (source))
+    {
+        case 0: filterModSource = &env2Out; break;
+        case 1: filterModSource = &extSourceOut; break;
+        case 2: filterModSource = &lfoOut; break;
+        default: break;
+    }
+}
+
+void ulkavoice::filterModulationDepthChanged (float depth) { filterModDepth = 2.0f * depth - 1.0f; }
+
+// Each depth applies at once to the pressure already held.
+void ulkavoice::pressureAmountChanged (float amount)           { pressureAmount = amount;         setPressure (pressure); }
+void ulkavoice::amplitudePressureChanged (float depth)         { amplitudePressureDepth = depth;  setPressure (pressure); }
+void ulkavoice::vco1ModulationPressureChanged (float depth)    { vco1ModPressureDepth = depth;    setPressure (pressure); }
+void ulkavoice::vco2ModulationPressureChanged (float depth)    { vco2ModPressureDepth = depth;    setPressure (pressure); }
+void ulkavoice::lfoRatePressureChanged (float depth)           { lfoRatePressureDepth = depth;    setPressure (pressure); }
+
+//==============================================================================
+// LFO and intros
+
+void ulkavoice::lfoWaveChanged (float wave)
+{
+    lfoWave = static_cast<int> (wave);
+    lfoDepth = currentValueOf (*lfoDepthParam);
+
+    // Noise comes from the processor's ring, so the table stays as it was;
+    // so does it for a wave the bank does not have.
+    if (lfoWave < 0 || lfoWave >= WavetableHandler::numLfoWaves - 1 || lfoWaveTables == nullptr)
+        return;
+
+    lfoTable = lfoWaveTables.get() + static_cast<std::size_t> (lfoWave) * WavetableHandler::TableLength;
+}
+
+void ulkavoice::lfoRateChanged (float hertz)
+{
+    if (lfoSyncOn)
+        return;
+
+    lfoPeriodSamples = static_cast<float> (1.0 / static_cast<double> (hertz) * sampleRate);
+    lfoStep = tableLength / lfoPeriodSamples;
+}
+
+void ulkavoice::lfoSyncRateChanged (float division)
+{
+    if (! lfoSyncOn)
+        return;
+
+    const float period = samplesPerBeat() * syncDivisionBeatsFor (static_cast<int> (division));
+
+    if (period > 0.0f)
+    {
+        lfoPeriodSamples = period;
+        lfoStep = tableLength / lfoPeriodSamples;
+    }
+}
+
+void ulkavoice::lfoIntroChanged (float seconds)
+{
+    if (lfoSyncOn)
+        return;
+
+    lfoIntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
+}
+
+void ulkavoice::lfoSyncIntroChanged (float division)
+{
+    if (! lfoSyncOn)
+        return;
+
+    // The intro options run the other way round from the rates.
+    const auto index = static_cast<int> (syncIntroBase - division);
+    lfoIntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
+}
+
+void ulkavoice::vco3IntroChanged (float seconds)
+{
+    const auto mode = static_cast<int> (currentValueOf (*vco3LfoModeParam));
+
+    if (mode != 0 && mode != 1)
+        return;
+
+    vco3IntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
+}
+
+void ulkavoice::vco3SyncIntroChanged (float division)
+{
+    if (static_cast<int> (currentValueOf (*vco3LfoModeParam)) != 2)
+        return;
+
+    const auto index = static_cast<int> (syncIntroBase - division);
+    vco3IntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
+}
+
+//==============================================================================
+// Filter
+
+void ulkavoice::filterCutoffChanged (float cutoff) { cutoffSquared = cutoff * cutoff; }
+
+void ulkavoice::filterResonanceChanged (float resonanceValue)
+{
+    resonanceCubed = resonanceValue * resonanceValue * resonanceValue;
+    filterResonanceVelocityChanged (currentValueOf (*filterResonanceVelocityParam));
+}
+
+void ulkavoice::filterResonanceVelocityChanged (float amount)
+{
+    const auto a = static_cast<double> (amount);
+    const double e = static_cast<double> (velocityResponse()) * a * a * a;
+    resonance = std::clamp (resonanceCubed + resonanceVintageOffset + static_cast<float> (e), 0.0f, 1.0f);
+}
+
+namespace
+{
+// The low-pass to high-pass blend from the mode, its velocity amount and the
+// module's spread.
+void applyFilterMode (ulkavoice& m, float mode, float amount) noexcept
+{
+    const auto a = static_cast<double> (amount);
+    const double sign = a > 0.0 ? 1.0 : (a < 0.0 ? -1.0 : 0.0);
+    m.modeVelocityOffset = static_cast<float> (sign * static_cast<double> (m.velocityResponse())
+                                               * std::pow (std::abs (a), 2.5));
+    const float w = std::clamp (mode + m.modeVelocityOffset + m.modeVintageOffset, 0.0f, 1.0f);
+    m.highPassWeight = w;
+    m.lowPassWeight = 1.0f - w;
+}
+} // namespace
+
+void ulkavoice::filterModeChanged (float mode)
+{
+    applyFilterMode (*this, mode, currentValueOf (*filterModeVelocityParam));
+}
+
+void ulkavoice::filterModeVelocityChanged (float amount)
+{
+    applyFilterMode (*this, currentValueOf (*filterModeParam), amount);
+}
+
+void ulkavoice::filterVelFncChanged (float curveIndex)
+{
+    // The bank answers an index outside 0..17 with the linear curve.
+    velocityCurve = wavetables->getResponseCurve (static_cast<int> (curveIndex));
+}
+
+void ulkavoice::filterKeyscaleCentreChanged (float centre)
+{
+    keyscaleCentre = static_cast<int> (centre);
+    const float position = std::clamp ((centre + static_cast<float> (pitchNote) - 64.0f) / 127.0f, 0.0f, 1.0f);
+    keyIndex = static_cast<int> (position * 65535.0f);
+    setVCFCutoffVelocity();
+}
+
+void ulkavoice::filterKeyscaleCurveChanged (float on)
+{
+    // The processor's settings listener writes the same flags from the
+    // message thread; it applies the change at the next block start.
+    keyscaleCurveOn.exchange (on != 0.0f);
+    keyscaleCurveChanged.exchange (true);
+}
+
+void ulkavoice::bandpassChanged (float on) { bandPass = on != 0.0f; }
+
+//==============================================================================
+// Velocity amounts
+
+void ulkavoice::vco1AmplitudeVelocityChanged (float amount)
+{
+    applyLevelVelocity (amount, velocityResponse(), vco1MainVelocity, vco1ShiftedVelocity);
+}
+
+void ulkavoice::vco2VelocityChanged (float amount)
+{
+    applyLevelVelocity (amount, velocityResponse(), vco2MainVelocity, vco2ShiftedVelocity);
+}
+
+void ulkavoice::vco3VelocityChanged (float amount)
+{
+    // Negative towards VCO3, positive towards the noise.
+    const auto c = static_cast<float> (1.3 * static_cast<double> (velocityResponse()));
+    vco3VelocityLevel = amount < 0.0f ? std::abs (amount) * c : 0.0f;
+    noiseVelocityLevel = amount >= 0.0f ? amount * c : 0.0f;
+}
+
+void ulkavoice::vco1ModulationVelocityChanged (float amount)
+{
+    applyModulationVelocity (amount, velocityResponse(), vco1FmVelocity, vco1PwmVelocity);
+}
+
+void ulkavoice::vco2ModulationVelocityChanged (float amount)
+{
+    applyModulationVelocity (amount, velocityResponse(), vco2FmVelocity, vco2PwmVelocity);
+}
+
+namespace
+{
+void applyAmplitude (ulkavoice& m, float level, float amount) noexcept
+{
+    m.amplitudeVelocityOffset = amount * static_cast<float> (1.3 * static_cast<double> (m.velocityResponse()));
+    m.amplitudeLevel = std::max (0.0f, level + m.amplitudeVelocityOffset);
+}
+
+// The velocity lengthens (positive amount) or shortens the envelope's attack.
+void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, float amount, float response)
+{
+    scale.setValue (response * amount * amount * amount);
+    envelope.velocityTimeOffset = scale.getValue();
+
+    envelope.attackCallback (ulkavoice::currentValueOf (*envelope.parameters[0]));
+}
+} // namespace
+
+void ulkavoice::amplitudeChanged (float level)
+{
+    applyAmplitude (*this, level, currentValueOf (*amplitudeVelocityParam));
+}
+
+void ulkavoice::amplitudeVelocityChanged (float amount)
+{
+    applyAmplitude (*this, currentValueOf (*amplitudeParam), amount);
+}
+
+void ulkavoice::env1VelocityChanged (float amount)
+{
+    applyEnvelopeVelocity (*env1, *env1ScaleParam, amount, velocityResponse());
+}
+
+void ulkavoice::env2VelocityChanged (float amount)
+{
+    applyEnvelopeVelocity (*env2, *env2ScaleParam, amount, velocityResponse());
+}
+
+//==============================================================================
+// Pan and module gates
+
+void ulkavoice::panChanged (float position)
+{
+    const float p = std::clamp (position, 0.0f, 1.0f);
+    panPosition = p;
+
+    // Neither side falls below a quarter: a hard pan keeps some of the far
+    // channel, as the analogue pan stage did.
+    panGainLeft = static_cast<float> (std::pow (1.0 - static_cast<double> (p), static_cast<double> (panLaw)) * 0.75 + 0.25);
+    panGainRight = std::pow (p, panLaw) * 0.75f + 0.25f;
+
+    // The far side also hears the voice a little later and duller.
+    maxPanDelay = static_cast<float> (sampleRate * 0.001);
+    const auto side = static_cast<float> ((static_cast<double> (p) - 0.5) * 2.0);
+    const float amount = std::abs (side);
+    const float delay = maxPanDelay * amount;
+    const float damping = 0.25f * amount;
+
+    InterpDelay& nearLine = side < 0.0f ? panDelayLeft : panDelayRight;
+    InterpDelay& farLine = side < 0.0f ? panDelayRight : panDelayLeft;
+
+    nearLine.setDelayTime (0);
+    setLineDamping (nearLine, 0.0f);
+    farLine.setDelayTime (static_cast<int> (delay));
+    setLineDamping (farLine, damping);
+}
+
+void ulkavoice::muteChanged (float on)
+{
+    muted = on != 0.0f;
+
+    // The activity light follows the mute only while the module sounds, and
+    // not while a patch is loading.
+    if (finished || processor->isPatchNameToShow())
+        return;
+
+    ledOn = ! muted;
+    processor->writeToTavoUpdatesQueue ({ ledModuleIndex, ledOn });
+}
+
+void ulkavoice::soloChanged (float on)
+{
+    // The allocator keeps the count of soloed modules and sets the flags of
+    // all eight.
+    if (auto* allocator = processor->getVoiceAllocator())
+        allocator->setModuleSolo (moduleIndex - 1, on != 0.0f);
+}

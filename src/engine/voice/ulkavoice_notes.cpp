@@ -1,0 +1,555 @@
+#include "engine/voice/ulkavoice.h"
+
+#include "engine/framework/EngineRandom.h"
+#include "engine/voice/VoiceModuleHost.h"
+#include "engine/dsp/WavetableHandler.h"
+#include "engine/voice/AnalogEnvelope.h"
+#include "engine/framework/SimpleParam.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Notes, tempo, sample rate, pitch and glide, cutoff tracking, pressure, lock,
+// vintage and detune of the voice module. Everything here except
+// prepareLfoTables runs on the audio thread: no allocation, no locks.
+
+const std::array<float, 16> ulkavoice::syncDivisionBeats {
+    16.0f, 12.0f, 8.0f, 7.0f, 6.0f, 5.0f, 4.0f, 3.0f,
+    2.0f, 1.5f, 1.0f, 0.75f, 0.5f, 0.3333f, 0.25f, 0.125f
+};
+
+const std::array<float, 8> ulkavoice::cutoffSpread { -0.368462f, 0.255605f, -0.04135f, 0.032767f, -0.281041f, -0.452955f, 0.178865f, 0.179296f };
+const std::array<float, 8> ulkavoice::vco1DetuneSpread { 0.234693f, -0.316498f, 0.019416f, 0.330965f, -0.365428f, 0.306538f, 0.0497f, 0.071149f };
+const std::array<float, 8> ulkavoice::vco2DetuneSpread { -0.292302f, 0.136584f, -0.433158f, -0.152514f, 0.098773f, -0.188977f, 0.430436f, -0.246167f };
+const std::array<float, 8> ulkavoice::env1AttackSpread { -0.48255f, -0.22266f, -0.253356f, 0.151519f, -0.427314f, 0.131635f, 0.384707f, -0.22729f };
+const std::array<float, 8> ulkavoice::env1DecaySpread { -0.063589f, 0.266495f, -0.022268f, -0.262226f, -0.225093f, -0.140735f, -0.333493f, -0.013483f };
+const std::array<float, 8> ulkavoice::env1GainSpread { 0.397656f, 0.409208f, -0.439436f, 0.204653f, 0.004523f, 0.016292f, -0.180967f, 0.486642f };
+const std::array<float, 8> ulkavoice::env2AttackSpread { -0.006023f, -0.233855f, -0.409267f, 0.447764f, -0.426251f, 0.000707f, -0.115858f, -0.222918f };
+const std::array<float, 8> ulkavoice::env2DecaySpread { 0.413817f, 0.029747f, -0.035554f, 0.44098f, -0.449916f, -0.261514f, 0.270205f, 0.327817f };
+const std::array<float, 8> ulkavoice::env2GainSpread { 0.354635f, 0.484132f, -0.0208455f, 0.308247f, 0.029543f, 0.236225f, -0.025412f, 0.109458f };
+const std::array<float, 8> ulkavoice::vco1PulseSpread { 0.388572f, -0.266805f, -0.193678f, -0.148985f, 0.013274f, 0.091114f, 0.345982f, -0.087919f };
+const std::array<float, 8> ulkavoice::vco2PulseSpread { 0.341511f, -0.230683f, -0.084605f, 0.037304f, -0.032083f, -0.212788f, -0.321672f, -0.34628f };
+const std::array<float, 8> ulkavoice::resonanceSpread { 0.071655f, 0.302406f, -0.166946f, 0.03445f, -0.00152f, 0.355361f, 0.248293f, 0.054584f };
+const std::array<float, 8> ulkavoice::vco1DetunePivot { 226.34644f, 70.0f, 38.109894f, 332.12265f, 50.0f, 137.005f, 107.99973f, 232.05952f };
+const std::array<float, 8> ulkavoice::vco2DetunePivot { 0.0f, 202.37323f, 112.41171f, 201.0f, 212.35194f, 100.0f, 10.0f, 300.11713f };
+
+float ulkavoice::syncDivisionBeatsFor (int index) noexcept
+{
+    if (index < 0 || index >= static_cast<int> (syncDivisionBeats.size()))
+        return 0.0f;
+
+    return syncDivisionBeats[static_cast<std::size_t> (index)];
+}
+
+namespace
+{
+constexpr float tableLength = static_cast<float> (WavetableHandler::TableLength);
+
+// Intro steps are table positions per sample; an intro of no samples takes one.
+float introStepFor (int samples) noexcept
+{
+    return static_cast<float> (static_cast<double> (tableLength) / (samples == 0 ? 1 : samples));
+}
+
+// A fresh oscillator phase in [0, 1): the draw includes 1 (and rounding to
+// single precision can reach it), which would read one past a table's end.
+double randomPhase() noexcept
+{
+    const auto phase = static_cast<double> (static_cast<float> (kestrow::EngineRandom::nextUnit()));
+    return phase >= 1.0 ? phase - 1.0 : phase;
+}
+} // namespace
+
+//==============================================================================
+float ulkavoice::currentValueOf (SimpleParam& param) noexcept
+{
+    if (param.target.load() != param.lastTarget)
+        return param.getValue();
+
+    if (param.type == SimpleParamType::Int || param.type == SimpleParamType::Bool)
+        return std::trunc (param.currentValue);
+
+    return param.currentValue;
+}
+
+float ulkavoice::samplesPerBeat() noexcept
+{
+    if (! (tempoBpm > 0.0) || ! std::isfinite (tempoBpm))
+        tempoBpm = 120.0;
+
+    return static_cast<float> (sampleRate / (tempoBpm / 60.0));
+}
+
+float ulkavoice::velocityResponse() const noexcept
+{
+    if (velocityCurve == nullptr)
+        return 0.0f;
+
+    return velocityCurve[std::clamp (velocityIndex, 0, WavetableHandler::TableLength - 1)];
+}
+
+void ulkavoice::prepareLfoTables()
+{
+    const auto& waves = wavetables->getLfoWaveList();
+    const auto slots = static_cast<std::size_t> (WavetableHandler::numLfoWaves);
+    const auto length = static_cast<std::size_t> (WavetableHandler::TableLength);
+
+    // Slots 0..4 hold the table waves; the last one (the noise option's
+    // place) stays zero and is the table until the wave is first applied.
+    lfoWaveTables.reset (new float[slots * length]());
+
+    const float depth = lfoDepthParam != nullptr ? lfoDepthParam->target.load() : 0.0f;
+
+    for (std::size_t w = 0; w + 1 < slots && w < waves.size(); ++w)
+    {
+        const float* source = waves.at (w);
+        float* slot = lfoWaveTables.get() + w * length;
+
+        for (std::size_t i = 0; i < length; ++i)
+            slot[i] = source[i] * depth;
+    }
+
+    lfoTable = lfoWaveTables.get() + (slots - 1) * length;
+}
+
+//==============================================================================
+void ulkavoice::on (int noteNumber, int noteVelocity, int delaySamples)
+{
+    // The note itself starts in rendering once the delay has passed; a second
+    // on() before then replaces the pending one.
+    delayCounter = 0;
+    startDelay = delaySamples;
+    pendingNote = noteNumber;
+    pendingVelocity = noteVelocity;
+
+    finished = false;
+    note = noteNumber;
+    velocity = noteVelocity;
+
+    env1->on (noteNumber, noteVelocity, delaySamples);
+    env2->on (noteNumber, noteVelocity, delaySamples);
+}
+
+void ulkavoice::off (int noteNumber, int delay)
+{
+    if (note == -1 && noteNumber != -1)
+    {
+        // Nothing sounds: only remember the key for the next pitch.
+        pitchNote = noteNumber;
+        return;
+    }
+
+    velocity = 0;
+
+    // The pedal keeps the note; its release sends the off again.
+    if (sustained)
+        return;
+
+    note = -1;
+    pressure = 0.0f;
+    lfoRatePressure = 0.0f;
+    filterPressure = 0.0f;
+    amplitudePressure = 0.0f;
+    vco1ModPressure = 0.0f;
+    vco2ModPressure = 0.0f;
+    vco1FmPressure = 0.0f;
+    vco1PwmPressure = 0.0f;
+    vco2FmPressure = 0.0f;
+    vco2PwmPressure = 0.0f;
+
+    ledOn = false;
+    processor->writeToTavoUpdatesQueue ({ ledModuleIndex, false });
+
+    for (auto* child : children)
+        child->off (noteNumber, delay);
+
+    // finished stays clear: the module sounds on until ENV1 has died away.
+    released = true;
+}
+
+void ulkavoice::reset()
+{
+    for (auto* child : children)
+        child->reset();
+
+    off (-1, 0);
+
+    settleGlides();
+
+    pitchNote = -1;
+    finished = true;
+    panDelayLeft.jumpOnChange = true;
+    panDelayRight.jumpOnChange = true;
+
+    for (auto* line : { &panDelayLeft, &panDelayRight })
+    {
+        std::fill (line->ring.begin(), line->ring.end(), 0.0);
+        line->modPhase = 0.0;
+    }
+
+    sustained = false;
+
+    vco1Phase = randomPhase();
+    vco2Phase = randomPhase();
+    vco3Phase = randomPhase();
+
+    lfoPhase = 0.0f;
+    svfLowPass = 0.0;
+    svfHighPass = 0.0;
+    svfBandPass = 0.0;
+    svfState1 = 0.0;
+    svfState2 = 0.0;
+
+    pitchBendTarget = 1.0;
+    pitchBendRatio = 1.0;
+
+    pressure = 0.0f;
+    midiChannel = 0;
+    filterPressure = 0.0f;
+    amplitudePressure = 0.0f;
+    vco1ModPressure = 0.0f;
+    vco2ModPressure = 0.0f;
+}
+
+void ulkavoice::setSampleRate (double rate)
+{
+    // A rate the host should never give would turn every period and
+    // coefficient into infinities; keep the one in force instead.
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return;
+
+    panDelayLeft.setSampleRate (rate);
+    panDelayRight.setSampleRate (rate);
+
+    samplePeriod = 1.0 / rate;
+    twiceRate = 2.0 * rate;
+    sampleRate = rate;
+
+    for (auto* child : children)
+        child->setSampleRate (rate);
+
+    // Re-queues every parameter with a hook, so each callback runs again at
+    // the new rate from the next drain.
+    for (auto* param : parameters)
+        param->setSampleRate (static_cast<float> (rate));
+}
+
+void ulkavoice::setTempo (double bpm, double)
+{
+    tempoBpm = bpm;
+    samplesPerBeat(); // stores 120 in place of an unusable tempo
+    setTavoLfoSyncCallback (currentValueOf (*lfoSyncParam));
+}
+
+//==============================================================================
+void ulkavoice::vco1FrequencyCallback (float)
+{
+    const float semitones = currentValueOf (*vco1CoarseParam) + static_cast<float> (pitchNote)
+                          + currentValueOf (*vco1FrequencyParam) + vco1DetuneOffset;
+    const auto f = static_cast<float> (static_cast<double> (currentValueOf (*globalTuneParam))
+                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
+
+    // Detune spreads the frequency around the module's pivot.
+    const float t = vco1DetuneFactor;
+    const float pivot = vco1DetunePivot[static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7))];
+    const float spread = ((1.0f + t) * f - t * pivot) * octaveFactor;
+    vco1TargetFrequency = static_cast<double> (vco1RandomOffset) + static_cast<double> (spread);
+
+    if (portamentoOff || skipGlide)
+        vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
+
+    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (vco1GlideFrequency))
+                                        * (1.0 / glideSamples));
+    vco1GlideCount = 0;
+}
+
+void ulkavoice::vco2FrequencyCallback (float)
+{
+    const float semitones = currentValueOf (*vco2CoarseParam) + static_cast<float> (pitchNote)
+                          + currentValueOf (*vco2FrequencyParam) + vco2DetuneOffset;
+    const auto f = static_cast<float> (static_cast<double> (currentValueOf (*globalTuneParam))
+                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
+
+    const float t = vco2DetuneFactor;
+    const float pivot = vco2DetunePivot[static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7))];
+    const float spread = ((1.0f + t) * f - t * pivot) * octaveFactor;
+    vco2TargetFrequency = static_cast<double> (vco2RandomOffset) + static_cast<double> (spread);
+
+    if (portamentoOff || skipGlide)
+        vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
+
+    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (vco2GlideFrequency))
+                                        * (1.0 / glideSamples));
+    vco2GlideCount = 0;
+}
+
+void ulkavoice::vco3FrequencyCallback (float)
+{
+    const double keyRatio = std::pow (2.0, (static_cast<double> (currentValueOf (*vco3FrequencyParam))
+                                            + pitchNote - 69.0) / 12.0);
+    float frequency = 0.0f;
+
+    switch (static_cast<int> (currentValueOf (*vco3LfoModeParam)))
+    {
+        case 1: // free running at its own rate
+            frequency = currentValueOf (*vco3LfoRateParam);
+            break;
+
+        case 2: // one cycle per tempo division
+        {
+            const float cycle = samplesPerBeat()
+                              * syncDivisionBeatsFor (static_cast<int> (currentValueOf (*vco3SyncRateParam)));
+            frequency = cycle > 0.0f ? static_cast<float> (sampleRate / static_cast<double> (cycle)) : 0.0f;
+            break;
+        }
+
+        default: // follows the keyboard
+            frequency = static_cast<float> (keyRatio * static_cast<double> (currentValueOf (*globalTuneParam)));
+            break;
+    }
+
+    vco3TargetFrequency = frequency * octaveFactor + vco3RandomOffset;
+
+    if (portamentoOff || skipGlide)
+        vco3GlideFrequency = vco3TargetFrequency;
+
+    vco3GlideStep = (vco3TargetFrequency - vco3GlideFrequency) * (1.0f / static_cast<float> (glideSamples));
+    vco3GlideCount = 0;
+}
+
+void ulkavoice::settleGlides()
+{
+    vco1FrequencyCallback (vco1FrequencyParam->getValue());
+    vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
+    vco1GlideStep = 0.0f;
+
+    vco2FrequencyCallback (vco2FrequencyParam->getValue());
+    vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
+    vco2GlideStep = 0.0f;
+
+    vco3FrequencyCallback (vco3FrequencyParam->getValue());
+    vco3GlideFrequency = vco3TargetFrequency;
+    vco3GlideStep = 0.0f;
+}
+
+//==============================================================================
+void ulkavoice::setVCFCutoffVelocity()
+{
+    const bool exponential = keyscaleCurveOn.load();
+
+    if (exponential)
+    {
+        // The tracking centre moves with the octave switch, so the cutoff
+        // follows the pitch actually played.
+        int centre = keyscaleCentre;
+        const auto octave = static_cast<int> (currentValueOf (*octaveParam));
+
+        if (octave == 1)
+            centre -= 12;
+        else if (octave == -1)
+            centre += 12;
+
+        const float exponent = static_cast<float> (pitchNote - centre) * 5461.3335f * 0x1p-16f;
+        keyscaleFactor = std::exp2 (exponent);
+    }
+
+    const float amount = velocityResponse() * currentValueOf (*filterVelocityParam);
+
+    float keyOffset = 0.0f;
+
+    if (! exponential)
+    {
+        const float q = currentValueOf (*filterKeyscaleParam);
+        const float c = keyscaleCurve != nullptr
+                          ? keyscaleCurve[std::clamp (keyIndex, 0, WavetableHandler::TableLength - 1)]
+                          : 0.5f;
+        keyOffset = q >= 0.0f ? (c - 0.5f) * 2.0f * q
+                              : (0.5f - c) * 2.0f * std::abs (q);
+    }
+
+    cutoffVelocityOffset = std::abs (amount) * amount + keyOffset;
+}
+
+void ulkavoice::setTavoLfoSyncCallback (float sync)
+{
+    lfoSyncOn = sync != 0.0f;
+
+    int introSamples = 0;
+
+    if (lfoSyncOn)
+    {
+        const float beat = samplesPerBeat();
+        const float beats = syncDivisionBeatsFor (static_cast<int> (currentValueOf (*lfoSyncRateParam)));
+        lfoPeriodSamples = lfoVintageOffset * 1000.0f + beat * beats;
+        const auto introIndex = static_cast<int> (syncIntroBase - currentValueOf (*lfoSyncIntroParam));
+        introSamples = static_cast<int> (beat * syncDivisionBeatsFor (introIndex));
+    }
+    else
+    {
+        lfoPeriodSamples = lfoVintageOffset * 2000.0f
+                         + static_cast<float> (sampleRate / static_cast<double> (currentValueOf (*lfoRateParam)));
+        introSamples = static_cast<int> (static_cast<double> (currentValueOf (*lfoIntroParam)) * sampleRate);
+    }
+
+    lfoStep = tableLength / lfoPeriodSamples;
+    lfoIntroStep = introStepFor (introSamples);
+}
+
+void ulkavoice::setPressure (float newPressure)
+{
+    const float p = newPressure;
+    pressure = p;
+    filterPressure = pressureAmount * p;
+    amplitudePressure = amplitudePressureDepth * p;
+
+    if (p == 0.0f || lfoRatePressureDepth == 0.0f)
+    {
+        lfoRatePressure = 0.0f;
+    }
+    else
+    {
+        const float m = lfoRatePressureDepth * p;
+
+        if (! lfoSyncOn)
+        {
+            // The step of an LFO running at m * 12 Hz (backwards when m < 0).
+            lfoRatePressure = static_cast<float> (static_cast<double> (tableLength)
+                                                  / ((1.0 / (static_cast<double> (m) * 12.0)) * sampleRate));
+        }
+        else
+        {
+            // Pressure picks a division: the harder, the shorter.
+            const auto index = static_cast<int> (static_cast<float> ((static_cast<double> (syncIntroBase) + 0.99)
+                                                                     * static_cast<double> (std::abs (m))));
+            const float cycle = samplesPerBeat() * syncDivisionBeatsFor (index);
+            const float step = cycle > 0.0f ? tableLength / cycle : 0.0f;
+            lfoRatePressure = lfoRatePressureDepth < 0.0f ? -step : step;
+        }
+    }
+
+    vco1ModPressure = vco1ModPressureDepth * p;
+    vco2ModPressure = vco2ModPressureDepth * p;
+
+    // A negative depth drives the frequency modulation, a positive one the
+    // pulse width, as the two halves of the "Modulation" knobs do.
+    if (vco1ModPressureDepth < 0.0f)
+    {
+        vco1FmPressure = std::abs (vco1ModPressure);
+        vco1PwmPressure = 0.0f;
+    }
+    else
+    {
+        vco1FmPressure = 0.0f;
+        vco1PwmPressure = vco1ModPressure;
+    }
+
+    if (vco2ModPressureDepth < 0.0f)
+    {
+        vco2FmPressure = std::abs (vco2ModPressure);
+        vco2PwmPressure = 0.0f;
+    }
+    else
+    {
+        vco2FmPressure = 0.0f;
+        vco2PwmPressure = vco2ModPressure;
+    }
+}
+
+//==============================================================================
+void ulkavoice::setLocked (bool shouldBeLocked)
+{
+    locked = shouldBeLocked;
+
+    // Everything that shapes the module's sound except its level, place and
+    // gates. The sync rate, the VCO3 intro and the tracking-curve switch are
+    // linked across modules like the rest, so they are held as well: a group
+    // or offset edit elsewhere must not reach a locked module.
+    SimpleParam* const held[] = {
+        vco1FrequencyParam, vco1ModulationParam, vco1ModulationSourceParam, vco1PulseWidthParam,
+        vcoSyncParam, vco2FrequencyParam, vco2ModulationParam, vco2ModulationSourceParam,
+        vco2PulseWidthParam,
+        env1->parameters[0], env1->parameters[1], env1->parameters[2],
+        lfoRateParam, filterCutoffParam, filterResonanceParam, filterModeParam,
+        filterModulationDepthParam, filterModulationSourceParam, vco1MixParam, vco2MixParam,
+        env2->parameters[0], env2->parameters[1], env2->parameters[2],
+        filterKeyscaleParam, filterVelocityParam, vco1AmplitudeVelocityParam, vco2VelocityParam,
+        bandpassParam, vco3MixParam, vco3VelocityParam, vco3FrequencyParam, lfoSyncParam,
+        lfoWaveParam, lfoIntroParam, vco3ExternalSourceParam, lfoRetriggerParam, vco3LfoModeParam,
+        vco3EnvSourceParam, vco3OutWaveParam, filterVelFncParam, filterKeyscaleCentreParam,
+        pressureAmountParam, pressureDestinationParam, filterModeVelocityParam,
+        filterResonanceVelocityParam, vco1ModulationVelocityParam, vco2ModulationVelocityParam,
+        env1VelocityParam, env2VelocityParam, vco3RetriggerParam, amplitudeVelocityParam,
+        amplitudePressureParam, vco1ModulationPressureParam, vco2ModulationPressureParam,
+        lfoRatePressureParam, lfoSyncIntroParam, vco3SyncRateParam, vco3SyncIntroParam,
+        vco3LfoRateParam,
+        lfoSyncRateParam, vco3IntroParam, filterKeyscaleCurveParam
+    };
+
+    for (auto* param : held)
+    {
+        param->disabled.store (shouldBeLocked);
+
+        if (shouldBeLocked || param->hostParameter == nullptr)
+            continue;
+
+        // Host changes made while locked were dropped; take up what the host
+        // shows now, so the sound matches the controls again.
+        const float hostValue = param->toPlain (param->hostParameter->getValue());
+
+        if (param->target.load() != hostValue)
+        {
+            param->target.store (hostValue);
+
+            if (param->changeHook)
+                param->changeHook();
+        }
+    }
+}
+
+void ulkavoice::setVintage (float amount)
+{
+    const auto x = static_cast<double> (amount);
+    const auto i = static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7));
+    const auto reversed = 7 - i;
+    const auto spread = [] (double a, float b) { return static_cast<float> (a * static_cast<double> (b)); };
+
+    cutoffVintageOffset = spread (0.25 * x + 0.01, cutoffSpread[i]);
+    lfoVintageOffset = spread (0.01 + x, cutoffSpread[i]);
+    setTavoLfoSyncCallback (currentValueOf (*lfoSyncParam));
+
+    env1->setVintage (spread (0.11 * x + 0.02, env1GainSpread[i]),
+                      spread (0.01 * x + 0.001, env1AttackSpread[i]),
+                      spread (0.01 * x + 0.002, env1DecaySpread[i]));
+    env2->setVintage (spread (0.3 * x + 0.05, env2GainSpread[i]),
+                      spread (0.011 * x + 0.001, env2AttackSpread[i]),
+                      spread (0.011 * x + 0.001, env2DecaySpread[i]));
+
+    resonanceVintageOffset = spread (0.065 * x + 0.007, resonanceSpread[i]);
+    filterResonanceChanged (currentValueOf (*filterResonanceParam));
+
+    modeVintageOffset = spread (0.02 * x + 0.009, resonanceSpread[reversed]);
+    filterModeChanged (currentValueOf (*filterModeParam));
+}
+
+void ulkavoice::setDetune (float amount)
+{
+    const auto x = static_cast<double> (amount);
+    const auto i = static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7));
+    const auto reversed = 7 - i;
+    const auto spread = [] (double a, float b) { return static_cast<float> (a * static_cast<double> (b)); };
+
+    vco1DetuneFactor = spread (0.008 * x, vco1DetuneSpread[i]);
+    vco2DetuneFactor = spread (0.008 * x, vco2DetuneSpread[i]);
+
+    // Even at 0 every module keeps a small offset of its own.
+    vco1DetuneOffset = spread (0.01 + 0.05 * x, vco1DetuneSpread[reversed]);
+    vco2DetuneOffset = spread (0.01 + 0.05 * x, vco2DetuneSpread[reversed]);
+
+    vco1FrequencyCallback (vco1FrequencyParam->getValue());
+    vco2FrequencyCallback (vco2FrequencyParam->getValue());
+
+    vco1PulseDetune = spread (0.05 * x + 0.005, vco1PulseSpread[i]);
+    vco1PulseWidthChanged (currentValueOf (*vco1PulseWidthParam));
+    vco2PulseDetune = spread (0.05 * x + 0.005, vco2PulseSpread[i]);
+    vco2PulseWidthChanged (currentValueOf (*vco2PulseWidthParam));
+}

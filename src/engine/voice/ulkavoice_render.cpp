@@ -1,0 +1,506 @@
+#include "engine/voice/ulkavoice.h"
+
+#include "engine/voice/VoiceModuleHost.h"
+#include "engine/voice/VoiceOscillatorMath.h"
+#include "engine/voice/AnalogEnvelope.h"
+#include "engine/framework/SimpleParam.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Per-sample rendering of the voice module: the delayed note start, glides,
+// envelopes, LFO and intros, the three oscillators with FM, PWM, drift and
+// hard sync, the mixer, the filter stepped twice per sample, the amplifier,
+// the pan micro-delays and the end of the note.
+//
+// Audio thread only. Everything that costs a power or a choice is prepared by
+// the parameter callbacks; per sample this does multiply-adds, table reads,
+// two exp2 (the frequency modulation) and one tan (the filter).
+
+namespace
+{
+using kestrow::oscillator::polyBlep;
+using kestrow::oscillator::wrapDownToUnit;
+using kestrow::oscillator::tableIndex;
+
+constexpr int lastTableIndex = 65535;        // every 65536-entry table
+constexpr float tablePositions = 65536.0f;
+constexpr int noiseRingSize = 48000;          // the processor's two noise rings
+constexpr double pi = 3.141592653589793;
+
+// Single-precision members enter the double-precision sums explicitly.
+constexpr double wide (float x) noexcept
+{
+    return x;
+}
+
+double clamp01 (double x) noexcept
+{
+    return std::min (1.0, std::max (0.0, x));
+}
+
+// A ring position handed over by the processor is trusted to lie in the ring;
+// one that does not restarts at the ring's start rather than reading outside.
+int ringPosition (int index) noexcept
+{
+    return static_cast<unsigned int> (index) < static_cast<unsigned int> (noiseRingSize) ? index : 0;
+}
+
+int nextRingPosition (int index) noexcept
+{
+    return index + 1 < noiseRingSize ? index + 1 : 0;
+}
+
+// x^e with the sign of x: the velocity amounts shape both halves of their
+// range alike.
+double signedPower (double x, double e) noexcept
+{
+    return x < 0.0 ? -std::pow (-x, e) : std::pow (x, e);
+}
+
+// The synced saw's residual (hard sync, VCO2 reset by VCO1). phase is the
+// reduced synced phase, wraps how often it was reduced, height the size of
+// the saw's reset in this cycle, fraction the part of VCO2's last cycle
+// before the reset.
+double syncedResidual (double phase, double wraps, double height, double fraction, double d2) noexcept
+{
+    if (d2 > phase)
+    {
+        const double t = phase / d2;
+        const double b = 2.0 * t - t * t - 1.0;
+        return wraps == 0.0 ? b * fraction : b;
+    }
+
+    const double top = height - d2;
+    const double threshold = top < 0.0 ? 0.0 : top;
+    const double scale = top < 0.0 ? d2 : height;
+
+    if (phase > threshold)
+    {
+        const double t = (phase - scale) / d2;
+        return (t * t + 2.0 * t + 1.0) * scale;
+    }
+
+    return 0.0;
+}
+
+// The envelope's attack time follows the note's velocity through its Scale
+// parameter, which the envelope reads back when its attack pole is made.
+void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, double amount)
+{
+    scale.setValue (static_cast<float> (amount));
+    envelope.velocityTimeOffset = scale.getValue();
+
+    envelope.attackCallback (envelope.attackParam->getValue());
+}
+} // namespace
+
+void ulkavoice::preRender() {}
+
+void ulkavoice::startPendingNote()
+{
+    pitchNote = pendingNote;
+
+    // From now on a pan change glides the delay time instead of jumping.
+    panDelayLeft.jumpOnChange = false;
+    panDelayRight.jumpOnChange = false;
+
+    // A legato note that follows a held note keeps the running intros.
+    if (! legato || released)
+    {
+        lfoIntroPosition = 0.0f;
+        vco3IntroPosition = 0.0f;
+    }
+
+    lfoOut = 0.0;
+
+    if (vco3RetriggerParam->getValue() == 1.0f)
+        vco3Phase = 0.0;
+
+    if (! muted || soloParam->getValue() != 0.0f)
+    {
+        ledOn = true;
+        processor->writeToTavoUpdatesQueue ({ ledModuleIndex, true });
+    }
+
+    // Velocity 0..127 and the key around the tracking centre, as positions
+    // on the 65536-entry curves; a value outside its range reads the end of
+    // the curve.
+    velocityIndex = tableIndex (static_cast<double> (pendingVelocity) / 127.0 * 65535.0, lastTableIndex);
+    const double centre = filterKeyscaleCentreParam->getValue();
+    keyIndex = tableIndex (clamp01 ((pendingNote + centre - 64.0) / 127.0) * 65535.0, lastTableIndex);
+
+    vco1FrequencyCallback (vco1FrequencyParam->getValue());
+    vco2FrequencyCallback (vco2FrequencyParam->getValue());
+    vco3FrequencyCallback (vco3FrequencyParam->getValue());
+
+    const double v = velocityCurve[velocityIndex];
+    const double levelScale = 1.3 * v;
+
+    // Oscillator levels: a positive amount raises both saws, a negative one
+    // the main saw only.
+    const double vco1Amount = vco1AmplitudeVelocityParam->getValue();
+    vco1MainVelocity = static_cast<float> (std::abs (vco1Amount) * levelScale);
+    vco1ShiftedVelocity = vco1Amount >= 0.0 ? static_cast<float> (vco1Amount * levelScale) : 0.0f;
+
+    const double vco2Amount = vco2VelocityParam->getValue();
+    vco2MainVelocity = static_cast<float> (std::abs (vco2Amount) * levelScale);
+    vco2ShiftedVelocity = vco2Amount >= 0.0 ? static_cast<float> (vco2Amount * levelScale) : 0.0f;
+
+    // VCO3 and noise: a negative amount brings in VCO3, a positive one noise.
+    const double vco3Amount = vco3VelocityParam->getValue();
+    vco3VelocityLevel = vco3Amount < 0.0 ? static_cast<float> (-vco3Amount * levelScale) : 0.0f;
+    noiseVelocityLevel = vco3Amount >= 0.0 ? static_cast<float> (vco3Amount * levelScale) : 0.0f;
+
+    amplitudeVelocityOffset = static_cast<float> (wide (amplitudeVelocityParam->getValue()) * levelScale);
+    amplitudeLevel = std::max (0.0f, amplitudeParam->getValue() + amplitudeVelocityOffset);
+
+    if (lfoRetriggerParam->getValue() == 1.0f)
+        lfoPhase = 0.0f;
+
+    setVCFCutoffVelocity();
+
+    const double resonanceAmount = filterResonanceVelocityParam->getValue();
+    const double resonanceOffset = v * resonanceAmount * resonanceAmount * resonanceAmount;
+    resonance = static_cast<float> (clamp01 (wide (resonanceCubed) + wide (resonanceVintageOffset) + resonanceOffset));
+
+    modeVelocityOffset = static_cast<float> (v * signedPower (filterModeVelocityParam->getValue(), 2.5));
+    const double mode = clamp01 (wide (filterModeParam->getValue()) + wide (modeVelocityOffset) + wide (modeVintageOffset));
+    highPassWeight = static_cast<float> (mode);
+    lowPassWeight = static_cast<float> (1.0 - mode);
+
+    // Modulation depths: a negative amount goes to the frequency, a positive
+    // one to the pulse width, like the halves of the modulation knobs.
+    const double modulationScale = 0.5 * v;
+    const double vco1Modulation = vco1ModulationVelocityParam->getValue();
+    vco1FmVelocity = vco1Modulation < 0.0 ? static_cast<float> (modulationScale * std::pow (-vco1Modulation, 2.5)) : 0.0f;
+    vco1PwmVelocity = vco1Modulation >= 0.0 ? static_cast<float> (modulationScale * vco1Modulation) : 0.0f;
+
+    const double vco2Modulation = vco2ModulationVelocityParam->getValue();
+    vco2FmVelocity = vco2Modulation < 0.0 ? static_cast<float> (modulationScale * std::pow (-vco2Modulation, 2.5)) : 0.0f;
+    vco2PwmVelocity = vco2Modulation >= 0.0 ? static_cast<float> (modulationScale * vco2Modulation) : 0.0f;
+
+    const double env1Amount = env1VelocityParam->getValue();
+    applyEnvelopeVelocity (*env1, *env1ScaleParam, v * env1Amount * env1Amount * env1Amount);
+    const double env2Amount = env2VelocityParam->getValue();
+    applyEnvelopeVelocity (*env2, *env2ScaleParam, v * env2Amount * env2Amount * env2Amount);
+
+    // One past the start delay: the note start runs once per on().
+    ++delayCounter;
+}
+
+void ulkavoice::getSample (double* left, double* right)
+{
+    // Another module is soloed: nothing renders and nothing advances.
+    if (deactivated)
+        return;
+
+    if (delayCounter < startDelay)
+        ++delayCounter;
+
+    if (delayCounter == startDelay)
+        startPendingNote();
+
+    // Glides
+    if (vco1GlideCount < glideSamples)
+    {
+        vco1GlideFrequency += vco1GlideStep;
+        ++vco1GlideCount;
+    }
+    else
+    {
+        vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
+    }
+
+    if (vco2GlideCount < glideSamples)
+    {
+        vco2GlideFrequency += vco2GlideStep;
+        ++vco2GlideCount;
+    }
+    else
+    {
+        vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
+    }
+
+    if (vco3GlideCount < glideSamples)
+    {
+        vco3GlideFrequency += vco3GlideStep;
+        ++vco3GlideCount;
+    }
+    else
+    {
+        vco3GlideFrequency = vco3TargetFrequency;
+    }
+
+    // Intros fade in over the u^3 curve and rest on its last entry.
+    if (vco3IntroPosition < tablePositions)
+        vco3IntroPosition += vco3IntroStep;
+    if (vco3IntroPosition >= tablePositions)
+        vco3IntroPosition = static_cast<float> (lastTableIndex);
+
+    env1->getSample (&env1Out, nullptr);
+    env2->getSample (&env2Out, nullptr);
+
+    if (lfoIntroPosition < tablePositions)
+        lfoIntroPosition += lfoIntroStep;
+    if (lfoIntroPosition >= tablePositions)
+        lfoIntroPosition = static_cast<float> (lastTableIndex);
+
+    noiseIndex = ringPosition (noiseIndex);
+    vco1DriftIndex = ringPosition (vco1DriftIndex);
+    vco2DriftIndex = ringPosition (vco2DriftIndex);
+
+    // LFO. Pressure may slow it down to a stop but never runs it backwards.
+    float lfoAdvance = lfoStep + lfoRatePressure;
+    if (! (lfoAdvance > 0.0f))
+        lfoAdvance = 0.0f;
+
+    lfoPhase += lfoAdvance;
+    const bool lfoWrapped = lfoPhase >= tablePositions;
+
+    // Whole cycles come off at once; each wrap would take the same value.
+    if (lfoWrapped)
+        lfoPhase -= tablePositions * std::floor (lfoPhase / tablePositions);
+
+    const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroPosition, lastTableIndex)];
+
+    if (lfoWave != 5)
+        lfoOut = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPhase, lastTableIndex))]) * lfoIntro;
+    else if (lfoWrapped)
+        lfoOut = lfoIntro * whiteNoiseRing[noiseIndex]; // held until the next wrap
+
+    pitchBendRatio = 0.99 * pitchBendRatio + 0.01 * pitchBendTarget;
+    bendParamRatio = 0.999 * bendParamRatio + 0.001 * bendParamTarget;
+    const double vibrato = *vibratoFactor;
+    const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
+
+    // VCO3: the sine is read at the phase before this sample's step.
+    const int lastSineIndex = sineTableSize - 1;
+    vco3SineOut = sineTable[tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex)];
+
+    noiseSample = pinkNoiseRing[noiseIndex];
+    noiseIndex = nextRingPosition (noiseIndex);
+
+    const double maxFrequency = maxOscFrequency;
+    const double gainScale = frequencyGainScale;
+
+    vco3Frequency = wide (vco3GlideFrequency) * pitchRatio + 0.0005 * noiseSample;
+    if (vco3Frequency > maxFrequency)
+        vco3Frequency = maxFrequency;
+    vco3Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco3Frequency * gainScale, lastTableIndex))];
+    const double d3 = vco3Frequency * samplePeriod;
+
+    {
+        const double p = vco3Phase;
+        vco3SawOut = 2.0 * p - 1.0 - polyBlep (p, d3);
+
+        double q = p - 0.5;
+        if (q < 0.0)
+            q += 1.0;
+
+        // VCO3's phase runs downwards.
+        double next = p - d3;
+        if (next < 0.0)
+            next -= std::floor (next);
+        vco3Phase = next;
+
+        vco3SquareOut = vco3SawOut - (2.0 * q - 1.0 - polyBlep (q, d3));
+    }
+
+    vco3MixOut = ((wide (vco3MixLevel) + wide (vco3VelocityLevel)) * *vco3OutWave
+                  + noiseSample * (wide (noiseMixLevel) + wide (noiseVelocityLevel)))
+                 * vco3Gain;
+
+    {
+        const double e = *vco3EnvSource;
+        extSourceOut = e + e * wide (vco3IntroCurve[tableIndex (vco3IntroPosition, lastTableIndex)]) * *extSourceInput;
+    }
+
+    // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
+    const double m1 = *vco1ModSource;
+    const double fm1 = std::exp2 ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1);
+    vco1Frequency = (0.0005 * pinkNoiseRing[vco1DriftIndex] + fm1 * pitchRatio) * wide (vco1GlideFrequency);
+    vco1DriftIndex = nextRingPosition (vco1DriftIndex);
+    if (vco1Frequency > maxFrequency)
+        vco1Frequency = maxFrequency;
+    const double pw1 = clamp01 (wide (vco1PulseWidth) + (wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure)) * m1);
+    vco1Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco1Frequency * gainScale, lastTableIndex))];
+
+    const double m2 = *vco2ModSource;
+    const double fm2 = std::exp2 ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2);
+    vco2Frequency = (0.0005 * pinkNoiseRing[vco2DriftIndex] + fm2 * pitchRatio) * wide (vco2GlideFrequency);
+    vco2DriftIndex = nextRingPosition (vco2DriftIndex);
+    if (vco2Frequency > maxFrequency)
+        vco2Frequency = maxFrequency;
+    const double pw2 = clamp01 (wide (vco2PulseWidth) + (wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure)) * m2);
+    vco2Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco2Frequency * gainScale, lastTableIndex))];
+
+    // VCO1: a falling saw and the same saw shifted by the pulse width.
+    const double p1 = vco1Phase;
+    const double d1 = vco1Frequency * samplePeriod;
+    const double s1 = polyBlep (p1, d1) - (2.0 * p1 - 1.0);
+    double c1 = p1 - pw1;
+    if (c1 < 0.0)
+        c1 += 1.0;
+    vco1ShiftedPhase = c1;
+    const double h1 = polyBlep (c1, d1) - (2.0 * c1 - 1.0);
+
+    const double d2 = vco2Frequency * samplePeriod;
+    double s2 = 0.0;
+    double h2 = 0.0;
+
+    // VCO1 at no frequency never resets VCO2 (and the sync ratio would be
+    // infinite), so VCO2 then runs free.
+    double syncRatio = 0.0;
+    bool synced = false;
+
+    if (syncOn && vco1Frequency > 0.0)
+    {
+        syncRatio = (sampleRate / vco1Frequency) / (sampleRate / vco2Frequency);
+        synced = std::isfinite (syncRatio);
+    }
+
+    if (synced)
+    {
+        // VCO2's phase follows VCO1's: R cycles of VCO2 per cycle of VCO1,
+        // the last one cut short to the fraction f.
+        const double cycles = std::floor (syncRatio);
+        const double fraction = syncRatio - cycles;
+
+        double phase = p1 * syncRatio;
+        const double wraps = wrapDownToUnit (phase);
+        vco2Phase = phase;
+        const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
+        s2 = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+
+        double shifted = p1 - pw2;
+        if (shifted < 0.0)
+            shifted += 1.0;
+        shifted *= syncRatio;
+        const double shiftedWraps = wrapDownToUnit (shifted);
+        vco2ShiftedPhase = shifted;
+        const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
+        h2 = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+    }
+    else
+    {
+        const double p2 = vco2Phase;
+        double c2 = p2 - pw2;
+        if (c2 < 0.0)
+            c2 += 1.0;
+        vco2ShiftedPhase = c2;
+
+        // VCO2's free phase runs downwards.
+        double next = p2 - d2;
+        if (next < 0.0)
+            next -= std::floor (next);
+        vco2Phase = next;
+
+        s2 = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
+        h2 = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
+    }
+
+    {
+        double next = p1 + d1;
+        wrapDownToUnit (next);
+        vco1Phase = next;
+
+        // Recomputed from VCO1's phase on the next sample anyway.
+        if (synced)
+            vco2Phase = next;
+    }
+
+    // Levels: below the mix centre the main saw alone, above it the
+    // difference of the two saws (a pulse); velocity brings in the other.
+    vco2MainOut = s2 * (wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel);
+    vco2Out = (vco2MainOut + h2 * (wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel)) * vco2Gain;
+
+    vco1MainOut = s1 * (wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel);
+    vco1Out = (vco1MainOut + h1 * (wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel)) * vco1Gain;
+
+    const double input = vco3MixOut + (vco1Out + vco2Out);
+
+    // Cutoff
+    cutoffSmoothed = 0.99 * cutoffSmoothed
+                     + 0.01 * (wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset));
+    const double control = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
+
+    double cutoff = wide (cutoffMinHz) + wide (cutoffRangeHz) * control * control;
+
+    if (keyscaleCurveOn.load (std::memory_order_relaxed))
+    {
+        const double k = clamp01 (filterKeyscaleParam->getValue());
+        const double tracked = static_cast<float> (wide (keyscaleFactor) * cutoff);
+        cutoff = tracked * k + (1.0 - k) * cutoff;
+    }
+
+    // Below a sample rate of about 22 kHz the top of the range would pass
+    // the oversampled filter's Nyquist frequency, where tan turns over and
+    // the filter blows up; it stops just short of it instead.
+    const double cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
+    cutoff = std::min (cutoffLimit, std::max (wide (cutoffMinHz), cutoff));
+    filterCutoffHz = cutoff;
+
+    // State-variable filter with trapezoidal integrators at twice the rate.
+    const double g = std::tan (pi * cutoff / twiceRate);
+    const double q = wide (qBase) + wide (qRange) * ((0.7 * control + 0.3) * wide (resonance));
+    const double e = 1.0 / q + g;
+    const double dn = 1.0 / (1.0 + g * e);
+
+    double s1State = svfState1;
+    double s2State = svfState2;
+
+    {
+        const double halfway = (svfPreviousInput + input) * 0.5;
+        const double hp = (halfway - e * s1State - s2State) * dn;
+        const double bp = g * hp + s1State;
+        s1State = 2.0 * g * hp + s1State;
+        s2State = 2.0 * g * bp + s2State;
+    }
+
+    const double hp = (input - e * s1State - s2State) * dn;
+    const double bp = s1State + g * hp;
+    s1State = s1State + 2.0 * g * hp;
+    const double lp = g * bp + s2State;
+    s2State = 2.0 * g * bp + s2State;
+
+    svfHighPass = hp;
+    svfBandPass = bp;
+    svfLowPass = lp;
+    svfState1 = s1State;
+    svfState2 = s2State;
+    svfPreviousInput = input;
+
+    const double filtered = bandPass ? bp : hp * wide (highPassWeight) + lp * wide (lowPassWeight);
+
+    // Amplifier
+    amplitudeSmoothed = static_cast<float> (0.99 * wide (amplitudeSmoothed)
+                                            + 0.01 * (wide (amplitudeLevel) + wide (amplitudePressure)));
+    const double amplified = wide (amplitudeSmoothed) * filtered * env1Out;
+
+    // Pan gains and micro-delays.
+    double panLeftIn = wide (panGainLeft) * amplified;
+    double panRightIn = wide (panGainRight) * amplified;
+    double outLeft = 0.0;
+    double outRight = 0.0;
+    panDelayLeft.render (&panLeftIn, &outLeft);
+    panDelayRight.render (&panRightIn, &outRight);
+
+    // ENV1 has faded: the glides land on their targets and the module rests.
+    // This last sample is still output.
+    if (env1->isFinished())
+    {
+        settleGlides();
+        pitchNote = -1;
+        finished = true;
+        panDelayLeft.jumpOnChange = true;
+        panDelayRight.jumpOnChange = true;
+    }
+
+    // A muted module keeps running so that it ends like any other.
+    if (! muted || soloed)
+    {
+        *left += outLeft;
+        *right += outRight;
+    }
+}

@@ -1,0 +1,383 @@
+#include "engine/dsp/InterpDelay.h"
+#include "engine/framework/EngineRandom.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A line that passes what it is given: the write low-pass open, nothing fed back.
+void prepare (InterpDelay& line, double rate = 48000.0)
+{
+    line.setSampleRate (rate);
+    line.dampingComplement = 1.0;
+    line.dampingCoefficient = 0.0;
+}
+
+double step (InterpDelay& line, double x)
+{
+    double out = 0.0;
+    line.render (&x, &out);
+    return out;
+}
+
+std::vector<double> impulseResponse (InterpDelay& line, int length)
+{
+    std::vector<double> out (static_cast<std::size_t> (length));
+    for (int n = 0; n < length; ++n)
+        out[static_cast<std::size_t> (n)] = step (line, n == 0 ? 1.0 : 0.0);
+    return out;
+}
+
+// Feeds a ramp: the line writes the sample number, so what it reads back tells
+// how far behind the write it read (to within the interpolator's small error
+// at fractional positions, exactly at whole ones).
+struct RampProbe
+{
+    InterpDelay& line;
+    double n = 0.0;
+
+    double delay()
+    {
+        const double out = step (line, n);
+        const double d = n - out;
+        n += 1.0;
+        return d;
+    }
+
+    void run (int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+            delay();
+    }
+};
+}
+
+TEST (InterpDelay, ImpulseComesOutExactlyAtTheLimitedDelay)
+{
+    struct Row { double rate; int request; int expected; };
+    const Row rows[] = {
+        { 48000.0, 1000, 1000 },
+        { 48000.0, 481, 481 },
+        { 48000.0, 480, 480 },     // the minimum, 10 ms
+        { 48000.0, 0, 480 },
+        { 48000.0, -25, 480 },
+        { 48000.0, 262143, 262143 },
+        { 48000.0, 300000, 262143 },
+        { 44100.0, 0, 441 },
+        { 22050.0, 0, 220 },       // the whole part of 220.5
+        { 22050.0, 220, 220 },
+        { 22050.0, 221, 221 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("rate " + std::to_string (row.rate) + ", request " + std::to_string (row.request));
+        InterpDelay line;
+        prepare (line, row.rate);
+        line.setDelayTime (row.request);
+        EXPECT_EQ (line.delaySamples, row.expected);
+
+        const auto out = impulseResponse (line, row.expected + 10);
+        for (std::size_t n = 0; n < out.size(); ++n)
+            ASSERT_EQ (out[n], static_cast<int> (n) == row.expected ? 1.0 : 0.0) << "at sample " << n;
+    }
+}
+
+TEST (InterpDelay, SampleRateChangeRaisesTheMinimumButKeepsLongerDelays)
+{
+    InterpDelay line;
+    prepare (line);
+    line.setDelayTime (1000);
+
+    line.setSampleRate (96000.0);     // minimum 960: 1000 stays
+    EXPECT_EQ (line.delaySamples, 1000.0);
+    line.setSampleRate (192000.0);    // minimum 1920
+    EXPECT_EQ (line.delaySamples, 1920.0);
+
+    const auto out = impulseResponse (line, 2000);
+    EXPECT_EQ (std::max_element (out.begin(), out.end()) - out.begin(), 1920);
+
+    line.setSampleRate (0.0);         // nonsense rates leave the line as it was
+    line.setSampleRate (std::nan (""));
+    EXPECT_EQ (line.sampleRate, 192000.0);
+    EXPECT_EQ (line.delaySamples, 1920.0);
+}
+
+TEST (InterpDelay, ChangesOfAWholeGlideLengthOrMoreJump)
+{
+    struct Row { int from, to; };
+    const Row rows[] = { { 10000, 4000 }, { 4000, 10000 }, { 20000, 1000 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::to_string (row.from) + " -> " + std::to_string (row.to));
+        InterpDelay line;
+        prepare (line);
+        line.setDelayTime (row.from);
+        line.jumpOnChange = false;
+
+        RampProbe probe { line };
+        probe.run (std::max (row.from, row.to) + 100);
+        line.setDelayTime (row.to);
+        EXPECT_EQ (line.speed, 1.0);
+        EXPECT_EQ (probe.delay(), row.to);
+    }
+}
+
+TEST (InterpDelay, JumpOnChangeJumpsEvenForSmallChanges)
+{
+    InterpDelay line;
+    prepare (line);
+    line.setDelayTime (5000);
+    RampProbe probe { line };
+    probe.run (5100);
+
+    line.setDelayTime (5010);
+    EXPECT_EQ (probe.delay(), 5010.0);
+}
+
+TEST (InterpDelay, GlidesRunAtTheirSpeedAndLandExactlyOnTheTarget)
+{
+    struct Row { int from, to; };
+    const Row rows[] = {
+        { 10000, 4001 },    // a surplus just under the glide length
+        { 10000, 9990 },    // a small surplus
+        { 4000, 9000 },     // lengthening
+        { 10000, 10500 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::to_string (row.from) + " -> " + std::to_string (row.to));
+        InterpDelay line;
+        prepare (line);
+        line.setDelayTime (row.from);
+        line.jumpOnChange = false;
+
+        RampProbe probe { line };
+        probe.run (row.from + 100);
+
+        const double surplus = row.from - row.to;
+        line.setDelayTime (row.to);
+        const double speed = std::exp2 (surplus / 6000.0);
+        EXPECT_DOUBLE_EQ (line.speed, speed);
+
+        // The read point moves by the speed per sample until the delay is the
+        // target, then stays there, never passing it.
+        const double expectedLength = std::abs (surplus / (speed - 1.0));
+        const double direction = surplus > 0.0 ? -1.0 : 1.0;
+        double previous = probe.delay();
+        int landedAt = -1;
+
+        for (int n = 1; n < 13000; ++n)
+        {
+            const double d = probe.delay();
+            ASSERT_GE ((d - previous) * direction, -0.2) << "turned back at sample " << n;
+            ASSERT_GE ((row.to - d) * direction, -0.2) << "overshot at sample " << n;
+
+            if (landedAt < 0 && d == row.to)
+                landedAt = n;
+            if (landedAt >= 0)
+            {
+                ASSERT_EQ (d, row.to) << "left the target at sample " << n;
+            }
+
+            previous = d;
+        }
+
+        ASSERT_GE (landedAt, 0) << "never landed on the target";
+        EXPECT_NEAR (landedAt, expectedLength, 2.0);
+        EXPECT_EQ (line.speed, 1.0);
+    }
+}
+
+TEST (InterpDelay, WritePathShapesTheEchoes)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void (InterpDelay&)> setUp;
+        std::vector<std::pair<int, double>> expected;    // sample, value
+    };
+
+    const Row rows[] = {
+        { "feedback is subtracted, so echoes alternate in sign",
+          [] (InterpDelay& l) { l.feedback = 0.5; },
+          { { 1000, 1.0 }, { 2000, -0.5 }, { 3000, 0.25 }, { 4000, -0.125 } } },
+        { "damping low-passes what is written",
+          [] (InterpDelay& l) { l.dampingComplement = 0.5; l.dampingCoefficient = 0.5; },
+          { { 999, 0.0 }, { 1000, 0.5 }, { 1001, 0.25 }, { 1002, 0.125 } } },
+        { "high-pass with b0 1 and a1 1 passes the signal",
+          [] (InterpDelay& l) { l.highPassOn = true; },
+          { { 1000, 1.0 }, { 1001, 0.0 }, { 1500, 0.0 } } },
+        { "high-pass with b0 0.5 and a1 0 differentiates",
+          [] (InterpDelay& l) { l.highPassOn = true; l.highPassGain = 0.5; l.highPassFeedback = 0.0; },
+          { { 1000, 0.5 }, { 1001, -0.5 }, { 1002, 0.0 } } },
+        { "wet gain scales the output",
+          [] (InterpDelay& l) { l.wetGain = 0.45; },
+          { { 1000, 0.45 }, { 1001, 0.0 } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        InterpDelay line;
+        prepare (line);
+        line.setDelayTime (1000);
+        row.setUp (line);
+
+        const auto out = impulseResponse (line, 4100);
+        for (int n = 0; n < 999; ++n)
+            ASSERT_EQ (out[static_cast<std::size_t> (n)], 0.0) << "early output at sample " << n;
+        for (const auto& [n, value] : row.expected)
+            EXPECT_NEAR (out[static_cast<std::size_t> (n)], value, 1e-12) << "at sample " << n;
+    }
+}
+
+TEST (InterpDelay, CrossFeedTakesThePartnersPreviousOutputInverted)
+{
+    InterpDelay left, right;
+    prepare (left);
+    prepare (right);
+    left.setDelayTime (700);
+    right.setDelayTime (500);
+    left.crossSource = &right.lastOutput;
+    right.crossSource = &left.lastOutput;
+    left.crossGain = 0.5;
+    right.crossGain = 0.5;
+
+    std::vector<double> outLeft, outRight;
+    for (int n = 0; n < 3000; ++n)
+    {
+        outLeft.push_back (step (left, 0.0));
+        outRight.push_back (step (right, n == 0 ? 1.0 : 0.0));
+    }
+
+    // Right echoes the impulse at 500. The left line renders first, so it
+    // takes right's output a sample late (501), inverted and halved, and echoes
+    // it 700 later; right takes left's output of the same sample (1201) and
+    // echoes it 500 later; and so on.
+    const std::vector<std::pair<int, double>> expectedLeft { { 1201, -0.5 }, { 2402, -0.125 } };
+    const std::vector<std::pair<int, double>> expectedRight { { 500, 1.0 }, { 1701, 0.25 }, { 2902, 0.0625 } };
+
+    const auto check = [] (const std::vector<double>& out, const std::vector<std::pair<int, double>>& expected)
+    {
+        for (std::size_t n = 0; n < out.size(); ++n)
+        {
+            const auto hit = std::find_if (expected.begin(), expected.end(),
+                                           [n] (const auto& e) { return e.first == static_cast<int> (n); });
+            EXPECT_NEAR (out[n], hit != expected.end() ? hit->second : 0.0, 1e-12) << "at sample " << n;
+        }
+    };
+    check (outLeft, expectedLeft);
+    check (outRight, expectedRight);
+}
+
+TEST (InterpDelay, ZeroDampingMultipliersGiveSilence)
+{
+    InterpDelay line;    // multipliers as constructed: both 0
+    line.setSampleRate (48000.0);
+    line.setDelayTime (500);
+
+    for (int n = 0; n < 5000; ++n)
+        ASSERT_EQ (step (line, kestrow::EngineRandom::nextUnit() * 2.0 - 1.0), 0.0) << "at sample " << n;
+}
+
+TEST (InterpDelay, ModulationSwingsAroundTheSetDelayForAMinute)
+{
+    struct Row { double depth, rate; double minimumSwing; };
+    const Row rows[] = {
+        { 0.2, 0.1, 100.0 },     // the processor's defaults: a slow, wide swing
+        { 0.25, 7.0, 40.0 },     // fastest and deepest setting
+        { 0.05, 0.05, 20.0 },    // slowest
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int delay = 9600;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("depth " + std::to_string (row.depth) + ", rate " + std::to_string (row.rate));
+        InterpDelay line;
+        prepare (line, rate);
+        line.setDelayTime (delay);
+        line.jumpOnChange = false;
+        line.modDepth = row.depth;
+        line.modRate = row.rate;
+        line.modIncrement = InterpDelay::modTableSize / rate * (0.05 + row.rate);
+
+        RampProbe probe { line };
+        probe.run (delay + 10);
+
+        const int minute = static_cast<int> (60.0 * rate);
+        double sum = 0.0, lowest = delay, highest = delay;
+        for (int n = 0; n < minute; ++n)
+        {
+            const double d = probe.delay();
+            sum += d;
+            lowest = std::min (lowest, d);
+            highest = std::max (highest, d);
+        }
+
+        EXPECT_NEAR (sum / minute, delay, 3.0);
+        EXPECT_GT (highest - lowest, row.minimumSwing);    // the modulation did run
+        EXPECT_LT (highest - lowest, 0.5 * delay);
+    }
+}
+
+TEST (InterpDelay, ModulationOffLeavesTheDelayFixed)
+{
+    InterpDelay line;
+    prepare (line);
+    line.setDelayTime (2000);
+    line.modulationOn = false;
+    line.modDepth = 0.25;
+    line.modIncrement = 1.0;
+
+    RampProbe probe { line };
+    probe.run (2010);
+    for (int n = 0; n < 48000; ++n)
+        ASSERT_EQ (probe.delay(), 2000.0);
+    EXPECT_EQ (line.modPhase, 0.0);
+}
+
+TEST (InterpDelay, RenderAndRetimingDoNotAllocate)
+{
+    InterpDelay a, b;
+    for (auto* line : { &a, &b })
+    {
+        prepare (*line);
+        line->jumpOnChange = false;
+        line->highPassOn = true;
+        line->feedback = 0.3;
+        line->crossGain = 0.2;
+        line->modDepth = 0.2;
+        line->modIncrement = 1.0;
+    }
+    a.crossSource = &b.lastOutput;
+    b.crossSource = &a.lastOutput;
+
+    ulka::test::AllocationCounter counter;
+    double sum = 0.0;
+    for (int n = 0; n < 48000; ++n)
+    {
+        if (n % 4800 == 0)
+        {
+            a.setDelayTime (2000 + n / 10);
+            b.setDelayTime (3000 - n / 20);
+        }
+        double x = n < 100 ? 1.0 : 0.0, out = 0.0;
+        a.render (&x, &out);
+        b.render (&x, &out);
+        sum += out;
+    }
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_TRUE (std::isfinite (sum));
+}

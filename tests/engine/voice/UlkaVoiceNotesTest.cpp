@@ -1,0 +1,589 @@
+#include "engine/voice/UlkaVoiceRig.h"
+#include "support/AllocationCounter.h"
+
+#include "engine/framework/EngineRandom.h"
+#include "engine/dsp/WavetableHandler.h"
+#include "engine/voice/AnalogEnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+using ulka::test::UlkaVoiceRig;
+
+namespace
+{
+// The key-follow pitch of a note at a tuning, with no detune.
+double keyFrequency (double tune, double semitones)
+{
+    return tune * std::pow (2.0, (semitones - 69.0) / 12.0);
+}
+
+// An oscillator's target without the module's fixed tuning offset.
+double withoutOffset1 (const ulkavoice& m) { return m.vco1TargetFrequency - static_cast<double> (m.vco1RandomOffset); }
+double withoutOffset2 (const ulkavoice& m) { return m.vco2TargetFrequency - static_cast<double> (m.vco2RandomOffset); }
+
+// Puts the module on a note the way the note start does, for the pitch.
+void playPitch (ulkavoice& m, int noteNumber)
+{
+    m.pitchNote = noteNumber;
+    m.vco1FrequencyCallback (0.0f);
+    m.vco2FrequencyCallback (0.0f);
+    m.vco3FrequencyCallback (0.0f);
+}
+} // namespace
+
+//==============================================================================
+// Pitch
+
+TEST (UlkaVoiceNotes, ModuleOneTunesToConcertPitchWithinItsOwnOffsetAndOctaveDoublesIt)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+
+    // No detune applied yet: only the module's fixed offset separates it.
+    playPitch (m, 69);
+    EXPECT_LE (std::abs (m.vco1TargetFrequency - 440.0), 0.005);
+    EXPECT_NEAR (m.vco1TargetFrequency, 440.0 + static_cast<double> (m.vco1RandomOffset), 1.0e-4);
+    EXPECT_NEAR (m.vco3TargetFrequency, 440.0f + m.vco3RandomOffset, 1.0e-3f);
+
+    rig.setGlobal ("GlobalOctaveShift", 1.0f);
+    EXPECT_FLOAT_EQ (m.octaveFactor, 2.0f);
+    EXPECT_NEAR (withoutOffset1 (m), 880.0, 1.0e-3);
+    EXPECT_NEAR (withoutOffset2 (m), 880.0, 1.0e-3);
+    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 880.0f, 1.0e-2f);
+    // An octave change jumps, it does not glide.
+    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.vco3GlideFrequency, m.vco3TargetFrequency);
+
+    rig.setGlobal ("GlobalOctaveShift", -1.0f);
+    EXPECT_NEAR (withoutOffset1 (m), 220.0, 1.0e-3);
+}
+
+TEST (UlkaVoiceNotes, PitchFollowsCoarseFineAndTuneWithoutGlideForCoarse)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (2);
+    playPitch (m, 60);
+
+    rig.setGlobal ("GlobalPortamento", 1.0f);
+    rig.setGlobal ("VCO1GlobalFrequency", 7.0f);
+    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency)) << "coarse jumps";
+    rig.set (2, "vco2frequency", -12.0f);
+    rig.setGlobal ("GlobalTune", 432.0f);
+
+    EXPECT_NEAR (withoutOffset1 (m), keyFrequency (432.0, 67.0), 1.0e-3);
+    EXPECT_NEAR (withoutOffset2 (m), keyFrequency (432.0, 48.0), 1.0e-3);
+    EXPECT_NE (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency)) << "tuning glides";
+    EXPECT_FLOAT_EQ (rig.host.referenceToneIncrement, static_cast<float> (65536.0 / 48000.0 * 432.0));
+}
+
+TEST (UlkaVoiceNotes, DetuneKeepsASpreadAtZeroAndModuleOneDetunesVco2AsAPureRatio)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    playPitch (m, 69);
+
+    // Module 1 reads the last entry of the reversed tables.
+    m.setDetune (0.0f);
+    EXPECT_FLOAT_EQ (m.vco1DetuneFactor, 0.0f);
+    EXPECT_FLOAT_EQ (m.vco1DetuneOffset, 0.071149f * 0.01f);
+    EXPECT_FLOAT_EQ (m.vco2DetuneOffset, -0.246167f * 0.01f);
+    EXPECT_NEAR (withoutOffset1 (m), keyFrequency (440.0, 69.0 + 0.071149 * 0.01), 1.0e-3);
+    EXPECT_FLOAT_EQ (m.vco1PulseDetune, 0.388572f * 0.005f);
+
+    m.setDetune (1.0f);
+    const double t2 = static_cast<double> (m.vco2DetuneFactor);
+    EXPECT_NEAR (t2, -0.292302 * 0.008, 1.0e-8);
+    const double f2 = keyFrequency (440.0, 69.0 + static_cast<double> (m.vco2DetuneOffset));
+    EXPECT_NEAR (withoutOffset2 (m), (1.0 + t2) * f2, 1.0e-3); // pivot 0 Hz
+
+    const double t1 = static_cast<double> (m.vco1DetuneFactor);
+    const double f1 = keyFrequency (440.0, 69.0 + static_cast<double> (m.vco1DetuneOffset));
+    EXPECT_NEAR (withoutOffset1 (m), (1.0 + t1) * f1 - t1 * 226.34644, 1.0e-3);
+}
+
+TEST (UlkaVoiceNotes, Vco3FollowsItsModeAndTreatsTempoZeroAs120)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (3);
+    playPitch (m, 57);
+
+    rig.set (3, "VCO3FQ", 12.0f);
+    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 440.0f, 1.0e-2f);
+
+    rig.set (3, "VCO3LFOMODE", 1.0f);
+    rig.set (3, "VCO3LFOFREQ", 3.5f);
+    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 3.5f, 1.0e-4f);
+
+    // Synced: one cycle per "1/4" at 120 beats per minute is 2 Hz.
+    m.setTempo (0.0, 0.0);
+    rig.set (3, "VCO3LFOMODE", 2.0f);
+    rig.set (3, "VCO3SYNCFREQ", 10.0f);
+    EXPECT_DOUBLE_EQ (m.tempoBpm, 120.0);
+    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 2.0f, 1.0e-4f);
+
+    m.setTempo (90.0, 0.0);
+    rig.set (3, "VCO3SYNCFREQ", 2.0f); // "8/4"
+    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 90.0f / 60.0f / 8.0f, 1.0e-4f);
+}
+
+TEST (UlkaVoiceNotes, GlideRunsOnlyWhereThePortamentoGroupAllows)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    rig.setGlobal ("GlobalPortamento", 0.5f);
+    playPitch (m, 60);
+    m.settleGlides();
+
+    playPitch (m, 72);
+    EXPECT_GT (m.vco1GlideStep, 0.0f);
+    EXPECT_NEAR (m.vco1GlideStep * static_cast<float> (m.glideSamples),
+                 static_cast<float> (m.vco1TargetFrequency) - m.vco1GlideFrequency, 0.05f);
+
+    m.portamentoOff = true;
+    playPitch (m, 48);
+    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.vco3GlideFrequency, m.vco3TargetFrequency);
+}
+
+TEST (UlkaVoiceNotes, SyncDivisionsAreBeatsPerCycleAndZeroOutsideTheTable)
+{
+    const float expected[] = { 16, 12, 8, 7, 6, 5, 4, 3, 2, 1.5f, 1, 0.75f, 0.5f, 0.3333f, 0.25f, 0.125f };
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (ulkavoice::syncDivisionBeatsFor (i), expected[i]) << i;
+
+    EXPECT_EQ (static_cast<double> (ulkavoice::syncDivisionBeatsFor (13)), 0.33329999446868896);
+    EXPECT_EQ (ulkavoice::syncDivisionBeatsFor (-1), 0.0f);
+    EXPECT_EQ (ulkavoice::syncDivisionBeatsFor (16), 0.0f);
+}
+
+//==============================================================================
+// Notes
+
+TEST (UlkaVoiceNotes, OffWhileTheSustainPedalHoldsKeepsTheNoteUntilThePedalLifts)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (4);
+
+    m.on (60, 100, 0);
+    m.released = false; // the note start clears it
+    m.sustained = true;
+    m.off (60, 0);
+
+    EXPECT_EQ (m.note, 60);
+    EXPECT_EQ (m.velocity, 0);
+    EXPECT_FALSE (m.released);
+    EXPECT_EQ (m.env1->note, 60);
+    EXPECT_TRUE (rig.takeActivity().empty());
+
+    // What the processor does when the pedal lifts.
+    m.sustained = false;
+    m.off (0, 0);
+
+    EXPECT_EQ (m.note, -1);
+    EXPECT_TRUE (m.released);
+    EXPECT_FALSE (m.finished) << "the release still sounds";
+    EXPECT_EQ (m.env1->note, -1);
+    EXPECT_EQ (m.env2->note, -1);
+    EXPECT_EQ (rig.takeActivity(), (std::vector<std::pair<int, bool>> { { 3, false } }));
+}
+
+TEST (UlkaVoiceNotes, ASecondOnBeforeTheFirstNoteStartsReplacesIt)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+
+    m.on (60, 100, 40);
+    m.on (64, 80, 3);
+
+    EXPECT_EQ (m.pendingNote, 64);
+    EXPECT_EQ (m.pendingVelocity, 80);
+    EXPECT_EQ (m.startDelay, 3);
+    EXPECT_EQ (m.delayCounter, 0);
+    EXPECT_EQ (m.note, 64);
+    EXPECT_EQ (m.velocity, 80);
+    EXPECT_FALSE (m.finished);
+    EXPECT_EQ (m.env1->note, 64);
+    EXPECT_EQ (m.env2->velocity, 80);
+}
+
+TEST (UlkaVoiceNotes, OffWithoutANoteOnlyRemembersTheKey)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (2);
+    m.pressure = 0.5f;
+
+    m.off (65, 0);
+
+    EXPECT_EQ (m.pitchNote, 65);
+    EXPECT_FLOAT_EQ (m.pressure, 0.5f);
+    EXPECT_TRUE (rig.takeActivity().empty());
+}
+
+TEST (UlkaVoiceNotes, OffClearsThePressureOfTheReleasedNote)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (2);
+    rig.set (2, "PRESSUREAMOUNT", 1.0f);
+    rig.set (2, "V1MPressureTrim", -1.0f);
+    m.on (60, 100, 0);
+    m.setPressure (0.8f);
+    ASSERT_GT (m.filterPressure, 0.0f);
+
+    m.off (60, 0);
+
+    for (float v : { m.pressure, m.filterPressure, m.amplitudePressure, m.lfoRatePressure, m.vco1ModPressure,
+                     m.vco2ModPressure, m.vco1FmPressure, m.vco1PwmPressure, m.vco2FmPressure, m.vco2PwmPressure })
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (UlkaVoiceNotes, ResetReturnsToRestEvenUnderTheSustainPedal)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (5);
+    m.on (60, 100, 0);
+    m.sustained = true;
+    m.pitchBendTarget = m.pitchBendRatio = 1.5;
+    m.midiChannel = 3;
+    m.lfoPhase = 1234.0f;
+    m.svfState1 = m.svfState2 = 0.3;
+    m.panDelayLeft.ring[100] = 1.0;
+    m.panDelayRight.modPhase = 7.0;
+    m.panDelayLeft.jumpOnChange = false;
+
+    m.reset();
+
+    EXPECT_FALSE (m.sustained);
+    EXPECT_TRUE (m.finished);
+    EXPECT_EQ (m.pitchNote, -1);
+    EXPECT_EQ (m.note, 60) << "the pedal kept the internal kill from releasing";
+    EXPECT_EQ (m.midiChannel, 0);
+    EXPECT_EQ (m.pitchBendTarget, 1.0);
+    EXPECT_EQ (m.pitchBendRatio, 1.0);
+    EXPECT_EQ (m.lfoPhase, 0.0f);
+    EXPECT_EQ (m.svfState1, 0.0);
+    EXPECT_EQ (m.svfState2, 0.0);
+    EXPECT_TRUE (m.panDelayLeft.jumpOnChange);
+    EXPECT_TRUE (m.panDelayRight.jumpOnChange);
+    EXPECT_TRUE (std::all_of (m.panDelayLeft.ring.begin(), m.panDelayLeft.ring.end(), [] (double v) { return v == 0.0; }));
+    EXPECT_EQ (m.panDelayRight.modPhase, 0.0);
+    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency));
+    EXPECT_EQ (m.vco1GlideStep, 0.0f);
+    EXPECT_EQ (m.vco3GlideStep, 0.0f);
+
+    for (double phase : { m.vco1Phase, m.vco2Phase, m.vco3Phase })
+    {
+        EXPECT_GE (phase, 0.0);
+        EXPECT_LT (phase, 1.0);
+    }
+}
+
+TEST (UlkaVoiceNotes, AResetPhaseDrawnAtTheGeneratorsMaximumWrapsToZero)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+
+    // The generator's next draw after this seed is its maximum, which scales
+    // to exactly 1.
+    constexpr std::uint64_t seedBeforeMaximum = 0x31628af67b2131abull;
+    kestrow::EngineRandom::reseed (seedBeforeMaximum);
+    ASSERT_EQ (kestrow::EngineRandom::nextInt(), kestrow::EngineRandom::maxValue);
+
+    kestrow::EngineRandom::reseed (seedBeforeMaximum);
+    m.reset();
+
+    EXPECT_EQ (m.vco1Phase, 0.0);
+    EXPECT_LT (m.vco2Phase, 1.0);
+}
+
+TEST (UlkaVoiceNotes, SampleRateReachesDelayLinesAndRerunsEveryCallback)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (6);
+    rig.set (6, "pan", 0.0f);
+    ASSERT_FLOAT_EQ (m.maxPanDelay, 48.0f);
+
+    m.setSampleRate (96000.0);
+    EXPECT_DOUBLE_EQ (m.samplePeriod, 1.0 / 96000.0);
+    EXPECT_DOUBLE_EQ (m.twiceRate, 192000.0);
+    EXPECT_DOUBLE_EQ (m.panDelayLeft.sampleRate, 96000.0);
+    EXPECT_DOUBLE_EQ (m.env2->sampleRate, 96000.0);
+
+    rig.drain();
+    EXPECT_FLOAT_EQ (m.maxPanDelay, 96.0f) << "the pan callback ran again at the new rate";
+
+    // A rate no host should send is ignored rather than dividing by zero.
+    m.setSampleRate (0.0);
+    EXPECT_DOUBLE_EQ (m.sampleRate, 96000.0);
+    EXPECT_DOUBLE_EQ (m.samplePeriod, 1.0 / 96000.0);
+}
+
+//==============================================================================
+// Cutoff tracking, LFO sync, pressure
+
+TEST (UlkaVoiceNotes, ExponentialKeyTrackingFollowsTheOctaveAndLinearUsesTheCurve)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    m.pitchNote = 64;
+
+    m.keyscaleCurveOn = true;
+    m.setVCFCutoffVelocity();
+    EXPECT_FLOAT_EQ (m.keyscaleFactor, 1.0f);
+
+    rig.setGlobal ("GlobalOctaveShift", 1.0f);
+    m.setVCFCutoffVelocity();
+    EXPECT_NEAR (m.keyscaleFactor, 2.0f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, 0.0f) << "no linear offset while exponential";
+
+    // Linear: top key with full positive and full negative tracking.
+    m.keyscaleCurveOn = false;
+    m.pitchNote = 127;
+    rig.set (1, "vcfkeyscalecentre", 64.0f);
+    ASSERT_EQ (m.keyIndex, 65535);
+    const float c = m.keyscaleCurve[65535];
+    rig.set (1, "vcfkeyscale", 1.0f);
+    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, (c - 0.5f) * 2.0f);
+    rig.set (1, "vcfkeyscale", -1.0f);
+    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, (0.5f - c) * 2.0f);
+
+    // Velocity adds a signed square on top.
+    rig.set (1, "vcfkeyscale", 0.0f);
+    m.velocityIndex = 65535;
+    rig.set (1, "vcfvelocity", -0.5f);
+    const float a = m.velocityCurve[65535] * -0.5f;
+    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, -a * a);
+}
+
+TEST (UlkaVoiceNotes, LfoSyncUsesTempoDivisionsAndVintageSpreadsThePeriod)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    rig.set (1, "LFOSYNCRATE", 10.0f);   // "1/4"
+    rig.set (1, "LFOSYNCINTRO", 11.0f);  // intro "6/4"
+    rig.set (1, "lfosync", 1.0f);
+
+    EXPECT_TRUE (m.lfoSyncOn);
+    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 24000.0f);
+    EXPECT_FLOAT_EQ (m.lfoStep, 65536.0f / 24000.0f);
+    EXPECT_FLOAT_EQ (m.lfoIntroStep, 65536.0f / (24000.0f * 6.0f));
+
+    m.setTempo (0.0, 0.0);
+    EXPECT_DOUBLE_EQ (m.tempoBpm, 120.0);
+    m.setTempo (60.0, 0.0);
+    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 48000.0f);
+
+    m.setVintage (1.0f);
+    EXPECT_FLOAT_EQ (m.lfoVintageOffset, 1.01f * -0.368462f);
+    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 48000.0f + m.lfoVintageOffset * 1000.0f);
+
+    rig.set (1, "lfosync", 0.0f);
+    rig.set (1, "lforate", 4.0f);
+    m.setVintage (1.0f);
+    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 12000.0f + m.lfoVintageOffset * 2000.0f);
+}
+
+TEST (UlkaVoiceNotes, VintageSpreadsEachModuleFromItsOwnTableEntries)
+{
+    UlkaVoiceRig rig;
+    auto& m1 = rig.module (1);
+    auto& m8 = rig.module (8);
+
+    m1.setVintage (1.0f);
+    m8.setVintage (0.0f);
+
+    EXPECT_FLOAT_EQ (m1.cutoffVintageOffset, 0.26f * -0.368462f);
+    EXPECT_FLOAT_EQ (m1.resonanceVintageOffset, 0.072f * 0.071655f);
+    EXPECT_FLOAT_EQ (m1.modeVintageOffset, 0.029f * 0.054584f) << "module 1 reads the mode table reversed";
+    EXPECT_FLOAT_EQ (m8.modeVintageOffset, 0.009f * 0.071655f);
+    EXPECT_FLOAT_EQ (m1.env1->outputGain, 1.0f + 0.13f * 0.397656f);
+    EXPECT_FLOAT_EQ (m8.env2->outputGain, 1.0f + 0.05f * 0.109458f);
+
+    // The resonance and mode callbacks ran with the new offsets.
+    EXPECT_FLOAT_EQ (m1.resonance, std::clamp (m1.resonanceCubed + m1.resonanceVintageOffset, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ (m1.highPassWeight, std::clamp (m1.modeVintageOffset, 0.0f, 1.0f));
+}
+
+TEST (UlkaVoiceNotes, PressureReachesEachDestinationByItsDepth)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    rig.set (1, "PRESSUREAMOUNT", -0.5f);
+    rig.set (1, "AmpPressureTrim", 0.25f);
+    rig.set (1, "V1MPressureTrim", -1.0f);
+    rig.set (1, "V2MPressureTrim", 0.5f);
+    rig.set (1, "LFORatePressureTrim", 0.5f);
+
+    m.setPressure (1.0f);
+    EXPECT_FLOAT_EQ (m.filterPressure, -0.5f);
+    EXPECT_FLOAT_EQ (m.amplitudePressure, 0.25f);
+    EXPECT_FLOAT_EQ (m.vco1FmPressure, 1.0f) << "a negative depth modulates the frequency";
+    EXPECT_FLOAT_EQ (m.vco1PwmPressure, 0.0f);
+    EXPECT_FLOAT_EQ (m.vco2FmPressure, 0.0f);
+    EXPECT_FLOAT_EQ (m.vco2PwmPressure, 0.5f) << "a positive depth modulates the pulse width";
+    EXPECT_FLOAT_EQ (m.lfoRatePressure, 65536.0f * 6.0f / 48000.0f) << "an LFO at 6 Hz";
+
+    // Synced: 15.99 * 0.5 picks division 7 ("3/4").
+    rig.set (1, "lfosync", 1.0f);
+    m.setPressure (1.0f);
+    EXPECT_FLOAT_EQ (m.lfoRatePressure, 65536.0f / (24000.0f * 3.0f));
+    rig.set (1, "LFORatePressureTrim", -0.5f);
+    EXPECT_FLOAT_EQ (m.lfoRatePressure, -65536.0f / (24000.0f * 3.0f)) << "the depth callback re-applies the pressure";
+
+    for (bool synced : { true, false })
+    {
+        rig.set (1, "lfosync", synced ? 1.0f : 0.0f);
+        m.setPressure (0.0f);
+        EXPECT_EQ (m.lfoRatePressure, 0.0f);
+        EXPECT_EQ (m.filterPressure, 0.0f);
+    }
+}
+
+//==============================================================================
+// Lock
+
+namespace
+{
+std::set<SimpleParam*> disabledParameters (ulkavoice& m)
+{
+    std::set<SimpleParam*> found;
+    for (auto* p : m.parameters)
+        if (p->disabled.load())
+            found.insert (p);
+    return found;
+}
+} // namespace
+
+TEST (UlkaVoiceNotes, LockHoldsEverySoundParameterButLevelPlaceAndGates)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    ASSERT_TRUE (disabledParameters (m).empty());
+
+    rig.set (1, "lock", 1.0f);
+    ASSERT_TRUE (m.locked);
+
+    // Every linked parameter but the level: that includes the sync rate, the
+    // VCO3 intro and the tracking-curve switch.
+    std::set<SimpleParam*> expected;
+    for (auto& [id, p] : m.parameterMap)
+        if (p != m.amplitudeParam)
+            expected.insert (p);
+
+    EXPECT_EQ (expected.size(), 62u);
+    EXPECT_EQ (disabledParameters (m), expected);
+    for (auto* p : { m.lfoSyncRateParam, m.vco3IntroParam, m.filterKeyscaleCurveParam })
+        EXPECT_TRUE (p->disabled.load()) << p->name;
+    for (auto* p : { m.panParam, m.amplitudeParam, m.muteParam, m.soloParam, m.lockParam, m.portamentoParam,
+                     m.pitchbendAmountParam, m.octaveParam, m.globalTuneParam, m.vco1CoarseParam,
+                     m.vco2CoarseParam, m.env1ScaleParam, m.env2ScaleParam })
+        EXPECT_FALSE (p->disabled.load()) << p->name;
+
+    EXPECT_TRUE (disabledParameters (rig.module (2)).empty());
+
+    rig.set (1, "lock", 0.0f);
+    EXPECT_FALSE (m.locked);
+    EXPECT_TRUE (disabledParameters (m).empty());
+}
+
+TEST (UlkaVoiceNotes, ALockedModuleIgnoresGroupEditsElsewhereIncludingTheAddedParameters)
+{
+    UlkaVoiceRig rig;
+    auto& locked = rig.module (1);
+    auto& free = rig.module (3);
+    rig.set (1, "lock", 1.0f);
+
+    for (const char* suffix : { "LFOSYNCRATE", "VCO3Intro", "vcfkeyscalecurve", "vcfcutoff" })
+        rig.module (2).parameterMap.at ("voice2" + juce::String (suffix))->setLinkMode (SimpleParam::groupLinkMode);
+
+    const float before = rig.hostValue (1, "LFOSYNCRATE");
+    rig.set (2, "LFOSYNCRATE", 3.0f);
+    rig.set (2, "VCO3Intro", 2.0f);
+    rig.set (2, "vcfkeyscalecurve", 1.0f);
+    rig.set (2, "vcfcutoff", 0.1f);
+
+    EXPECT_EQ (rig.hostValue (1, "LFOSYNCRATE"), before);
+    EXPECT_EQ (rig.hostValue (1, "vcfkeyscalecurve"), 0.0f);
+    EXPECT_FALSE (locked.keyscaleCurveOn.load());
+    EXPECT_FLOAT_EQ (locked.cutoffSquared, 0.49f);
+
+    EXPECT_EQ (rig.hostValue (3, "LFOSYNCRATE"), 3.0f);
+    EXPECT_TRUE (free.keyscaleCurveOn.load());
+    EXPECT_FLOAT_EQ (free.cutoffSquared, 0.01f);
+}
+
+TEST (UlkaVoiceNotes, UnlockTakesUpHostValuesChangedWhileLocked)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (4);
+    rig.set (4, "vcfcutoff", 0.5f);
+    rig.set (4, "lock", 1.0f);
+
+    // Automation and direct edits of the locked module reach only the host.
+    rig.set (4, "vcfcutoff", 0.2f);
+    rig.set (4, "vco1mix", 1.0f);
+    rig.set (4, "env1attack", 1.1f);
+    rig.set (4, "pan", 0.0f);
+    EXPECT_FLOAT_EQ (m.cutoffSquared, 0.25f);
+    EXPECT_FLOAT_EQ (m.panGainLeft, 1.0f) << "pan stays live";
+
+    rig.set (4, "lock", 0.0f);
+
+    EXPECT_FLOAT_EQ (m.cutoffSquared, 0.04f);
+    EXPECT_DOUBLE_EQ (m.vco1ShiftedLevel, -1.0);
+    EXPECT_FLOAT_EQ (m.env1->parameters[0]->target.load(), 1.1f);
+}
+
+TEST (UlkaVoiceNotes, TheProcessorsLockHandOffLocksLikeTheLockParameter)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (7);
+    m.setLocked (true);
+    rig.set (7, "vcfmode", 1.0f);
+    EXPECT_FLOAT_EQ (m.highPassWeight, std::clamp (m.modeVintageOffset, 0.0f, 1.0f));
+
+    m.setLocked (false);
+    EXPECT_FLOAT_EQ (m.filterModeParam->target.load(), 1.0f);
+    rig.drain();
+    EXPECT_FLOAT_EQ (m.highPassWeight, 1.0f);
+}
+
+//==============================================================================
+
+TEST (UlkaVoiceNotes, NoteEventsAndModulationNeverAllocate)
+{
+    UlkaVoiceRig rig;
+    auto& m = rig.module (1);
+    rig.set (1, "vcfcutoff", 0.3f);
+    rig.set (1, "lock", 1.0f);
+    rig.set (1, "vcfcutoff", 0.6f); // dropped while locked, taken up at unlock
+
+    ulka::test::AllocationCounter counter;
+
+    m.on (60, 100, 5);
+    m.on (62, 90, 0);
+    m.sustained = true;
+    m.off (62, 0);
+    m.sustained = false;
+    m.off (62, 0);
+    m.off (64, 0);
+    m.setPressure (0.7f);
+    m.setTempo (133.0, 4.0);
+    m.setTavoLfoSyncCallback (1.0f);
+    m.setVCFCutoffVelocity();
+    m.setVintage (0.6f);
+    m.setDetune (0.4f);
+    m.setLocked (false);
+    m.setLocked (true);
+    m.reset();
+    m.setSampleRate (44100.0);
+    rig.allocator->on (67, 100, 0);
+    rig.allocator->off (67, 0);
+    rig.drain();
+
+    EXPECT_EQ (counter.count(), 0u);
+}
