@@ -40,40 +40,22 @@ constexpr std::array<DriftPositions, UlkaAudioProcessor::numModules> driftStartP
 
 //==============================================================================
 UlkaAudioProcessor::UlkaAudioProcessor()
-    // 1. One stereo output bus, no input.
+    // Members are built in declaration order; the user settings, the patch
+    // manager and the MIDI CC handler take their places in that order.
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    // 2. The action broadcaster and the engine root (SimpleObject) need nothing.
-    // 3. The flags and the engine-parameter queue (member initialisers).
-    // 4. The undo manager (member initialiser).
-    // 5. The host parameter state.
       parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
-    // 6. (The user settings are loaded here.)
-    // 7. The per-instance tree.
       perInstanceState (Constants::StateNodes::PerInstanceState)
-    // 8. The module clipboard: 68 empty pairs (member initialiser).
-    // 9. (The patch manager is built here.)
-    // 10. Preset folders, keyboard, MIDI channel flags and the lock slots
-    //     (member initialisers).
-    // 11. (The MIDI CC handler is built here.)
-    // 12. The three editor queues (member initialisers).
-    // 13. Edit mode and undo batches (member initialisers).
-    // 14. Wavetable bank (not yet filled), delay lines, reverbs, noise,
-    //     transport and clippers (member initialisers).
 {
     for (auto& clipper : outputClippers)
         clipper.coefficients = SoftClip::outputCoefficients;
 
-    // 15. The shared ID lists (ParameterSuffix) are constants, complete before
-    //     any code runs: nothing to fill.
-
-    // 16. Every module reads the bank; it must be complete before the first exists.
+    // Every module reads the bank; it must be complete before the first exists.
     wavetables.initialiseWaveforms();
 
-    // 17. The voice allocator; it creates and binds its own parameters.
+    // The allocator creates and binds its own parameters.
     auto allocator = std::make_unique<SimpleVoice> (numModules, &parameters, &paramQueue);
     voiceAllocator = allocator.get();
 
-    // 18. The eight modules, children of the allocator.
     voices.reserve (numModules);
 
     for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
@@ -89,13 +71,13 @@ UlkaAudioProcessor::UlkaAudioProcessor()
         voices.push_back (module.release());
     }
 
-    // 19. The allocator becomes the engine root's only child.
+    // The allocator is the engine root's only child and owns the modules.
     SimpleObject::appendChild (allocator.release());
 
-    // 20. Every module parameter follows the same parameter of the others.
+    // Every module parameter follows the same parameter of the others.
     linkModuleParameters();
 
-    // 21. Global engine parameters and the engine state beside them.
+    // Global engine parameters and the engine state beside them.
     registerGlobalParameters();
     // (The sequencer's parameters are registered here.)
     registerDelayParameters();
@@ -112,31 +94,29 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     registerReferenceToneParameter();
 
-    // 22. (The processor registers with the patch manager here.)
+    // (The processor registers with the patch manager here.)
 
-    // 23. Bind the processor's own engine parameters to their host parameters.
+    // Binding runs no callback: the first block's drain brings the values in.
     SimpleObject::attachJuceParameters (parameters);
 
-    // 24. (The MIDI CC mappings are loaded here.)
+    // (The MIDI CC mappings are loaded here.)
 
-    // 25. The section-lock nodes.
     createSectionLockNodes();
 
-    // 26. (The start-up patch is selected here.)
-    // 27. (The user settings are listened to and replayed here.)
+    // (The start-up patch is selected here.)
+    // (The user settings are listened to and replayed here.)
 
-    // 28. The module-lock callbacks.
     initTavoLockFlags();
 
-    // 29. One "voice" node per module, then listen to the per-instance tree.
+    // One "voice" node per module, then listen to the per-instance tree.
     createModuleLockNodes();
 }
 
 UlkaAudioProcessor::~UlkaAudioProcessor()
 {
-    // 1. The global engine parameters belong to this node's list. Their host
-    //    parameters outlive them (the audio-processor base goes last), so
-    //    each stops listening before it goes.
+    // The global engine parameters belong to this node's list. Their host
+    // parameters outlive them (the audio-processor base goes last), so each
+    // stops listening before it goes.
     for (auto* param : SimpleObject::parameters)
     {
         if (param == nullptr)
@@ -150,15 +130,14 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
 
     SimpleObject::parameters.clear();
 
-    // 2. (The processor leaves the patch manager's listeners here.)
+    // (The processor leaves the patch manager's listeners here.)
 
-    // 3. Stop listening to the trees.
     perInstanceState.removeListener (this);
 
-    // 4. (The user settings are written here.)
+    // (The user settings are written here.)
 
-    // 5. and 6. Members go in reverse order, then the engine root deletes the
-    //    allocator and with it the modules.
+    // Members go in reverse order, then the engine root deletes the
+    // allocator and with it the modules.
 }
 
 //==============================================================================

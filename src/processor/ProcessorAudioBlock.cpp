@@ -32,24 +32,23 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         return;
 
-    // 1. The whole engine tree follows the rate.
+    // The whole engine tree follows the rate.
     SimpleObject::setSampleRate (newSampleRate);
 
-    // 2. The delay times for the new rate.
+    // The delay times for the new rate.
     delayTimeChangedCallback (0.0f);
 
-    // 3. Delay lines and reverbs.
     for (auto& line : delayLines)
         line.setSampleRate (newSampleRate);
 
     for (auto& reverb : reverbs)
         reverb.setSampleRate (static_cast<float> (newSampleRate));
 
-    // 4. (The MIDI learn collector is reset here.)
+    // (The MIDI learn collector is reset here.)
 
-    // 5. Every module starts from silence, and the allocator forgets the keys
-    //    it held: mono and legato modes would otherwise bring back notes
-    //    whose key-up was never seen.
+    // Every module starts from silence, and the allocator forgets the keys
+    // it held: mono and legato modes would otherwise bring back notes
+    // whose key-up was never seen.
     for (auto* voice : voices)
         voice->reset();
 
@@ -59,12 +58,12 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     for (auto& clipper : outputClippers)
         clipper.reset();
 
-    // 6. Oscillator increments of vibrato and reference tone.
+    // Oscillator increments of vibrato and reference tone.
     vibratoIncrementPerHz = tableLength / newSampleRate;
     referenceToneIncrement = static_cast<float> (referenceToneHz * tableLength / newSampleRate);
     outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / newSampleRate);
 
-    // 7. (The sequencer's step increment is recomputed here.)
+    // (The sequencer's step increment is recomputed here.)
 }
 
 void UlkaAudioProcessor::globalTempoCallback (float bpm)
@@ -85,15 +84,15 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
 //==============================================================================
 void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    // 1. Module locks handed over by the message thread, and the allocator's
-    //    own requests from other threads.
+    // Module locks handed over by the message thread, and the allocator's
+    // own requests from other threads.
     for (auto& slot : tavoLockFlags)
         slot.applyIfSet();
 
     voiceAllocator->applyPendingRequests();
 
-    // 2. Engine parameters, unless a patch is being applied: its values reach
-    //    the voices together in the first block after it.
+    // Engine parameters, unless a patch is being applied: its values reach
+    // the voices together in the first block after it.
     if (! patchLoading.load())
     {
         drainEngineParameterQueue (paramQueue, paramDrainBuffer);
@@ -103,7 +102,7 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 voice->setVCFCutoffVelocity();
     }
 
-    // 3. Host transport: 120 bpm, position 0 and stopped when it tells nothing.
+    // Host transport: 120 bpm, position 0 and stopped when it tells nothing.
     double position = 0.0;
     double tempo = 120.0;
     bool playing = false;
@@ -125,19 +124,17 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         }
     }
 
-    // 4.
     const bool positionChanged = position != lastHostPosition;
     lastHostPosition = position;
 
-    // 5. Without a play head the engine keeps its tempo. The engine holds
-    //    the tempo in single precision, so that is what is compared: a host
-    //    tempo such as 120.3 would otherwise differ in every block.
+    // Without a play head the engine keeps its tempo. The engine holds
+    // the tempo in single precision, so that is what is compared: a host
+    // tempo such as 120.3 would otherwise differ in every block.
     const auto hostTempo = static_cast<float> (tempo);
 
     if (hostPlayHead != nullptr && static_cast<double> (hostTempo) != currentTempo)
         globalTempoCallback (hostTempo);
 
-    // 6. Transport edge.
     const bool transportChanged = playing != hostPlaying;
 
     if (transportChanged)
@@ -148,22 +145,19 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             voiceAllocator->off (-1, 0);
     }
 
-    // 7. and 8. A host-synced sequencer follows the transport.
+    // A host-synced sequencer follows the transport.
     const bool sequencerRuns = sequencerBlockStart (transportChanged, playing, positionChanged);
 
-    // 9.
     buffer.clear();
 
-    // 10.
     const int numSamples = buffer.getNumSamples();
 
     if (! midiChannelChanging.load())
         processMidi (midiMessages, numSamples);
 
-    // 11. No denormals from here to the end of the block.
+    // No denormals from here to the end of the block.
     const juce::ScopedNoDenormals noDenormals;
 
-    // 12.
     if (buffer.getNumChannels() < 1 || numSamples <= 0)
         return;
 
@@ -177,18 +171,16 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // 1. to 3. Drift noise, and the sequencer's step clock (which may
-        //    start and stop notes before the modules render this sample).
+        // Drift noise, and the sequencer's step clock (which may
+        // start and stop notes before the modules render this sample).
         advanceDriftNoise();
         sequencerTick (sequencerRuns);
 
-        // 4. Vibrato.
         vibratoFactor = static_cast<float> (std::exp2 (vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask])));
         vibratoPhase += vibratoRate * vibratoIncrementPerHz;
         if (vibratoPhase >= tableLength)
             vibratoPhase -= tableLength;
 
-        // 5. Reference tone.
         double tone = silentToneOffset;
 
         if (referenceToneOn)
@@ -199,7 +191,7 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
         }
 
-        // 6. and 7. The two module groups; finished modules are not rendered.
+        // The two module groups; finished modules are not rendered.
         double lowerL = lowerGroupOffset, lowerR = lowerGroupOffset;
         for (int m = 0; m < lowerEnd; ++m)
             if (! modules[m]->isFinished())
@@ -214,7 +206,6 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         upperL *= static_cast<double> (upperVolume);
         upperR *= static_cast<double> (upperVolume);
 
-        // 8.
         const double gain = static_cast<double> (groupGain);
         lowerL *= gain;
         lowerR *= gain;
@@ -222,8 +213,8 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         upperR *= gain;
         tone *= gain;
 
-        // 9. Delay, then reverb, each on its groups; both are sends, the dry
-        //    signal keeps its level.
+        // Delay, then reverb, each on its groups; both are sends, the dry
+        // signal keeps its level.
         double left = 0.0, right = 0.0;
 
         if (! fxBypassed)
@@ -269,13 +260,13 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             right = tone + lowerR + upperR;
         }
 
-        // 10. and 11. Output high-pass, then the soft clippers.
+        // Output high-pass, then the soft clippers.
         left = outputHighPass (0, left);
         right = outputHighPass (1, right);
         outputClippers[0].render (&left);
         outputClippers[1].render (&right);
 
-        // 12. A mono bus takes the mean of both channels.
+        // A mono bus takes the mean of both channels.
         const double level = static_cast<double> (outputLevel);
 
         if (outRight != nullptr)

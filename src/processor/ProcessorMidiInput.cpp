@@ -41,15 +41,15 @@ float pressureAmount (int value) noexcept
 // object for a long system-exclusive event would allocate.
 void UlkaAudioProcessor::processMidi (juce::MidiBuffer& midiMessages, int numSamples)
 {
-    // 1. Notes played on the on-screen keyboard join the block (under the
-    //    keyboard state's own lock), and the keyboard learns which keys the
-    //    host holds. A block without samples still takes the keyboard's
-    //    notes, at its start, rather than losing them.
+    // Notes played on the on-screen keyboard join the block (under the
+    // keyboard state's own lock), and the keyboard learns which keys the
+    // host holds. A block without samples still takes the keyboard's
+    // notes, at its start, rather than losing them.
     keyboardState.processNextMidiBuffer (midiMessages, 0, std::max (1, numSamples), true);
 
     const int lastPosition = std::max (0, numSamples - 1);
 
-    // 2. Every event in position order; every channel alike.
+    // Every event in position order; every channel alike.
     for (const auto metadata : midiMessages)
     {
         const int numBytes = metadata.numBytes;
@@ -108,7 +108,7 @@ void UlkaAudioProcessor::processMidi (juce::MidiBuffer& midiMessages, int numSam
         }
     }
 
-    // 3. Notes that the module panels played on single modules.
+    // Notes that the module panels played on single modules.
     playEditorNotes();
 
     midiMessages.clear();
