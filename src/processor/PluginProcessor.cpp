@@ -44,7 +44,10 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // manager and the MIDI CC handler take their places in that order.
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
-      perInstanceState (Constants::StateNodes::PerInstanceState)
+      perInstanceState (Constants::StateNodes::PerInstanceState),
+      // (The settings file and the patch folders are filled in here once the
+      // user paths exist; until then nothing is read from disk.)
+      patchManager (parameters, perInstanceState, ULKA_PatchManager::Locations {})
 {
     for (auto& clipper : outputClippers)
         clipper.coefficients = SoftClip::outputCoefficients;
@@ -94,7 +97,7 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     registerReferenceToneParameter();
 
-    // (The processor registers with the patch manager here.)
+    patchManager.addListener (this);
 
     // Binding runs no callback: the first block's drain brings the values in.
     SimpleObject::attachJuceParameters (parameters);
@@ -130,7 +133,7 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
 
     SimpleObject::parameters.clear();
 
-    // (The processor leaves the patch manager's listeners here.)
+    patchManager.removeListener (this);
 
     perInstanceState.removeListener (this);
 

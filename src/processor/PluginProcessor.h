@@ -12,6 +12,7 @@
 #include "processor/DriftNoise.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "processor/ThreadSafeValue.h"
+#include "patchstore/ULKA_PatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,6 +44,7 @@ class UlkaAudioProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorParameter::Listener,
                           public juce::ActionBroadcaster,
                           public SimpleObject,
+                          public KwJuce_UniversalPatchManager::Listener,
                           public juce::ValueTree::Listener,
                           public VoiceModuleHost
 {
@@ -92,6 +94,13 @@ public:
     // (which owns it). param refers to the processor's member for it.
     void initialiseParameter (SimpleParam*& param, std::function<void (float)> callback,
                               juce::String id, bool queueNow) override;
+
+    // Patch-manager listener (ProcessorPatchListener.cpp). A load holds the
+    // engine-parameter drain from prePatchChange until the patch's values
+    // are all set (patchApplied), so they reach the voices together.
+    void prePatchChange (KwJuce_UniversalPatchManager*) override;
+    void patchApplied (KwJuce_UniversalPatchManager*) override;
+    void patchChanged (KwJuce_UniversalPatchManager*) override;
 
     // Per-instance tree: a module's "lock" reaches the audio thread through
     // its hand-off slot.
@@ -203,7 +212,8 @@ public:
     // Suffix and value pairs written by the module editor's COPY.
     std::array<std::pair<std::string, float>, 68> moduleClipboard {};
 
-    // (The patch manager is declared here.)
+    // Holds references to parameters and perInstanceState, declared above.
+    ULKA_PatchManager patchManager;
 
     juce::String lastTavoPresetFolder;
     juce::String lastSeqPresetFolder;

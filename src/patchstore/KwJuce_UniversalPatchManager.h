@@ -1,0 +1,137 @@
+#pragma once
+
+#include "patchstore/PatchLibrary.h"
+#include "patchstore/ReverseOrderListenerList.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+// The one object through which patches reach the instrument: it owns the
+// patch library, the browser settings kept in the user-settings file, the
+// browser's GUI state and the current patch; it applies a patch file when the
+// library selects it, and tells its listeners before and after the current
+// patch changes. Message thread, except restoreState during a host state
+// restore (see restoreState).
+class KwJuce_UniversalPatchManager : public juce::AsyncUpdater,
+                                     public PatchLibrary::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // A patch is about to be applied; on the thread that applies it.
+        virtual void prePatchChange (KwJuce_UniversalPatchManager*) {}
+        // A patch has become the current patch; always on the message thread.
+        virtual void patchChanged (KwJuce_UniversalPatchManager*) {}
+        // A save rewrote the file of the current patch.
+        virtual void patchOverwritten (KwJuce_UniversalPatchManager*) {}
+        // Every parameter of the patch is set; on the thread that applied it,
+        // before restoreState returns. Whatever prePatchChange held back may
+        // go now: when the patch was applied off the message thread,
+        // patchChanged comes only once a message loop runs, and an offline
+        // render may have none.
+        virtual void patchApplied (KwJuce_UniversalPatchManager*) {}
+    };
+
+    // library: the patch index; an InMemoryPatchLibrary when none is given.
+    KwJuce_UniversalPatchManager (juce::AudioProcessorValueTreeState& state,
+                                  juce::Array<juce::File> folders,
+                                  juce::Array<juce::File> defaultFolders,
+                                  juce::File userSettingsFile,
+                                  juce::File libraryFile,
+                                  std::unique_ptr<PatchLibrary> library = nullptr);
+    ~KwJuce_UniversalPatchManager() override;
+
+    //==============================================================================
+    // Announces the current patch: patchChanged to every listener.
+    void handleAsyncUpdate() override;
+
+    virtual juce::StringArray getFactoryCollectionOrder();
+
+    // Applies a whole patch tree: prePatchChange, its "parameter_data" to the
+    // parameters, patchApplied, then it becomes the current patch. On the
+    // message thread patchChanged follows before this returns; on any other
+    // thread it follows on the message thread, unless a later load cancels it.
+    virtual void restoreState (juce::ValueTree& patch);
+
+    // Applies a "parameter_data" tree: each child's "value" taken as a
+    // normalised value of the parameter named by its "id". Nothing while the
+    // parameter state's undo manager is undoing or redoing.
+    virtual void restoreParameters (juce::ValueTree parameterData);
+
+    // Library listener: loads the file named by the node's "path".
+    void nodeSelected (juce::ValueTree& node) override;
+
+    // Loads the patch file at path. A missing file, a folder, a file that does
+    // not parse and XML that is not a patch with "parameter_data" change
+    // nothing: no listener is called and the current patch file stays.
+    virtual void handlePatchLoad (juce::String path);
+
+    virtual void setMdlWildCard();
+
+    // Copies patch into the long-lived current-patch tree and announces it.
+    void setCurrentPatch (juce::ValueTree patch);
+
+    // A patch tree with empty metadata and an empty "parameter_data".
+    juce::ValueTree createPatchTemplate();
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    PatchLibrary& getLibrary() noexcept { return *library; }
+
+    //==============================================================================
+    // Browser settings, stored in the user-settings file under "ZUZ_Props".
+    juce::ValueTree progChangeSlots { "ProgChangeSlots" };
+    juce::ValueTree andOrStates { "AndOrStates" };
+    juce::ValueTree qsConfirmationState { "QsConfimationState" };
+    juce::ValueTree progChangeOverwriteState { "ProgChangeOverwriteState" };
+    juce::ValueTree patchSortState { "PatchSortState" };
+
+    juce::UndoManager* undoManager = nullptr;
+
+protected:
+    std::unique_ptr<PatchLibrary> library;
+
+public:
+    // Created by the browser the first time it opens; never saved.
+    std::shared_ptr<juce::ValueTree> browserGuiState;
+    juce::File userSettingsFile;
+    juce::File libraryFile;
+    juce::MidiKeyboardState auditionKeyboardState;
+    int auditionNote = 60;
+
+    // (The program-change receiver is held here.)
+
+protected:
+    ReverseOrderListenerList<Listener> listeners;
+    juce::AudioProcessorValueTreeState& parameters;
+
+public:
+    // Folders that library scans search; the folder panel edits it.
+    juce::Array<juce::File> patchFolders;
+    // The factory folder, then the user folder.
+    juce::Array<juce::File> defaultPatchFolders;
+    // Files found by the last library scan.
+    juce::Array<juce::File> scanList;
+
+    // Invalid until the first patch; afterwards always the same node.
+    juce::ValueTree currentPatch;
+    juce::ValueTree currentMetadata;
+    // Absolute path of the patch file loaded or saved last.
+    juce::String currentPatchFile;
+
+    PatchLibrary::LegacyFileTest isLegacyFile;
+
+    // "ProgChangeSlots" holds this many slots when the settings give none.
+    static constexpr int numProgramChangeSlots = 128;
+
+private:
+    void readSettingsTrees();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_UniversalPatchManager)
+};

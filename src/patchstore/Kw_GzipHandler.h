@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+// Reader and writer of the compressed value-tree files (the user settings,
+// the metadata library, collection files). A file holds one zlib stream
+// (RFC 1950: header 78 9C at the default level, deflate data, Adler-32) of the
+// tree in the framework's value-tree stream form, and nothing else. Other
+// programs' files and older versions of ours rely on this layout: keep it.
+class Kw_GzipHandler
+{
+public:
+    // Replaces file's content with tree (an invalid tree is stored as an
+    // empty type with no properties and no children). Missing folders are
+    // created. The file is replaced as a whole: returns false, and leaves the
+    // old file untouched, when any part of the write failed.
+    static bool writeValueTreeToFile (juce::ValueTree& tree, juce::File file);
+
+    // A deep copy of the tree stored in file; an invalid tree when the file is
+    // missing, is a folder, or does not hold a complete compressed tree.
+    static juce::ValueTree getValueTreeFromFile (juce::File file);
+};

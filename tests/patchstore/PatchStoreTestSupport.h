@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <sys/stat.h>
+
+namespace ulka::test
+{
+// A fresh folder under the test run's temporary folder, removed afterwards.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("patchstore", "", false))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScratchFolder()
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        folder.deleteRecursively();
+    }
+
+    juce::File operator() (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+
+    const juce::File folder;
+};
+
+// Makes folder read-only for the rest of the scope. Reports false when the
+// file system still lets this process create files there (the superuser
+// ignores permissions), so a test can skip instead of proving nothing.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folderToLock) : folder (folderToLock)
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+
+        const auto probe = folder.getChildFile ("probe");
+        enforced = ! probe.create().wasOk();
+        probe.deleteFile();
+    }
+
+    ~ReadOnlyFolder() { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); }
+
+    bool enforced = false;
+
+private:
+    const juce::File folder;
+};
+
+inline juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+}
