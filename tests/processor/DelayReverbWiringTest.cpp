@@ -1,6 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/dsp/InterpDelay.h"
+#include "engine/dsp/MatrixReverb.h"
 #include "engine/voice/ulkavoice.h"
 
 #include <gtest/gtest.h>
@@ -210,23 +211,86 @@ TEST_F (DelayWiring, CrossoverMovesTheFeedbackToThePartnerPath)
 
 TEST_F (DelayWiring, HighpassCoefficientsFollowTheCubeOfTheSetting)
 {
-    prepare (*processor, 48000.0, 64);
-
     struct Case { float setting; double b0; double a1; };
 
     for (const auto& c : { Case { 0.5f, 0.9375, 0.875 }, Case { 1.0f, 0.5, 0.0 }, Case { 0.0f, 1.0, 1.0 } })
     {
         SCOPED_TRACE (c.setting);
+        processor = makeProcessor(); // lines at rest
+        prepare (*processor, 48000.0, 64);
         setHostValue (*processor, "DelayHighpass", c.setting);
         renderBlocks (*processor, 1);
 
-        for (const auto& line : processor->delayLines)
+        for (auto& line : processor->delayLines)
         {
-            EXPECT_TRUE (line.highPassOn);
             EXPECT_DOUBLE_EQ (line.highPassGain, c.b0);
             EXPECT_DOUBLE_EQ (line.highPassFeedback, c.a1);
+
+            // The filter really sits in the line: a constant input reaches
+            // the repeats only at setting 0, where a1 = 1 makes it pass DC.
+            double out = 0.0;
+            for (int i = 0; i < 30000; ++i)
+            {
+                double in = 1.0;
+                out = 0.0;
+                line.render (&in, &out);
+            }
+            if (c.setting == 0.0f)
+                EXPECT_GT (std::abs (out), 0.1);
+            else
+                EXPECT_LT (std::abs (out), 1.0e-3);
         }
     }
+}
+
+// The audio block hands each reverb its six settings in the order
+// pre-delay, size, decay, modulation frequency, modulation depth, damping.
+// A reference reverb fed the same samples with the settings in that order
+// must end in exactly the same state as the processor's.
+TEST_F (DelayWiring, TheReverbReceivesItsSixSettingsInOrder)
+{
+    auto& p = *processor;
+    prepare (p, 48000.0, 64);
+    setHostValue (p, "DelayBypass", 1.0f);
+    setHostValue (p, "DelayMix", 0.0f);         // the lines add nothing: the reverb hears the group alone
+    setHostValue (p, "MatrixReverbSplit", 0.0f); // the lower group's reverb only
+    setHostValue (p, "MatrixReverbPreDelay", 0.05f);
+    setHostValue (p, "MatrixReverbSize", 0.7f);
+    setHostValue (p, "MatrixReverbDecay", 0.8f);
+    setHostValue (p, "MatrixReverbModFrequency", 2.5f);
+    setHostValue (p, "MatrixReverbModDepth", 0.6f);
+    setHostValue (p, "MatrixReverbDamping", -0.4f);
+    renderBlocks (p, 60);
+
+    // Both start from silence at the same modulation phase.
+    MatrixReverb reference;
+    reference.setSampleRate (48000.0f);
+    p.reverbs[0].setSampleRate (48000.0f);
+    reference.modPhase = p.reverbs[0].modPhase;
+
+    // With no module sounding the lower group is its offset times its level
+    // and the group gain.
+    double group = 9.7e-8;
+    group *= static_cast<double> (p.lowerVolume);
+    group *= static_cast<double> (p.groupGain);
+    const auto in = static_cast<float> (group);
+
+    renderBlocks (p, 100);
+    for (int i = 0; i < 100 * 64; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        reference.processBlock (&in, &in, 0.05f, 0.7f, 0.8f, 2.5f, 0.6f, -0.4f, 0, &left, &right, 0);
+    }
+
+    float largest = 0.0f;
+    for (size_t k = 0; k < MatrixReverb8x8::numLines; ++k)
+    {
+        EXPECT_FLOAT_EQ (p.reverbs[0].leftCore.lineOutputs[k], reference.leftCore.lineOutputs[k]) << "line " << k;
+        EXPECT_FLOAT_EQ (p.reverbs[0].rightCore.lineOutputs[k], reference.rightCore.lineOutputs[k]) << "line " << k;
+        largest = std::max (largest, std::abs (reference.leftCore.lineOutputs[k]));
+    }
+    EXPECT_GT (largest, 0.0f) << "the reverb must have something in it to compare";
+    EXPECT_FLOAT_EQ (p.reverbs[0].modPhase, reference.modPhase);
 }
 
 TEST_F (DelayWiring, ModulationAndWetGainReachAllFourLines)

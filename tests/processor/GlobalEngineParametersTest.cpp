@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -71,6 +73,7 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
     p.voiceAllocator->splitOn = true;
     p.voiceAllocator->splitNote = 40;
     p.voiceAllocator->drumMode = true;
+    p.currentTempo = 77.0;
 
     for (auto* voice : p.voices)
     {
@@ -116,29 +119,71 @@ TEST_F (GlobalEngineParameters, EveryParameterIsBoundToItsHostParameterAndHoldsI
 {
     auto& p = *processor;
 
-    // Engine default where it differs from the host's: the first change ramps from it.
-    const std::map<juce::String, float> engineDefaults {
-        { "GlobalPortamentoSplit", 1.0f }, { "LowerModuleAmp", 1.0f }, { "UpperModuleAmp", 1.0f },
-        { "GlobalTempo", 120.0f }, { "KeyboardSplit", 0.0f }, { "KeyboardSplitPosition", 60.0f },
-        { "GlobalDetune", 0.0f }, { "GlobalVintage", 0.0f }, { "GlobalVibratoRate", 5.0f },
-        { "GlobalVibratoAmount", 0.0f }, { "GlobalVibratoSplit", 1.0f }, { "LowerModuleSolo", 0.0f },
-        { "LowerModuleMute", 0.0f }, { "LowerModuleLock", 0.0f }, { "UpperModuleSolo", 0.0f },
-        { "UpperModuleMute", 0.0f }, { "UpperModuleLock", 0.0f }, { "DrumMode", 0.0f },
-        { "GlobalReferenceTone", 0.0f },
-        { "DelayBypass", 0.0f }, { "DelayTimeLeft", 0.2f }, { "DelayTimeRight", 0.25f },
-        { "DelayFeedback", 0.7f }, { "DelayMix", 0.45f }, { "DelayLFODepth", 0.2f },
-        { "DelayLFORate", 0.1f }, { "DelaySync", 0.0f }, { "DelayCrossover", 0.0f },
-        { "DelaySplit", 1.0f }, { "DelayTimeLeftSynced", 5.0f }, { "DelayTimeRightSynced", 5.0f },
-        { "DelayHighpass", 0.0f },
-        { "MatrixReverbSplit", 1.0f }, { "MatrixReverbPreDelay", 0.1f }, { "MatrixReverbSize", 0.2f },
-        { "MatrixReverbDecay", 0.5f }, { "MatrixReverbModFrequency", 1.0f }, { "MatrixReverbModDepth", 0.3f },
-        { "MatrixReverbDamping", 0.0f }, { "MatrixReverbMix", 0.2f },
+    // Each global engine parameter as the processor must make it: engine
+    // name, type, engine default (the first change ramps from it), smoothing
+    // and unit text.
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        SimpleParamType type;
+        float engineDefault;
+        bool smoothed;
+        const char* unit;
     };
+    constexpr auto F = SimpleParamType::Float;
+    constexpr auto I = SimpleParamType::Int;
+    constexpr auto B = SimpleParamType::Bool;
+    const std::vector<Row> rows {
+        { "GlobalPortamentoSplit", "Portamento Split", I, 1.0f, false, "" },
+        { "LowerModuleAmp", "Volume Lower", F, 1.0f, true, "%" },
+        { "UpperModuleAmp", "Volume Upper", F, 1.0f, true, "%" },
+        { "GlobalTempo", "Global Tempo", F, 120.0f, false, "" },
+        { "KeyboardSplit", "Kbd Split", B, 0.0f, false, "" },
+        { "KeyboardSplitPosition", "Kbd Split Note", I, 60.0f, false, "" },
+        { "GlobalDetune", "Detune", F, 0.0f, false, "%" },
+        { "GlobalVintage", "Vintage", F, 0.0f, false, "%" },
+        { "GlobalVibratoRate", "Vibrato Rate", F, 5.0f, true, "hz" },
+        { "GlobalVibratoAmount", "Vibrato Amount", F, 0.0f, true, "%" },
+        { "GlobalVibratoSplit", "Vibrato Split", I, 1.0f, false, "" },
+        { "LowerModuleSolo", "Lower Module Solo", B, 0.0f, false, "" },
+        { "LowerModuleMute", "Lower Module Mute", B, 0.0f, false, "" },
+        { "LowerModuleLock", "Lower Module Lock", B, 0.0f, false, "" },
+        { "UpperModuleSolo", "Upper Module Solo", B, 0.0f, false, "" },
+        { "UpperModuleMute", "Upper Module Mute", B, 0.0f, false, "" },
+        { "UpperModuleLock", "Upper Module Lock", B, 0.0f, false, "" },
+        { "DrumMode", "Drum Mode", B, 0.0f, false, "" },
+        { "GlobalReferenceTone", "Reference Tone", B, 0.0f, false, "" },
+        { "DelayBypass", "Delay Bypass", B, 0.0f, false, "" },
+        { "DelayTimeLeft", "Delay Left", F, 0.2f, true, "ms" },
+        { "DelayTimeRight", "Delay Right", F, 0.25f, true, "ms" },
+        { "DelayFeedback", "Delay Feedback", F, 0.7f, true, "%" },
+        { "DelayMix", "Delay Mix", F, 0.45f, true, "%" },
+        { "DelayLFODepth", "Delay LFO Depth", F, 0.2f, false, "" },
+        { "DelayLFORate", "Delay LFO Rate", F, 0.1f, true, "Hz" },
+        { "DelaySync", "Delay Sync", B, 0.0f, false, "" },
+        { "DelayCrossover", "Delay Crossover", B, 0.0f, false, "" },
+        { "DelaySplit", "Delay Split", I, 1.0f, false, "" },
+        { "DelayTimeLeftSynced", "Delay Left Sync", I, 5.0f, false, "" },
+        { "DelayTimeRightSynced", "Delay Right Sync", I, 5.0f, false, "" },
+        { "DelayHighpass", "Delay Highpass", F, 0.0f, false, "" },
+        { "MatrixReverbSplit", "Matrix Reverb Split", I, 1.0f, false, "" },
+        { "MatrixReverbPreDelay", "Matrix Reverb Predelay", F, 0.1f, false, "" },
+        { "MatrixReverbSize", "Matrix Reverb Size ", F, 0.2f, false, "" },
+        { "MatrixReverbDecay", "Matrix Reverb Decay", F, 0.5f, false, "" },
+        { "MatrixReverbModFrequency", "Matrix Reverb Mod Frequency", F, 1.0f, false, "" },
+        { "MatrixReverbModDepth", "Matrix Reverb Mod Depth", F, 0.3f, false, "" },
+        { "MatrixReverbDamping", "Matrix Reverb Damping", F, 0.0f, false, "" },
+        { "MatrixReverbMix", "Matrix Reverb Mix", F, 0.2f, false, "" },
+    };
+    std::map<juce::String, const Row*> rowById;
+    for (const auto& row : rows)
+        rowById[row.id] = &row;
 
     std::map<juce::String, SimpleParam*> byId;
     for (auto* param : p.SimpleObject::parameters)
     {
-        if (param != nullptr && engineDefaults.count (param->parameterID) > 0)
+        if (param != nullptr && rowById.count (param->parameterID) > 0)
         {
             EXPECT_TRUE (byId.emplace (param->parameterID, param).second) << "twice: " << param->parameterID;
         }
@@ -146,14 +191,24 @@ TEST_F (GlobalEngineParameters, EveryParameterIsBoundToItsHostParameterAndHoldsI
 
     renderBlocks (p, 50); // every ramp has ended
 
-    for (const auto& [id, engineDefault] : engineDefaults)
+    for (const auto& row : rows)
     {
+        const juce::String id (row.id);
         SCOPED_TRACE (id);
         auto* param = byId[id];
         ASSERT_NE (param, nullptr) << "no engine parameter";
         ASSERT_NE (param->hostParameter, nullptr);
         EXPECT_EQ (param->hostParameter->paramID, id);
-        EXPECT_EQ (param->defaultValue, engineDefault);
+        EXPECT_EQ (param->name, row.name);
+        EXPECT_EQ (param->type, row.type);
+        EXPECT_EQ (param->defaultValue, row.engineDefault);
+        EXPECT_EQ (param->smoothed, row.smoothed);
+        EXPECT_EQ (param->unit, row.unit);
+        // 1 ms at the 48 kHz assumed before any rate is known.
+        if (row.smoothed)
+        {
+            EXPECT_EQ (param->rampSteps, 48);
+        }
 
         const float hostDefault = param->hostParameter->convertFrom0to1 (param->hostParameter->getDefaultValue());
         EXPECT_FLOAT_EQ (param->target.load(), hostDefault);
@@ -239,36 +294,32 @@ TEST_F (GlobalEngineParameters, PlainSettingsReachTheirTargets)
     EXPECT_FALSE (p.referenceToneOn);
 }
 
-TEST_F (GlobalEngineParameters, DetuneAndVintageReachEveryModule)
+// Detune and Vintage reach every module with that module's own spread: at
+// Detune x, VCO1's detune factor is spread x 0.008 x; at Vintage x, the cutoff
+// offset is (0.25 x + 0.01) times the module's cutoff spread.
+TEST_F (GlobalEngineParameters, DetuneAndVintageSpreadEveryModuleByItsOwnAmount)
 {
     auto& p = *processor;
     renderBlocks (p, 1);
 
-    const auto spread = [&p]
-    {
-        std::vector<std::pair<float, float>> v;
-        for (const auto* voice : p.voices)
-            v.emplace_back (voice->vco1DetuneFactor, voice->cutoffVintageOffset);
-        return v;
-    };
+    const std::array<double, 8> vco1DetuneSpread { 0.234693, -0.316498, 0.019416, 0.330965, -0.365428, 0.306538, 0.0497, 0.071149 };
+    const std::array<double, 8> cutoffSpread { -0.368462, 0.255605, -0.04135, 0.032767, -0.281041, -0.452955, 0.178865, 0.179296 };
 
-    const auto atZero = spread();
-    setHostValue (p, "GlobalDetune", 1.0f);
-    setHostValue (p, "GlobalVintage", 1.0f);
-    renderBlocks (p, 1);
-    const auto atOne = spread();
-
-    for (size_t i = 0; i < atZero.size(); ++i)
+    for (const float amount : { 1.0f, 0.4f, 0.0f })
     {
-        SCOPED_TRACE (i + 1);
-        EXPECT_NE (atOne[i].first, atZero[i].first);
-        EXPECT_NE (atOne[i].second, atZero[i].second);
+        SCOPED_TRACE (amount);
+        setHostValue (p, "GlobalDetune", amount);
+        setHostValue (p, "GlobalVintage", amount);
+        renderBlocks (p, 1);
+
+        for (size_t i = 0; i < p.voices.size(); ++i)
+        {
+            SCOPED_TRACE ("module " + std::to_string (i + 1));
+            const auto x = static_cast<double> (amount);
+            EXPECT_NEAR (p.voices[i]->vco1DetuneFactor, vco1DetuneSpread[i] * 0.008 * x, 1.0e-7);
+            EXPECT_NEAR (p.voices[i]->cutoffVintageOffset, (0.25 * x + 0.01) * cutoffSpread[i], 1.0e-7);
+        }
     }
-
-    setHostValue (p, "GlobalDetune", 0.0f);
-    setHostValue (p, "GlobalVintage", 0.0f);
-    renderBlocks (p, 1);
-    EXPECT_EQ (spread(), atZero);
 }
 
 //==============================================================================

@@ -25,7 +25,28 @@ TEST (ProcessorAnswers, FixedHostAnswers)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+}
+
+// The single program is a name only: a host selecting or renaming a program
+// must not load, reset or rename anything.
+TEST (ProcessorAnswers, SelectingOrRenamingAProgramChangesNothing)
+{
+    UlkaAudioProcessor p;
+    auto* tune = p.parameters.getParameter ("GlobalTune");
+    auto* mix = p.parameters.getParameter ("voice3vco1mix");
+    ASSERT_NE (tune, nullptr);
+    ASSERT_NE (mix, nullptr);
+    tune->setValueNotifyingHost (tune->convertTo0to1 (432.0f));
+    mix->setValueNotifyingHost (0.125f);
+    const float tuneBefore = tune->getValue();
+
+    for (const int program : { 0, 3, -1 })
+        p.setCurrentProgram (program);
+    p.changeProgramName (0, "Renamed");
+
+    EXPECT_EQ (tune->getValue(), tuneBefore);
+    EXPECT_EQ (mix->getValue(), 0.125f);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "Default");
 }

@@ -424,3 +424,93 @@ TEST (ProcessorAudioBlock, BlocksWithNotesLocksAndParameterChangesDoNotAllocate)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+//==============================================================================
+// The vibrato oscillator runs per sample: each sample's factor is 2 to the
+// power depth x cos(2 pi i / 65536) at the table index i = (int) phase, and
+// the phase then moves on by rate x 65536 / sample rate. Blocks of one
+// sample show every sample's factor.
+TEST (ProcessorAudioBlock, VibratoFactorFollowsTheCosineEverySample)
+{
+    auto p = makeProcessor();
+    prepare (*p, 48000.0, 1);
+    setHostValue (*p, "GlobalVibratoAmount", 0.5f); // depth (0.6 x 0.5)^3 = 0.027
+    setHostValue (*p, "GlobalVibratoRate", 12.0f);
+    render (*p, 64 * 60, 64); // the ramps land
+
+    const double depth = 0.027;
+    const double increment = 12.0 * 65536.0 / 48000.0;
+    double phase = p->vibratoPhase;
+    int wraps = 0;
+
+    for (int i = 0; i < 6000; ++i) // 1.5 cycles
+    {
+        render (*p, 1, 1);
+        const double table = std::cos (2.0 * 3.141592653589793 * std::floor (phase) / 65536.0);
+        ASSERT_NEAR (p->vibratoFactor, std::exp2 (depth * table), 1.0e-6) << "sample " << i;
+
+        phase += increment;
+        if (phase >= 65536.0)
+        {
+            phase -= 65536.0;
+            ++wraps;
+        }
+    }
+    EXPECT_GE (wraps, 1);
+}
+
+// Silence is not zero: the lower group starts at 9.7e-8, the upper at 7e-8
+// and the silent reference tone is 6.7e-8, the groups scaled by their
+// volumes and all three by the group gain 0.4. The output high-pass (a
+// Chamberlin filter with coefficient 60 / sample rate and damping 1.6)
+// passes the step of that sum and then removes it. The soft clipper after it
+// feeds its shaper half the signal with no gain makeup, so a small, slowly
+// varying signal leaves it as 0.6 times itself.
+TEST (ProcessorAudioBlock, SilentOutputIsTheOffsetsThroughTheOutputHighPass)
+{
+    auto p = makeProcessor();
+    prepare (*p, 48000.0, 256);
+    render (*p, 256 * 64, 256); // every ramp has landed: nothing writes the levels again
+
+    // Distinct group levels, so that each offset shows by its own weight.
+    p->lowerVolume = 0.5f;
+    p->upperVolume = 0.25f;
+    p->outputHighPassLow = {};
+    p->outputHighPassBand = {};
+
+    const double step = 0.4 * (6.7e-8 + 9.7e-8 * 0.5 + 7e-8 * 0.25);
+    const double f = static_cast<double> (static_cast<float> (60.0 / 48000.0));
+    double low = 0.0, band = 0.0;
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    double largest = 0.0, smallest = 0.0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        p->processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            low += f * band;
+            const double high = step - low - 1.6 * band;
+            band += f * high;
+
+            const int n = block * 256 + i;
+            largest = std::max (largest, high);
+            smallest = std::min (smallest, high);
+            // The clipper's filters also delay by a few samples: past the
+            // step itself the signal moves by far less than 2 % of the step
+            // within that delay.
+            if (n >= 64)
+            {
+                ASSERT_NEAR (buffer.getSample (0, i), 0.6 * high, 0.02 * step) << "sample " << n;
+                ASSERT_NEAR (buffer.getSample (1, i), 0.6 * high, 0.02 * step) << "sample " << n;
+            }
+        }
+    }
+
+    // The case shows something: the step was passed and then undershot.
+    EXPECT_GT (largest, 0.9 * step);
+    EXPECT_LT (smallest, -0.05 * step);
+}

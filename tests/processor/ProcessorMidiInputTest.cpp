@@ -151,7 +151,7 @@ TEST_F (MidiInputTest, PitchBendIsScaledByTheBendRange)
         { 4096, -0.5 }, { 8192 + 4032, 0.5 }, { 8191, -1.0 / 8192.0 },
     };
 
-    for (const int range : { 0, 2, 12, 24, 48 })
+    for (const int range : { 2, 12, 24, 48 })
     {
         setHostValue (*p, "GlobalBendRange", static_cast<float> (range));
         render();
@@ -182,6 +182,69 @@ TEST_F (MidiInputTest, PitchBendIsScaledByTheBendRange)
         add (juce::MidiMessage::pitchWheel (1, 8192));
         render();
     }
+}
+
+// A bend range of 0 takes the wheel out of play, even at full travel and
+// right after a wider range bent the note.
+TEST_F (MidiInputTest, BendRangeZeroLeavesThePitchAlone)
+{
+    setHostValue (*p, "GlobalBendRange", 12.0f);
+    render();
+    add (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)));
+    add (juce::MidiMessage::pitchWheel (1, 16383));
+    render();
+    auto* played = moduleWithNote (60);
+    ASSERT_NE (played, nullptr);
+    ASSERT_EQ (played->pitchBendTarget, 2.0);
+
+    setHostValue (*p, "GlobalBendRange", 0.0f);
+    render();
+    for (const int wheel : { 16383, 0 })
+    {
+        add (juce::MidiMessage::pitchWheel (1, wheel));
+        render();
+        EXPECT_EQ (played->pitchBendTarget, 1.0) << "wheel " << wheel;
+    }
+}
+
+// The layout's keyboard mode is monophonic: there the pedal holds the one
+// sounding module through key releases and a change of note, and lifting it
+// releases that module.
+TEST_F (MidiInputTest, SustainPedalHoldsTheMonophonicNoteUntilItIsLifted)
+{
+    setHostValue (*p, "KeyboardVoiceMode", 1.0f);
+    render();
+    auto sounding = [this]
+    {
+        int count = 0;
+        for (auto* voice : p->voices)
+            count += voice->note != -1 ? 1 : 0;
+        return count;
+    };
+
+    add (juce::MidiMessage::controllerEvent (1, 64, 127));
+    add (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (127)));
+    render();
+    add (juce::MidiMessage::noteOff (1, 60));
+    auto held = render (8);
+    EXPECT_EQ (module (1).note, 60) << "the pedal holds the released key";
+    EXPECT_GT (peak (held, held.size() - blockSize), 0.05f);
+
+    add (juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (127)));
+    render();
+    EXPECT_EQ (module (1).note, 64) << "a new key takes over the same module";
+    EXPECT_EQ (sounding(), 1);
+
+    add (juce::MidiMessage::noteOff (1, 64));
+    held = render (8);
+    EXPECT_EQ (module (1).note, 64);
+    EXPECT_GT (peak (held, held.size() - blockSize), 0.05f);
+
+    add (juce::MidiMessage::controllerEvent (1, 64, 0));
+    render();
+    EXPECT_EQ (sounding(), 0);
+    for (auto* voice : p->voices)
+        EXPECT_FALSE (voice->sustained) << "module " << voice->moduleIndex;
 }
 
 TEST_F (MidiInputTest, SustainPedalHoldsReleasedKeysUntilItIsLifted)

@@ -416,24 +416,34 @@ void SimpleVoice::setCyclePosition (int position)
         upperCycleIndex = position - 4;
 }
 
+// The settings below are re-applied whenever their parameters are drained
+// (every start-up and sample-rate change); only a real change releases notes.
 void SimpleVoice::setSplitOn (bool on)
 {
+    if (on == splitOn)
+        return;
     releaseAllAndClear();
     splitOn = on;
 }
 
 void SimpleVoice::setSplitNote (int lowestUpperNote)
 {
+    if (lowestUpperNote == splitNote)
+        return;
     releaseAllAndClear();
     splitNote = lowestUpperNote;
 }
 
 void SimpleVoice::setDrumMode (bool on)
 {
+    if (on == drumMode)
+        return;
     // Keys held across the switch would otherwise be released through the
-    // other mode's path and hang.
+    // other mode's path and hang; the keyboard starts again from its first group.
     releaseAllAndClear();
     drumMode = on;
+    lowerCycleIndex = 0;
+    upperCycleIndex = 0;
 }
 
 void SimpleVoice::setSequencerTakesModule8 (bool takesModule8)

@@ -39,9 +39,10 @@ public:
     // Places the next group at the absolute module position 0..7.
     void setCyclePosition (int position);
 
-    // Settings the processor's global callbacks write (audio thread). Each of
-    // them releases every sounding module first, because held notes would
-    // otherwise be released through a different half or mode and hang.
+    // Settings the processor's global callbacks write (audio thread). A change
+    // releases every sounding module first, because held notes would
+    // otherwise be released through a different half or mode and hang;
+    // writing the value already set does nothing.
     void setSplitOn (bool on);
     void setSplitNote (int lowestUpperNote);
     void setDrumMode (bool on);

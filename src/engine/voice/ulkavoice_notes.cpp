@@ -242,10 +242,12 @@ void ulkavoice::setTempo (double bpm, double)
 }
 
 //==============================================================================
+// The fine tune is read through its ramp here like everywhere else: each
+// call is one more ramp step on top of the caller's own read.
 void ulkavoice::vco1FrequencyCallback (float)
 {
     const float semitones = currentValueOf (*vco1CoarseParam) + static_cast<float> (pitchNote)
-                          + currentValueOf (*vco1FrequencyParam) + vco1DetuneOffset;
+                          + vco1FrequencyParam->getValue() + vco1DetuneOffset;
     const auto f = static_cast<float> (static_cast<double> (currentValueOf (*globalTuneParam))
                                        * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
 
@@ -266,7 +268,7 @@ void ulkavoice::vco1FrequencyCallback (float)
 void ulkavoice::vco2FrequencyCallback (float)
 {
     const float semitones = currentValueOf (*vco2CoarseParam) + static_cast<float> (pitchNote)
-                          + currentValueOf (*vco2FrequencyParam) + vco2DetuneOffset;
+                          + vco2FrequencyParam->getValue() + vco2DetuneOffset;
     const auto f = static_cast<float> (static_cast<double> (currentValueOf (*globalTuneParam))
                                        * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
 
@@ -285,7 +287,7 @@ void ulkavoice::vco2FrequencyCallback (float)
 
 void ulkavoice::vco3FrequencyCallback (float)
 {
-    const double keyRatio = std::pow (2.0, (static_cast<double> (currentValueOf (*vco3FrequencyParam))
+    const double keyRatio = std::pow (2.0, (static_cast<double> (vco3FrequencyParam->getValue())
                                             + pitchNote - 69.0) / 12.0);
     float frequency = 0.0f;
 

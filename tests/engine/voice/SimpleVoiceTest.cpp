@@ -14,6 +14,8 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,13 +37,8 @@ struct NoteCall
     int delay;
 };
 
-// A real voice module that also records the note calls it receives.
-//
-// The module's own note handling is still being written; until it lands this
-// keeps the module's note state the way its on/off will (note, velocity,
-// finished, released, and a sustained note kept on off), so that what the
-// allocator reads back (isActive, note) behaves as in the finished engine.
-// Once the module does this itself the writes below repeat the same values.
+// A real voice module that also records the note calls it receives; its
+// note state is the module's own.
 class RecordingModule : public ulkavoice
 {
 public:
@@ -55,24 +52,12 @@ public:
     {
         record ({ moduleIndex, true, noteNumber, noteVelocity, delaySamples });
         ulkavoice::on (noteNumber, noteVelocity, delaySamples);
-        finished = false;
-        note = noteNumber;
-        velocity = noteVelocity;
     }
 
     void off (int noteNumber, int delay) override
     {
         record ({ moduleIndex, false, noteNumber, 0, delay });
-        const int before = note;
         ulkavoice::off (noteNumber, delay);
-
-        if (before == -1 && noteNumber != -1)
-            return;
-        velocity = 0;
-        if (sustained)
-            return;
-        note = -1;
-        released = true;
     }
 
 private:
@@ -183,33 +168,81 @@ void apply (AllocatorRig& rig, const KeyboardSetup& s)
     rig.log.clear();
 }
 
+// One event of a scenario: a note, or a setting changed between notes the
+// way the processor changes it.
 struct Step
 {
-    bool isOn;
-    int note;
+    enum Kind { noteOn, noteOff, drumMode, splitOn, keyboardMode, unison };
+    Kind kind;
+    int note;     // or the setting's value
     int velocity;
+    int delay;
 };
 
-Step on (int note, int velocity = 100) { return { true, note, velocity }; }
-Step off (int note) { return { false, note, 0 }; }
+Step on (int note, int velocity = 100, int delay = 0) { return { Step::noteOn, note, velocity, delay }; }
+Step off (int note, int delay = 0) { return { Step::noteOff, note, 0, delay }; }
+Step setting (Step::Kind kind, int value) { return { kind, value, 0, 0 }; }
 
 void play (AllocatorRig& rig, const std::vector<Step>& steps)
 {
     for (const auto& s : steps)
     {
-        if (s.isOn)
-            rig.allocator->on (s.note, s.velocity, 0);
-        else
-            rig.allocator->off (s.note, 0);
+        switch (s.kind)
+        {
+            case Step::noteOn: rig.allocator->on (s.note, s.velocity, s.delay); break;
+            case Step::noteOff: rig.allocator->off (s.note, s.delay); break;
+            case Step::drumMode: rig.allocator->setDrumMode (s.note != 0); break;
+            case Step::splitOn: rig.allocator->setSplitOn (s.note != 0); break;
+            case Step::keyboardMode: rig.setHost (PS::Keyboard::KeyboardVoiceMode, static_cast<float> (s.note)); break;
+            case Step::unison: rig.setHost (PS::Keyboard::KeyboardUnison, static_cast<float> (s.note)); break;
+        }
     }
 }
+
+// The note calls in a compact form, in the order made: "m2 on 61 v90 d3" for a
+// note-on, "m2 off 61 d7" for a release of one note, "m1 kill d0" for off(-1).
+std::string describe (const std::vector<NoteCall>& calls)
+{
+    std::string text;
+    for (const auto& c : calls)
+    {
+        if (! text.empty())
+            text += ", ";
+        text += "m" + std::to_string (c.module);
+        if (c.isOn)
+            text += " on " + std::to_string (c.note) + " v" + std::to_string (c.velocity);
+        else if (c.note == -1)
+            text += " kill";
+        else
+            text += " off " + std::to_string (c.note);
+        text += " d" + std::to_string (c.delay);
+    }
+    return text;
+}
+
+// "m1 off 60 d0, m2 off 60 d0 ... m8 off 60 d0" for the modules first..last.
+std::string eachModule (int first, int last, const std::string& call)
+{
+    std::string text;
+    for (int m = first; m <= last; ++m)
+        text += (text.empty() ? "" : ", ") + ("m" + std::to_string (m) + " " + call);
+    return text;
+}
+
+struct CycleIndices
+{
+    int lower;
+    int upper;
+};
 
 struct Scenario
 {
     const char* name;
     KeyboardSetup setup;
     std::vector<Step> steps;
-    ModuleNotes expected; // each module's note afterwards, -1 silent
+    ModuleNotes expected;            // each module's note afterwards, -1 silent
+    std::string lastStepCalls = {};  // the calls made by the last step; empty: not checked
+    std::optional<CycleIndices> cycle = std::nullopt; // the indices afterwards
 };
 
 std::vector<Step> range (int first, int count)
@@ -308,6 +341,45 @@ const std::vector<Scenario>& scenarios()
           { on (60), on (64), on (60), off (60), off (64) }, { s_, s_, s_, s_, s_, s_, s_, s_ } },
         { "legato: a repeated note-on leaves no ghost note", legato, { on (60), on (60), off (60) },
           { s_, s_, s_, s_, s_, s_, s_, s_ } },
+
+        // What each module is told: note-on or release or kill, velocity, delay.
+        { "poly: a note starts the first free module with its velocity and delay", poly, { on (60), on (61, 90, 3) },
+          { 60, 61, s_, s_, s_, s_, s_, s_ }, "m2 on 61 v90 d3" },
+        { "poly: a key release reaches its own module at the event's delay", poly, { on (60), on (61), off (61, 7) },
+          { 60, s_, s_, s_, s_, s_, s_, s_ }, "m2 off 61 d7" },
+        { "unison: one note starts all eight with its velocity and delay", polyUnison, { on (60, 77, 2) },
+          { 60, 60, 60, 60, 60, 60, 60, 60 }, eachModule (1, 8, "on 60 v77 d2") },
+        { "mono: releasing the last key releases its module at the event's delay", mono, { on (60), off (60, 5) },
+          { s_, s_, s_, s_, s_, s_, s_, s_ }, "m1 off 60 d5" },
+        { "mono with Continuous: the previous module is killed, the free ones told the old note", monoContinuous,
+          { on (60), on (62, 80, 4) }, { s_, 62, s_, s_, s_, s_, s_, s_ },
+          "m1 kill d0, " + eachModule (1, 8, "off 60 d0") + ", m2 on 62 v80 d4", CycleIndices { 2, 0 } },
+        { "mono with Continuous: a release kills the half and returns on the next module", monoContinuous,
+          { on (60), on (62, 80), off (62, 6) }, { s_, s_, 60, s_, s_, s_, s_, s_ },
+          eachModule (1, 8, "kill d6") + ", " + eachModule (1, 8, "off 62 d6") + ", m3 on 60 v80 d0", CycleIndices { 3, 0 } },
+        { "legato: a second key restarts the same module with its velocity and delay", legato, { on (60), on (64, 70, 3) },
+          { 64, s_, s_, s_, s_, s_, s_, s_ }, "m1 on 64 v70 d3" },
+        { "drum: note 50 starts module 3 with its velocity and delay", drum, { on (50, 90, 4) },
+          { s_, s_, 50, s_, s_, s_, s_, s_ }, "m3 on 50 v90 d4" },
+        { "drum: releasing 50 releases module 3 at the event's delay", drum, { on (50), off (50, 8) },
+          { s_, s_, s_, s_, s_, s_, s_, s_ }, "m3 off 50 d8" },
+
+        // Where the cycle stands after a setting changed.
+        { "drum mode on and off restarts the poly cycle at module 1", polyContinuous,
+          range (60, 3) + std::vector<Step> { off (60), off (61), off (62), setting (Step::drumMode, 1), setting (Step::drumMode, 0), on (70) },
+          { 70, s_, s_, s_, s_, s_, s_, s_ }, {}, CycleIndices { 1, 0 } },
+        { "drum mode on and off restarts the mono cycle at module 1", monoContinuous,
+          range (60, 5) + std::vector<Step> { setting (Step::drumMode, 1), setting (Step::drumMode, 0), on (70) },
+          { 70, s_, s_, s_, s_, s_, s_, s_ }, {}, CycleIndices { 1, 0 } },
+        { "a unison change restarts the cycle at module 1", polyContinuous,
+          range (60, 3) + std::vector<Step> { off (60), off (61), off (62), setting (Step::unison, 1), setting (Step::unison, 0), on (70) },
+          { 70, s_, s_, s_, s_, s_, s_, s_ }, {}, CycleIndices { 1, 0 } },
+        { "a keyboard mode change restarts the cycle at module 1", polyContinuous,
+          range (60, 3) + std::vector<Step> { off (60), off (61), off (62), setting (Step::keyboardMode, 1), setting (Step::keyboardMode, 0), on (70) },
+          { 70, s_, s_, s_, s_, s_, s_, s_ }, {}, CycleIndices { 1, 0 } },
+        { "a split change keeps the cycle position", polyContinuous,
+          range (60, 3) + std::vector<Step> { off (60), off (61), off (62), setting (Step::splitOn, 1), setting (Step::splitOn, 0), on (70) },
+          { s_, s_, s_, 70, s_, s_, s_, s_ }, {}, CycleIndices { 4, 0 } },
     };
     return table;
 }
@@ -321,8 +393,24 @@ TEST_P (AllocatorScenarios, ModulesSoundTheExpectedNotes)
     const auto& s = scenarios()[GetParam()];
     AllocatorRig rig;
     apply (rig, s.setup);
-    play (rig, s.steps);
+
+    for (size_t i = 0; i < s.steps.size(); ++i)
+    {
+        if (i + 1 == s.steps.size())
+            rig.log.clear();
+        play (rig, { s.steps[i] });
+    }
+
     EXPECT_EQ (rig.notes(), s.expected) << s.name;
+    if (! s.lastStepCalls.empty())
+    {
+        EXPECT_EQ (describe (rig.log), s.lastStepCalls) << s.name;
+    }
+    if (s.cycle)
+    {
+        EXPECT_EQ (rig.allocator->lowerCycleIndex, s.cycle->lower) << s.name;
+        EXPECT_EQ (rig.allocator->upperCycleIndex, s.cycle->upper) << s.name;
+    }
 }
 
 std::string scenarioName (const ::testing::TestParamInfo<size_t>& param)
@@ -441,6 +529,42 @@ TEST (SimpleVoice, ChangingModeUnisonSplitDrumOrRoutingReleasesEverything)
             EXPECT_TRUE (rig.module (k).released) << change.name << ", module " << k;
         EXPECT_TRUE (rig.allocator->lowerHeldNotes.empty()) << change.name;
         EXPECT_TRUE (rig.allocator->upperHeldNotes.empty()) << change.name;
+    }
+}
+
+// The processor re-applies these settings whenever their parameters are
+// drained (start-up, a new sample rate); only a change may cut held notes.
+TEST (SimpleVoice, ReapplyingTheSameSplitOrDrumSettingKeepsNotesSounding)
+{
+    struct Reapply
+    {
+        const char* name;
+        KeyboardSetup setup;
+        std::function<void (SimpleVoice&)> apply;
+    };
+    const std::vector<Reapply> cases {
+        { "split off", poly, [] (SimpleVoice& a) { a.setSplitOn (false); } },
+        { "split on", split, [] (SimpleVoice& a) { a.setSplitOn (true); } },
+        { "split note", split, [] (SimpleVoice& a) { a.setSplitNote (60); } },
+        { "drum mode off", polyContinuous, [] (SimpleVoice& a) { a.setDrumMode (false); } },
+        { "drum mode on", drum, [] (SimpleVoice& a) { a.setDrumMode (true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        AllocatorRig rig;
+        apply (rig, c.setup);
+        play (rig, { on (50), on (51), on (72) });
+        const auto before = rig.notes();
+        const int lowerIndex = rig.allocator->lowerCycleIndex;
+        rig.log.clear();
+
+        c.apply (*rig.allocator);
+
+        EXPECT_TRUE (rig.log.empty()) << c.name;
+        EXPECT_EQ (rig.notes(), before) << c.name;
+        EXPECT_EQ (rig.allocator->lowerCycleIndex, lowerIndex) << c.name;
+        EXPECT_EQ (rig.allocator->lowerHeldNotes.size() + rig.allocator->upperHeldNotes.size(), 3u) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 using ulka::test::UlkaVoiceRig;
@@ -78,6 +79,54 @@ TEST (UlkaVoiceNotes, PitchFollowsCoarseFineAndTuneWithoutGlideForCoarse)
     EXPECT_NEAR (withoutOffset2 (m), keyFrequency (432.0, 48.0), 1.0e-3);
     EXPECT_NE (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency)) << "tuning glides";
     EXPECT_FLOAT_EQ (rig.host.referenceToneIncrement, static_cast<float> (65536.0 / 48000.0 * 432.0));
+}
+
+// Every read of a smoothed parameter is one ramp step: the block-start drain
+// reads the fine tune once and the frequency callback once more, so a
+// fine-tune change at 48 kHz (48 steps) settles in 24 blocks.
+TEST (UlkaVoiceNotes, FineTuneRampSettlesInHalfItsStepsOfBlocks)
+{
+    struct Fine
+    {
+        const char* suffix;
+        std::function<double (const ulkavoice&)> target;
+    };
+    const std::vector<Fine> oscillators {
+        { "vco1frequency", [] (const ulkavoice& m) { return m.vco1TargetFrequency; } },
+        { "vco2frequency", [] (const ulkavoice& m) { return m.vco2TargetFrequency; } },
+        { "VCO3FQ", [] (const ulkavoice& m) { return static_cast<double> (m.vco3TargetFrequency); } },
+    };
+
+    for (const auto& osc : oscillators)
+    {
+        UlkaVoiceRig rig;
+        auto& m = rig.module (1);
+        playPitch (m, 57);
+        rig.host.setHostValue ("voice1" + juce::String (osc.suffix), 12.0f);
+
+        int blocks = 0;
+        double previous = osc.target (m);
+        std::vector<double> targets;
+        while (drainEngineParameterQueue (rig.host.queue, *rig.scratch) > 0 && blocks < 100)
+        {
+            ++blocks;
+            targets.push_back (osc.target (m));
+        }
+
+        ASSERT_GE (targets.size(), 24u) << osc.suffix;
+        // Each of the first 24 blocks moves the pitch on; none after that.
+        for (size_t b = 0; b < 24; ++b)
+        {
+            EXPECT_GT (targets[b], previous) << osc.suffix << ", block " << b + 1;
+            previous = targets[b];
+        }
+        for (size_t b = 24; b < targets.size(); ++b)
+            EXPECT_EQ (targets[b], targets[23]) << osc.suffix << ", block " << b + 1;
+
+        // Halfway (12 blocks, 24 of 48 steps) the fine tune stands at +6 semitones.
+        const double start = osc.target (m) / 2.0; // the settled +12 is one octave up
+        EXPECT_NEAR (targets[11] / start, std::pow (2.0, 0.5), 0.01) << osc.suffix;
+    }
 }
 
 TEST (UlkaVoiceNotes, DetuneKeepsASpreadAtZeroAndModuleOneDetunesVco2AsAPureRatio)
@@ -392,7 +441,12 @@ TEST (UlkaVoiceNotes, VintageSpreadsEachModuleFromItsOwnTableEntries)
     UlkaVoiceRig rig;
     auto& m1 = rig.module (1);
     auto& m8 = rig.module (8);
+    rig.set (1, "vcfresonance", 0.5f);
+    rig.set (1, "vcfmode", 0.25f);
+    rig.set (1, "VCFRESVEL", 0.0f);
+    rig.set (1, "VCFMODEVEL", 0.0f);
 
+    m1.setVintage (0.0f);
     m1.setVintage (1.0f);
     m8.setVintage (0.0f);
 
@@ -403,9 +457,11 @@ TEST (UlkaVoiceNotes, VintageSpreadsEachModuleFromItsOwnTableEntries)
     EXPECT_FLOAT_EQ (m1.env1->outputGain, 1.0f + 0.13f * 0.397656f);
     EXPECT_FLOAT_EQ (m8.env2->outputGain, 1.0f + 0.05f * 0.109458f);
 
-    // The resonance and mode callbacks ran with the new offsets.
-    EXPECT_FLOAT_EQ (m1.resonance, std::clamp (m1.resonanceCubed + m1.resonanceVintageOffset, 0.0f, 1.0f));
-    EXPECT_FLOAT_EQ (m1.highPassWeight, std::clamp (m1.modeVintageOffset, 0.0f, 1.0f));
+    // The resonance and mode callbacks ran again with the new offsets:
+    // resonance 0.5 cubed, mode 0.25, each plus module 1's spread at full vintage.
+    EXPECT_FLOAT_EQ (m1.resonance, 0.125f + 0.072f * 0.071655f);
+    EXPECT_FLOAT_EQ (m1.highPassWeight, 0.25f + 0.029f * 0.054584f);
+    EXPECT_FLOAT_EQ (m1.lowPassWeight, 1.0f - (0.25f + 0.029f * 0.054584f));
 }
 
 TEST (UlkaVoiceNotes, PressureReachesEachDestinationByItsDepth)

@@ -1,5 +1,6 @@
 #include "engine/voice/UlkaVoiceRig.h"
 
+#include "engine/voice/AnalogEnvelope.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 #include "processor/DriftNoise.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,27 +107,59 @@ double strongestFrequency (const std::vector<double>& x, double rate, double lo,
     return best;
 }
 
-// The synced phase as defined: subtract 1 while above 1.
-double subtractWhileAboveOne (double phase, double& count)
+// The amplitude of the partial at one frequency, measured through a Hann
+// window (whose coherent gain is one half) so that neighbouring partials
+// leak almost nothing into it.
+double amplitudeAt (const std::vector<double>& x, double frequency, double rate)
 {
-    count = 0.0;
-    while (phase > 1.0)
+    const double w = 2.0 * 3.141592653589793 * frequency / rate;
+    const auto n = static_cast<double> (x.size());
+    double re = 0.0, im = 0.0;
+
+    for (std::size_t i = 0; i < x.size(); ++i)
     {
-        phase -= 1.0;
-        count += 1.0;
+        const double hann = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * static_cast<double> (i) / n);
+        re += hann * x[i] * std::cos (w * static_cast<double> (i));
+        im -= hann * x[i] * std::sin (w * static_cast<double> (i));
     }
-    return phase;
+
+    return 4.0 * std::sqrt (re * re + im * im) / n;
 }
+
+// Rises of a falling saw: runs of samples that step upwards, counted once
+// each when together they climb more than half the saw's height.
+int upwardJumps (const std::vector<double>& x)
+{
+    int jumps = 0;
+    double rise = 0.0;
+
+    for (std::size_t i = 1; i < x.size(); ++i)
+    {
+        const double step = x[i] - x[i - 1];
+        if (step > 0.05)
+        {
+            rise += step;
+            continue;
+        }
+        if (rise > 0.5)
+            ++jumps;
+        rise = 0.0;
+    }
+
+    return jumps;
+}
+
+constexpr double pi = 3.141592653589793;
+
 } // namespace
 
 //==============================================================================
 // The eight-module rig with the processor's noise rings and read positions,
 // Vintage and Detune applied as the processor's callbacks do. Module 1 plays;
 // unless a test says otherwise only its VCO1 is audible, as a saw.
-class UlkaVoiceRender : public testing::Test
+struct VoiceBench
 {
-protected:
-    explicit UlkaVoiceRender (double rate = 48000.0)
+    explicit VoiceBench (double rate = 48000.0)
         : rate_ (rate), rig (rate)
     {
         const std::array<std::array<int, 3>, 8> ringStarts { { { 23, 5289, 27750 }, { 2371, 15289, 7750 },
@@ -183,6 +218,12 @@ protected:
     ulka::test::UlkaVoiceRig rig;
 };
 
+class UlkaVoiceRender : public testing::Test, protected VoiceBench
+{
+protected:
+    explicit UlkaVoiceRender (double rate = 48000.0) : VoiceBench (rate) {}
+};
+
 //==============================================================================
 TEST_F (UlkaVoiceRender, Vco1SawOnNote69SoundsAt440Hz)
 {
@@ -205,7 +246,15 @@ TEST_F (UlkaVoiceRender, ModuleFinishesOnceEnv1HasFadedAfterRelease)
     voice().off (60, 0);
     EXPECT_FALSE (voice().isFinished());
 
-    EXPECT_GT (renderToEnd(), 1);
+    // The module stays in play exactly as long as ENV1 does: it finishes on
+    // the sample in which ENV1 reports finished, not before and not after.
+    int rendered = 0;
+    double left = 0.0, right = 0.0;
+    for (; rendered < seconds (10.0) && ! voice().isFinished(); ++rendered)
+    {
+        voice().getSample (&left, &right);
+        ASSERT_EQ (voice().isFinished(), voice().env1->isFinished()) << "sample " << rendered;
+    }
     ASSERT_TRUE (voice().isFinished());
 
     // At rest: no note, the glides on their targets, the pan delays jump on
@@ -385,31 +434,51 @@ TEST_F (UlkaVoiceSync, ExtremeRatiosStayFiniteAndBoundedForTenSeconds)
     }
 }
 
-TEST_F (UlkaVoiceSync, SyncedPhaseIsVco1PhaseTimesTheRatioReducedIntoOneCycle)
+// Hard sync heard on the wave: VCO2 (a saw here) starts its cycle again
+// whenever VCO1 does, so the output repeats with VCO1's period whatever
+// VCO2's frequency, and each VCO1 cycle holds VCO2's own resets plus the one
+// sync forces. Free-running, VCO2 keeps its own period.
+TEST_F (UlkaVoiceSync, SyncedVco2RepeatsWithVco1sPeriodAndResetsOnEachVco1Cycle)
 {
-    // No drift, so the oscillators run exactly at their set frequencies.
-    noise.silence();
+    noise.silence(); // no drift: the oscillators run exactly at their set frequencies
+    set (TAVO::vco2mix, 0.0f);
 
-    for (const auto ratio : { 0.37, 1.0, 2.5, 7.9, 1437.5 })
+    // VCO1 at 480 Hz: a period of exactly 100 samples. VCO2 1.37 times faster.
+    constexpr int period = 100;
+    const double vco2Hz = 480.0 * 1.37;
+
+    for (const bool sync : { true, false })
     {
-        SCOPED_TRACE ("ratio " + std::to_string (ratio));
-        playAt (8.0, 8.0 * ratio);
-        render (seconds (0.01));
+        SCOPED_TRACE (sync ? "synced" : "free");
+        set (TAVO::oscsync, sync ? 1.0f : 0.0f);
+        playAt (480.0, vco2Hz);
+        render (seconds (0.3)); // the envelope, amplifier and cutoff settle
 
-        for (int i = 0; i < 2000; ++i)
+        std::vector<double> wave, out;
+        for (int i = 0; i < 20 * period; ++i)
         {
-            const double p1 = voice().vco1Phase;
-            render (1);
+            double left = 0.0, right = 0.0;
+            voice().getSample (&left, &right);
+            wave.push_back (voice().vco2MainOut);
+            out.push_back (left);
+        }
 
-            const double r = (rate_ / voice().vco1Frequency) / (rate_ / voice().vco2Frequency);
-            double shifted = p1 - static_cast<double> (voice().vco2PulseWidth);
-            if (shifted < 0.0)
-                shifted += 1.0;
+        double worst = 0.0;
+        for (std::size_t i = period; i < out.size(); ++i)
+            worst = std::max (worst, std::abs (out[i] - out[i - period]));
+        const double peak = peakOf (out);
+        ASSERT_GT (peak, 0.05);
 
-            double wraps = 0.0;
-            ASSERT_EQ (voice().vco2ShiftedPhase, subtractWhileAboveOne (shifted * r, wraps));
-            // After the step VCO2 carries VCO1's new phase.
-            ASSERT_EQ (voice().vco2Phase, voice().vco1Phase);
+        if (sync)
+        {
+            // One natural reset (1.37 cycles) and the forced one per VCO1 cycle.
+            EXPECT_NEAR (upwardJumps (wave), 2 * 20, 1);
+            EXPECT_LT (worst, 1.0e-3 * peak) << "the synced output repeats every VCO1 cycle";
+        }
+        else
+        {
+            EXPECT_NEAR (upwardJumps (wave), 20 * period * vco2Hz / rate_, 1);
+            EXPECT_GT (worst, 0.2 * peak) << "a free VCO2 does not follow VCO1's period";
         }
     }
 }
@@ -526,6 +595,277 @@ TEST_F (UlkaVoiceLowRate, TopCutoffStaysBelowTheFiltersNyquistFrequency)
 {
     pushUp();
     renderAndCheck (16000.0);
+}
+
+//==============================================================================
+// VCO1's level law, measured on its first two partials against a plain saw.
+// A falling saw's k-th partial is 2/(pi k); a pulse of width w, the saw minus
+// the saw shifted by w, has k-th partial (2/(pi k)) * 2 |sin(pi k w)|; the
+// mixer scales the saw by 2 (0.5 - mix) below the centre and the pulse by
+// 2 (mix - 0.5) above it. So each partial, relative to the same partial of the
+// full saw, is the level times 1 (saw) or 2 |sin(pi k w)| (pulse).
+struct LevelCase
+{
+    const char* name;
+    float mix;
+    std::function<void (VoiceBench&)> adjust; // after the callbacks, before the note
+    int velocity;
+    double expectedFirst, expectedSecond;     // relative to the full saw
+};
+
+// The pulse width module 1 plays with "VCO1 Pulse Width" 0.5: its detune
+// spread at Detune 0 is added (0.388572 x 0.005).
+const double modulePulseWidth = 0.5 + 0.388572 * 0.005;
+double pulsePartial (int k, double width) { return 2.0 * std::abs (std::sin (pi * k * width)); }
+// The linear velocity curve at velocity 127 (index 65535 of 65536).
+const double topVelocity = 65535.0 / 65536.0;
+
+struct Partials
+{
+    double first, second;
+};
+
+// Plays note 69 at a velocity and measures VCO1's first two partials over one
+// second once the envelope, amplifier and mixer have settled. No drift, the
+// filter wide open, the velocity curve linear.
+Partials playAndMeasure (VoiceBench& bench, float mix, const std::function<void (VoiceBench&)>& adjust, int velocity)
+{
+    bench.noise.silence();
+    bench.set (TAVO::vcfcutoff, 1.0f);
+    bench.set (TAVO::VCFVELFUNC, 7.0f);
+    bench.set (TAVO::vco1pulse, 0.5f);
+    bench.set (TAVO::vco1mix, mix);
+    if (adjust)
+        adjust (bench);
+
+    bench.voice().on (69, velocity, 0);
+    bench.render (bench.seconds (0.3));
+    const auto sound = bench.render (bench.seconds (1.0));
+    const double f = bench.voice().vco1Frequency;
+    return { amplitudeAt (sound.left, f, bench.rate_), amplitudeAt (sound.left, 2.0 * f, bench.rate_) };
+}
+
+TEST (UlkaVoiceLevels, MixPulseWidthAndVelocityAmountsSetEachPartialByTheLevelLaw)
+{
+    auto setPulseWidth = [] (double width) { return [width] (VoiceBench& b) { b.voice().vco1PulseWidth = static_cast<float> (width); }; };
+    auto set = [] (juce::String suffix, float value) { return [suffix, value] (VoiceBench& b) { b.set (suffix, value); }; };
+    const double v = topVelocity;
+    const double a = 0.5 * 1.3 * v; // an amount of 0.5 times 1.3 times the velocity response
+    const std::complex<double> shift1 = std::polar (1.0, -2.0 * pi * modulePulseWidth);
+    const std::complex<double> shift2 = std::polar (1.0, -4.0 * pi * modulePulseWidth);
+
+    const std::vector<LevelCase> cases {
+        { "mix 0.25: the saw at half level", 0.25f, {}, 127, 0.5, 0.5 },
+        { "mix at the centre: silent", 0.5f, {}, 127, 0.0, 0.0 },
+        { "mix 0.75: the pulse at half level", 0.75f, {}, 127, 0.5 * pulsePartial (1, modulePulseWidth), 0.5 * pulsePartial (2, modulePulseWidth) },
+        { "mix 1: the full pulse, nearly square", 1.0f, {}, 127, pulsePartial (1, modulePulseWidth), pulsePartial (2, modulePulseWidth) },
+        { "pulse width 0.25", 1.0f, setPulseWidth (0.25), 127, pulsePartial (1, 0.25), pulsePartial (2, 0.25) },
+        { "pulse width 0: the shifted saw cancels the saw", 1.0f, setPulseWidth (0.0), 127, 0.0, 0.0 },
+        { "pulse width 1: the shifted saw cancels the saw", 1.0f, setPulseWidth (1.0), 127, 0.0, 0.0 },
+        { "negative amplitude velocity at the centre brings in the saw", 0.5f, set (TAVO::VCO1V, -0.5f), 127, a, a },
+        { "positive amplitude velocity at the centre brings in the pulse", 0.5f, set (TAVO::VCO1V, 0.5f), 127,
+          a * pulsePartial (1, modulePulseWidth), a * pulsePartial (2, modulePulseWidth) },
+        { "positive amplitude velocity on the full saw adds the shifted saw", 0.0f, set (TAVO::VCO1V, 0.5f), 127,
+          std::abs (1.0 - a * shift1), std::abs (1.0 - a * shift2) },
+        { "amplitude velocity follows the note's velocity", 0.5f, set (TAVO::VCO1V, -1.0f), 64,
+          1.3 * std::floor (64.0 / 127.0 * 65535.0) / 65536.0, 1.3 * std::floor (64.0 / 127.0 * 65535.0) / 65536.0 },
+        // The amplifier: "Amplitude" 0.7 plus the velocity amount times 1.3 v, never below 0.
+        { "amplifier velocity raises the level", 0.0f, set (TAVO::AmpVelocity, 0.2f), 127,
+          (0.7 + 0.26 * v) / 0.7, (0.7 + 0.26 * v) / 0.7 },
+        { "amplifier velocity lowers the level", 0.0f, set (TAVO::AmpVelocity, -0.2f), 127,
+          (0.7 - 0.26 * v) / 0.7, (0.7 - 0.26 * v) / 0.7 },
+        { "amplifier velocity never drives the level below 0", 0.0f, set (TAVO::AmpVelocity, -1.0f), 127, 0.0, 0.0 },
+    };
+
+    VoiceBench reference;
+    reference.set (TAVO::master, 0.7f);
+    const auto saw = playAndMeasure (reference, 0.0f, {}, 127);
+    ASSERT_GT (saw.first, 0.01);
+    // The saw itself: its second partial is half its first.
+    EXPECT_NEAR (saw.second / saw.first, 0.5, 0.01);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VoiceBench bench;
+        bench.set (TAVO::master, 0.7f);
+        const auto measured = playAndMeasure (bench, c.mix, c.adjust, c.velocity);
+
+        // 1 % of the saw's partial: the band-limiting correction and the
+        // one-second windowed measurement move a partial by less than that.
+        EXPECT_NEAR (measured.first / saw.first, c.expectedFirst, 0.01);
+        EXPECT_NEAR (measured.second / saw.second, c.expectedSecond, 0.01);
+    }
+}
+
+//==============================================================================
+// The filter, measured on VCO3's sine alone. The state-variable filter runs at
+// twice the sample rate with trapezoidal integrators, which is the bilinear
+// image of the analogue prototype: with g = tan(pi fc / 2fs) and
+// r = tan(pi f / 2fs) / g, the low-pass is 1 / (1 - r^2 + j r/Q) and the
+// high-pass -r^2 / (1 - r^2 + j r/Q); the mode mixes them. The cutoff, Q and
+// mode weights are those module 1 derives from its settings (with Vintage 0
+// its cutoff offset is 0.01 x -0.368462, its resonance 0.007 x 0.071655 and
+// its mode offset 0.009 x 0.054584).
+double filterGain (double toneHz, float cutoffKnob, float mode, double rate)
+{
+    const double c = std::clamp (static_cast<double> (cutoffKnob) * static_cast<double> (cutoffKnob) + 0.01 * -0.368462, 0.0, 1.0);
+    const double fc = std::clamp (40.0 + 21960.0 * c * c, 40.0, 22000.0);
+    const double q = 0.45 + 21.55 * (0.7 * c + 0.3) * (0.007 * 0.071655);
+    const double highPass = std::clamp (static_cast<double> (mode) + 0.009 * 0.054584, 0.0, 1.0);
+    const double g = std::tan (pi * fc / (2.0 * rate));
+    const double r = std::tan (pi * toneHz / (2.0 * rate)) / g;
+    const std::complex<double> denominator (1.0 - r * r, r / q);
+    return std::abs (((1.0 - highPass) - highPass * r * r) / denominator);
+}
+
+double sineLevelThroughFilter (int note, float cutoffKnob, float mode, double& toneHz)
+{
+    VoiceBench bench;
+    bench.noise.silence();
+    bench.set (TAVO::vco1mix, 0.5f);
+    bench.set (TAVO::vco2mix, 0.5f);
+    bench.set (TAVO::VCO3MX, 0.0f);      // VCO3 alone, no noise
+    bench.set (TAVO::VCO3WAVEOUT, 1.0f); // sine
+    bench.set (TAVO::vcfmoddepth, 0.5f); // no cutoff modulation
+    bench.set (TAVO::vcfvelocity, 0.0f);
+    bench.set (TAVO::vcfkeyscale, 0.0f);
+    bench.set (TAVO::vcfkeyscalecurve, 0.0f);
+    bench.set (TAVO::vcfresonance, 0.0f);
+    bench.set (TAVO::VCFRESVEL, 0.0f);
+    bench.set (TAVO::VCFMODEVEL, 0.0f);
+    bench.set (TAVO::vcfcutoff, cutoffKnob);
+    bench.set (TAVO::vcfmode, mode);
+
+    bench.voice().on (note, 100, 0);
+    bench.render (bench.seconds (0.3));
+    const auto sound = bench.render (bench.seconds (0.5));
+    toneHz = bench.voice().vco3Frequency;
+    return rmsOf (sound.left);
+}
+
+TEST (UlkaVoiceFilter, LowPassAndHighPassAttenuateByTheFilterResponse)
+{
+    struct Case
+    {
+        const char* name;
+        int note;
+        float mode, cutoff, openCutoff;
+    };
+
+    // Cutoff knob 0.46 puts the cutoff near 1 kHz; the reference is the same
+    // tone through the filter opened all the way for that mode.
+    for (const auto& c : { Case { "low-pass, tone an octave above the cutoff", 93, 0.0f, 0.46f, 1.0f },
+                           Case { "low-pass, tone two octaves above the cutoff", 105, 0.0f, 0.46f, 1.0f },
+                           Case { "high-pass, tone an octave below the cutoff", 69, 1.0f, 0.46f, 0.0f },
+                           Case { "high-pass, tone two octaves below the cutoff", 57, 1.0f, 0.46f, 0.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        double toneHz = 0.0, openToneHz = 0.0;
+        const double filtered = sineLevelThroughFilter (c.note, c.cutoff, c.mode, toneHz);
+        const double open = sineLevelThroughFilter (c.note, c.openCutoff, c.mode, openToneHz);
+        ASSERT_GT (open, 0.01);
+        ASSERT_NEAR (toneHz, openToneHz, 0.01);
+
+        const double expected = filterGain (toneHz, c.cutoff, c.mode, 48000.0) / filterGain (toneHz, c.openCutoff, c.mode, 48000.0);
+        EXPECT_LT (expected, 0.4) << "the case must attenuate clearly";
+        // 2 %: the filter's half-step input is interpolated from neighbouring
+        // samples, which moves these tones by well under that.
+        EXPECT_NEAR (filtered / open, expected, 0.02 * expected);
+    }
+}
+
+//==============================================================================
+// EXT SRC modulating VCO1's frequency: the envelope source (here the constant
+// 1) times one plus the input, the input being VCO3's wave or, with "VCO3
+// External Source" on, the noise. VCO3 runs as a 1 Hz square, the noise ring
+// holds a constant 0.5, so the modulation is 0 or 2 from VCO3 and 1.5 from
+// the noise, and VCO1 runs at 2^(depth x modulation) times its pitch.
+TEST_F (UlkaVoiceRender, ExternalSourceFeedsVco3sWaveOrTheNoiseIntoTheModulation)
+{
+    std::fill (noise.white.begin(), noise.white.end(), 0.5);
+    std::fill (noise.pink.begin(), noise.pink.end(), 0.5);
+    set (TAVO::VCO3LFOMODE, 1.0f);
+    set (TAVO::VCO3LFOFREQ, 1.0f);
+    set (TAVO::VCO3WAVEOUT, 2.0f);   // square
+    set (TAVO::VCO3ENVSOURCE, 1.0f); // the constant 1
+    set (TAVO::vco1modsource, 1.0f); // EXT SRC
+    set (TAVO::vco1mod, 0.25f);      // frequency modulation depth 0.48^2.5
+    set (TAVO::VCO1MODVEL, 0.0f);
+    const double depth = std::pow (0.48, 2.5);
+
+    for (const bool fromNoise : { false, true })
+    {
+        SCOPED_TRACE (fromNoise ? "noise" : "VCO3");
+        set (TAVO::VCO3EXT, fromNoise ? 1.0f : 0.0f);
+        voice().on (69, 100, 0);
+        render (10);
+
+        int low = 0, high = 0, noisy = 0, other = 0;
+        for (int i = 0; i < seconds (1.0); ++i)
+        {
+            render (1);
+            // The drift adds 0.0005 x 0.5 to the factor.
+            const double factor = voice().vco1Frequency / static_cast<double> (voice().vco1GlideFrequency) - 0.00025;
+            if (std::abs (factor - 1.0) < 1.0e-4)
+                ++low;
+            else if (std::abs (factor - std::pow (2.0, 2.0 * depth)) < 1.0e-4)
+                ++high;
+            else if (std::abs (factor - std::pow (2.0, 1.5 * depth)) < 1.0e-4)
+                ++noisy;
+            else
+                ++other;
+        }
+
+        if (fromNoise)
+        {
+            EXPECT_EQ (noisy, seconds (1.0));
+        }
+        else
+        {
+            // Half a second each way, less the samples at the square's edges.
+            EXPECT_GT (low, seconds (0.45));
+            EXPECT_GT (high, seconds (0.45));
+            EXPECT_LT (other, 20);
+        }
+    }
+}
+
+//==============================================================================
+// "VCO3 Retrigger" restarts VCO3's wave at each note start (its "sine" is
+// read from the bank's cosine, so it begins at cos 0 = 1; the phase begins at
+// 0 and takes one step down); VCO1 and VCO2 run on untouched.
+TEST_F (UlkaVoiceRender, Vco3RetriggerRestartsOnlyVco3)
+{
+    for (const bool retrigger : { true, false })
+    {
+        SCOPED_TRACE (retrigger ? "retrigger" : "free");
+        set (TAVO::VCO3Retrigger, retrigger ? 1.0f : 0.0f);
+        voice().on (60, 100, 0);
+        render (777);
+
+        const double vco1Before = voice().vco1Phase;
+        const double vco2Before = voice().vco2Phase;
+        const double vco3Before = voice().vco3Phase;
+        voice().on (64, 100, 0);
+        render (1);
+
+        auto wrap = [] (double p) { return p > 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p); };
+        EXPECT_NEAR (voice().vco1Phase, wrap (vco1Before + voice().vco1Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().vco2Phase, wrap (vco2Before - voice().vco2Frequency / rate_), 1.0e-9);
+
+        const double vco3Step = static_cast<double> (voice().vco3Frequency) / rate_;
+        if (retrigger)
+        {
+            EXPECT_EQ (voice().vco3SineOut, 1.0);
+            EXPECT_NEAR (voice().vco3Phase, 1.0 - vco3Step, 1.0e-6);
+        }
+        else
+        {
+            EXPECT_NE (voice().vco3SineOut, 1.0);
+            EXPECT_NEAR (voice().vco3Phase, wrap (vco3Before - vco3Step), 1.0e-6);
+        }
+    }
 }
 
 //==============================================================================
