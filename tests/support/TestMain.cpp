@@ -1,12 +1,16 @@
 #include "support/TestEnvironment.h"
 
+#include "processor/Paths.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {
     // Before anything of JUCE's asks for a user folder.
-    ulka::test::isolateUserFolders();
+    const auto sandbox = ulka::test::isolateUserFolders();
+    // Factory content is looked for here rather than in the machine's folder.
+    Paths::setCommonApplicationDataFolderForTesting (juce::File (sandbox + "/common"));
 
     testing::InitGoogleTest (&argc, argv);
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Every folder and file location of the instrument, built from the operating
+// system's per-user and machine-wide application-data folders.
+class Paths
+{
+public:
+    Paths() = delete;
+
+    // The user-settings file "data.kestrow", shared by every instance.
+    static juce::String getPathToUserSettingsFile();
+    // The patch folders used when the settings hold none: the factory patch
+    // folder, then the user patch folder.
+    static juce::Array<juce::File> getDefaultGlobalDirectoryList();
+    // The name of the patch selected at start-up.
+    static juce::String getDefaultPatchName();
+    // The machine-wide product folder, home of the factory content.
+    static juce::String getPathToMasterPresetsFolder();
+    // The factory patch folder.
+    static juce::String getPathToPresetsFolder();
+    // The MIDI controller mapping file "midicc.xml", shared by every instance.
+    static juce::String getPathToMidiCCXML();
+    // The patch-slot file "presets.xml".
+    static juce::String getPathToMButtonPresetStateFile();
+
+    // The two roots everything above is built on.
+    static juce::File getUserApplicationDataFolder();
+    static juce::File getCommonApplicationDataFolder();
+
+    // Tests point the machine-wide root at a folder of their own; an empty
+    // File restores the system's folder. The per-user root already follows
+    // HOME and XDG_CONFIG_HOME, which JUCE reads afresh on every request.
+    static void setCommonApplicationDataFolderForTesting (const juce::File& folder);
+};

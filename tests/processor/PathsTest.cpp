@@ -1,0 +1,70 @@
+#include "processor/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+// Points the machine-wide root at a folder of the test's own for its lifetime.
+struct CommonRoot
+{
+    explicit CommonRoot (const juce::File& folder) { Paths::setCommonApplicationDataFolderForTesting (folder); }
+    ~CommonRoot() { Paths::setCommonApplicationDataFolderForTesting (previous); }
+
+    juce::File previous = Paths::getCommonApplicationDataFolder();
+};
+
+juce::String configHome()
+{
+    const char* config = std::getenv ("XDG_CONFIG_HOME");
+    return config != nullptr ? juce::String (config) : juce::String();
+}
+}
+
+TEST (Paths, EveryLocationIsBuiltOnItsRoot)
+{
+    const auto shared = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("machine-wide");
+    const CommonRoot root (shared);
+
+    // The test main points HOME and XDG_CONFIG_HOME at a sandbox, and JUCE's
+    // per-user application data is XDG_CONFIG_HOME's folder on this system.
+    const auto user = configHome();
+    ASSERT_TRUE (user.isNotEmpty());
+    ASSERT_EQ (Paths::getUserApplicationDataFolder().getFullPathName(), juce::File (user).getFullPathName());
+
+    const auto common = shared.getFullPathName();
+    const auto userProduct = juce::File (user).getFullPathName() + "/Application Support/Kestrow/Ulka";
+
+    EXPECT_EQ (Paths::getPathToMasterPresetsFolder(), common + "/Application Support/Kestrow/Ulka");
+    EXPECT_EQ (Paths::getPathToPresetsFolder(), common + "/Application Support/Kestrow/Ulka/Presets");
+    EXPECT_EQ (Paths::getPathToUserSettingsFile(), userProduct + "/data.kestrow");
+    EXPECT_EQ (Paths::getPathToMidiCCXML(), userProduct + "/midicc.xml");
+    EXPECT_EQ (Paths::getPathToMButtonPresetStateFile(), userProduct + "/presets.xml");
+
+    const auto folders = Paths::getDefaultGlobalDirectoryList();
+    ASSERT_EQ (folders.size(), 2);
+    EXPECT_EQ (folders[0].getFullPathName(), common + "/Application Support/Kestrow/Ulka/Presets");
+    EXPECT_EQ (folders[1].getFullPathName(), juce::File (user).getFullPathName() + "/Audio/Presets/Kestrow/Ulka");
+}
+
+TEST (Paths, AnEmptyRedirectRestoresTheSystemFolder)
+{
+    const CommonRoot root (juce::File ("/tmp/elsewhere"));
+    EXPECT_EQ (Paths::getCommonApplicationDataFolder(), juce::File ("/tmp/elsewhere"));
+
+    Paths::setCommonApplicationDataFolderForTesting ({});
+    EXPECT_EQ (Paths::getCommonApplicationDataFolder(),
+               juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory));
+}
+
+TEST (Paths, DefaultPatchNameIgnoresDotsInTheFactoryFolder)
+{
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    for (const auto* folder : { "plain", "with.dots.v2", "odd.folder/x.y" })
+    {
+        const CommonRoot root (tmp.getChildFile (folder));
+        EXPECT_EQ (Paths::getDefaultPatchName(), "Standing On The Shoulders Of Giants V2") << folder;
+    }
+}
