@@ -15,6 +15,9 @@ const juce::Identifier sectionLockState { "State" };
 const juce::Identifier sequencerLockNode { "SequencerLockState" };
 const juce::Identifier fxLockNode { "FXLockState" };
 
+// (Moves to the user paths once they exist.)
+const juce::String startUpPatchName { "Standing On The Shoulders Of Giants V2" };
+
 // "voice" + one digit: what precedes the suffix in every module parameter ID.
 constexpr int modulePrefixLength = 6;
 
@@ -106,7 +109,10 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     createSectionLockNodes();
 
-    // (The start-up patch is selected here.)
+    // AAX hosts get it when the editor first opens. Selecting the patch loads
+    // it, so the patch listener runs during construction.
+    if (wrapperType != wrapperType_AAX)
+        patchManager.getLibrary().selectPatch (startUpPatchName, true);
     // (The user settings are listened to and replayed here.)
 
     initTavoLockFlags();
@@ -293,7 +299,11 @@ void UlkaAudioProcessor::writeToTavoUpdatesQueue (std::pair<int, bool> update) n
 
 void UlkaAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // (The user-settings tree's engine settings are applied here.)
+    if (tree.hasType (Constants::StateNodes::UserStateNode))
+    {
+        applyUserSetting (tree, property);
+        return;
+    }
 
     if (tree.hasType (voiceNodeType) && property == Constants::StateNodes::TavoLock)
     {
