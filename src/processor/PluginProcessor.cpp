@@ -9,11 +9,6 @@
 
 namespace
 {
-const juce::Identifier voiceNodeType { "voice" };
-const juce::Identifier voiceNodeId { "id" };
-const juce::Identifier sectionLockState { "State" };
-const juce::Identifier sequencerLockNode { "SequencerLockState" };
-const juce::Identifier fxLockNode { "FXLockState" };
 
 // (Moves to the user paths once they exist.)
 const juce::String startUpPatchName { "Standing On The Shoulders Of Giants V2" };
@@ -244,10 +239,10 @@ void UlkaAudioProcessor::prefillDriftNoise()
 
 void UlkaAudioProcessor::createSectionLockNodes()
 {
-    for (const auto& type : { sequencerLockNode, fxLockNode })
+    for (const auto& type : { Constants::StateNodes::SequencerLockState, Constants::StateNodes::FXLockState })
     {
         auto node = parameters.state.getOrCreateChildWithName (type, nullptr);
-        node.setProperty (sectionLockState, 0, nullptr);
+        node.setProperty (Constants::StateNodes::LockState, 0, nullptr);
     }
 }
 
@@ -256,8 +251,8 @@ void UlkaAudioProcessor::createModuleLockNodes()
     // Appended before listening, so creating them raises no slot.
     for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
     {
-        juce::ValueTree node (voiceNodeType);
-        node.setProperty (voiceNodeId, juce::String (moduleNumber), nullptr);
+        juce::ValueTree node (Constants::StateNodes::VoiceNode);
+        node.setProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber), nullptr);
         node.setProperty (Constants::StateNodes::TavoLock, 0, nullptr);
         perInstanceState.appendChild (node, nullptr);
     }
@@ -305,10 +300,10 @@ void UlkaAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const 
         return;
     }
 
-    if (tree.hasType (voiceNodeType) && property == Constants::StateNodes::TavoLock)
+    if (tree.hasType (Constants::StateNodes::VoiceNode) && property == Constants::StateNodes::TavoLock)
     {
         // A restored state may carry any id; only 1-8 name a module.
-        const int moduleNumber = tree.getProperty (voiceNodeId);
+        const int moduleNumber = tree.getProperty (Constants::StateNodes::VoiceId);
 
         if (moduleNumber < 1 || moduleNumber > numModules)
             return;
