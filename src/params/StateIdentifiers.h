@@ -33,6 +33,14 @@ namespace StateNodes
     // tree property, not a parameter.
     inline const juce::Identifier TavoLock { "lock" };
     inline const juce::Identifier FilterTracking { "filterTracking" };                      // bool, not a default
+    // One child of the per-instance tree per voice module, "id" "1".."8".
+    inline const juce::Identifier VoiceNode { "voice" };
+    inline const juce::Identifier VoiceId { "id" };
+    // Section-lock children of the parameter state; "State" 1 = patch loads
+    // keep the section's values.
+    inline const juce::Identifier SequencerLockState { "SequencerLockState" };
+    inline const juce::Identifier FXLockState { "FXLockState" };
+    inline const juce::Identifier LockState { "State" };
 }
 
 // The user-settings tree used when no settings file exists: type "user" with

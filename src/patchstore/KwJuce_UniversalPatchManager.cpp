@@ -6,13 +6,10 @@
 
 namespace
 {
-const juce::Identifier patchType { "patch" };
 const juce::Identifier stateProperty { "state" };
 const juce::Identifier sortIdProperty { "id" };
 const juce::Identifier typeFilterState { "typeAndFilterState" };
 const juce::Identifier timbreFilterState { "timbreAndFilterState" };
-const juce::Identifier paramIdProperty { "id" };
-const juce::Identifier paramValueProperty { "value" };
 const juce::String freeSlot { "Empty" };
 }
 
@@ -148,7 +145,7 @@ void KwJuce_UniversalPatchManager::handlePatchLoad (juce::String path)
     // user never loaded.
     auto patch = juce::ValueTree::fromXml (*xml);
 
-    if (! patch.hasType (patchType) || ! patch.getChildWithName (BrowserIdentifiers::paramDataID).isValid())
+    if (! patch.hasType (PatchTreeIds::patch) || ! patch.getChildWithName (BrowserIdentifiers::paramDataID).isValid())
         return;
 
     restoreState (patch);
@@ -197,7 +194,7 @@ juce::ValueTree KwJuce_UniversalPatchManager::createPatchTemplate()
     metadata.setProperty (BrowserIdentifiers::favID, "0", nullptr);
     metadata.setProperty (BrowserIdentifiers::instrumentID, "Ulka", nullptr);
 
-    juce::ValueTree patch (patchType);
+    juce::ValueTree patch (PatchTreeIds::patch);
     patch.appendChild (metadata, nullptr);
     patch.appendChild (juce::ValueTree (BrowserIdentifiers::paramDataID), nullptr);
     return patch;
@@ -210,12 +207,12 @@ void KwJuce_UniversalPatchManager::restoreParameters (juce::ValueTree parameterD
 
     for (const auto child : parameterData)
     {
-        auto* param = parameters.getParameter (child.getProperty (paramIdProperty).toString());
+        auto* param = parameters.getParameter (child.getProperty (PatchTreeIds::id).toString());
 
         if (param == nullptr)
             continue;
 
-        const auto value = static_cast<float> (static_cast<double> (child.getProperty (paramValueProperty)));
+        const auto value = static_cast<float> (static_cast<double> (child.getProperty (PatchTreeIds::value)));
         param->setValue (value);
         param->sendValueChangedMessageToListeners (value);
     }

@@ -9,6 +9,16 @@
 #include <functional>
 #include <memory>
 
+// Node and property names of patch trees and of the parameter state's
+// "PARAM" children (one per host parameter, "id" and plain "value").
+namespace PatchTreeIds
+{
+inline const juce::Identifier patch { "patch" };
+inline const juce::Identifier param { "PARAM" };
+inline const juce::Identifier id { "id" };
+inline const juce::Identifier value { "value" };
+}
+
 // The one object through which patches reach the instrument: it owns the
 // patch library, the browser settings kept in the user-settings file, the
 // browser's GUI state and the current patch; it applies a patch file when the

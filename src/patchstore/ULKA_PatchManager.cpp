@@ -1,5 +1,11 @@
 #include "patchstore/ULKA_PatchManager.h"
 
+#include "params/ParameterSuffix.h"
+#include "params/StateIdentifiers.h"
+
+#include <cmath>
+#include <unordered_set>
+
 ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& instanceState,
                                       Locations locations, std::unique_ptr<PatchLibrary> libraryToUse)
     : KwJuce_UniversalPatchManager (state,
@@ -21,4 +27,192 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
 ULKA_PatchManager::~ULKA_PatchManager()
 {
     // (The patch-slot file is written here.)
+}
+
+//==============================================================================
+// Applying a patch with the module and section locks.
+
+namespace
+{
+const juce::Identifier moduleSnapshotType { "TavoState" };
+const juce::Identifier sequencerSnapshotType { "SequencerState" };
+const juce::Identifier fxSnapshotType { "FXState" };
+
+constexpr int numModules = 8;
+constexpr int singleModuleEditMode = 1;
+
+// Sets a parameter the way an edit does, without a gesture: every listener
+// (engine parameter, editor, host) hears of it.
+void setNotifying (juce::RangedAudioParameter& param, float normalisedValue)
+{
+    param.setValue (normalisedValue);
+    param.sendValueChangedMessageToListeners (normalisedValue);
+}
+
+// A stored plain value; text that is no number, and non-finite numbers from a
+// damaged file, read as 0.
+float readPlainValue (const juce::var& value)
+{
+    const auto number = static_cast<double> (value);
+    return std::isfinite (number) ? static_cast<float> (number) : 0.0f;
+}
+
+template <size_t N>
+void appendListed (juce::StringArray& ids, const std::array<juce::String, N>& list, const juce::String& prefix = {})
+{
+    for (const auto& entry : list)
+        if (entry != ParameterSuffix::deactivated)
+            ids.add (prefix + entry);
+}
+
+// "id" of a "voice" node matches module n as the text "n" or as the number n.
+bool namesModule (const juce::var& id, int moduleNumber)
+{
+    if (id.isString())
+        return id.toString() == juce::String (moduleNumber);
+
+    if (id.isInt() || id.isInt64() || id.isDouble())
+        return static_cast<double> (id) == static_cast<double> (moduleNumber);
+
+    return false;
+}
+}
+
+bool ULKA_PatchManager::isModuleLocked (int moduleNumber) const
+{
+    for (const auto& child : perInstanceState)
+        if (namesModule (child.getProperty (PatchTreeIds::id), moduleNumber))
+            return static_cast<bool> (child.getProperty (Constants::StateNodes::TavoLock));
+
+    return false;
+}
+
+bool ULKA_PatchManager::isSectionLocked (const juce::Identifier& lockNode) const
+{
+    return static_cast<bool> (parameters.state.getChildWithName (lockNode).getProperty (Constants::StateNodes::LockState));
+}
+
+juce::ValueTree ULKA_PatchManager::takeSnapshot (const juce::Identifier& type, const juce::StringArray& ids) const
+{
+    juce::ValueTree snapshot (type);
+
+    for (const auto& id : ids)
+    {
+        if (auto* param = parameters.getParameter (id))
+        {
+            const auto plain = static_cast<double> (param->convertFrom0to1 (param->getValue()));
+            snapshot.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, id }, { PatchTreeIds::value, plain } }), nullptr);
+        }
+    }
+
+    return snapshot;
+}
+
+void ULKA_PatchManager::setParamValuesFromState (juce::ValueTree snapshot)
+{
+    for (const auto& child : snapshot)
+        if (auto* param = parameters.getParameter (child.getProperty (PatchTreeIds::id).toString()))
+            setNotifying (*param, param->convertTo0to1 (readPlainValue (child.getProperty (PatchTreeIds::value))));
+}
+
+void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
+{
+    namespace PS = ParameterSuffix;
+
+    // Single-module editing while the values go in: no group or offset link
+    // may carry one module's value to the others.
+    auto* editMode = parameters.getParameter (PS::Global::EditMode);
+
+    if (editMode != nullptr)
+        setNotifying (*editMode, editMode->convertTo0to1 (static_cast<float> (singleModuleEditMode)));
+
+    // Everything the locks keep, taken before anything changes.
+    std::vector<juce::ValueTree> kept;
+
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+    {
+        if (! isModuleLocked (moduleNumber))
+            continue;
+
+        juce::StringArray ids;
+        appendListed (ids, PS::TAVO::tavoParameterList, "voice" + juce::String (moduleNumber));
+        kept.push_back (takeSnapshot (moduleSnapshotType, ids));
+    }
+
+    kept.push_back (takeSnapshot (PatchTreeIds::param, { PS::Global::UpperModuleLock, PS::Global::LowerModuleLock }));
+
+    if (isSectionLocked (Constants::StateNodes::SequencerLockState))
+    {
+        juce::StringArray ids;
+        appendListed (ids, PS::Sequencer::seqParameterList);
+        kept.push_back (takeSnapshot (sequencerSnapshotType, ids));
+    }
+
+    if (isSectionLocked (Constants::StateNodes::FXLockState))
+    {
+        juce::StringArray ids;
+        appendListed (ids, PS::Delay::delayParameterList);
+        appendListed (ids, PS::Reverb::reverbParameterList);
+        kept.push_back (takeSnapshot (fxSnapshotType, ids));
+    }
+
+    // The user's tuning and the meta parameters (module locks, group solo
+    // and mute) belong to the instance, not to the patch: neither the reset
+    // nor the patch touches them.
+    const auto patchLeavesAlone = [] (const juce::RangedAudioParameter& param)
+    {
+        return param.isMetaParameter() || param.paramID == PS::Global::GlobalTune;
+    };
+
+    // Parameters the patch does not name go to their defaults.
+    std::unordered_set<juce::String> named;
+
+    for (const auto& child : parameterData)
+        named.insert (child.getProperty (PatchTreeIds::id).toString());
+
+    for (const auto& child : parameters.state)
+    {
+        if (! child.hasType (PatchTreeIds::param))
+            continue;
+
+        const auto id = child.getProperty (PatchTreeIds::id).toString();
+
+        if (named.count (id) != 0)
+            continue;
+
+        if (auto* param = parameters.getParameter (id); param != nullptr && ! patchLeavesAlone (*param))
+            setNotifying (*param, param->getDefaultValue());
+    }
+
+    // The patch, in its own order; a repeated id is applied again and the
+    // last one wins.
+    juce::RangedAudioParameter* patchEditMode = nullptr;
+    int patchEditModeValue = 0;
+
+    for (const auto& child : parameterData)
+    {
+        auto* param = parameters.getParameter (child.getProperty (PatchTreeIds::id).toString());
+
+        if (param == nullptr || patchLeavesAlone (*param))
+            continue;
+
+        if (param == editMode)
+        {
+            patchEditMode = param;
+            patchEditModeValue = static_cast<int> (child.getProperty (PatchTreeIds::value));
+            continue;
+        }
+
+        if (! child.hasProperty (PatchTreeIds::value))
+            continue;
+
+        setNotifying (*param, param->convertTo0to1 (readPlainValue (child.getProperty (PatchTreeIds::value))));
+    }
+
+    for (auto& snapshot : kept)
+        setParamValuesFromState (snapshot);
+
+    // Last, so that no module value above went through an offset link.
+    if (patchEditMode != nullptr)
+        setNotifying (*patchEditMode, patchEditMode->convertTo0to1 (static_cast<float> (patchEditModeValue)));
 }

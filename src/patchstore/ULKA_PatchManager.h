@@ -23,7 +23,26 @@ public:
                        Locations locations, std::unique_ptr<PatchLibrary> library = nullptr);
     ~ULKA_PatchManager() override;
 
+    // Applies a patch's "parameter_data" (plain values) with the locks
+    // respected: locked modules, the two group lock switches and locked
+    // sequencer or effect sections end with the values they had before;
+    // parameters the patch lacks go to their defaults, except "GlobalTune"
+    // and the meta parameters, which a patch never changes; "EditMode" is
+    // set from the patch last. Runs on the caller's thread.
+    void restoreParameters (juce::ValueTree parameterData) override;
+
+    // Sets every parameter named by a child's "id" to the child's plain
+    // "value", with notification. Unknown ids are skipped.
+    void setParamValuesFromState (juce::ValueTree snapshot);
+
     juce::ValueTree& perInstanceState;
+
+private:
+    // The plain values of the named parameters, as "PARAM" children of a tree
+    // of the given type.
+    juce::ValueTree takeSnapshot (const juce::Identifier& type, const juce::StringArray& ids) const;
+    bool isModuleLocked (int moduleNumber) const;
+    bool isSectionLocked (const juce::Identifier& lockNode) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ULKA_PatchManager)
 };

@@ -9,11 +9,9 @@
 
 namespace
 {
-const juce::Identifier voiceNodeType { "voice" };
-const juce::Identifier voiceNodeId { "id" };
-const juce::Identifier sectionLockState { "State" };
-const juce::Identifier sequencerLockNode { "SequencerLockState" };
-const juce::Identifier fxLockNode { "FXLockState" };
+
+// (Moves to the user paths once they exist.)
+const juce::String startUpPatchName { "Standing On The Shoulders Of Giants V2" };
 
 // "voice" + one digit: what precedes the suffix in every module parameter ID.
 constexpr int modulePrefixLength = 6;
@@ -106,7 +104,10 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     createSectionLockNodes();
 
-    // (The start-up patch is selected here.)
+    // AAX hosts get it when the editor first opens. Selecting the patch loads
+    // it, so the patch listener runs during construction.
+    if (wrapperType != wrapperType_AAX)
+        patchManager.getLibrary().selectPatch (startUpPatchName, true);
     // (The user settings are listened to and replayed here.)
 
     initTavoLockFlags();
@@ -238,10 +239,10 @@ void UlkaAudioProcessor::prefillDriftNoise()
 
 void UlkaAudioProcessor::createSectionLockNodes()
 {
-    for (const auto& type : { sequencerLockNode, fxLockNode })
+    for (const auto& type : { Constants::StateNodes::SequencerLockState, Constants::StateNodes::FXLockState })
     {
         auto node = parameters.state.getOrCreateChildWithName (type, nullptr);
-        node.setProperty (sectionLockState, 0, nullptr);
+        node.setProperty (Constants::StateNodes::LockState, 0, nullptr);
     }
 }
 
@@ -250,8 +251,8 @@ void UlkaAudioProcessor::createModuleLockNodes()
     // Appended before listening, so creating them raises no slot.
     for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
     {
-        juce::ValueTree node (voiceNodeType);
-        node.setProperty (voiceNodeId, juce::String (moduleNumber), nullptr);
+        juce::ValueTree node (Constants::StateNodes::VoiceNode);
+        node.setProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber), nullptr);
         node.setProperty (Constants::StateNodes::TavoLock, 0, nullptr);
         perInstanceState.appendChild (node, nullptr);
     }
@@ -293,12 +294,16 @@ void UlkaAudioProcessor::writeToTavoUpdatesQueue (std::pair<int, bool> update) n
 
 void UlkaAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // (The user-settings tree's engine settings are applied here.)
+    if (tree.hasType (Constants::StateNodes::UserStateNode))
+    {
+        applyUserSetting (tree, property);
+        return;
+    }
 
-    if (tree.hasType (voiceNodeType) && property == Constants::StateNodes::TavoLock)
+    if (tree.hasType (Constants::StateNodes::VoiceNode) && property == Constants::StateNodes::TavoLock)
     {
         // A restored state may carry any id; only 1-8 name a module.
-        const int moduleNumber = tree.getProperty (voiceNodeId);
+        const int moduleNumber = tree.getProperty (Constants::StateNodes::VoiceId);
 
         if (moduleNumber < 1 || moduleNumber > numModules)
             return;

@@ -101,6 +101,12 @@ public:
     void prePatchChange (KwJuce_UniversalPatchManager*) override;
     void patchApplied (KwJuce_UniversalPatchManager*) override;
     void patchChanged (KwJuce_UniversalPatchManager*) override;
+    // A patch whose "GlobalTempo" is 0 plays at 120 bpm: the parameter moves.
+    void replaceZeroTempo();
+
+    // A user setting that acts on the engine (ProcessorUserSettings.cpp);
+    // other properties are ignored. Message thread.
+    void applyUserSetting (const juce::ValueTree& settings, const juce::Identifier& property);
 
     // Per-instance tree: a module's "lock" reaches the audio thread through
     // its hand-off slot.

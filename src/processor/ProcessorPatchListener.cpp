@@ -1,5 +1,12 @@
 #include "processor/PluginProcessor.h"
 
+#include "params/ParameterSuffix.h"
+
+namespace
+{
+constexpr float fallbackTempo = 120.0f;
+}
+
 void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
 {
     // The text display shows the new patch's name.
@@ -11,6 +18,8 @@ void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
 
 void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)
 {
+    replaceZeroTempo();
+
     // Released here, on the applying thread, not in patchChanged: after a
     // restore off the message thread patchChanged needs a message loop, and
     // an offline render has none.
@@ -19,5 +28,21 @@ void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)
 
 void UlkaAudioProcessor::patchChanged (KwJuce_UniversalPatchManager*)
 {
+    // (While MIDI learn is armed, "setLearnMode" is sent to the editor here.)
+
+    replaceZeroTempo();
     patchLoading.exchange (false);
+}
+
+void UlkaAudioProcessor::replaceZeroTempo()
+{
+    // Patches that never set a tempo store 0; they play at 120 bpm.
+    auto* tempo = parameters.getParameter (ParameterSuffix::Global::GlobalTempo);
+
+    if (tempo == nullptr || tempo->getValue() != 0.0f)
+        return;
+
+    const float normalised = tempo->convertTo0to1 (fallbackTempo);
+    tempo->setValue (normalised);
+    tempo->sendValueChangedMessageToListeners (normalised);
 }
