@@ -106,6 +106,7 @@ public:
 
     // Audio thread: calls visit (const Mapping&) for every assignment of this
     // controller, in parameter ID order. Never waits and never allocates.
+    // One thread at a time: the table in use is marked in a single slot.
     template <typename Visitor>
     void forEachMappingOf (int controller, Visitor&& visit) const noexcept
     {

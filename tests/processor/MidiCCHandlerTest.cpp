@@ -136,6 +136,10 @@ TEST_F (MidiCCTest, FirstStartHasTheDefaultTreeAndWritesTheFileOnlyWhenItGoes)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("MidiCCMappings"));
     EXPECT_EQ (xml->getNumChildElements(), 609);
+
+    // Written beside the file and renamed into place: no temporary stays.
+    const auto leftovers = mappingFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*midicc*");
+    EXPECT_EQ (leftovers.size(), 1);
 }
 
 TEST_F (MidiCCTest, LearningAssignsTheControllerAndRelearningDropsTheOldOne)
