@@ -100,7 +100,8 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // Binding runs no callback: the first block's drain brings the values in.
     SimpleObject::attachJuceParameters (parameters);
 
-    // (The MIDI CC mappings are loaded here.)
+    // Needs the host parameters bound: each assignment holds its parameter.
+    midiCCHandler.loadMappings();
 
     createSectionLockNodes();
 

@@ -10,6 +10,7 @@
 #include "engine/framework/SimpleParam.h"
 #include "engine/framework/SimpleUndo.h"
 #include "processor/DriftNoise.h"
+#include "processor/MidiCCHandler.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "processor/ThreadSafeValue.h"
 #include "patchstore/ULKA_PatchManager.h"
@@ -39,7 +40,8 @@ class ulkavoice;
 //
 // Implementation: PluginProcessor.cpp (construction, destruction, host
 // answers, hand-offs), ProcessorAudioBlock.cpp (prepareToPlay, the audio
-// block), ProcessorMidiInput.cpp (MIDI input).
+// block), ProcessorMidiInput.cpp (MIDI input), ProcessorMidiCC.cpp
+// (controller assignments).
 class UlkaAudioProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorParameter::Listener,
                           public juce::ActionBroadcaster,
@@ -123,6 +125,11 @@ public:
 
     // Turns the block's MIDI into engine actions. Audio thread.
     void processMidi (juce::MidiBuffer& midiMessages, int numSamples);
+
+    // After a patch change: while MIDI learn is armed, asks the editor to
+    // refresh its learn display (action message "setLearnMode"). To be
+    // called from patchChanged.
+    void announceLearnModeAfterPatchChange();
 
     //==============================================================================
     // VoiceModuleHost
@@ -232,7 +239,8 @@ public:
     // Slot i carries the lock state of module i + 1 to the audio thread.
     std::array<kestrow::ThreadSafeValue, numModules> tavoLockFlags;
 
-    // (The MIDI CC handler is declared here.)
+    // MIDI controller assignments and MIDI learn (ProcessorMidiCC.cpp).
+    MidiCCHandler midiCCHandler { parameters };
 
     // Notes that module panels play on single modules: (module 1-8, message).
     LockFreeQueue<std::pair<int, juce::MidiMessage>, queueCapacity> tavoNoteQueue;
@@ -449,8 +457,7 @@ private:
     // Notes the module panels queued for single modules.
     void playEditorNotes();
 
-    // MIDI input hooks; empty until the sequencer and the MIDI CC handler
-    // exist. The key hooks return true when the sequencer's keyboard
+    // MIDI input hooks; the sequencer's are empty until it exists. The key hooks return true when the sequencer's keyboard
     // functions took the key (the sequencer plays through the allocator),
     // false when the key plays the instrument.
     bool sequencerTakesKeyDown (int noteNumber, int noteVelocity);
@@ -458,7 +465,7 @@ private:
     // Controller 123: the sequencer forgets its held keys.
     void sequencerAllNotesOff();
     // Controllers other than 64 and 123: to MIDI learn while it is armed,
-    // else to the parameters mapped to them.
+    // else to the parameters mapped to them (ProcessorMidiCC.cpp).
     void handleMappedController (int channel, int controller, int value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UlkaAudioProcessor)

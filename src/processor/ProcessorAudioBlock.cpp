@@ -44,8 +44,6 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     for (auto& reverb : reverbs)
         reverb.setSampleRate (static_cast<float> (newSampleRate));
 
-    // (The MIDI learn collector is reset here.)
-
     // Every module starts from silence, and the allocator forgets the keys
     // it held: mono and legato modes would otherwise bring back notes
     // whose key-up was never seen.

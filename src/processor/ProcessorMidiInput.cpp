@@ -222,11 +222,9 @@ void UlkaAudioProcessor::playEditorNotes()
 }
 
 //==============================================================================
-// Hooks for the keyboard functions of the step sequencer and for controller
-// mappings. Until those exist, keys always play the instrument and other
-// controllers do nothing.
+// Hooks for the keyboard functions of the step sequencer. Until it exists,
+// keys always play the instrument. (Controller mappings: ProcessorMidiCC.cpp.)
 
 bool UlkaAudioProcessor::sequencerTakesKeyDown (int, int) { return false; }
 bool UlkaAudioProcessor::sequencerTakesKeyUp (int) { return false; }
 void UlkaAudioProcessor::sequencerAllNotesOff() {}
-void UlkaAudioProcessor::handleMappedController (int, int, int) {}
