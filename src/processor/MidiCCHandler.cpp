@@ -1,10 +1,10 @@
 #include "processor/MidiCCHandler.h"
 
 #include "params/ParameterSuffix.h"
+#include "patchstore/AtomicFileWriter.h"
 #include "processor/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 namespace
@@ -48,38 +48,6 @@ bool isEnvelopeTime (const juce::String& suffix)
 {
     using namespace ParameterSuffix::TAVO;
     return suffix == env1attack || suffix == env2attack || suffix == env1decay || suffix == env2decay;
-}
-
-// Writes the whole document to a hidden file beside target and renames it
-// over target only once it is complete, so that a failed or interrupted write
-// never leaves a half-written mapping file. Failures are not reported to the
-// user; the previous file then stays as it was.
-bool writeXmlReplacingFile (const juce::XmlElement& xml, const juce::File& target)
-{
-    if (target.isDirectory() || target.getParentDirectory().createDirectory().failed())
-        return false;
-
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (out.failedToOpen())
-            return false;
-
-        xml.writeTo (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // rename() replaces the target in one step; where it cannot, JUCE's move
-    // (which removes the target first) is the fallback.
-    if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    return temporary.overwriteTargetFileWithTemporary();
 }
 }
 
@@ -283,7 +251,11 @@ void MidiCCHandler::writeMappingsFile() const
         return;
 
     if (const auto xml = tree.createXml())
-        writeXmlReplacingFile (*xml, juce::File (Paths::getPathToMidiCCXML()));
+        AtomicFileWriter::write (juce::File (Paths::getPathToMidiCCXML()), [&xml] (juce::OutputStream& out)
+        {
+            xml->writeTo (out);
+            return true;
+        });
 }
 
 //==============================================================================

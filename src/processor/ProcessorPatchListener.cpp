@@ -28,7 +28,7 @@ void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)
 
 void UlkaAudioProcessor::patchChanged (KwJuce_UniversalPatchManager*)
 {
-    // (While MIDI learn is armed, "setLearnMode" is sent to the editor here.)
+    announceLearnModeAfterPatchChange();
 
     replaceZeroTempo();
     patchLoading.exchange (false);
