@@ -38,12 +38,6 @@ juce::Typeface::Ptr loadFace (const char* data, int size)
     return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
 }
 
-juce::Font captionFace (float height)
-{
-    static const auto face = loadFace (BinaryData::OPTIMA_TTF, BinaryData::OPTIMA_TTFSize);
-    return juce::Font (face).withHeight (height);
-}
-
 juce::Font heavyFace (float height)
 {
     static const auto face = loadFace (BinaryData::Optima_Medium_ttf, BinaryData::Optima_Medium_ttfSize);
@@ -246,8 +240,8 @@ void drawSortIcon (Graphics& g, float s)
 }
 
 // ---------------------------------------------------------------------------
-// The emblem: a ring of eight marks (one per voice module) around a bold V,
-// with the brand's orange dot in its fork.
+// The emblem: a heavy ring around a bold V, with the brand's orange dot
+// resting in its fork.
 
 void drawEmblem (Graphics& g, Rectangle<float> area, Colour ink, Colour accent, bool simplified)
 {
@@ -255,47 +249,39 @@ void drawEmblem (Graphics& g, Rectangle<float> area, Colour ink, Colour accent, 
     const auto c = area.getCentre();
     const float outer = 0.5f * size;
 
+    // Small renditions get heavier strokes so that they stay crisp at a few
+    // dozen pixels.
+    const float ringWidth = (simplified ? 0.15f : 0.11f) * outer;
+    const float ringRadius = outer - 0.5f * ringWidth;
     g.setColour (ink);
-    if (! simplified)
-    {
-        for (int i = 0; i < 8; ++i)
-        {
-            const float angle = (static_cast<float> (i) + 0.5f) * pi / 4.0f;
-            Path tick;
-            tick.startNewSubPath (c.getPointOnCircumference (0.8f * outer, angle));
-            tick.lineTo (c.getPointOnCircumference (0.95f * outer, angle));
-            g.strokePath (tick, roundStroke (0.07f * outer));
-        }
-    }
-
     Path ring;
-    const float ringRadius = simplified ? 0.86f * outer : 0.68f * outer;
     ring.addEllipse (c.x - ringRadius, c.y - ringRadius, 2.0f * ringRadius, 2.0f * ringRadius);
-    g.strokePath (ring, PathStrokeType ((simplified ? 0.12f : 0.07f) * outer));
+    g.strokePath (ring, PathStrokeType (ringWidth));
 
-    const float vr = simplified ? 0.55f * outer : 0.46f * outer;
+    const float vr = 0.56f * outer;
+    const float stroke = (simplified ? 0.25f : 0.2f) * outer;
     Path v;
-    v.startNewSubPath (c.x - 0.82f * vr, c.y - 0.62f * vr);
-    v.lineTo (c.x, c.y + 0.78f * vr);
-    v.lineTo (c.x + 0.82f * vr, c.y - 0.62f * vr);
-    g.strokePath (v, PathStrokeType ((simplified ? 0.24f : 0.16f) * outer, PathStrokeType::mitered,
-                                     PathStrokeType::butt));
+    v.startNewSubPath (c.x - 0.78f * vr, c.y - 0.6f * vr);
+    v.lineTo (c.x, c.y + 0.72f * vr);
+    v.lineTo (c.x + 0.78f * vr, c.y - 0.6f * vr);
+    g.strokePath (v, PathStrokeType (stroke, PathStrokeType::mitered, PathStrokeType::butt));
 
     g.setColour (accent);
-    const float dot = (simplified ? 0.22f : 0.17f) * outer;
-    g.fillEllipse (c.x - dot, c.y - 0.5f * vr - dot, 2.0f * dot, 2.0f * dot);
+    const float dot = (simplified ? 0.2f : 0.16f) * outer;
+    g.fillEllipse (c.x - dot, c.y - 0.42f * vr - dot, 2.0f * dot, 2.0f * dot);
 }
 
+// The lined variant: the emblem inside a fine engraved outer ring.
 void drawEmblemWithRules (Graphics& g, float w, float h)
 {
     const float size = juce::jmin (w, h);
-    const auto area = Rectangle<float> (w, h).withSizeKeepingCentre (0.62f * size, 0.62f * size);
-    drawEmblem (g, area, palette::ink, palette::orange, size < 48.0f);
-    g.setColour (palette::ink.withAlpha (0.85f));
-    const float lineHeight = juce::jmax (1.0f, 0.03f * size);
-    const float y = 0.5f * h - 0.5f * lineHeight;
-    g.fillRect (0.0f, y, area.getX() - 0.06f * size, lineHeight);
-    g.fillRect (area.getRight() + 0.06f * size, y, w - area.getRight() - 0.06f * size, lineHeight);
+    const auto bounds = Rectangle<float> (w, h);
+    drawEmblem (g, bounds.withSizeKeepingCentre (0.74f * size, 0.74f * size), palette::ink, palette::orange,
+                size < 48.0f);
+    const float line = juce::jmax (1.0f, 0.018f * size);
+    const auto ringArea = bounds.withSizeKeepingCentre (size - 2.0f * line, size - 2.0f * line);
+    g.setColour (palette::ink.withAlpha (0.7f));
+    g.drawEllipse (ringArea, line);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +303,7 @@ void drawBrandLogo (Graphics& g, float w, float h)
 {
     const auto emblemArea = Rectangle<float> (0.0f, 0.0f, h, h).reduced (0.08f * h);
     drawEmblem (g, emblemArea, palette::ink, palette::orange, h < 48.0f);
-    const auto letters = fitted (textOutline (captionFace (100.0f), "VALDREN", 0.3f),
+    const auto letters = fitted (textOutline (heavyFace (100.0f), "VALDREN", 0.26f),
                                  { 1.12f * h, 0.24f * h, w - 1.16f * h, 0.52f * h },
                                  juce::Justification::centredLeft);
     g.setColour (palette::ink);
@@ -403,47 +389,49 @@ void drawLed (Graphics& g, float w, float h)
 void drawButtonFrame (Graphics& g, Rectangle<float> frame, bool lit)
 {
     const float s = frame.getWidth();
-    const float border = 0.035f * s;
 
-    // Rim: dark and nearly opaque, so the square keeps a crisp edge at any size.
-    g.setColour (Colour (0xff1e1f1b).withAlpha (0.85f));
+    // Rim: a dark, nearly opaque hairline, so the square keeps a crisp edge
+    // at any size.
+    const float rimWidth = 0.025f * s;
+    g.setColour (Colour (0xff1e1f1b).withAlpha (0.8f));
     Path rim;
     rim.addRectangle (frame);
     rim.setUsingNonZeroWinding (false);
-    rim.addRectangle (frame.reduced (border));
+    rim.addRectangle (frame.reduced (rimWidth));
     g.fillPath (rim);
 
-    const auto face = frame.reduced (border);
-    const float bevel = 0.06f * s;
-
-    // Bevel: light from the top left.
+    // Bevel: light from above, each edge fading towards the face.
+    const auto o = frame.reduced (rimWidth);
+    const auto i = o.reduced (0.055f * s);
+    const auto edge = [&g] (Path p, Point<float> from, Point<float> to, Colour colour)
+    {
+        g.setGradientFill (ColourGradient (colour, from, colour.withMultipliedAlpha (0.35f), to, false));
+        g.fillPath (p);
+    };
     Path top, left, bottom, right;
-    const auto o = face, i = face.reduced (bevel);
     top.addQuadrilateral (o.getX(), o.getY(), o.getRight(), o.getY(), i.getRight(), i.getY(), i.getX(), i.getY());
     left.addQuadrilateral (o.getX(), o.getY(), i.getX(), i.getY(), i.getX(), i.getBottom(), o.getX(), o.getBottom());
     bottom.addQuadrilateral (o.getX(), o.getBottom(), i.getX(), i.getBottom(), i.getRight(), i.getBottom(),
                              o.getRight(), o.getBottom());
     right.addQuadrilateral (o.getRight(), o.getY(), o.getRight(), o.getBottom(), i.getRight(), i.getBottom(),
                             i.getRight(), i.getY());
-    g.setColour (palette::white.withAlpha (0.38f));
-    g.fillPath (top);
-    g.setColour (palette::white.withAlpha (0.2f));
-    g.fillPath (left);
-    g.setColour (Colour (0xff000000).withAlpha (0.32f));
-    g.fillPath (bottom);
-    g.setColour (Colour (0xff000000).withAlpha (0.2f));
-    g.fillPath (right);
+    edge (top, o.getTopLeft(), { o.getX(), i.getY() }, palette::white.withAlpha (0.45f));
+    edge (left, o.getTopLeft(), { i.getX(), o.getY() }, palette::white.withAlpha (0.22f));
+    edge (bottom, o.getBottomLeft(), { o.getX(), i.getBottom() }, Colour (0xff000000).withAlpha (0.34f));
+    edge (right, o.getTopRight(), { i.getRight(), o.getY() }, Colour (0xff000000).withAlpha (0.22f));
 
     // Face: a soft vertical shading so the cap reads as slightly domed.
-    ColourGradient shade (palette::white.withAlpha (0.16f), i.getX(), i.getY(), Colour (0xff000000).withAlpha (0.12f),
+    ColourGradient shade (palette::white.withAlpha (0.14f), i.getX(), i.getY(), Colour (0xff000000).withAlpha (0.1f),
                           i.getX(), i.getBottom(), false);
     g.setGradientFill (shade);
     g.fillRect (i);
 
+    // Lit: the lamp behind the cap shines through its middle.
     if (lit)
     {
-        ColourGradient glow (palette::white.withAlpha (0.5f), i.getCentre(), palette::white.withAlpha (0.0f),
-                             i.getCentre().translated (0.5f * i.getWidth(), 0.0f), true);
+        ColourGradient glow (palette::white.withAlpha (0.55f), i.getCentre(), palette::white.withAlpha (0.0f),
+                             i.getCentre().translated (0.55f * i.getWidth(), 0.0f), true);
+        glow.addColour (0.5, palette::white.withAlpha (0.22f));
         g.setGradientFill (glow);
         g.fillRect (i);
     }
@@ -531,9 +519,9 @@ const std::map<juce::String, Painter>& painters()
         { "small_8tavo.png", drawEmblemWithRules },
         { "small_8tavo_nolines.png", [] (Graphics& g, float w, float h)
           { drawEmblem (g, Rectangle<float> (w, h).reduced (1.0f), palette::ink, palette::orange, true); } },
-        { "Small_Zoom.png", [] (Graphics& g, float w, float h)
+        { "Small_Zoom.png", drawEmblemWithRules },
+        { "Small_Zoom_nolines.png", [] (Graphics& g, float w, float h)
           { drawEmblem (g, Rectangle<float> (w, h).reduced (2.0f), palette::ink, palette::orange, false); } },
-        { "Small_Zoom_nolines.png", drawEmblemWithRules },
         { "Ulka_Standalone2_16x16x32.png", drawAppIcon },
         { "Ulka_Standalone2_32x32x32.png", drawAppIcon },
         { "Ulka_Standalone2_128x128x32.png", drawAppIcon },
@@ -640,8 +628,8 @@ juce::String UlkaArtwork::brandMarkSvg()
            "M50 2 A48 48 0 1 1 50 98 A48 48 0 1 1 50 2 Z "
            "M50 8 A42 42 0 1 0 50 92 A42 42 0 1 0 50 8 Z\"/>\n"
            "  <path fill=\"#000000\" d=\""
-           "M30 24 L40 24 L40 48 L61 24 L74 24 L50 51 L64 65 L57 72 L44 58 L40 62 L40 76 L30 76 Z\"/>\n"
-           "  <circle fill=\"#000000\" cx=\"68\" cy=\"72\" r=\"6\"/>\n"
+           "M30 24 L40 24 L40 47 L60 24 L73 24 L50 50 L60 60 L53 67 L44 57 L40 61 L40 76 L30 76 Z\"/>\n"
+           "  <circle fill=\"#000000\" cx=\"65\" cy=\"72\" r=\"5.5\"/>\n"
            "</svg>\n";
 }
 
