@@ -14,6 +14,9 @@ using ulka::artwork::UlkaArtwork;
 
 const juce::Colour cream { 0xffeae2d6 };
 const juce::Colour ink { 0xff31322d };
+// The fills that the backlit button paints under its picture, unlit and lit.
+const juce::Colour buttonOff = juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f);
+const juce::Colour buttonOn = juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f);
 
 juce::File imageFolder()
 {
@@ -36,8 +39,8 @@ juce::Image embedded (const char* resourceName)
     return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
 }
 
-// Mean brightness (0 to 1) of an area, weighted by alpha, of the picture drawn
-// over a mid-grey fill, the way a button's colour shows through it.
+// Mean brightness (0 to 1) of an area of the picture drawn over a plain
+// ground, the way a button's fill colour shows through it.
 float meanBrightnessOver (const juce::Image& picture, juce::Rectangle<int> area, juce::Colour fill)
 {
     juce::Image composed (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
@@ -88,17 +91,19 @@ TEST (Artwork, RegeneratingGivesTheCommittedBytes)
 
 TEST (Artwork, TwoFramePicturesAreUnlitLeftAndLitRight)
 {
+    // Over one and the same ground, the right frame must be the brighter:
+    // swapped or identical frames fail. The button is checked over both of
+    // its fills.
     struct Case
     {
         const char* name;
-        juce::Colour offFill, onFill;
+        juce::Colour ground;
     };
-    // The button is drawn over its own fill colours; the LED over nothing.
     const Case cases[] {
-        { "UlkaBtn_trans_png", juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f),
-          juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f) },
-        { "ULKA_LED_LG_png", cream, cream },
-        { "ULKA_LED_SM_png", cream, cream },
+        { "UlkaBtn_trans_png", buttonOff },
+        { "UlkaBtn_trans_png", buttonOn },
+        { "ULKA_LED_LG_png", cream },
+        { "ULKA_LED_SM_png", cream },
     };
     for (const auto& c : cases)
     {
@@ -107,9 +112,9 @@ TEST (Artwork, TwoFramePicturesAreUnlitLeftAndLitRight)
         ASSERT_TRUE (picture.isValid());
         ASSERT_EQ (picture.getWidth(), 2 * picture.getHeight());
         const int frame = picture.getWidth() / 2;
-        const float off = meanBrightnessOver (picture, { 0, 0, frame, frame }, c.offFill);
-        const float on = meanBrightnessOver (picture, { frame, 0, frame, frame }, c.onFill);
-        EXPECT_GT (on, off + 0.05f);
+        const float off = meanBrightnessOver (picture, { 0, 0, frame, frame }, c.ground);
+        const float on = meanBrightnessOver (picture, { frame, 0, frame, frame }, c.ground);
+        EXPECT_GT (on, off + 0.03f);
     }
 
     // The button's frames let its fill show through: the middle of each
@@ -187,9 +192,6 @@ private:
     juce::Graphics g;
     int cursorX = gap, cursorY = gap, rowHeight = 0, validImages = 0;
 };
-
-const juce::Colour buttonOff = juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f);
-const juce::Colour buttonOn = juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f);
 
 // Icons tinted the way the browser tints them (white, accent), large and at list size.
 void placeIcons (ContactSheet& sheet)
@@ -284,26 +286,29 @@ void placeAtSize (ContactSheet& sheet, std::initializer_list<const char*> names,
     }
 }
 
+// The read-outs with text over them, as the strip shows them.
 void placeScreens (ContactSheet& sheet)
 {
-    const auto screen = embedded ("Ulka_screenv2_png");
-    sheet.place ("Ulka_screenv2_png", screen, 820, 103, cream,
-                 [screen] (juce::Graphics& g, juce::Rectangle<int> r)
-                 {
-                     g.drawImage (screen, r.toFloat(), juce::RectanglePlacement::stretchToFit);
-                     g.setColour (juce::Colours::white);
-                     g.setFont (0.4f * static_cast<float> (r.getHeight()));
-                     g.drawText ("Welcome to Ulka", r, juce::Justification::centred, false);
-                 });
-    const auto bpm = embedded ("Ulka_BPM_screen_png");
-    sheet.place ("Ulka_BPM_screen_png", bpm, 150, 102, cream,
-                 [bpm] (juce::Graphics& g, juce::Rectangle<int> r)
-                 {
-                     g.drawImage (bpm, r.toFloat(), juce::RectanglePlacement::stretchToFit);
-                     g.setColour (juce::Colours::white);
-                     g.setFont (0.45f * static_cast<float> (r.getHeight()));
-                     g.drawText ("120", r, juce::Justification::centred, false);
-                 });
+    struct Screen
+    {
+        const char* name;
+        int width, height;
+        const char* text;
+        float textHeight;
+    };
+    for (const auto& screen : { Screen { "Ulka_screenv2_png", 820, 103, "Welcome to Ulka", 0.4f },
+                                Screen { "Ulka_BPM_screen_png", 150, 102, "120", 0.45f } })
+    {
+        const auto image = embedded (screen.name);
+        sheet.place (screen.name, image, screen.width, screen.height, cream,
+                     [image, screen] (juce::Graphics& g, juce::Rectangle<int> r)
+                     {
+                         g.drawImage (image, r.toFloat(), juce::RectanglePlacement::stretchToFit);
+                         g.setColour (juce::Colours::white);
+                         g.setFont (screen.textHeight * static_cast<float> (r.getHeight()));
+                         g.drawText (screen.text, r, juce::Justification::centred, false);
+                     });
+    }
 }
 
 // The two vector marks, recoloured the way the settings button does, large and small.

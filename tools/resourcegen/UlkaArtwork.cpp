@@ -426,13 +426,19 @@ void drawButtonFrame (Graphics& g, Rectangle<float> frame, bool lit)
     g.setGradientFill (shade);
     g.fillRect (i);
 
-    // Lit: the lamp behind the cap shines through its middle.
+    // Lit: the lamp behind the cap shines through it, brightest in the
+    // middle. Unlit: the cap is a shade duller than its colour.
     if (lit)
     {
-        ColourGradient glow (palette::white.withAlpha (0.55f), i.getCentre(), palette::white.withAlpha (0.0f),
-                             i.getCentre().translated (0.55f * i.getWidth(), 0.0f), true);
-        glow.addColour (0.5, palette::white.withAlpha (0.22f));
+        ColourGradient glow (palette::white.withAlpha (0.6f), i.getCentre(), palette::white.withAlpha (0.12f),
+                             i.getCentre().translated (0.6f * i.getWidth(), 0.0f), true);
+        glow.addColour (0.5, palette::white.withAlpha (0.3f));
         g.setGradientFill (glow);
+        g.fillRect (i);
+    }
+    else
+    {
+        g.setColour (Colour (0xff000000).withAlpha (0.08f));
         g.fillRect (i);
     }
 }
