@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 
 namespace ulka::artwork
 {
@@ -21,13 +20,13 @@ using juce::Rectangle;
 constexpr float pi = juce::MathConstants<float>::pi;
 
 // The instrument's palette: warm cream panels with charcoal ink, an orange
-// brand accent, the amber of the lit buttons and the dark read-out glass.
+// brand accent and the dark read-out glass. (The buttons' amber is painted by
+// the buttons themselves, under their translucent picture.)
 namespace palette
 {
 const Colour ink { 0xff31322d };
 const Colour cream { 0xffeae2d6 };
 const Colour orange { 0xffe8672e };
-const Colour amber { 0xfff8d576 };
 const Colour glass { 0xff2f2d2e };
 const Colour white { 0xffffffff };
 const Colour ledRed { 0xffff3d24 };
@@ -461,7 +460,7 @@ void drawScreen (Graphics& g, float w, float h)
     g.fillRoundedRectangle (area, corner);
 
     const auto glassArea = area.reduced (0.05f * h);
-    ColourGradient body (Colour (0xff3a3839), 0.0f, glassArea.getY(), Colour (0xff222021), 0.0f,
+    ColourGradient body (palette::glass.brighter (0.2f), 0.0f, glassArea.getY(), palette::glass.darker (0.35f), 0.0f,
                          glassArea.getBottom(), false);
     g.setGradientFill (body);
     g.fillRoundedRectangle (glassArea, 0.6f * corner);
@@ -494,49 +493,90 @@ void drawAppIcon (Graphics& g, float w, float h)
 
 using Painter = std::function<void (Graphics&, float, float)>;
 
-const std::map<juce::String, Painter>& painters()
+struct Picture
 {
-    static const std::map<juce::String, Painter> all {
-        { "exit_icon.png", [] (Graphics& g, float w, float) { drawExitIcon (g, w); } },
-        { "alpha_icon_small.png", [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
-        { "alpha_icon.png", [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
-        { "delete_icon.png", [] (Graphics& g, float w, float) { drawDeleteIcon (g, w); } },
-        { "folder_icon.png", [] (Graphics& g, float w, float) { drawFolderIcon (g, w); } },
-        { "Kw-logo-orange-dot.png", [] (Graphics& g, float w, float h)
-          { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::ink); } },
-        { "Kw-logo-white-orange-dot.png", [] (Graphics& g, float w, float h)
-          { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::white); } },
-        { "heart_icon.png", [] (Graphics& g, float w, float) { drawHeartIcon (g, w); } },
-        { "heart_outline_icon.png", [] (Graphics& g, float w, float) { drawHeartOutlineIcon (g, w); } },
-        { "minus_icon.png", [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, false); } },
-        { "plus_icon.PNG", [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, true); } },
-        { "refresh_icon.PNG", [] (Graphics& g, float w, float) { drawRefreshIcon (g, w); } },
-        { "sort_icon.png", [] (Graphics& g, float w, float) { drawSortIcon (g, w); } },
-        { "ULKA_LED_LG.png", drawLed },
-        { "ULKA_LED_SM.png", drawLed },
-        { "ULKA_LOGO_LG.png", drawProductLogo },
-        { "ULKA_LOGO_SM.png", drawProductLogo },
-        { "VALDREN_LOGO_LG.png", drawBrandLogo },
-        { "VALDREN_LOGO_SM.png", drawBrandLogo },
-        { "VALDREN_LOGO_GRAPHIC_LG.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
-        { "VALDREN_LOGO_GRAPHIC_SM.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
-        { "small_8tavo.png", drawEmblemWithRules },
-        { "small_8tavo_nolines.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (1.0f), palette::ink, palette::orange, true); } },
-        { "Small_Zoom.png", drawEmblemWithRules },
-        { "Small_Zoom_nolines.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (2.0f), palette::ink, palette::orange, false); } },
-        { "Ulka_Standalone2_16x16x32.png", drawAppIcon },
-        { "Ulka_Standalone2_32x32x32.png", drawAppIcon },
-        { "Ulka_Standalone2_128x128x32.png", drawAppIcon },
-        { "Ulka_Standalone2_256x256x32.png", drawAppIcon },
-        { "Ulka_Standalone2_512x512x32.png", drawAppIcon },
-        { "Ulka BPM screen.png", drawScreen },
-        { "Ulka screen-v2.png", drawScreen },
-        { "Ulka-Btn_trans.png", drawButton },
-        { "Kw Ulka Logo.png", drawPanelLogo },
+    PictureSpec spec;
+    Painter paint;
+};
+
+// Every picture with its size and how it is drawn.
+const std::vector<Picture>& allPictures()
+{
+    static const std::vector<Picture> all {
+        { { "exit_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawExitIcon (g, w); } },
+        { { "alpha_icon_small.png", 64, 64 },
+          [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
+        { { "alpha_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
+        { { "delete_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawDeleteIcon (g, w); } },
+        { { "folder_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawFolderIcon (g, w); } },
+        { { "Kw-logo-orange-dot.png", 400, 160 },
+          [] (Graphics& g, float w, float h)
+            { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::ink); } },
+        { { "Kw-logo-white-orange-dot.png", 400, 160 },
+          [] (Graphics& g, float w, float h)
+            { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::white); } },
+        { { "heart_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawHeartIcon (g, w); } },
+        { { "heart_outline_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawHeartOutlineIcon (g, w); } },
+        { { "minus_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, false); } },
+        { { "plus_icon.PNG", 256, 256 },
+          [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, true); } },
+        { { "refresh_icon.PNG", 256, 256 },
+          [] (Graphics& g, float w, float) { drawRefreshIcon (g, w); } },
+        { { "sort_icon.png", 256, 256 },
+          [] (Graphics& g, float w, float) { drawSortIcon (g, w); } },
+        { { "ULKA_LED_LG.png", 176, 88 },
+          drawLed },
+        { { "ULKA_LOGO_LG.png", 214, 74 },
+          drawProductLogo },
+        { { "VALDREN_LOGO_GRAPHIC_LG.png", 332, 308 },
+          [] (Graphics& g, float w, float h)
+            { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
+        { { "VALDREN_LOGO_LG.png", 392, 74 },
+          drawBrandLogo },
+        { { "ULKA_LED_SM.png", 88, 44 },
+          drawLed },
+        { { "ULKA_LOGO_SM.png", 107, 37 },
+          drawProductLogo },
+        { { "VALDREN_LOGO_GRAPHIC_SM.png", 166, 154 },
+          [] (Graphics& g, float w, float h)
+            { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
+        { { "VALDREN_LOGO_SM.png", 196, 37 },
+          drawBrandLogo },
+        { { "small_8tavo.png", 30, 30 },
+          drawEmblemWithRules },
+        { { "small_8tavo_nolines.png", 30, 30 },
+          [] (Graphics& g, float w, float h)
+            { drawEmblem (g, Rectangle<float> (w, h).reduced (1.0f), palette::ink, palette::orange, true); } },
+        { { "Small_Zoom.png", 65, 65 },
+          drawEmblemWithRules },
+        { { "Small_Zoom_nolines.png", 65, 65 },
+          [] (Graphics& g, float w, float h)
+            { drawEmblem (g, Rectangle<float> (w, h).reduced (2.0f), palette::ink, palette::orange, false); } },
+        { { "Ulka_Standalone2_128x128x32.png", 128, 128 },
+          drawAppIcon },
+        { { "Ulka_Standalone2_16x16x32.png", 16, 16 },
+          drawAppIcon },
+        { { "Ulka_Standalone2_32x32x32.png", 32, 32 },
+          drawAppIcon },
+        { { "Ulka_Standalone2_256x256x32.png", 256, 256 },
+          drawAppIcon },
+        { { "Ulka_Standalone2_512x512x32.png", 512, 512 },
+          drawAppIcon },
+        { { "Ulka BPM screen.png", 200, 136 },
+          drawScreen },
+        { { "Ulka screen-v2.png", 1082, 136 },
+          drawScreen },
+        { { "Ulka-Btn_trans.png", 2048, 1024 },
+          drawButton },
+        { { "Kw Ulka Logo.png", 166, 65 },
+          drawPanelLogo },
     };
     return all;
 }
@@ -544,55 +584,26 @@ const std::map<juce::String, Painter>& painters()
 
 const std::vector<PictureSpec>& UlkaArtwork::pictures()
 {
-    static const std::vector<PictureSpec> all {
-        { "exit_icon.png", 256, 256 },
-        { "alpha_icon_small.png", 64, 64 },
-        { "alpha_icon.png", 256, 256 },
-        { "delete_icon.png", 256, 256 },
-        { "folder_icon.png", 256, 256 },
-        { "Kw-logo-orange-dot.png", 400, 160 },
-        { "Kw-logo-white-orange-dot.png", 400, 160 },
-        { "heart_icon.png", 256, 256 },
-        { "heart_outline_icon.png", 256, 256 },
-        { "minus_icon.png", 256, 256 },
-        { "plus_icon.PNG", 256, 256 },
-        { "refresh_icon.PNG", 256, 256 },
-        { "sort_icon.png", 256, 256 },
-        { "ULKA_LED_LG.png", 176, 88 },
-        { "ULKA_LOGO_LG.png", 214, 74 },
-        { "VALDREN_LOGO_GRAPHIC_LG.png", 332, 308 },
-        { "VALDREN_LOGO_LG.png", 392, 74 },
-        { "ULKA_LED_SM.png", 88, 44 },
-        { "ULKA_LOGO_SM.png", 107, 37 },
-        { "VALDREN_LOGO_GRAPHIC_SM.png", 166, 154 },
-        { "VALDREN_LOGO_SM.png", 196, 37 },
-        { "small_8tavo.png", 30, 30 },
-        { "small_8tavo_nolines.png", 30, 30 },
-        { "Small_Zoom.png", 65, 65 },
-        { "Small_Zoom_nolines.png", 65, 65 },
-        { "Ulka_Standalone2_128x128x32.png", 128, 128 },
-        { "Ulka_Standalone2_16x16x32.png", 16, 16 },
-        { "Ulka_Standalone2_32x32x32.png", 32, 32 },
-        { "Ulka_Standalone2_256x256x32.png", 256, 256 },
-        { "Ulka_Standalone2_512x512x32.png", 512, 512 },
-        { "Ulka BPM screen.png", 200, 136 },
-        { "Ulka screen-v2.png", 1082, 136 },
-        { "Ulka-Btn_trans.png", 2048, 1024 },
-        { "Kw Ulka Logo.png", 166, 65 },
-    };
-    return all;
+    static const std::vector<PictureSpec> specs = []
+    {
+        std::vector<PictureSpec> result;
+        for (const auto& picture : allPictures())
+            result.push_back (picture.spec);
+        return result;
+    }();
+    return specs;
 }
 
 juce::Image UlkaArtwork::render (const PictureSpec& picture)
 {
     auto image = blankImage (picture.width, picture.height);
-    const auto found = painters().find (picture.fileName);
-    jassert (found != painters().end());
-    if (found != painters().end())
+    for (const auto& known : allPictures())
     {
-        Graphics g (image);
-        g.setImageResamplingQuality (Graphics::highResamplingQuality);
-        found->second (g, static_cast<float> (picture.width), static_cast<float> (picture.height));
+        if (juce::String (known.spec.fileName) == picture.fileName)
+        {
+            Graphics g (image);
+            known.paint (g, static_cast<float> (picture.width), static_cast<float> (picture.height));
+        }
     }
     return image;
 }
