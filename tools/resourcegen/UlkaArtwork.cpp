@@ -81,7 +81,7 @@ PathStrokeType roundStroke (float width)
     return PathStrokeType (width, PathStrokeType::curved, PathStrokeType::rounded);
 }
 
-void drawExitIcon (Graphics& g, float s)
+void drawExitIcon (Graphics& g, float s, float)
 {
     Path disc;
     disc.addEllipse (0.06f * s, 0.06f * s, 0.88f * s, 0.88f * s);
@@ -99,7 +99,7 @@ void drawExitIcon (Graphics& g, float s)
     g.fillPath (disc);
 }
 
-void drawAlphaIcon (Graphics& g, float s)
+void drawAlphaIcon (Graphics& g, float s, float)
 {
     const auto glyph = fitted (textOutline (symbolFace (100.0f), juce::String::charToString (0x03b1), 0.0f),
                                { 0.14f * s, 0.14f * s, 0.72f * s, 0.72f * s });
@@ -107,7 +107,7 @@ void drawAlphaIcon (Graphics& g, float s)
     g.fillPath (glyph);
 }
 
-void drawDeleteIcon (Graphics& g, float s)
+void drawDeleteIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     Path lid;
@@ -128,7 +128,7 @@ void drawDeleteIcon (Graphics& g, float s)
     g.fillPath (can);
 }
 
-void drawFolderIcon (Graphics& g, float s)
+void drawFolderIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     Path back;
@@ -174,13 +174,13 @@ Path heartPath (float s)
     return heart;
 }
 
-void drawHeartIcon (Graphics& g, float s)
+void drawHeartIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     g.fillPath (heartPath (s));
 }
 
-void drawHeartOutlineIcon (Graphics& g, float s)
+void drawHeartOutlineIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     const auto heart = heartPath (s);
@@ -188,7 +188,7 @@ void drawHeartOutlineIcon (Graphics& g, float s)
                   juce::AffineTransform::scale (0.9f, 0.9f, 0.5f * s, 0.5f * s));
 }
 
-void drawPlusMinusIcon (Graphics& g, float s, bool plus)
+void drawBarIcon (Graphics& g, float s, bool plus)
 {
     Path p;
     p.startNewSubPath (0.2f * s, 0.5f * s);
@@ -202,7 +202,7 @@ void drawPlusMinusIcon (Graphics& g, float s, bool plus)
     g.strokePath (p, roundStroke (0.13f * s));
 }
 
-void drawRefreshIcon (Graphics& g, float s)
+void drawRefreshIcon (Graphics& g, float s, float)
 {
     const float r = 0.3f * s, c = 0.5f * s;
     const float start = 0.35f * pi, end = 1.85f * pi;
@@ -224,7 +224,7 @@ void drawRefreshIcon (Graphics& g, float s)
     g.fillPath (head);
 }
 
-void drawSortIcon (Graphics& g, float s)
+void drawSortIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     const float widths[] = { 0.66f, 0.48f, 0.3f };
@@ -236,6 +236,16 @@ void drawSortIcon (Graphics& g, float s)
         bar.lineTo ((0.16f + widths[i]) * s, y);
         g.strokePath (bar, roundStroke (0.11f * s));
     }
+}
+
+void drawMinusIcon (Graphics& g, float s, float)
+{
+    drawBarIcon (g, s, false);
+}
+
+void drawPlusIcon (Graphics& g, float s, float)
+{
+    drawBarIcon (g, s, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,6 +293,12 @@ void drawEmblemWithRules (Graphics& g, float w, float h)
     g.drawEllipse (ringArea, line);
 }
 
+// The emblem alone, filling its picture.
+void drawEmblemGraphic (Graphics& g, float w, float h)
+{
+    drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, w < 48.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Wordmarks.
 
@@ -326,6 +342,16 @@ void drawMakerLogo (Graphics& g, Rectangle<float> area, Colour ink)
     dot.applyTransform (transform);
     g.setColour (palette::orange);
     g.fillPath (dot);
+}
+
+void drawMakerLogoInk (Graphics& g, float w, float h)
+{
+    drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::ink);
+}
+
+void drawMakerLogoWhite (Graphics& g, float w, float h)
+{
+    drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::white);
 }
 
 void drawPanelLogo (Graphics& g, float w, float h)
@@ -503,80 +529,40 @@ struct Picture
 const std::vector<Picture>& allPictures()
 {
     static const std::vector<Picture> all {
-        { { "exit_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawExitIcon (g, w); } },
-        { { "alpha_icon_small.png", 64, 64 },
-          [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
-        { { "alpha_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
-        { { "delete_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawDeleteIcon (g, w); } },
-        { { "folder_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawFolderIcon (g, w); } },
-        { { "Kw-logo-orange-dot.png", 400, 160 },
-          [] (Graphics& g, float w, float h)
-            { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::ink); } },
-        { { "Kw-logo-white-orange-dot.png", 400, 160 },
-          [] (Graphics& g, float w, float h)
-            { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::white); } },
-        { { "heart_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawHeartIcon (g, w); } },
-        { { "heart_outline_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawHeartOutlineIcon (g, w); } },
-        { { "minus_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, false); } },
-        { { "plus_icon.PNG", 256, 256 },
-          [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, true); } },
-        { { "refresh_icon.PNG", 256, 256 },
-          [] (Graphics& g, float w, float) { drawRefreshIcon (g, w); } },
-        { { "sort_icon.png", 256, 256 },
-          [] (Graphics& g, float w, float) { drawSortIcon (g, w); } },
-        { { "ULKA_LED_LG.png", 176, 88 },
-          drawLed },
-        { { "ULKA_LOGO_LG.png", 214, 74 },
-          drawProductLogo },
-        { { "VALDREN_LOGO_GRAPHIC_LG.png", 332, 308 },
-          [] (Graphics& g, float w, float h)
-            { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
-        { { "VALDREN_LOGO_LG.png", 392, 74 },
-          drawBrandLogo },
-        { { "ULKA_LED_SM.png", 88, 44 },
-          drawLed },
-        { { "ULKA_LOGO_SM.png", 107, 37 },
-          drawProductLogo },
-        { { "VALDREN_LOGO_GRAPHIC_SM.png", 166, 154 },
-          [] (Graphics& g, float w, float h)
-            { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
-        { { "VALDREN_LOGO_SM.png", 196, 37 },
-          drawBrandLogo },
-        { { "small_8tavo.png", 30, 30 },
-          drawEmblemWithRules },
-        { { "small_8tavo_nolines.png", 30, 30 },
-          [] (Graphics& g, float w, float h)
-            { drawEmblem (g, Rectangle<float> (w, h).reduced (1.0f), palette::ink, palette::orange, true); } },
-        { { "Small_Zoom.png", 65, 65 },
-          drawEmblemWithRules },
-        { { "Small_Zoom_nolines.png", 65, 65 },
-          [] (Graphics& g, float w, float h)
-            { drawEmblem (g, Rectangle<float> (w, h).reduced (2.0f), palette::ink, palette::orange, false); } },
-        { { "Ulka_Standalone2_128x128x32.png", 128, 128 },
-          drawAppIcon },
-        { { "Ulka_Standalone2_16x16x32.png", 16, 16 },
-          drawAppIcon },
-        { { "Ulka_Standalone2_32x32x32.png", 32, 32 },
-          drawAppIcon },
-        { { "Ulka_Standalone2_256x256x32.png", 256, 256 },
-          drawAppIcon },
-        { { "Ulka_Standalone2_512x512x32.png", 512, 512 },
-          drawAppIcon },
-        { { "Ulka BPM screen.png", 200, 136 },
-          drawScreen },
-        { { "Ulka screen-v2.png", 1082, 136 },
-          drawScreen },
-        { { "Ulka-Btn_trans.png", 2048, 1024 },
-          drawButton },
-        { { "Kw Ulka Logo.png", 166, 65 },
-          drawPanelLogo },
+        { { "exit_icon.png", 256, 256 }, drawExitIcon },
+        { { "alpha_icon_small.png", 64, 64 }, drawAlphaIcon },
+        { { "alpha_icon.png", 256, 256 }, drawAlphaIcon },
+        { { "delete_icon.png", 256, 256 }, drawDeleteIcon },
+        { { "folder_icon.png", 256, 256 }, drawFolderIcon },
+        { { "Kw-logo-orange-dot.png", 400, 160 }, drawMakerLogoInk },
+        { { "Kw-logo-white-orange-dot.png", 400, 160 }, drawMakerLogoWhite },
+        { { "heart_icon.png", 256, 256 }, drawHeartIcon },
+        { { "heart_outline_icon.png", 256, 256 }, drawHeartOutlineIcon },
+        { { "minus_icon.png", 256, 256 }, drawMinusIcon },
+        { { "plus_icon.PNG", 256, 256 }, drawPlusIcon },
+        { { "refresh_icon.PNG", 256, 256 }, drawRefreshIcon },
+        { { "sort_icon.png", 256, 256 }, drawSortIcon },
+        { { "ULKA_LED_LG.png", 176, 88 }, drawLed },
+        { { "ULKA_LOGO_LG.png", 214, 74 }, drawProductLogo },
+        { { "VALDREN_LOGO_GRAPHIC_LG.png", 332, 308 }, drawEmblemGraphic },
+        { { "VALDREN_LOGO_LG.png", 392, 74 }, drawBrandLogo },
+        { { "ULKA_LED_SM.png", 88, 44 }, drawLed },
+        { { "ULKA_LOGO_SM.png", 107, 37 }, drawProductLogo },
+        { { "VALDREN_LOGO_GRAPHIC_SM.png", 166, 154 }, drawEmblemGraphic },
+        { { "VALDREN_LOGO_SM.png", 196, 37 }, drawBrandLogo },
+        { { "small_8tavo.png", 30, 30 }, drawEmblemWithRules },
+        { { "small_8tavo_nolines.png", 30, 30 }, drawEmblemGraphic },
+        { { "Small_Zoom.png", 65, 65 }, drawEmblemWithRules },
+        { { "Small_Zoom_nolines.png", 65, 65 }, drawEmblemGraphic },
+        { { "Ulka_Standalone2_128x128x32.png", 128, 128 }, drawAppIcon },
+        { { "Ulka_Standalone2_16x16x32.png", 16, 16 }, drawAppIcon },
+        { { "Ulka_Standalone2_32x32x32.png", 32, 32 }, drawAppIcon },
+        { { "Ulka_Standalone2_256x256x32.png", 256, 256 }, drawAppIcon },
+        { { "Ulka_Standalone2_512x512x32.png", 512, 512 }, drawAppIcon },
+        { { "Ulka BPM screen.png", 200, 136 }, drawScreen },
+        { { "Ulka screen-v2.png", 1082, 136 }, drawScreen },
+        { { "Ulka-Btn_trans.png", 2048, 1024 }, drawButton },
+        { { "Kw Ulka Logo.png", 166, 65 }, drawPanelLogo },
     };
     return all;
 }
