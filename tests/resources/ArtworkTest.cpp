@@ -14,6 +14,9 @@ using ulka::artwork::UlkaArtwork;
 
 const juce::Colour cream { 0xffeae2d6 };
 const juce::Colour ink { 0xff31322d };
+// The fills that the backlit button paints under its picture, unlit and lit.
+const juce::Colour buttonOff = juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f);
+const juce::Colour buttonOn = juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f);
 
 juce::File imageFolder()
 {
@@ -36,8 +39,8 @@ juce::Image embedded (const char* resourceName)
     return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
 }
 
-// Mean brightness (0 to 1) of an area, weighted by alpha, of the picture drawn
-// over a mid-grey fill, the way a button's colour shows through it.
+// Mean brightness (0 to 1) of an area of the picture drawn over a plain
+// ground, the way a button's fill colour shows through it.
 float meanBrightnessOver (const juce::Image& picture, juce::Rectangle<int> area, juce::Colour fill)
 {
     juce::Image composed (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
@@ -88,17 +91,19 @@ TEST (Artwork, RegeneratingGivesTheCommittedBytes)
 
 TEST (Artwork, TwoFramePicturesAreUnlitLeftAndLitRight)
 {
+    // Over one and the same ground, the right frame must be the brighter:
+    // swapped or identical frames fail. The button is checked over both of
+    // its fills.
     struct Case
     {
         const char* name;
-        juce::Colour offFill, onFill;
+        juce::Colour ground;
     };
-    // The button is drawn over its own fill colours; the LED over nothing.
     const Case cases[] {
-        { "UlkaBtn_trans_png", juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f),
-          juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f) },
-        { "ULKA_LED_LG_png", cream, cream },
-        { "ULKA_LED_SM_png", cream, cream },
+        { "UlkaBtn_trans_png", buttonOff },
+        { "UlkaBtn_trans_png", buttonOn },
+        { "ULKA_LED_LG_png", cream },
+        { "ULKA_LED_SM_png", cream },
     };
     for (const auto& c : cases)
     {
@@ -107,9 +112,9 @@ TEST (Artwork, TwoFramePicturesAreUnlitLeftAndLitRight)
         ASSERT_TRUE (picture.isValid());
         ASSERT_EQ (picture.getWidth(), 2 * picture.getHeight());
         const int frame = picture.getWidth() / 2;
-        const float off = meanBrightnessOver (picture, { 0, 0, frame, frame }, c.offFill);
-        const float on = meanBrightnessOver (picture, { frame, 0, frame, frame }, c.onFill);
-        EXPECT_GT (on, off + 0.05f);
+        const float off = meanBrightnessOver (picture, { 0, 0, frame, frame }, c.ground);
+        const float on = meanBrightnessOver (picture, { frame, 0, frame, frame }, c.ground);
+        EXPECT_GT (on, off + 0.03f);
     }
 
     // The button's frames let its fill show through: the middle of each
@@ -120,32 +125,31 @@ TEST (Artwork, TwoFramePicturesAreUnlitLeftAndLitRight)
     EXPECT_LT (button.getPixelAt (1536, 512).getAlpha(), 200);
 }
 
-// Draws every embedded picture on the kind of ground it is used on, for a
-// person to look at: build/.../tests/snapshots/resources_contact_sheet.png.
-TEST (Artwork, WritesAContactSheet)
+namespace
 {
-    constexpr int width = 1400;
-    constexpr int cellGap = 16;
-    juce::Image sheet (juce::Image::ARGB, width, 1900, true, juce::SoftwareImageType());
-    juce::Graphics g (sheet);
-    g.fillAll (juce::Colour (0xff8c8c86));
+// A grid of labelled cells on a neutral ground, cropped to what was used.
+class ContactSheet
+{
+public:
+    using Painter = std::function<void (juce::Graphics&, juce::Rectangle<int>)>;
 
-    int cursorX = cellGap, cursorY = cellGap, rowHeight = 0;
-    int drawn = 0;
-    const auto place = [&] (const juce::String& label, const juce::Image& image, int w, int h, juce::Colour ground,
-                            std::function<void (juce::Graphics&, juce::Rectangle<int>)> paint = {})
+    explicit ContactSheet (int widthToUse)
+        : width (widthToUse), sheet (juce::Image::ARGB, widthToUse, 4000, true, juce::SoftwareImageType()), g (sheet)
+    {
+        g.fillAll (juce::Colour (0xff8c8c86));
+    }
+
+    // A cell showing the image stretched to w x h, or whatever paint draws there.
+    void place (const juce::String& label, const juce::Image& image, int w, int h, juce::Colour ground,
+                const Painter& paint = {})
     {
         const int cellW = juce::jmax (w, 120) + 16, cellH = h + 36;
         if (cursorX + cellW > width)
-        {
-            cursorX = cellGap;
-            cursorY += rowHeight + cellGap;
-            rowHeight = 0;
-        }
+            newRow();
         juce::Rectangle<int> cell (cursorX, cursorY, cellW, cellH);
         g.setColour (ground);
         g.fillRect (cell);
-        const auto target = juce::Rectangle<int> (cell.getX() + (cellW - w) / 2, cell.getY() + 8, w, h);
+        const juce::Rectangle<int> target (cell.getX() + (cellW - w) / 2, cell.getY() + 8, w, h);
         if (paint)
             paint (g, target);
         else
@@ -153,140 +157,234 @@ TEST (Artwork, WritesAContactSheet)
         g.setColour (ground.contrasting());
         g.setFont (12.0f);
         g.drawText (label, cell.removeFromBottom (22), juce::Justification::centred, true);
-        cursorX += cellW + cellGap;
+        cursorX += cellW + gap;
         rowHeight = juce::jmax (rowHeight, cellH);
-        drawn += image.isValid() ? 1 : 0;
-    };
-    const auto newRow = [&]
-    {
-        cursorX = cellGap;
-        cursorY += rowHeight + cellGap;
-        rowHeight = 0;
-    };
+        validImages += image.isValid() ? 1 : 0;
+    }
 
-    // Icons, tinted the way the browser tints them, at list size and large.
+    void newRow()
+    {
+        cursorX = gap;
+        cursorY += rowHeight + gap;
+        rowHeight = 0;
+    }
+
+    int imagesShown() const { return validImages; }
+
+    // Writes the used part as PNG into the tests' snapshot folder.
+    juce::File save (const juce::String& fileName)
+    {
+        newRow();
+        const auto file = snapshotFolder().getChildFile (fileName);
+        if (! snapshotFolder().createDirectory() || (file.exists() && ! file.deleteFile()))
+            return {};
+        juce::FileOutputStream out (file);
+        if (! out.openedOk()
+            || ! juce::PNGImageFormat().writeImageToStream (sheet.getClippedImage ({ 0, 0, width, cursorY }), out))
+            return {};
+        return file;
+    }
+
+private:
+    static constexpr int gap = 16;
+    int width;
+    juce::Image sheet;
+    juce::Graphics g;
+    int cursorX = gap, cursorY = gap, rowHeight = 0, validImages = 0;
+};
+
+// Icons tinted the way the browser tints them (white, accent), large and at list size.
+void placeIcons (ContactSheet& sheet)
+{
     for (const char* name : { "exit_icon_png", "alpha_icon_png", "alpha_icon_small_png", "delete_icon_png",
                               "folder_icon_png", "heart_icon_png", "heart_outline_icon_png", "minus_icon_png",
                               "plus_icon_PNG", "refresh_icon_PNG", "sort_icon_png" })
     {
         const auto image = embedded (name);
-        place (name, image, 96, 64, ink,
-               [image] (juce::Graphics& gg, juce::Rectangle<int> r)
-               {
-                   gg.setColour (juce::Colours::white);
-                   gg.drawImage (image, r.removeFromLeft (64).toFloat(), juce::RectanglePlacement::centred, true);
-                   gg.setColour (juce::Colour (0xffe8672e));
-                   gg.drawImage (image, r.removeFromTop (20).removeFromLeft (20).toFloat(),
-                                 juce::RectanglePlacement::centred, true);
-                   gg.setColour (juce::Colours::white);
-                   gg.drawImage (image, r.removeFromTop (20).removeFromLeft (20).toFloat(),
-                                 juce::RectanglePlacement::centred, true);
-               });
+        sheet.place (name, image, 96, 64, ink,
+                     [image] (juce::Graphics& g, juce::Rectangle<int> r)
+                     {
+                         g.setColour (juce::Colours::white);
+                         g.drawImage (image, r.removeFromLeft (64).toFloat(), juce::RectanglePlacement::centred, true);
+                         g.setColour (juce::Colour (0xffe8672e));
+                         g.drawImage (image, r.removeFromTop (20).removeFromLeft (20).toFloat(),
+                                      juce::RectanglePlacement::centred, true);
+                         g.setColour (juce::Colours::white);
+                         g.drawImage (image, r.removeFromTop (20).removeFromLeft (20).toFloat(),
+                                      juce::RectanglePlacement::centred, true);
+                     });
     }
-    newRow();
+}
 
-    // The button over its fills, at the sizes the panels give it.
+// The backlit button over its two fills, as the image button paints it.
+void placeButtons (ContactSheet& sheet, std::initializer_list<int> sizes)
+{
     const auto button = embedded ("UlkaBtn_trans_png");
-    place ("UlkaBtn_trans_png", button, 300, 64, cream,
-           [button] (juce::Graphics& gg, juce::Rectangle<int> r)
-           {
-               const auto off = juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f);
-               const auto on = juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f);
-               for (const int s : { 22, 32, 64 })
-               {
-                   for (const bool lit : { false, true })
-                   {
-                       const auto box = r.removeFromLeft (s).removeFromTop (s);
-                       r.removeFromLeft (8);
-                       gg.setColour (lit ? on : off);
-                       gg.fillRect (box);
-                       gg.drawImage (button, box.getX(), box.getY(), s, s, lit ? 1024 : 0, 0, 1024, 1024);
-                   }
-               }
-           });
-    for (const char* name : { "ULKA_LED_LG_png", "ULKA_LED_SM_png" })
+    int width = 0, height = 0;
+    for (const int s : sizes)
+    {
+        width += 2 * (s + 8);
+        height = juce::jmax (height, s);
+    }
+    sheet.place ("UlkaBtn_trans_png over its fills", button, width, height, cream,
+                 [button, sizes] (juce::Graphics& g, juce::Rectangle<int> r)
+                 {
+                     for (const int s : sizes)
+                     {
+                         for (const bool lit : { false, true })
+                         {
+                             const auto box = r.removeFromLeft (s).removeFromTop (s);
+                             r.removeFromLeft (8);
+                             g.setColour (lit ? buttonOn : buttonOff);
+                             g.fillRect (box);
+                             g.drawImage (button, box.getX(), box.getY(), s, s, lit ? 1024 : 0, 0, 1024, 1024);
+                         }
+                     }
+                 });
+}
+
+// The LED as its button paints it: a shadowed circle under the picture.
+void placeLeds (ContactSheet& sheet, const char* name, std::initializer_list<int> sizes)
+{
+    const auto led = embedded (name);
+    int width = 0, height = 0;
+    for (const int s : sizes)
+    {
+        width += 2 * (s + 8);
+        height = juce::jmax (height, s);
+    }
+    sheet.place (juce::String (name) + " as drawn", led, width, height, cream,
+                 [led, sizes] (juce::Graphics& g, juce::Rectangle<int> r)
+                 {
+                     for (const int s : sizes)
+                     {
+                         for (const bool lit : { false, true })
+                         {
+                             const auto box = r.removeFromLeft (s).removeFromTop (s);
+                             r.removeFromLeft (8);
+                             const int shadow = static_cast<int> (0.1f * static_cast<float> (s));
+                             const float radius = 0.25f * static_cast<float> (s);
+                             juce::Path circle;
+                             circle.addEllipse (box.toFloat().getCentreX() - radius,
+                                                box.toFloat().getCentreY() - radius, 2.0f * radius, 2.0f * radius);
+                             juce::DropShadow (juce::Colours::black, shadow, { 0, 1 }).drawForPath (g, circle);
+                             g.drawImage (led, box.getX() + shadow, box.getY(), s - 2 * shadow, s - 2 * shadow,
+                                          lit ? led.getWidth() / 2 : 0, 0, led.getWidth() / 2, led.getHeight());
+                         }
+                     }
+                 });
+}
+
+void placeAtSize (ContactSheet& sheet, std::initializer_list<const char*> names, juce::Colour ground)
+{
+    for (const char* name : names)
     {
         const auto image = embedded (name);
-        place (name, image, image.getWidth(), image.getHeight(), cream);
+        const int scale = image.getWidth() > 256 && image.getWidth() == image.getHeight() ? 2 : 1;
+        sheet.place (scale == 1 ? juce::String (name) : juce::String (name) + " (half size)", image,
+                     image.getWidth() / scale, image.getHeight() / scale, ground);
     }
-    for (const char* name : { "ULKA_LOGO_LG_png", "ULKA_LOGO_SM_png", "VALDREN_LOGO_LG_png", "VALDREN_LOGO_SM_png",
-                              "Kw_Ulka_Logo_png", "Kwlogoorangedot_png" })
-    {
-        const auto image = embedded (name);
-        place (name, image, image.getWidth(), image.getHeight(), cream);
-    }
-    {
-        const auto image = embedded ("Kwlogowhiteorangedot_png");
-        place ("Kwlogowhiteorangedot_png", image, image.getWidth(), image.getHeight(), ink);
-    }
-    newRow();
+}
 
-    for (const char* name : { "VALDREN_LOGO_GRAPHIC_LG_png", "VALDREN_LOGO_GRAPHIC_SM_png", "Small_Zoom_png",
-                              "Small_Zoom_nolines_png", "small_8tavo_png", "small_8tavo_nolines_png" })
+// The read-outs with text over them, as the strip shows them.
+void placeScreens (ContactSheet& sheet)
+{
+    struct Screen
     {
-        const auto image = embedded (name);
-        place (name, image, image.getWidth(), image.getHeight(), cream);
-    }
-    newRow();
-
-    for (const char* name : { "Ulka_Standalone2_512x512x32_png", "Ulka_Standalone2_256x256x32_png",
-                              "Ulka_Standalone2_128x128x32_png", "Ulka_Standalone2_32x32x32_png",
-                              "Ulka_Standalone2_16x16x32_png" })
+        const char* name;
+        int width, height;
+        const char* text;
+        float textHeight;
+    };
+    for (const auto& screen : { Screen { "Ulka_screenv2_png", 820, 103, "Welcome to Ulka", 0.4f },
+                                Screen { "Ulka_BPM_screen_png", 150, 102, "120", 0.45f } })
     {
-        const auto image = embedded (name);
-        const int s = juce::jmin (image.getWidth(), 256);
-        place (name, image, s, s, juce::Colour (0xffd8d8d4));
+        const auto image = embedded (screen.name);
+        sheet.place (screen.name, image, screen.width, screen.height, cream,
+                     [image, screen] (juce::Graphics& g, juce::Rectangle<int> r)
+                     {
+                         g.drawImage (image, r.toFloat(), juce::RectanglePlacement::stretchToFit);
+                         g.setColour (juce::Colours::white);
+                         g.setFont (screen.textHeight * static_cast<float> (r.getHeight()));
+                         g.drawText (screen.text, r, juce::Justification::centred, false);
+                     });
     }
-    newRow();
+}
 
-    // The read-outs with text over them, as the strip shows them.
-    const auto screen = embedded ("Ulka_screenv2_png");
-    place ("Ulka_screenv2_png", screen, 820, 103, cream,
-           [screen] (juce::Graphics& gg, juce::Rectangle<int> r)
-           {
-               gg.drawImage (screen, r.toFloat(), juce::RectanglePlacement::stretchToFit);
-               gg.setColour (juce::Colours::white);
-               gg.setFont (0.4f * static_cast<float> (r.getHeight()));
-               gg.drawText ("Welcome to Ulka", r, juce::Justification::centred, false);
-           });
-    const auto bpm = embedded ("Ulka_BPM_screen_png");
-    place ("Ulka_BPM_screen_png", bpm, 150, 102, cream,
-           [bpm] (juce::Graphics& gg, juce::Rectangle<int> r)
-           {
-               gg.drawImage (bpm, r.toFloat(), juce::RectanglePlacement::stretchToFit);
-               gg.setColour (juce::Colours::white);
-               gg.setFont (0.45f * static_cast<float> (r.getHeight()));
-               gg.drawText ("120", r, juce::Justification::centred, false);
-           });
-    newRow();
-
-    // The two vector marks, recoloured the way the settings button does.
+// The two vector marks, recoloured the way the settings button does, large and small.
+void placeVectorMarks (ContactSheet& sheet)
+{
     for (const char* name : { "cogglyph_svg", "kwlogoblack_svg" })
     {
         int size = 0;
         const char* data = BinaryData::getNamedResource (name, size);
-        auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-        ASSERT_NE (drawable, nullptr) << name;
-        const juce::Drawable* shape = drawable.get();
-        place (name, juce::Image(), 200, 100, ink,
-               [shape] (juce::Graphics& gg, juce::Rectangle<int> r)
-               {
-                   auto copy = shape->createCopy();
-                   copy->replaceColour (juce::Colours::black, juce::Colour (0xffb5b5b1));
-                   copy->drawWithin (gg, r.removeFromLeft (100).toFloat(), juce::RectanglePlacement::centred, 1.0f);
-                   copy->drawWithin (gg, r.removeFromLeft (24).withSizeKeepingCentre (24, 24).toFloat(),
-                                     juce::RectanglePlacement::centred, 1.0f);
-               });
+        std::shared_ptr<juce::Drawable> drawable =
+            juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
+        if (drawable == nullptr)
+            continue;
+        drawable->replaceColour (juce::Colours::black, juce::Colour (0xffb5b5b1));
+        sheet.place (name, juce::Image(), 200, 100, ink,
+                     [drawable] (juce::Graphics& g, juce::Rectangle<int> r)
+                     {
+                         drawable->drawWithin (g, r.removeFromLeft (100).toFloat(), juce::RectanglePlacement::centred,
+                                               1.0f);
+                         drawable->drawWithin (g, r.removeFromLeft (24).withSizeKeepingCentre (24, 24).toFloat(),
+                                               juce::RectanglePlacement::centred, 1.0f);
+                     });
     }
+}
+} // namespace
 
-    EXPECT_EQ (drawn, 11 + 1 + 2 + 7 + 6 + 5 + 2);
-    ASSERT_TRUE (snapshotFolder().createDirectory());
-    const auto file = snapshotFolder().getChildFile ("resources_contact_sheet.png");
-    file.deleteFile();
+// Draws every embedded picture on the kind of ground it is used on, for a
+// person to look at, into build/.../tests/snapshots/: the pictures at their
+// own sizes, and close-ups of the small set and of the controls as drawn.
+TEST (Artwork, WritesAContactSheet)
+{
+    ContactSheet all (1400);
+    placeIcons (all);
+    all.newRow();
+    placeButtons (all, { 22, 32 });
+    placeLeds (all, "ULKA_LED_LG_png", { 24, 40 });
+    placeAtSize (all, { "ULKA_LED_LG_png", "ULKA_LED_SM_png", "ULKA_LOGO_LG_png", "ULKA_LOGO_SM_png",
+                        "VALDREN_LOGO_LG_png", "VALDREN_LOGO_SM_png", "Kw_Ulka_Logo_png", "Kwlogoorangedot_png" },
+                 cream);
+    placeAtSize (all, { "Kwlogowhiteorangedot_png" }, ink);
+    all.newRow();
+    placeAtSize (all, { "VALDREN_LOGO_GRAPHIC_LG_png", "VALDREN_LOGO_GRAPHIC_SM_png", "Small_Zoom_png",
+                        "Small_Zoom_nolines_png", "small_8tavo_png", "small_8tavo_nolines_png" },
+                 cream);
+    all.newRow();
+    placeAtSize (all, { "Ulka_Standalone2_512x512x32_png", "Ulka_Standalone2_256x256x32_png",
+                        "Ulka_Standalone2_128x128x32_png", "Ulka_Standalone2_32x32x32_png",
+                        "Ulka_Standalone2_16x16x32_png" },
+                 juce::Colour (0xffd8d8d4));
+    all.newRow();
+    placeScreens (all);
+    all.newRow();
+    placeVectorMarks (all);
+    EXPECT_EQ (all.imagesShown(), 11 + 1 + 1 + 9 + 6 + 5 + 2);
+    const auto sheetFile = all.save ("resources_contact_sheet.png");
+    ASSERT_TRUE (sheetFile.existsAsFile());
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (sheetFile).isValid());
+
+    ContactSheet closeUps (1400);
+    placeButtons (closeUps, { 22, 48, 96, 160 });
+    closeUps.newRow();
+    placeLeds (closeUps, "ULKA_LED_LG_png", { 24, 40, 64, 120 });
+    placeLeds (closeUps, "ULKA_LED_SM_png", { 24, 40 });
+    closeUps.newRow();
+    for (const char* name : { "ULKA_LED_SM_png", "ULKA_LOGO_SM_png", "VALDREN_LOGO_SM_png", "small_8tavo_nolines_png",
+                              "Small_Zoom_png", "Ulka_Standalone2_32x32x32_png" })
     {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+        const auto image = embedded (name);
+        closeUps.place (juce::String (name) + " x3", image, 3 * image.getWidth(), 3 * image.getHeight(), cream,
+                        [image] (juce::Graphics& g, juce::Rectangle<int> r)
+                        {
+                            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                            g.drawImage (image, r.toFloat(), juce::RectanglePlacement::stretchToFit);
+                        });
     }
-    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file).isValid());
+    const auto closeUpFile = closeUps.save ("resources_close_ups.png");
+    ASSERT_TRUE (closeUpFile.existsAsFile());
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (closeUpFile).isValid());
 }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 
 namespace ulka::artwork
 {
@@ -21,13 +20,13 @@ using juce::Rectangle;
 constexpr float pi = juce::MathConstants<float>::pi;
 
 // The instrument's palette: warm cream panels with charcoal ink, an orange
-// brand accent, the amber of the lit buttons and the dark read-out glass.
+// brand accent and the dark read-out glass. (The buttons' amber is painted by
+// the buttons themselves, under their translucent picture.)
 namespace palette
 {
 const Colour ink { 0xff31322d };
 const Colour cream { 0xffeae2d6 };
 const Colour orange { 0xffe8672e };
-const Colour amber { 0xfff8d576 };
 const Colour glass { 0xff2f2d2e };
 const Colour white { 0xffffffff };
 const Colour ledRed { 0xffff3d24 };
@@ -36,12 +35,6 @@ const Colour ledRed { 0xffff3d24 };
 juce::Typeface::Ptr loadFace (const char* data, int size)
 {
     return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-}
-
-juce::Font captionFace (float height)
-{
-    static const auto face = loadFace (BinaryData::OPTIMA_TTF, BinaryData::OPTIMA_TTFSize);
-    return juce::Font (face).withHeight (height);
 }
 
 juce::Font heavyFace (float height)
@@ -88,7 +81,7 @@ PathStrokeType roundStroke (float width)
     return PathStrokeType (width, PathStrokeType::curved, PathStrokeType::rounded);
 }
 
-void drawExitIcon (Graphics& g, float s)
+void drawExitIcon (Graphics& g, float s, float)
 {
     Path disc;
     disc.addEllipse (0.06f * s, 0.06f * s, 0.88f * s, 0.88f * s);
@@ -106,7 +99,7 @@ void drawExitIcon (Graphics& g, float s)
     g.fillPath (disc);
 }
 
-void drawAlphaIcon (Graphics& g, float s)
+void drawAlphaIcon (Graphics& g, float s, float)
 {
     const auto glyph = fitted (textOutline (symbolFace (100.0f), juce::String::charToString (0x03b1), 0.0f),
                                { 0.14f * s, 0.14f * s, 0.72f * s, 0.72f * s });
@@ -114,7 +107,7 @@ void drawAlphaIcon (Graphics& g, float s)
     g.fillPath (glyph);
 }
 
-void drawDeleteIcon (Graphics& g, float s)
+void drawDeleteIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     Path lid;
@@ -135,7 +128,7 @@ void drawDeleteIcon (Graphics& g, float s)
     g.fillPath (can);
 }
 
-void drawFolderIcon (Graphics& g, float s)
+void drawFolderIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     Path back;
@@ -181,13 +174,13 @@ Path heartPath (float s)
     return heart;
 }
 
-void drawHeartIcon (Graphics& g, float s)
+void drawHeartIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     g.fillPath (heartPath (s));
 }
 
-void drawHeartOutlineIcon (Graphics& g, float s)
+void drawHeartOutlineIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     const auto heart = heartPath (s);
@@ -195,7 +188,7 @@ void drawHeartOutlineIcon (Graphics& g, float s)
                   juce::AffineTransform::scale (0.9f, 0.9f, 0.5f * s, 0.5f * s));
 }
 
-void drawPlusMinusIcon (Graphics& g, float s, bool plus)
+void drawBarIcon (Graphics& g, float s, bool plus)
 {
     Path p;
     p.startNewSubPath (0.2f * s, 0.5f * s);
@@ -209,7 +202,7 @@ void drawPlusMinusIcon (Graphics& g, float s, bool plus)
     g.strokePath (p, roundStroke (0.13f * s));
 }
 
-void drawRefreshIcon (Graphics& g, float s)
+void drawRefreshIcon (Graphics& g, float s, float)
 {
     const float r = 0.3f * s, c = 0.5f * s;
     const float start = 0.35f * pi, end = 1.85f * pi;
@@ -231,7 +224,7 @@ void drawRefreshIcon (Graphics& g, float s)
     g.fillPath (head);
 }
 
-void drawSortIcon (Graphics& g, float s)
+void drawSortIcon (Graphics& g, float s, float)
 {
     g.setColour (palette::white);
     const float widths[] = { 0.66f, 0.48f, 0.3f };
@@ -245,9 +238,19 @@ void drawSortIcon (Graphics& g, float s)
     }
 }
 
+void drawMinusIcon (Graphics& g, float s, float)
+{
+    drawBarIcon (g, s, false);
+}
+
+void drawPlusIcon (Graphics& g, float s, float)
+{
+    drawBarIcon (g, s, true);
+}
+
 // ---------------------------------------------------------------------------
-// The emblem: a ring of eight marks (one per voice module) around a bold V,
-// with the brand's orange dot in its fork.
+// The emblem: a heavy ring around a bold V, with the brand's orange dot
+// resting in its fork.
 
 void drawEmblem (Graphics& g, Rectangle<float> area, Colour ink, Colour accent, bool simplified)
 {
@@ -255,47 +258,45 @@ void drawEmblem (Graphics& g, Rectangle<float> area, Colour ink, Colour accent, 
     const auto c = area.getCentre();
     const float outer = 0.5f * size;
 
+    // Small renditions get heavier strokes so that they stay crisp at a few
+    // dozen pixels.
+    const float ringWidth = (simplified ? 0.15f : 0.11f) * outer;
+    const float ringRadius = outer - 0.5f * ringWidth;
     g.setColour (ink);
-    if (! simplified)
-    {
-        for (int i = 0; i < 8; ++i)
-        {
-            const float angle = (static_cast<float> (i) + 0.5f) * pi / 4.0f;
-            Path tick;
-            tick.startNewSubPath (c.getPointOnCircumference (0.8f * outer, angle));
-            tick.lineTo (c.getPointOnCircumference (0.95f * outer, angle));
-            g.strokePath (tick, roundStroke (0.07f * outer));
-        }
-    }
-
     Path ring;
-    const float ringRadius = simplified ? 0.86f * outer : 0.68f * outer;
     ring.addEllipse (c.x - ringRadius, c.y - ringRadius, 2.0f * ringRadius, 2.0f * ringRadius);
-    g.strokePath (ring, PathStrokeType ((simplified ? 0.12f : 0.07f) * outer));
+    g.strokePath (ring, PathStrokeType (ringWidth));
 
-    const float vr = simplified ? 0.55f * outer : 0.46f * outer;
+    const float vr = 0.56f * outer;
+    const float stroke = (simplified ? 0.25f : 0.2f) * outer;
     Path v;
-    v.startNewSubPath (c.x - 0.82f * vr, c.y - 0.62f * vr);
-    v.lineTo (c.x, c.y + 0.78f * vr);
-    v.lineTo (c.x + 0.82f * vr, c.y - 0.62f * vr);
-    g.strokePath (v, PathStrokeType ((simplified ? 0.24f : 0.16f) * outer, PathStrokeType::mitered,
-                                     PathStrokeType::butt));
+    v.startNewSubPath (c.x - 0.78f * vr, c.y - 0.6f * vr);
+    v.lineTo (c.x, c.y + 0.72f * vr);
+    v.lineTo (c.x + 0.78f * vr, c.y - 0.6f * vr);
+    g.strokePath (v, PathStrokeType (stroke, PathStrokeType::mitered, PathStrokeType::butt));
 
     g.setColour (accent);
-    const float dot = (simplified ? 0.22f : 0.17f) * outer;
-    g.fillEllipse (c.x - dot, c.y - 0.5f * vr - dot, 2.0f * dot, 2.0f * dot);
+    const float dot = (simplified ? 0.2f : 0.16f) * outer;
+    g.fillEllipse (c.x - dot, c.y - 0.42f * vr - dot, 2.0f * dot, 2.0f * dot);
 }
 
+// The lined variant: the emblem inside a fine engraved outer ring.
 void drawEmblemWithRules (Graphics& g, float w, float h)
 {
     const float size = juce::jmin (w, h);
-    const auto area = Rectangle<float> (w, h).withSizeKeepingCentre (0.62f * size, 0.62f * size);
-    drawEmblem (g, area, palette::ink, palette::orange, size < 48.0f);
-    g.setColour (palette::ink.withAlpha (0.85f));
-    const float lineHeight = juce::jmax (1.0f, 0.03f * size);
-    const float y = 0.5f * h - 0.5f * lineHeight;
-    g.fillRect (0.0f, y, area.getX() - 0.06f * size, lineHeight);
-    g.fillRect (area.getRight() + 0.06f * size, y, w - area.getRight() - 0.06f * size, lineHeight);
+    const auto bounds = Rectangle<float> (w, h);
+    drawEmblem (g, bounds.withSizeKeepingCentre (0.74f * size, 0.74f * size), palette::ink, palette::orange,
+                size < 48.0f);
+    const float line = juce::jmax (1.0f, 0.018f * size);
+    const auto ringArea = bounds.withSizeKeepingCentre (size - 2.0f * line, size - 2.0f * line);
+    g.setColour (palette::ink.withAlpha (0.7f));
+    g.drawEllipse (ringArea, line);
+}
+
+// The emblem alone, filling its picture.
+void drawEmblemGraphic (Graphics& g, float w, float h)
+{
+    drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, w < 48.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +318,7 @@ void drawBrandLogo (Graphics& g, float w, float h)
 {
     const auto emblemArea = Rectangle<float> (0.0f, 0.0f, h, h).reduced (0.08f * h);
     drawEmblem (g, emblemArea, palette::ink, palette::orange, h < 48.0f);
-    const auto letters = fitted (textOutline (captionFace (100.0f), "VALDREN", 0.3f),
+    const auto letters = fitted (textOutline (heavyFace (100.0f), "VALDREN", 0.26f),
                                  { 1.12f * h, 0.24f * h, w - 1.16f * h, 0.52f * h },
                                  juce::Justification::centredLeft);
     g.setColour (palette::ink);
@@ -341,6 +342,16 @@ void drawMakerLogo (Graphics& g, Rectangle<float> area, Colour ink)
     dot.applyTransform (transform);
     g.setColour (palette::orange);
     g.fillPath (dot);
+}
+
+void drawMakerLogoInk (Graphics& g, float w, float h)
+{
+    drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::ink);
+}
+
+void drawMakerLogoWhite (Graphics& g, float w, float h)
+{
+    drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::white);
 }
 
 void drawPanelLogo (Graphics& g, float w, float h)
@@ -403,48 +414,56 @@ void drawLed (Graphics& g, float w, float h)
 void drawButtonFrame (Graphics& g, Rectangle<float> frame, bool lit)
 {
     const float s = frame.getWidth();
-    const float border = 0.035f * s;
 
-    // Rim: dark and nearly opaque, so the square keeps a crisp edge at any size.
-    g.setColour (Colour (0xff1e1f1b).withAlpha (0.85f));
+    // Rim: a dark, nearly opaque hairline, so the square keeps a crisp edge
+    // at any size.
+    const float rimWidth = 0.025f * s;
+    g.setColour (Colour (0xff1e1f1b).withAlpha (0.8f));
     Path rim;
     rim.addRectangle (frame);
     rim.setUsingNonZeroWinding (false);
-    rim.addRectangle (frame.reduced (border));
+    rim.addRectangle (frame.reduced (rimWidth));
     g.fillPath (rim);
 
-    const auto face = frame.reduced (border);
-    const float bevel = 0.06f * s;
-
-    // Bevel: light from the top left.
+    // Bevel: light from above, each edge fading towards the face.
+    const auto o = frame.reduced (rimWidth);
+    const auto i = o.reduced (0.055f * s);
+    const auto edge = [&g] (Path p, Point<float> from, Point<float> to, Colour colour)
+    {
+        g.setGradientFill (ColourGradient (colour, from, colour.withMultipliedAlpha (0.35f), to, false));
+        g.fillPath (p);
+    };
     Path top, left, bottom, right;
-    const auto o = face, i = face.reduced (bevel);
     top.addQuadrilateral (o.getX(), o.getY(), o.getRight(), o.getY(), i.getRight(), i.getY(), i.getX(), i.getY());
     left.addQuadrilateral (o.getX(), o.getY(), i.getX(), i.getY(), i.getX(), i.getBottom(), o.getX(), o.getBottom());
     bottom.addQuadrilateral (o.getX(), o.getBottom(), i.getX(), i.getBottom(), i.getRight(), i.getBottom(),
                              o.getRight(), o.getBottom());
     right.addQuadrilateral (o.getRight(), o.getY(), o.getRight(), o.getBottom(), i.getRight(), i.getBottom(),
                             i.getRight(), i.getY());
-    g.setColour (palette::white.withAlpha (0.38f));
-    g.fillPath (top);
-    g.setColour (palette::white.withAlpha (0.2f));
-    g.fillPath (left);
-    g.setColour (Colour (0xff000000).withAlpha (0.32f));
-    g.fillPath (bottom);
-    g.setColour (Colour (0xff000000).withAlpha (0.2f));
-    g.fillPath (right);
+    edge (top, o.getTopLeft(), { o.getX(), i.getY() }, palette::white.withAlpha (0.45f));
+    edge (left, o.getTopLeft(), { i.getX(), o.getY() }, palette::white.withAlpha (0.22f));
+    edge (bottom, o.getBottomLeft(), { o.getX(), i.getBottom() }, Colour (0xff000000).withAlpha (0.34f));
+    edge (right, o.getTopRight(), { i.getRight(), o.getY() }, Colour (0xff000000).withAlpha (0.22f));
 
     // Face: a soft vertical shading so the cap reads as slightly domed.
-    ColourGradient shade (palette::white.withAlpha (0.16f), i.getX(), i.getY(), Colour (0xff000000).withAlpha (0.12f),
+    ColourGradient shade (palette::white.withAlpha (0.14f), i.getX(), i.getY(), Colour (0xff000000).withAlpha (0.1f),
                           i.getX(), i.getBottom(), false);
     g.setGradientFill (shade);
     g.fillRect (i);
 
+    // Lit: the lamp behind the cap shines through it, brightest in the
+    // middle. Unlit: the cap is a shade duller than its colour.
     if (lit)
     {
-        ColourGradient glow (palette::white.withAlpha (0.5f), i.getCentre(), palette::white.withAlpha (0.0f),
-                             i.getCentre().translated (0.5f * i.getWidth(), 0.0f), true);
+        ColourGradient glow (palette::white.withAlpha (0.6f), i.getCentre(), palette::white.withAlpha (0.12f),
+                             i.getCentre().translated (0.6f * i.getWidth(), 0.0f), true);
+        glow.addColour (0.5, palette::white.withAlpha (0.3f));
         g.setGradientFill (glow);
+        g.fillRect (i);
+    }
+    else
+    {
+        g.setColour (Colour (0xff000000).withAlpha (0.08f));
         g.fillRect (i);
     }
 }
@@ -467,7 +486,7 @@ void drawScreen (Graphics& g, float w, float h)
     g.fillRoundedRectangle (area, corner);
 
     const auto glassArea = area.reduced (0.05f * h);
-    ColourGradient body (Colour (0xff3a3839), 0.0f, glassArea.getY(), Colour (0xff222021), 0.0f,
+    ColourGradient body (palette::glass.brighter (0.2f), 0.0f, glassArea.getY(), palette::glass.darker (0.35f), 0.0f,
                          glassArea.getBottom(), false);
     g.setGradientFill (body);
     g.fillRoundedRectangle (glassArea, 0.6f * corner);
@@ -500,49 +519,50 @@ void drawAppIcon (Graphics& g, float w, float h)
 
 using Painter = std::function<void (Graphics&, float, float)>;
 
-const std::map<juce::String, Painter>& painters()
+struct Picture
 {
-    static const std::map<juce::String, Painter> all {
-        { "exit_icon.png", [] (Graphics& g, float w, float) { drawExitIcon (g, w); } },
-        { "alpha_icon_small.png", [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
-        { "alpha_icon.png", [] (Graphics& g, float w, float) { drawAlphaIcon (g, w); } },
-        { "delete_icon.png", [] (Graphics& g, float w, float) { drawDeleteIcon (g, w); } },
-        { "folder_icon.png", [] (Graphics& g, float w, float) { drawFolderIcon (g, w); } },
-        { "Kw-logo-orange-dot.png", [] (Graphics& g, float w, float h)
-          { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::ink); } },
-        { "Kw-logo-white-orange-dot.png", [] (Graphics& g, float w, float h)
-          { drawMakerLogo (g, Rectangle<float> (w, h).reduced (0.04f * w), palette::white); } },
-        { "heart_icon.png", [] (Graphics& g, float w, float) { drawHeartIcon (g, w); } },
-        { "heart_outline_icon.png", [] (Graphics& g, float w, float) { drawHeartOutlineIcon (g, w); } },
-        { "minus_icon.png", [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, false); } },
-        { "plus_icon.PNG", [] (Graphics& g, float w, float) { drawPlusMinusIcon (g, w, true); } },
-        { "refresh_icon.PNG", [] (Graphics& g, float w, float) { drawRefreshIcon (g, w); } },
-        { "sort_icon.png", [] (Graphics& g, float w, float) { drawSortIcon (g, w); } },
-        { "ULKA_LED_LG.png", drawLed },
-        { "ULKA_LED_SM.png", drawLed },
-        { "ULKA_LOGO_LG.png", drawProductLogo },
-        { "ULKA_LOGO_SM.png", drawProductLogo },
-        { "VALDREN_LOGO_LG.png", drawBrandLogo },
-        { "VALDREN_LOGO_SM.png", drawBrandLogo },
-        { "VALDREN_LOGO_GRAPHIC_LG.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
-        { "VALDREN_LOGO_GRAPHIC_SM.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (0.02f * w), palette::ink, palette::orange, false); } },
-        { "small_8tavo.png", drawEmblemWithRules },
-        { "small_8tavo_nolines.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (1.0f), palette::ink, palette::orange, true); } },
-        { "Small_Zoom.png", [] (Graphics& g, float w, float h)
-          { drawEmblem (g, Rectangle<float> (w, h).reduced (2.0f), palette::ink, palette::orange, false); } },
-        { "Small_Zoom_nolines.png", drawEmblemWithRules },
-        { "Ulka_Standalone2_16x16x32.png", drawAppIcon },
-        { "Ulka_Standalone2_32x32x32.png", drawAppIcon },
-        { "Ulka_Standalone2_128x128x32.png", drawAppIcon },
-        { "Ulka_Standalone2_256x256x32.png", drawAppIcon },
-        { "Ulka_Standalone2_512x512x32.png", drawAppIcon },
-        { "Ulka BPM screen.png", drawScreen },
-        { "Ulka screen-v2.png", drawScreen },
-        { "Ulka-Btn_trans.png", drawButton },
-        { "Kw Ulka Logo.png", drawPanelLogo },
+    PictureSpec spec;
+    Painter paint;
+};
+
+// Every picture with its size and how it is drawn.
+const std::vector<Picture>& allPictures()
+{
+    static const std::vector<Picture> all {
+        { { "exit_icon.png", 256, 256 }, drawExitIcon },
+        { { "alpha_icon_small.png", 64, 64 }, drawAlphaIcon },
+        { { "alpha_icon.png", 256, 256 }, drawAlphaIcon },
+        { { "delete_icon.png", 256, 256 }, drawDeleteIcon },
+        { { "folder_icon.png", 256, 256 }, drawFolderIcon },
+        { { "Kw-logo-orange-dot.png", 400, 160 }, drawMakerLogoInk },
+        { { "Kw-logo-white-orange-dot.png", 400, 160 }, drawMakerLogoWhite },
+        { { "heart_icon.png", 256, 256 }, drawHeartIcon },
+        { { "heart_outline_icon.png", 256, 256 }, drawHeartOutlineIcon },
+        { { "minus_icon.png", 256, 256 }, drawMinusIcon },
+        { { "plus_icon.PNG", 256, 256 }, drawPlusIcon },
+        { { "refresh_icon.PNG", 256, 256 }, drawRefreshIcon },
+        { { "sort_icon.png", 256, 256 }, drawSortIcon },
+        { { "ULKA_LED_LG.png", 176, 88 }, drawLed },
+        { { "ULKA_LOGO_LG.png", 214, 74 }, drawProductLogo },
+        { { "VALDREN_LOGO_GRAPHIC_LG.png", 332, 308 }, drawEmblemGraphic },
+        { { "VALDREN_LOGO_LG.png", 392, 74 }, drawBrandLogo },
+        { { "ULKA_LED_SM.png", 88, 44 }, drawLed },
+        { { "ULKA_LOGO_SM.png", 107, 37 }, drawProductLogo },
+        { { "VALDREN_LOGO_GRAPHIC_SM.png", 166, 154 }, drawEmblemGraphic },
+        { { "VALDREN_LOGO_SM.png", 196, 37 }, drawBrandLogo },
+        { { "small_8tavo.png", 30, 30 }, drawEmblemWithRules },
+        { { "small_8tavo_nolines.png", 30, 30 }, drawEmblemGraphic },
+        { { "Small_Zoom.png", 65, 65 }, drawEmblemWithRules },
+        { { "Small_Zoom_nolines.png", 65, 65 }, drawEmblemGraphic },
+        { { "Ulka_Standalone2_128x128x32.png", 128, 128 }, drawAppIcon },
+        { { "Ulka_Standalone2_16x16x32.png", 16, 16 }, drawAppIcon },
+        { { "Ulka_Standalone2_32x32x32.png", 32, 32 }, drawAppIcon },
+        { { "Ulka_Standalone2_256x256x32.png", 256, 256 }, drawAppIcon },
+        { { "Ulka_Standalone2_512x512x32.png", 512, 512 }, drawAppIcon },
+        { { "Ulka BPM screen.png", 200, 136 }, drawScreen },
+        { { "Ulka screen-v2.png", 1082, 136 }, drawScreen },
+        { { "Ulka-Btn_trans.png", 2048, 1024 }, drawButton },
+        { { "Kw Ulka Logo.png", 166, 65 }, drawPanelLogo },
     };
     return all;
 }
@@ -550,55 +570,26 @@ const std::map<juce::String, Painter>& painters()
 
 const std::vector<PictureSpec>& UlkaArtwork::pictures()
 {
-    static const std::vector<PictureSpec> all {
-        { "exit_icon.png", 256, 256 },
-        { "alpha_icon_small.png", 64, 64 },
-        { "alpha_icon.png", 256, 256 },
-        { "delete_icon.png", 256, 256 },
-        { "folder_icon.png", 256, 256 },
-        { "Kw-logo-orange-dot.png", 400, 160 },
-        { "Kw-logo-white-orange-dot.png", 400, 160 },
-        { "heart_icon.png", 256, 256 },
-        { "heart_outline_icon.png", 256, 256 },
-        { "minus_icon.png", 256, 256 },
-        { "plus_icon.PNG", 256, 256 },
-        { "refresh_icon.PNG", 256, 256 },
-        { "sort_icon.png", 256, 256 },
-        { "ULKA_LED_LG.png", 176, 88 },
-        { "ULKA_LOGO_LG.png", 214, 74 },
-        { "VALDREN_LOGO_GRAPHIC_LG.png", 332, 308 },
-        { "VALDREN_LOGO_LG.png", 392, 74 },
-        { "ULKA_LED_SM.png", 88, 44 },
-        { "ULKA_LOGO_SM.png", 107, 37 },
-        { "VALDREN_LOGO_GRAPHIC_SM.png", 166, 154 },
-        { "VALDREN_LOGO_SM.png", 196, 37 },
-        { "small_8tavo.png", 30, 30 },
-        { "small_8tavo_nolines.png", 30, 30 },
-        { "Small_Zoom.png", 65, 65 },
-        { "Small_Zoom_nolines.png", 65, 65 },
-        { "Ulka_Standalone2_128x128x32.png", 128, 128 },
-        { "Ulka_Standalone2_16x16x32.png", 16, 16 },
-        { "Ulka_Standalone2_32x32x32.png", 32, 32 },
-        { "Ulka_Standalone2_256x256x32.png", 256, 256 },
-        { "Ulka_Standalone2_512x512x32.png", 512, 512 },
-        { "Ulka BPM screen.png", 200, 136 },
-        { "Ulka screen-v2.png", 1082, 136 },
-        { "Ulka-Btn_trans.png", 2048, 1024 },
-        { "Kw Ulka Logo.png", 166, 65 },
-    };
-    return all;
+    static const std::vector<PictureSpec> specs = []
+    {
+        std::vector<PictureSpec> result;
+        for (const auto& picture : allPictures())
+            result.push_back (picture.spec);
+        return result;
+    }();
+    return specs;
 }
 
 juce::Image UlkaArtwork::render (const PictureSpec& picture)
 {
     auto image = blankImage (picture.width, picture.height);
-    const auto found = painters().find (picture.fileName);
-    jassert (found != painters().end());
-    if (found != painters().end())
+    for (const auto& known : allPictures())
     {
-        Graphics g (image);
-        g.setImageResamplingQuality (Graphics::highResamplingQuality);
-        found->second (g, static_cast<float> (picture.width), static_cast<float> (picture.height));
+        if (juce::String (known.spec.fileName) == picture.fileName)
+        {
+            Graphics g (image);
+            known.paint (g, static_cast<float> (picture.width), static_cast<float> (picture.height));
+        }
     }
     return image;
 }
@@ -640,8 +631,8 @@ juce::String UlkaArtwork::brandMarkSvg()
            "M50 2 A48 48 0 1 1 50 98 A48 48 0 1 1 50 2 Z "
            "M50 8 A42 42 0 1 0 50 92 A42 42 0 1 0 50 8 Z\"/>\n"
            "  <path fill=\"#000000\" d=\""
-           "M30 24 L40 24 L40 48 L61 24 L74 24 L50 51 L64 65 L57 72 L44 58 L40 62 L40 76 L30 76 Z\"/>\n"
-           "  <circle fill=\"#000000\" cx=\"68\" cy=\"72\" r=\"6\"/>\n"
+           "M30 24 L40 24 L40 47 L60 24 L73 24 L50 50 L60 60 L53 67 L44 57 L40 61 L40 76 L30 76 Z\"/>\n"
+           "  <circle fill=\"#000000\" cx=\"65\" cy=\"72\" r=\"5.5\"/>\n"
            "</svg>\n";
 }
 
