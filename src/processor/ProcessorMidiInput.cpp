@@ -222,11 +222,7 @@ void UlkaAudioProcessor::playEditorNotes()
 }
 
 //==============================================================================
-// Hooks for the keyboard functions of the step sequencer and for controller
-// mappings. Until those exist, keys always play the instrument and other
-// controllers do nothing.
+// Hook for controller mappings. Until those exist, other controllers do
+// nothing. (The sequencer's keyboard functions: ProcessorSequencerKeyboard.cpp.)
 
-bool UlkaAudioProcessor::sequencerTakesKeyDown (int, int) { return false; }
-bool UlkaAudioProcessor::sequencerTakesKeyUp (int) { return false; }
-void UlkaAudioProcessor::sequencerAllNotesOff() {}
 void UlkaAudioProcessor::handleMappedController (int, int, int) {}
