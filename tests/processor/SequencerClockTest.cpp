@@ -79,11 +79,13 @@ TEST (SequencerClock, PlayModesWalkThePatternInTheirOrder)
     {
         SequencerRig rig;
         rig.setPattern (numberedSteps);
-        rig.set ("SequencerRate", rate32nd);
-        rig.set ("SequencerMode", static_cast<float> (c.mode));
-        rig.set ("SequencerStart", static_cast<float> (c.start));
-        rig.set ("SequencerSteps", static_cast<float> (c.length));
-        rig.set ("SequencerOctaves", static_cast<float> (c.octaves));
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerMode", static_cast<float> (c.mode) },
+            { "SequencerStart", static_cast<float> (c.start) },
+            { "SequencerSteps", static_cast<float> (c.length) },
+            { "SequencerOctaves", static_cast<float> (c.octaves) },
+        });
         rig.start();
 
         const auto ons = rig.run (static_cast<long> (c.expected.size() + 1) * samplesPer32nd);
@@ -102,9 +104,11 @@ TEST (SequencerClock, RandomModeStaysInsideThePatternAndMayRepeat)
 
     SequencerRig rig;
     rig.setPattern (numberedSteps);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerMode", 3.0f);
-    rig.set ("SequencerStart", 7.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerMode", 3.0f },
+        { "SequencerStart", 7.0f },
+    });
     rig.set ("SequencerSteps", 4.0f); // steps 7, 8, 1, 2
     rig.start();
 
@@ -216,10 +220,12 @@ TEST (SequencerClock, RestsAndMissingKeysStaySilentWhileTheStepLightMoves)
         auto& p = rig.p();
         p.editorOpen.store (true);
         rig.setPattern (numberedSteps);
-        rig.set ("SequencerRate", rate32nd);
-        rig.set ("Sequencer2Velo", 0.0f);
-        rig.set ("SequencerOutput", c.throughAllocator ? 1.0f : 0.0f);
-        rig.set ("SequencerHold", static_cast<float> (c.hold));
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "Sequencer2Velo", 0.0f },
+            { "SequencerOutput", c.throughAllocator ? 1.0f : 0.0f },
+            { "SequencerHold", static_cast<float> (c.hold) },
+        });
         drainEvents (p, 8);
         rig.start();
 
@@ -236,9 +242,11 @@ TEST (SequencerClock, NotesPushedOutOfRangeAreSkipped)
         // Two octaves over 120 and 60: 132 does not exist and is not sent.
         SequencerRig rig;
         rig.setPattern ({ 120, 60, 60, 60, 60, 60, 60, 60 });
-        rig.set ("SequencerRate", rate32nd);
-        rig.set ("SequencerSteps", 2.0f);
-        rig.set ("SequencerOctaves", 2.0f);
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerSteps", 2.0f },
+            { "SequencerOctaves", 2.0f },
+        });
         rig.start();
 
         const auto notes = SequencerRig::notesOf (rig.run (7 * samplesPer32nd));
@@ -250,12 +258,14 @@ TEST (SequencerClock, NotesPushedOutOfRangeAreSkipped)
         // playable notes still sound.
         SequencerRig rig;
         rig.setPattern ({ 100, 30, 110, 60, 60, 60, 60, 60 });
-        rig.set ("SequencerRate", rate32nd);
-        rig.set ("SequencerOutput", 1.0f);
-        rig.set ("SequencerHold", 1.0f);
-        rig.set ("SequencerMode", 4.0f);
-        rig.set ("SequencerSteps", 3.0f);
-        rig.set ("SequencerOn", 1.0f);
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerOutput", 1.0f },
+            { "SequencerHold", 1.0f },
+            { "SequencerMode", 4.0f },
+            { "SequencerSteps", 3.0f },
+            { "SequencerOn", 1.0f },
+        });
         rig.key (true, 20); // transpose by 20 - 100 = -80
         const auto ons = rig.run (samplesPer32nd); // one chord
 
@@ -271,11 +281,13 @@ TEST (SequencerClock, ChordThroughTheAllocatorRaisesTheOctaveAfterEachChord)
 {
     SequencerRig rig;
     rig.setPattern ({ 60, 64, 67, 70, 70, 70, 70, 70 });
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerOutput", 1.0f);
-    rig.set ("SequencerMode", 4.0f);
-    rig.set ("SequencerSteps", 3.0f);
-    rig.set ("SequencerOctaves", 2.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerOutput", 1.0f },
+        { "SequencerMode", 4.0f },
+        { "SequencerSteps", 3.0f },
+        { "SequencerOctaves", 2.0f },
+    });
     rig.start();
 
     const auto ons = rig.run (3 * samplesPer32nd);
@@ -298,10 +310,12 @@ TEST (SequencerClock, ContinuousCyclingSendsEachStepToItsModule)
 {
     SequencerRig rig;
     rig.setPattern (numberedSteps);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerOutput", 1.0f);
-    rig.set ("KeyboardPolyCycle", 1.0f);
-    rig.set ("SequencerStartTavo", 3.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerOutput", 1.0f },
+        { "KeyboardPolyCycle", 1.0f },
+        { "SequencerStartTavo", 3.0f },
+    });
     rig.start();
 
     const auto ons = rig.run (9 * samplesPer32nd);
@@ -336,9 +350,11 @@ TEST (SequencerHostSync, TheFirstStepStartsInTheFirstSampleOfPlay)
     SequencerRig rig;
     rig.attachPlayHead();
     rig.setPattern (numberedSteps);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerDawSync", 1.0f);
-    rig.set ("SequencerOn", 1.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerDawSync", 1.0f },
+        { "SequencerOn", 1.0f },
+    });
 
     EXPECT_TRUE (rig.run (3 * samplesPer32nd).empty()) << "the host is stopped: the clock waits";
 
@@ -377,12 +393,14 @@ TEST (SequencerHostSync, StartingMidPatternContinuesInsideTheRightStep)
         SequencerRig rig;
         rig.attachPlayHead();
         rig.setPattern (numberedSteps);
-        rig.set ("SequencerRate", rate8th);
-        rig.set ("Sequencer2Swing", c.swing);
-        rig.set ("SequencerMode", static_cast<float> (c.mode));
-        rig.set ("SequencerSteps", static_cast<float> (c.length));
-        rig.set ("SequencerDawSync", 1.0f);
-        rig.set ("SequencerOn", 1.0f);
+        rig.set ({
+            { "SequencerRate", rate8th },
+            { "Sequencer2Swing", c.swing },
+            { "SequencerMode", static_cast<float> (c.mode) },
+            { "SequencerSteps", static_cast<float> (c.length) },
+            { "SequencerDawSync", 1.0f },
+            { "SequencerOn", 1.0f },
+        });
 
         rig.playHead->ppq = c.position;
         rig.playHead->playing = true;
@@ -401,9 +419,11 @@ TEST (SequencerHostSync, HostStopHaltsTheClockReleasesNotesAndTellsTheEditorOnce
     auto& p = rig.p();
     rig.attachPlayHead();
     rig.setPattern (numberedSteps);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerDawSync", 1.0f);
-    rig.set ("SequencerOn", 1.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerDawSync", 1.0f },
+        { "SequencerOn", 1.0f },
+    });
     ASSERT_FALSE (p.tailOffOnTransportStop.load());
 
     rig.playHead->playing = true;

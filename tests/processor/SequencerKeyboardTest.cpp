@@ -9,25 +9,22 @@
 namespace
 {
 using ulka::test::SequencerRig;
+using ulka::test::hostValue;
 
 constexpr float rate32nd = 15.0f; // 2048 samples a step
 constexpr long samplesPerStep = 2048;
 
 const std::array<int, 8> rising { 60, 62, 64, 65, 67, 69, 71, 72 };
 
-float hostValue (UlkaAudioProcessor& p, const juce::String& id)
-{
-    auto* param = p.parameters.getParameter (id);
-    return param == nullptr ? -1.0f : param->convertFrom0to1 (param->getValue());
-}
-
 // Sequencer on, playing through the allocator.
 void throughAllocator (SequencerRig& rig)
 {
     rig.setPattern (rising);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerOutput", 1.0f);
-    rig.set ("SequencerOn", 1.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerOutput", 1.0f },
+        { "SequencerOn", 1.0f },
+    });
 }
 }
 
@@ -75,8 +72,10 @@ TEST (SequencerKeyboard, LastKeyDecidesTheScaleDirectionWithoutTransposing)
     rig.setPattern ({ 61, 61, 61, 61, 61, 61, 61, 61 });
     rig.set ("SequencerRate", rate32nd);
     rig.set ("SequencerScale", 1.0f); // C major
-    rig.set ("SequencerOutput", 1.0f);
-    rig.set ("SequencerOn", 1.0f);
+    rig.set ({
+        { "SequencerOutput", 1.0f },
+        { "SequencerOn", 1.0f },
+    });
 
     auto ons = rig.run (samplesPerStep);
     EXPECT_EQ (SequencerRig::notesOf (ons), (std::vector<int> { 60 })) << "no key: down";
@@ -90,9 +89,11 @@ TEST (SequencerKeyboard, WithModule8OutputKeysPlayTheOtherModules)
 {
     SequencerRig rig;
     rig.setPattern (rising);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("SequencerHold", 1.0f);
-    rig.set ("SequencerOn", 1.0f);
+    rig.set ({
+        { "SequencerRate", rate32nd },
+        { "SequencerHold", 1.0f },
+        { "SequencerOn", 1.0f },
+    });
 
     rig.key (true, 50);
     const auto ons = rig.run (2 * samplesPerStep);
@@ -149,8 +150,10 @@ TEST (SequencerKeyboard, HeldKeysSetTheLengthInEntryModeTwo)
     SequencerRig rig;
     auto& p = rig.p();
     throughAllocator (rig);
-    rig.set ("SequencerStart", 3.0f);
-    rig.set ("SequencerSet", 2.0f);
+    rig.set ({
+        { "SequencerStart", 3.0f },
+        { "SequencerSet", 2.0f },
+    });
 
     rig.key (true, 50);
     rig.run (1);

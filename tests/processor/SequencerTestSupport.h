@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,14 @@ public:
     void set (const juce::String& id, float plainValue)
     {
         setHostValue (*processor, id, plainValue);
+        settle();
+    }
+
+    // Several edits in order, applied together.
+    void set (std::initializer_list<std::pair<const char*, float>> edits)
+    {
+        for (const auto& [id, plainValue] : edits)
+            setHostValue (*processor, id, plainValue);
         settle();
     }
 
