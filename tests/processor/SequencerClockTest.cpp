@@ -462,3 +462,27 @@ TEST (SequencerHostSync, FreeRunningClockRestartsOnTransportChangesAndWaitsOutPr
     EXPECT_GE (ons[0].sample, SequencerRig::samplesPerBeat / 4) << "nothing during the pre-roll";
     EXPECT_EQ (ons[0].note, 61);
 }
+
+TEST (SequencerHostSync, TransportEdgesPlaceTheCycleAtTheStartModuleEvenWhenOff)
+{
+    SequencerRig rig;
+    auto& p = rig.p();
+    rig.attachPlayHead();
+    rig.set ({ { "SequencerOutput", 1.0f }, { "SequencerStartTavo", 4.0f } });
+    ASSERT_EQ (p.seqOn.load(), 0);
+
+    for (const bool playing : { true, false })
+    {
+        p.voiceAllocator->lowerCycleIndex = 0;
+        rig.playHead->playing = playing;
+        rig.run (1);
+        EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, 3) << (playing ? "start" : "stop");
+    }
+
+    // With module 8 as the output the allocator's cycle is the keyboard's.
+    rig.set ("SequencerOutput", 0.0f);
+    p.voiceAllocator->lowerCycleIndex = 0;
+    rig.playHead->playing = true;
+    rig.run (1);
+    EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, 0);
+}
