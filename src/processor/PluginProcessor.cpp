@@ -80,9 +80,9 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     // Global engine parameters and the engine state beside them.
     registerGlobalParameters();
-    // (The sequencer's parameters are registered here.)
+    registerSequencerParameters();
     registerDelayParameters();
-    // (The sequencer's scale parameter is registered here.)
+    registerSequencerScaleParameter();
     registerDrumModeParameter();
     registerReverbParameters();
 

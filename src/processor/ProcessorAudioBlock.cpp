@@ -61,7 +61,8 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     referenceToneIncrement = static_cast<float> (referenceToneHz * tableLength / newSampleRate);
     outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / newSampleRate);
 
-    // (The sequencer's step increment is recomputed here.)
+    // The sequencer's step length in samples.
+    updateSequencerRate();
 }
 
 void UlkaAudioProcessor::globalTempoCallback (float bpm)
@@ -72,7 +73,7 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
     delayTimeChangedCallback (0.0f);
     delayFeedbackCallback (0.0f);
 
-    // (The sequencer rate follows the tempo here.)
+    updateSequencerRate();
 
     // From the first tempo on, the lines glide to new delay times.
     for (auto& line : delayLines)
@@ -305,7 +306,3 @@ double UlkaAudioProcessor::outputHighPass (int channel, double input) noexcept
     return high;
 }
 
-//==============================================================================
-// The sequencer arrives with its own clock; until then it never runs.
-bool UlkaAudioProcessor::sequencerBlockStart (bool, bool, bool) noexcept { return false; }
-void UlkaAudioProcessor::sequencerTick (bool) noexcept {}

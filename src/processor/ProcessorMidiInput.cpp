@@ -222,9 +222,5 @@ void UlkaAudioProcessor::playEditorNotes()
 }
 
 //==============================================================================
-// Hooks for the keyboard functions of the step sequencer. Until it exists,
-// keys always play the instrument. (Controller mappings: ProcessorMidiCC.cpp.)
-
-bool UlkaAudioProcessor::sequencerTakesKeyDown (int, int) { return false; }
-bool UlkaAudioProcessor::sequencerTakesKeyUp (int) { return false; }
-void UlkaAudioProcessor::sequencerAllNotesOff() {}
+// The sequencer's keyboard functions: ProcessorSequencerKeyboard.cpp;
+// controller assignments: ProcessorMidiCC.cpp.

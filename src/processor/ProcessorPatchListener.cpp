@@ -13,7 +13,8 @@ void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
     showPatchName.exchange (true);
     // The audio block leaves the parameter queue alone from here on.
     patchLoading.exchange (true);
-    // (The sequencer forgets its transpose key here.)
+    // The new patch plays its pattern untransposed.
+    seqTransposeKey.store (-1);
 }
 
 void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)

@@ -1,4 +1,5 @@
 #include "host/HostFixture.h"
+#include "support/ParameterLayoutGolden.h"
 
 namespace ulka::test
 {
@@ -30,5 +31,13 @@ std::unique_ptr<juce::AudioPluginInstance> HostFixture::load (double sampleRate,
         ADD_FAILURE() << "could not load the plug-in: " << error;
 
     return instance;
+}
+
+std::map<juce::String, int> HostFixture::hostIndices()
+{
+    std::map<juce::String, int> indices;
+    for (const auto& row : readGoldenLayout (goldenLayoutFile (ULKA_TEST_DATA_DIR)))
+        indices[row.id] = row.index;
+    return indices;
 }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 namespace ulka::test
@@ -15,5 +16,7 @@ protected:
     static juce::File bundle();
     static juce::PluginDescription describe();
     static std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize);
+    // Host index of each parameter ID, from the golden layout.
+    static std::map<juce::String, int> hostIndices();
 };
 }

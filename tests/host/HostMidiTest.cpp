@@ -1,5 +1,4 @@
 #include "host/HostFixture.h"
-#include "support/ParameterLayoutGolden.h"
 
 #include <cmath>
 #include <map>
@@ -10,15 +9,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
-
-// Host index of each parameter ID, from the golden layout.
-std::map<juce::String, int> hostIndices()
-{
-    std::map<juce::String, int> indices;
-    for (const auto& row : readGoldenLayout (goldenLayoutFile (ULKA_TEST_DATA_DIR)))
-        indices[row.id] = row.index;
-    return indices;
-}
 
 float peakOf (const juce::AudioBuffer<float>& buffer)
 {

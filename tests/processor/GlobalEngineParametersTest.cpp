@@ -18,12 +18,7 @@ using ulka::test::makeProcessor;
 using ulka::test::prepare;
 using ulka::test::renderBlocks;
 using ulka::test::setHostValue;
-
-float hostValue (UlkaAudioProcessor& p, const juce::String& id)
-{
-    auto* param = p.parameters.getParameter (id);
-    return param == nullptr ? -1.0f : param->convertFrom0to1 (param->getValue());
-}
+using ulka::test::hostValue;
 
 std::vector<bool> portamentoOffFlags (const UlkaAudioProcessor& p)
 {

@@ -61,6 +61,13 @@ inline void renderBlocks (UlkaAudioProcessor& p, int count, int numSamples = 64)
         p.processBlock (buffer, midi);
 }
 
+// A host parameter's plain value; -1 when there is no such parameter.
+inline float hostValue (UlkaAudioProcessor& p, const juce::String& id)
+{
+    auto* param = p.parameters.getParameter (id);
+    return param == nullptr ? -1.0f : param->convertFrom0to1 (param->getValue());
+}
+
 // Sets a host parameter by plain value and notifies its listeners, as an
 // edit or automation does.
 inline void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
