@@ -83,11 +83,8 @@ void KwJuce_View::setValueNormalised (float normalised)
 }
 
 //==============================================================================
-void KwJuce_View::handleAsyncUpdate()
+bool KwJuce_View::callListeners (void (Listener::*callback) (KwJuce_View*))
 {
-    // A direct call also consumes an update that was queued earlier.
-    cancelPendingUpdate();
-
     // A listener may remove others or delete this view: walk a copy, newest
     // first, skip listeners that left meanwhile and stop once the view is gone.
     const auto snapshot = listeners;
@@ -96,11 +93,20 @@ void KwJuce_View::handleAsyncUpdate()
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
     {
         if (checker.shouldBailOut())
-            return;
+            return false;
 
         if (std::find (listeners.begin(), listeners.end(), *it) != listeners.end())
-            (*it)->componentValueChanged (this);
+            ((*it)->*callback) (this);
     }
+
+    return ! checker.shouldBailOut();
+}
+
+void KwJuce_View::handleAsyncUpdate()
+{
+    // A direct call also consumes an update that was queued earlier.
+    cancelPendingUpdate();
+    callListeners (&Listener::componentValueChanged);
 }
 
 void KwJuce_View::mouseDoubleClick (const juce::MouseEvent&)
@@ -108,22 +114,10 @@ void KwJuce_View::mouseDoubleClick (const juce::MouseEvent&)
     if (locked)
         return;
 
-    const juce::Component::BailOutChecker checker (this);
-
     if (learnMode)
     {
-        const auto snapshot = listeners;
-
-        for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
-        {
-            if (checker.shouldBailOut())
-                return;
-
-            if (std::find (listeners.begin(), listeners.end(), *it) != listeners.end())
-                (*it)->componentDoubleClicked (this);
-        }
-
-        if (checker.shouldBailOut())
+        // The binding removes the mapping; the number goes at once.
+        if (! callListeners (&Listener::componentDoubleClicked))
             return;
 
         ccNumber = -1;
@@ -131,6 +125,8 @@ void KwJuce_View::mouseDoubleClick (const juce::MouseEvent&)
     else
     {
         setValue (defaultValue);
+
+        const juce::Component::BailOutChecker checker (this);
         handleAsyncUpdate();
 
         if (checker.shouldBailOut())

@@ -107,5 +107,8 @@ public:
     std::array<KwJuce_View*, 7> relatedViews {};
 
 private:
+    // Tells every listener, newest first; false when a listener deleted the view.
+    bool callListeners (void (Listener::*callback) (KwJuce_View*));
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_View)
 };

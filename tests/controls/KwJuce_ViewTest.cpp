@@ -1,4 +1,6 @@
 #include "controls/KwJuce_View.h"
+#include "support/BareProcessor.h"
+#include "support/PixelChecks.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -63,23 +65,6 @@ juce::ValueTree stateWithMapping (const juce::String& parameterID, int ccNumber)
     return state;
 }
 
-bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-}
-
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> match)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (match (image.getPixelAt (x, y)))
-                ++count;
-
-    return count;
-}
 }
 
 //==============================================================================
@@ -345,26 +330,7 @@ TEST (KwJuceView, LearnModeWithoutParameterOrMappingShowsDashes)
 
 TEST (KwJuceView, LearnThroughTheParameterState)
 {
-    struct Processor : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "p"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } processor;
+    ulka::test::BareProcessor processor;
 
     juce::AudioProcessorValueTreeState state (processor, nullptr, "savedParams",
         { std::make_unique<juce::AudioParameterFloat> ("GlobalTune", "Tune", 430.0f, 450.0f, 440.0f) });
@@ -391,8 +357,8 @@ TEST (KwJuceView, LearnOverlayGeometryAndColours)
     }
 
     // The veil covers (s/2, s/2, w - s, h - s): half-transparent black over white.
-    EXPECT_TRUE (sameColour (image.getPixelAt (3, 3), juce::Colour (0xff7f7f7f)));
-    EXPECT_TRUE (sameColour (image.getPixelAt (96, 76), juce::Colour (0xff7f7f7f)));
+    EXPECT_TRUE (ulka::test::near (image.getPixelAt (3, 3), juce::Colour (0xff7f7f7f)));
+    EXPECT_TRUE (ulka::test::near (image.getPixelAt (96, 76), juce::Colour (0xff7f7f7f)));
     EXPECT_EQ (image.getPixelAt (2, 40), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (97, 40), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (50, 77), juce::Colours::white);
@@ -400,9 +366,9 @@ TEST (KwJuceView, LearnOverlayGeometryAndColours)
     // The number is drawn in the box (w/2 - 0.2w, h/2 - 0.1h, 0.4w, 0.2h) only;
     // white for a control that is not the learn target.
     auto bright = [] (juce::Colour c) { return c.getBrightness() > 0.9f; };
-    EXPECT_GT (countPixels (image, { 30, 32, 40, 16 }, bright), 20);
-    EXPECT_EQ (countPixels (image, { 3, 3, 94, 29 }, bright), 0);
-    EXPECT_EQ (countPixels (image, { 3, 48, 94, 29 }, bright), 0);
+    EXPECT_GT (ulka::test::countPixels (image, { 30, 32, 40, 16 }, bright), 20);
+    EXPECT_EQ (ulka::test::countPixels (image, { 3, 3, 94, 29 }, bright), 0);
+    EXPECT_EQ (ulka::test::countPixels (image, { 3, 48, 94, 29 }, bright), 0);
 
     // Orange for the learn target.
     view.learnSelected = true;
@@ -412,7 +378,7 @@ TEST (KwJuceView, LearnOverlayGeometryAndColours)
         g.fillAll (juce::Colours::black);
         view.paintMIDICC (g);
     }
-    EXPECT_GT (countPixels (selected, { 30, 32, 40, 16 }, [] (juce::Colour c) { return sameColour (c, juce::Colour (0xffffa500), 3); }), 5);
+    EXPECT_GT (ulka::test::countPixels (selected, { 30, 32, 40, 16 }, [] (juce::Colour c) { return ulka::test::near (c, juce::Colour (0xffffa500), 3); }), 5);
 }
 
 TEST (KwJuceView, DefaultPaint)
@@ -447,7 +413,7 @@ TEST (KwJuceView, DefaultPaint)
     empty.setBounds (0, 0, 8, 8);
     empty.shadowSize = 8;
     image = render (empty);
-    EXPECT_EQ (countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() == 255; }), 0);
+    EXPECT_EQ (ulka::test::countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() == 255; }), 0);
 }
 
 TEST (KwJuceView, DashedOutlineLeavesGaps)

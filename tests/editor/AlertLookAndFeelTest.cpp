@@ -1,6 +1,6 @@
 #include "editor/lookandfeel/KwJuce_ULKA_AlertLF.h"
 #include "editor/lookandfeel/ULKA_ZUZ_StyleSheet.h"
-#include "LookAndFeelTestSupport.h"
+#include "support/PixelChecks.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>

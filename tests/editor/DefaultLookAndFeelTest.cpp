@@ -1,6 +1,6 @@
 #include "controls/EmbeddedTypefaces.h"
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
-#include "LookAndFeelTestSupport.h"
+#include "support/PixelChecks.h"
 #include "support/Snapshots.h"
 #include "support/XErrors.h"
 

@@ -21,10 +21,4 @@ inline bool writeSnapshot (const juce::Image& image, const juce::String& fileNam
     juce::PNGImageFormat png;
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
-
-// The pixel at (x, y) of an image, for flat-colour assertions.
-inline juce::Colour pixelAt (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y);
-}
 }

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
+
+// Pixel checks for tests that paint controls into images.
 
 namespace ulka::test
 {
@@ -38,7 +41,7 @@ inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
-// Keeps the browser font-size multiplier as it was.
+// Sets a value for one scope and puts the old one back.
 template <typename Value>
 struct ScopedValue
 {
