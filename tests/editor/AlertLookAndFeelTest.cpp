@@ -1,3 +1,4 @@
+#include "controls/EmbeddedTypefaces.h"
 #include "editor/lookandfeel/KwJuce_ULKA_AlertLF.h"
 #include "editor/lookandfeel/ULKA_ZUZ_StyleSheet.h"
 #include "support/PixelChecks.h"
@@ -141,4 +142,26 @@ TEST (AlertLookAndFeel, InWindowAlertSnapshotForAPerson)
     g.fillAll (juce::Colour (0xff31322d));
     lf.drawKw_Alert (g, sheet.getBounds(), "Clear MIDI CC Mappings", "Do you really want to remove every MIDI CC mapping of this instance?");
     EXPECT_TRUE (ulka::test::writeSnapshot (sheet, "editor_in_window_alert.png"));
+}
+
+TEST (AlertLookAndFeel, TextButtonFontNeverOutgrowsTheButton)
+{
+    KwJuce_ULKA_AlertLF lf;
+    juce::TextButton button;
+
+    struct Case { float multiplier; int buttonHeight; float fontHeight; };
+    const Case cases[] {
+        { 1.0f, 30, 24.0f },
+        { 1.5f, 30, 24.0f },   // capped at 0.8 x the height
+        { 0.5f, 30, 18.0f },   // 0.6 x the height
+        { 1.0f, 4, 3.0f },     // whole pixels
+    };
+
+    for (const auto& c : cases)
+    {
+        ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, c.multiplier);
+        const auto font = lf.getTextButtonFont (button, c.buttonHeight);
+        EXPECT_FLOAT_EQ (font.getHeight(), c.fontHeight) << c.multiplier << " " << c.buttonHeight;
+        EXPECT_EQ (font.getTypefacePtr(), kestrow::EmbeddedTypefaces::find ("Oswald", false));
+    }
 }
