@@ -25,38 +25,30 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
     return std::unique_ptr<float[]> (new (std::nothrow) float[static_cast<std::size_t> (size)]());
 }
 
-// Sylvester-Hadamard signs: row k, column j is -1 when k and j share an odd
-// number of set bits.
-constexpr float hadamardSign (int k, int j)
+// The feedback mix through the 8 x 8 Sylvester-Hadamard matrix (row k,
+// column j is -1 when k and j share an odd number of set bits), as a fast
+// Walsh-Hadamard transform: 24 additions instead of 64 multiply-adds, the same
+// sums up to the order in which float roundings fall.
+void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
 {
-    int common = k & j;
-    int parity = 0;
-    while (common != 0)
-    {
-        parity ^= common & 1;
-        common >>= 1;
-    }
-    return parity != 0 ? -1.0f : 1.0f;
+    for (std::size_t h = 1; h < MatrixReverb8x8::numLines; h *= 2)
+        for (std::size_t i = 0; i < MatrixReverb8x8::numLines; i += 2 * h)
+            for (std::size_t j = i; j < i + h; ++j)
+            {
+                const float a = x[j];
+                const float b = x[j + h];
+                x[j] = a + b;
+                x[j + h] = a - b;
+            }
 }
-
-struct HadamardTable
-{
-    float sign[MatrixReverb8x8::numLines][MatrixReverb8x8::numLines] {};
-
-    constexpr HadamardTable()
-    {
-        for (int k = 0; k < MatrixReverb8x8::numLines; ++k)
-            for (int j = 0; j < MatrixReverb8x8::numLines; ++j)
-                sign[k][j] = hadamardSign (k, j);
-    }
-};
-
-constexpr HadamardTable hadamard;
 
 // Base line lengths in seconds: primes, so the echoes do not line up.
 constexpr float baseLineSeconds[MatrixReverb8x8::numLines] = {
     0.007f, 0.011f, 0.013f, 0.017f, 0.019f, 0.023f, 0.029f, 0.031f
 };
+
+// The size control stretches the lines up to this factor.
+constexpr float maxLengthFactor = 10.0f;
 
 void updateCoefficient (MatrixReverb8x8::OnePole& filter, float cutoff)
 {
@@ -79,45 +71,18 @@ void SimpleDelay::setSampleRate (float rate)
     lastOutput = 0.0f;
 }
 
-float SimpleDelay::processFrame (float input, float delaySeconds, float, int) noexcept
-{
-    if (buffer == nullptr)
-        return 0.0f;
-
-    float* b = buffer.get();
-    b[writeIndex] = input;
-
-    float d = delaySeconds * sampleRate;
-    const auto longest = static_cast<float> (maxDelaySamples);
-    if (! (d > 0.0f))
-        d = 0.0f;    // NaN as well
-    else if (d > longest)
-        d = longest;
-
-    float r = static_cast<float> (writeIndex) - d;
-    if (r < 0.0f)
-        r += static_cast<float> (bufferSize);
-
-    int i = static_cast<int> (r);
-    const float f = r - static_cast<float> (i);
-
-    const float a = b[i == 0 ? bufferSize - 1 : i - 1];
-    if (i >= bufferSize)
-        i -= bufferSize;
-    const float output = a + (b[i] - a) * f;
-
-    lastOutput = output;
-    if (++writeIndex >= bufferSize)
-        writeIndex = 0;
-
-    return output;
-}
-
 //==============================================================================
 void MatrixReverb8x8::setSampleRate (float rate)
 {
-    for (auto& line : lines)
-        line.setSampleRate (rate);
+    // Each line holds the longest delay it is ever asked for: ten times its
+    // base length at the largest size, plus the modulator's and the channel
+    // offset's swing (1.5 ms together), plus a margin. Longer requests, which
+    // the parameter ranges never make, are limited to that.
+    for (std::size_t k = 0; k < lines.size(); ++k)
+    {
+        lines[k].maxDelaySeconds = baseLineSeconds[k] * maxLengthFactor + 0.005f;
+        lines[k].setSampleRate (rate);
+    }
 
     // The coefficients belong to the old rate: forget their cutoffs so that
     // the next sample remakes them, or the damping would sit at cutoffs
@@ -129,7 +94,7 @@ void MatrixReverb8x8::setSampleRate (float rate)
         filter->cutoff = -1.0f;
     }
 
-    sizeScale = std::min (1.0f, lines[0].maxDelaySeconds * 0.1f / 0.031f);
+    sizeScale = 1.0f;
 
     feedback.fill (0.0f);
     highCut.state = 0.0f;
@@ -155,15 +120,13 @@ void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, fl
     const float g = *gain;
     const float input = *in;
 
+    auto mixed = feedback;
+    hadamardTransform (mixed);
+
     for (int k = 0; k < numLines; ++k)
     {
-        const float* signs = hadamard.sign[k];
-        float sum = 0.0f;
-        for (int j = 0; j < numLines; ++j)
-            sum += signs[j] * feedback[static_cast<std::size_t> (j)];
-
         const auto kk = static_cast<std::size_t> (k);
-        lineInputs[kk] = sum * g + input;
+        lineInputs[kk] = mixed[kk] * g + input;
 
         // Even lines lengthen with the modulator, odd lines shorten.
         const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
