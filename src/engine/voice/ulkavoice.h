@@ -19,8 +19,7 @@ class VoiceModuleHost;
 
 // One TAVO voice module: a complete monophonic voice with three oscillators,
 // noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
-// stage. The processor owns eight of them on the heap (each holds two 2 MB
-// pan delay lines and a 256 kB level table inline).
+// stage. The processor owns eight of them on the heap.
 //
 // The class is implemented in four files:
 //   ulkavoice.cpp            construction, the engine parameters, destruction
@@ -510,8 +509,11 @@ public:
     float panPosition = 0.0f;
     float panLaw = 0.7f;
     float maxPanDelay = 0.01f;
-    InterpDelay panDelayLeft;
-    InterpDelay panDelayRight;
+    // The lines never delay by more than their 10 ms floor (the pan itself
+    // asks for at most 1 ms): 16384 samples hold that up to 1.6 MHz.
+    static constexpr int panRingSize = 16384;
+    InterpDelay panDelayLeft { panRingSize };
+    InterpDelay panDelayRight { panRingSize };
 
     //==========================================================================
     // Notes, pressure, tuning and settings
