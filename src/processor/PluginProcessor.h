@@ -238,7 +238,8 @@ public:
     SimpleVoice* voiceAllocator = nullptr;
     // Modules 1-8 in order; not owning.
     std::vector<ulkavoice*> voices;
-    WavetableHandler wavetables;
+    // The process's shared bank (built by the first instance).
+    WavetableHandler& wavetables = WavetableHandler::shared();
 
     //------------------------------------------------------------------------------
     // Global engine parameters (ProcessorGlobalParameters.cpp) and the delay

@@ -448,8 +448,10 @@ public:
     // The LFO wave times its depth: points into lfoWaveTables, at the zero
     // slot until the "LFO Wave" callback first runs.
     const float* lfoTable = nullptr;
-    // Owned, filled at construction: one 65536-sample slot per table wave
-    // (Triangle .. Square) scaled by the LFO depth, then one zero slot.
+    // One 65536-sample slot per table wave (Triangle .. Square) scaled by
+    // the LFO depth, then one zero slot: the bank's shared copy at the usual
+    // depth, otherwise lfoWaveTables, owned and filled at construction.
+    const float* lfoWaveBase = nullptr;
     std::unique_ptr<float[]> lfoWaveTables;
     float lfoDepth = 0.0f;
     float lfoPhase = 0.0f;                   // 0..65536
