@@ -377,6 +377,14 @@ public:
     std::array<float, 2> outputHighPassBand {};
     std::array<SoftClip, 2> outputClippers;     // left, right
 
+    // The audio block's chunks: the modules' group sums (after the group
+    // gain) and the reference tone, handed from the modules' pass to the
+    // effects' pass (ProcessorAudioBlock.cpp).
+    static constexpr int renderChunk = 256;
+    std::array<double, renderChunk> chunkLowerLeft {}, chunkLowerRight {};
+    std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
+    std::array<double, renderChunk> chunkTone {};
+
 private:
     // Global engine parameters: creation and registration, in the order the
     // constructor calls them.
