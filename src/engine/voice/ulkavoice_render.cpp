@@ -1,5 +1,7 @@
 #include "engine/voice/ulkavoice.h"
 
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/WavetableHandler.h"
 #include "engine/voice/VoiceModuleHost.h"
 #include "engine/voice/VoiceOscillatorMath.h"
 #include "engine/voice/AnalogEnvelope.h"
@@ -15,7 +17,8 @@
 //
 // Audio thread only. Everything that costs a power or a choice is prepared by
 // the parameter callbacks; per sample this does multiply-adds, table reads,
-// two exp2 (the frequency modulation) and one tan (the filter).
+// two exp2 (the frequency modulation) and one tangent (the filter, by
+// polynomial).
 
 namespace
 {
@@ -274,9 +277,15 @@ void ulkavoice::getSample (double* left, double* right)
     const double vibrato = *vibratoFactor;
     const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
 
-    // VCO3: the sine is read at the phase before this sample's step.
+    // VCO3: the sine is read at the phase before this sample's step. The
+    // bank's cosine table (what sineTable always is) is computed rather than
+    // read: eight modules stepping through 256 kB at audio rates miss the
+    // cache on almost every sample.
     const int lastSineIndex = sineTableSize - 1;
-    vco3SineOut = sineTable[tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex)];
+    const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex);
+    vco3SineOut = sineTableSize == WavetableHandler::TableLength
+                      ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
+                      : static_cast<double> (sineTable[sineIndex]);
 
     noiseSample = pinkNoiseRing[noiseIndex];
     noiseIndex = nextRingPosition (noiseIndex);
@@ -442,7 +451,7 @@ void ulkavoice::getSample (double* left, double* right)
     filterCutoffHz = cutoff;
 
     // State-variable filter with trapezoidal integrators at twice the rate.
-    const double g = std::tan (pi * cutoff / twiceRate);
+    const double g = kestrow::fastmath::tanHalfTurn (pi * cutoff / twiceRate);
     const double q = wide (qBase) + wide (qRange) * ((0.7 * control + 0.3) * wide (resonance));
     const double e = 1.0 / q + g;
     const double dn = 1.0 / (1.0 + g * e);
