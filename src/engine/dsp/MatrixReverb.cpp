@@ -31,15 +31,21 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
 // sums up to the order in which float roundings fall.
 void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
 {
-    for (std::size_t h = 1; h < MatrixReverb8x8::numLines; h *= 2)
-        for (std::size_t i = 0; i < MatrixReverb8x8::numLines; i += 2 * h)
-            for (std::size_t j = i; j < i + h; ++j)
-            {
-                const float a = x[j];
-                const float b = x[j + h];
-                x[j] = a + b;
-                x[j + h] = a - b;
-            }
+    // Written out: the compiler keeps all eight values in registers.
+    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
+    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
+
+    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+
+    x[0] = b0 + b4;
+    x[4] = b0 - b4;
+    x[1] = b1 + b5;
+    x[5] = b1 - b5;
+    x[2] = b2 + b6;
+    x[6] = b2 - b6;
+    x[3] = b3 + b7;
+    x[7] = b3 - b7;
 }
 
 // Base line lengths in seconds: primes, so the echoes do not line up.
@@ -123,27 +129,87 @@ void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, fl
     auto mixed = feedback;
     hadamardTransform (mixed);
 
-    for (int k = 0; k < numLines; ++k)
+    const bool allBuffers = std::all_of (lines.begin(), lines.end(), [] (const SimpleDelay& l) { return l.buffer != nullptr; });
+
+    if (allBuffers)
     {
-        const auto kk = static_cast<std::size_t> (k);
-        lineInputs[kk] = mixed[kk] * g + input;
+        // The eight lines' processFrame, split so that the
+        // arithmetic runs across the lines at once: first every write, then
+        // the read positions of all lines, then the reads, then the
+        // interpolation. The same float operations in the same order per
+        // line, so the output is the same to the bit.
+        std::array<float, numLines> d {}, fraction {}, before {}, at {};
+        std::array<int, numLines> index {};
 
-        // Even lines lengthen with the modulator, odd lines shorten.
-        const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
-        const float o = lines[kk].processFrame (lineInputs[kk], seconds, 0.0f, 1);
-
-        if (k != 0)
+        for (std::size_t k = 0; k < numLines; ++k)
         {
-            lineOutputs[kk] = o;
-            continue;
+            auto& line = lines[k];
+            lineInputs[k] = mixed[k] * g + input;
+            line.buffer[static_cast<std::size_t> (line.writeIndex)] = lineInputs[k];
         }
 
-        updateCoefficient (lowCut, fLo);
-        lowCut.state += (o - lowCut.state) * lowCut.coefficient;
-        updateCoefficient (highCut, fHi);
-        highCut.state += ((o - lowCut.state) - highCut.state) * highCut.coefficient;
-        lineOutputs[0] = highCut.state;
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            // Even lines lengthen with the modulator, odd lines shorten.
+            const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
+            float dk = seconds * lines[k].sampleRate;
+            const auto longest = static_cast<float> (lines[k].maxDelaySamples);
+            if (! (dk > 0.0f))
+                dk = 0.0f;    // NaN as well
+            else if (dk > longest)
+                dk = longest;
+            d[k] = dk;
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            float rk = static_cast<float> (lines[k].writeIndex) - d[k];
+            if (rk < 0.0f)
+                rk += static_cast<float> (lines[k].bufferSize);
+            index[k] = static_cast<int> (rk);
+            fraction[k] = rk - static_cast<float> (index[k]);
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            const auto& line = lines[k];
+            const float* b = line.buffer.get();
+            int i = index[k];
+            before[k] = b[i == 0 ? line.bufferSize - 1 : i - 1];
+            if (i >= line.bufferSize)
+                i -= line.bufferSize;
+            at[k] = b[i];
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+            lineOutputs[k] = before[k] + (at[k] - before[k]) * fraction[k];
+
+        for (auto& line : lines)
+        {
+            if (++line.writeIndex >= line.bufferSize)
+                line.writeIndex = 0;
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+            lines[k].lastOutput = lineOutputs[k];
     }
+    else
+    {
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            lineInputs[k] = mixed[k] * g + input;
+            const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
+            lineOutputs[k] = lines[k].processFrame (lineInputs[k], seconds, 0.0f, 1);
+        }
+    }
+
+    // Line 0, the network's output, passes the damping stage.
+    const float o = lineOutputs[0];
+    updateCoefficient (lowCut, fLo);
+    lowCut.state += (o - lowCut.state) * lowCut.coefficient;
+    updateCoefficient (highCut, fHi);
+    highCut.state += ((o - lowCut.state) - highCut.state) * highCut.coefficient;
+    lineOutputs[0] = highCut.state;
 
     feedback = lineOutputs;
     *out = 0.35f * lineOutputs[0];
