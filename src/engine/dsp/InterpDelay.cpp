@@ -150,14 +150,25 @@ void InterpDelay::render (double* in, double* out) noexcept
     const double* r = ring.data();
     const int i = static_cast<int> (readPoint);
     const double t = readPoint - i;
-    const double y0 = r[(i - 1) & ringLengthMask];
     const double y1 = r[i & ringLengthMask];
-    const double y2 = r[(i + 1) & ringLengthMask];
-    const double y3 = r[(i + 2) & ringLengthMask];
-    const double a0 = y3 - y2 - y0 + y1;
-    const double a1 = y0 - y1 - a0;
-    const double a2 = y2 - y0;
-    lastOutput = ((a0 * t + a1) * t + a2) * t + y1;
+
+    // A whole-sample delay (a line without modulation outside its glides,
+    // such as the pan stage's) reads the sample itself: the cubic's terms all
+    // vanish at t = 0.
+    if (t == 0.0)
+    {
+        lastOutput = y1;
+    }
+    else
+    {
+        const double y0 = r[(i - 1) & ringLengthMask];
+        const double y2 = r[(i + 1) & ringLengthMask];
+        const double y3 = r[(i + 2) & ringLengthMask];
+        const double a0 = y3 - y2 - y0 + y1;
+        const double a1 = y0 - y1 - a0;
+        const double a2 = y2 - y0;
+        lastOutput = ((a0 * t + a1) * t + a2) * t + y1;
+    }
 
     readPosition += speed;
 
