@@ -381,6 +381,7 @@ public:
     // gain) and the reference tone, handed from the modules' pass to the
     // effects' pass (ProcessorAudioBlock.cpp).
     static constexpr int renderChunk = 256;
+    double lastVibratoExponent = 0.0;           // vibratoFactor is 2^ this
     std::array<double, renderChunk> chunkLowerLeft {}, chunkLowerRight {};
     std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
     std::array<double, renderChunk> chunkTone {};

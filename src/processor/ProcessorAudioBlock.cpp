@@ -185,7 +185,14 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             advanceDriftNoise();
             sequencerTick (sequencerRuns);
 
-            vibratoFactor = static_cast<float> (std::exp2 (vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask])));
+            // The power is recomputed only when its exponent moved (never
+            // while the vibrato depth is 0).
+            const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
+            if (vibratoExponent != lastVibratoExponent)
+            {
+                lastVibratoExponent = vibratoExponent;
+                vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+            }
             vibratoPhase += vibratoRate * vibratoIncrementPerHz;
             if (vibratoPhase >= tableLength)
                 vibratoPhase -= tableLength;

@@ -558,6 +558,11 @@ public:
     // it back; it is there to be inspected.
     double filterCutoffHz = 0.0;
 
+    // The last exponent of each oscillator's frequency modulation and its
+    // power of two, reused while the exponent stays the same.
+    double vco1FmExponent = 0.0, vco1FmFactor = 1.0;
+    double vco2FmExponent = 0.0, vco2FmFactor = 1.0;
+
 private:
     // The texts of the tempo-synced rate options, index = value, and of the
     // intro options (the same divisions in reverse order).

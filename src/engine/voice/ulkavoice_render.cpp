@@ -54,6 +54,19 @@ int nextRingPosition (int index) noexcept
     return index + 1 < noiseRingSize ? index + 1 : 0;
 }
 
+// 2^x, recomputed only when x differs from the last argument: the frequency
+// modulation's exponent stands still whenever its source or depth does.
+double exp2Cached (double x, double& lastArgument, double& lastResult) noexcept
+{
+    if (x != lastArgument)
+    {
+        lastArgument = x;
+        lastResult = std::exp2 (x);
+    }
+
+    return lastResult;
+}
+
 // x^e with the sign of x: the velocity amounts shape both halves of their
 // range alike.
 double signedPower (double x, double e) noexcept
@@ -327,7 +340,7 @@ void ulkavoice::getSample (double* left, double* right)
 
     // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
     const double m1 = *vco1ModSource;
-    const double fm1 = std::exp2 ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1);
+    const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
     vco1Frequency = (0.0005 * pinkNoiseRing[vco1DriftIndex] + fm1 * pitchRatio) * wide (vco1GlideFrequency);
     vco1DriftIndex = nextRingPosition (vco1DriftIndex);
     if (vco1Frequency > maxFrequency)
@@ -336,7 +349,7 @@ void ulkavoice::getSample (double* left, double* right)
     vco1Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco1Frequency * gainScale, lastTableIndex))];
 
     const double m2 = *vco2ModSource;
-    const double fm2 = std::exp2 ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2);
+    const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
     vco2Frequency = (0.0005 * pinkNoiseRing[vco2DriftIndex] + fm2 * pitchRatio) * wide (vco2GlideFrequency);
     vco2DriftIndex = nextRingPosition (vco2DriftIndex);
     if (vco2Frequency > maxFrequency)
