@@ -36,7 +36,7 @@ prepare_baseline() {
     fi
 
     # The measuring programs and the scene they share come from this tree.
-    cp "$here/bench/ulka_ratio_bench.cpp" "$here/bench/ulka_reference_render.cpp" "$base_src/bench/"
+    cp "$here/bench/ulka_ratio_bench.cpp" "$here/bench/ulka_reference_render.cpp" "$here/bench/BenchScene.h" "$base_src/bench/"
     mkdir -p "$base_src/tests/support"
     cp "$here/tests/support/ReferenceScene.h" "$here/tests/support/ReferenceRender.h" "$base_src/tests/support/"
     # Older trees kept the engine's headers in one folder.

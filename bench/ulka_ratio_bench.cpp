@@ -9,7 +9,7 @@
 //
 // Each prints "key value" lines on stdout.
 
-#include "processor/PluginProcessor.h"
+#include "BenchScene.h"
 
 #include <juce_events/juce_events.h>
 
@@ -27,7 +27,7 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-constexpr double benchRate = 48000.0;
+using namespace ulka::bench;
 
 double threadSeconds()
 {
@@ -42,20 +42,6 @@ double residentMegabytes()
     long size = 0, resident = 0;
     statm >> size >> resident;
     return static_cast<double> (resident) * static_cast<double> (sysconf (_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
-{
-    if (auto* param = p.parameters.getParameter (id))
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-}
-
-juce::MidiBuffer chord()
-{
-    juce::MidiBuffer midi;
-    for (const int note : { 36, 43, 48, 55, 60, 64, 67, 72 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
-    return midi;
 }
 
 struct Timing
@@ -94,38 +80,6 @@ Timing render (UlkaAudioProcessor& p, int blockSize, double seconds, const juce:
     return t;
 }
 
-// The scene: keyboard mode 0, the oscillator mixes open, a sustained
-// saw with some resonance on every module; with fx, delay and reverb on both
-// groups.
-std::unique_ptr<UlkaAudioProcessor> makeInstance (int blockSize, bool effects)
-{
-    auto p = std::make_unique<UlkaAudioProcessor>();
-    p->setPlayConfigDetails (0, 2, benchRate, blockSize);
-    p->prepareToPlay (benchRate, blockSize);
-
-    setHostValue (*p, "KeyboardVoiceMode", 0.0f);
-    for (int m = 1; m <= 8; ++m)
-    {
-        const auto prefix = "voice" + juce::String (m);
-        setHostValue (*p, prefix + "vco1mix", 0.0f);
-        setHostValue (*p, prefix + "vco2mix", 1.0f);
-        setHostValue (*p, prefix + "vcfresonance", 0.5f);
-        setHostValue (*p, prefix + "env1decay", 1.5f);
-    }
-
-    setHostValue (*p, "GlobalVintage", 0.3f);
-
-    if (effects)
-    {
-        setHostValue (*p, "DelayBypass", 1.0f);
-        setHostValue (*p, "DelaySplit", 1.0f);
-        setHostValue (*p, "MatrixReverbSplit", 1.0f);
-    }
-
-    render (*p, blockSize, 0.05);
-    return p;
-}
-
 void printTiming (const Timing& t, int blockSize)
 {
     const double budgetMs = 1000.0 * blockSize / benchRate;
@@ -154,12 +108,12 @@ int main (int argc, char** argv)
         const int block = std::atoi (argv[2]);
         const bool effects = std::atoi (argv[3]) != 0;
         const double seconds = std::atof (argv[4]);
-        auto p = makeInstance (block, effects);
+        auto p = makeSoundingInstance (block, effects);
 
         if (mode == "rt")
         {
             // The worst block includes the chord's start.
-            const auto attack = render (*p, block, 0.5, chord());
+            const auto attack = render (*p, block, 0.5, chord (true));
             auto held = render (*p, block, seconds);
             held.worstBlockCpuMs = std::max (held.worstBlockCpuMs, attack.worstBlockCpuMs);
             held.worstBlockWallMs = std::max (held.worstBlockWallMs, attack.worstBlockWallMs);
@@ -190,7 +144,7 @@ int main (int argc, char** argv)
             setHostValue (*p, "DelayBypass", 1.0f);
             setHostValue (*p, "DelaySplit", 1.0f);
             setHostValue (*p, "MatrixReverbSplit", 1.0f);
-            render (*p, 512, 6.0, chord());
+            render (*p, 512, 6.0, chord (true));
             instances.push_back (std::move (p));
             resident.push_back (residentMegabytes());
         }
