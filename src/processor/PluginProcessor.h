@@ -262,7 +262,8 @@ public:
     SimpleVoice* voiceAllocator = nullptr;
     // Modules 1-8 in order; not owning.
     std::vector<ulkavoice*> voices;
-    WavetableHandler wavetables;
+    // The process's shared bank (built by the first instance).
+    WavetableHandler& wavetables = WavetableHandler::shared();
 
     //------------------------------------------------------------------------------
     // Global engine parameters (ProcessorGlobalParameters.cpp) and the delay
@@ -489,6 +490,15 @@ public:
     // Recomputes the rate and the step increment from "SEQ Rate", the tempo
     // and the sample rate.
     void updateSequencerRate() noexcept;
+
+    // The audio block's chunks: the modules' group sums (after the group
+    // gain) and the reference tone, handed from the modules' pass to the
+    // effects' pass (ProcessorAudioBlock.cpp).
+    static constexpr int renderChunk = 256;
+    double lastVibratoExponent = 0.0;           // vibratoFactor is 2^ this
+    std::array<double, renderChunk> chunkLowerLeft {}, chunkLowerRight {};
+    std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
+    std::array<double, renderChunk> chunkTone {};
 
 private:
     // Global engine parameters: creation and registration, in the order the
