@@ -29,7 +29,10 @@ double rms (const std::vector<float>& v, std::size_t from, std::size_t to)
 // but what it plays must not change: the fixed scene, rendered by this build,
 // nulls against the same scene rendered by the baseline build to at least
 // 60 dB below the signal. The reference comes from
-// bench/compare_with_baseline.sh --reference.
+// bench/compare_with_baseline.sh --reference, run with ULKA_BASELINE set to
+// the last commit before the render-path optimisations (cccccca0). When the
+// instrument's sound changes on purpose, render it again from the commit
+// before the change.
 TEST (RenderNull, TheReferenceSceneMatchesTheBaselineRender)
 {
     const auto file = juce::File (ULKA_TEST_DATA_DIR).getChildFile ("processor/golden/reference_scene.ukr");
