@@ -1,3 +1,4 @@
+#include "processor/PresetFileTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/framework/SimpleParam.h"
@@ -24,21 +25,12 @@ juce::String moduleId (int module, const juce::String& suffix)
     return ParameterSuffix::moduleParameterId (module, suffix);
 }
 
-// A fresh folder under the test's temporary folder.
 juce::File scratchFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("module-presets-" + juce::Uuid().toString());
-    folder.createDirectory();
-    return folder;
+    return ulka::test::scratchFolder ("module-presets");
 }
 
-juce::File writeFile (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    auto file = folder.getChildFile (name);
-    file.replaceWithText (text, false, false, nullptr);
-    return file;
-}
+using ulka::test::writeFile;
 
 // The normalised values of all parameters of a module, by suffix.
 std::map<juce::String, float> moduleState (UlkaAudioProcessor& p, int module)

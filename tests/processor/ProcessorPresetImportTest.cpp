@@ -1,3 +1,4 @@
+#include "processor/PresetFileTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include "params/ParameterSuffix.h"
@@ -22,18 +23,10 @@ const juce::String cutoff2 = PS::moduleParameterId (2, PS::TAVO::vcfcutoff);
 
 juce::File scratchFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("preset-import-" + juce::Uuid().toString());
-    folder.createDirectory();
-    return folder;
+    return ulka::test::scratchFolder ("preset-import");
 }
 
-juce::File writeFile (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    auto file = folder.getChildFile (name);
-    file.replaceWithText (text, false, false, nullptr);
-    return file;
-}
+using ulka::test::writeFile;
 
 // The current-preset record, as the patch-slot file leaves it in the state.
 juce::ValueTree presetRecord (UlkaAudioProcessor& p)
