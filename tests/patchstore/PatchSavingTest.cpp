@@ -148,17 +148,24 @@ TEST (PatchFileName, RefusesNamesThatCouldWriteOutsideTheFolder)
 }
 
 //==============================================================================
-TEST (PatchSaving, TheSavedFileMatchesTheGoldenFileByteForByte)
+// A fresh instrument and an empty folder to save into.
+class PatchSaving : public ::testing::Test
 {
+protected:
     ScratchFolder scratch;
-    auto p = makeProcessor();
+    std::unique_ptr<UlkaAudioProcessor> p = makeProcessor();
+    KwJuce_UniversalPatchManager& manager = p->patchManager;
+    const juce::String folder = scratch.folder.getFullPathName();
+};
 
+TEST_F (PatchSaving, TheSavedFileMatchesTheGoldenFileByteForByte)
+{
     juce::ValueTree input ("IVT", { { "name", "Golden Pad" }, { "author", "Kestrow" }, { "collection", "User" },
                                     { "notes", "" }, { "category", "Pad" }, { "types0", "Mono" }, { "types1", "" },
                                     { "types2", "Legato" }, { "timbres0", "Warm" }, { "macro_label1", "Cutoff" },
                                     { "path", "/nowhere/Golden Pad.xml" } });
 
-    ASSERT_TRUE (p->patchManager.savePatch (input, scratch.folder.getFullPathName()).wasOk());
+    ASSERT_TRUE (manager.savePatch (input, folder).wasOk());
 
     const juce::File golden (juce::String (ULKA_TEST_DATA_DIR) + "/patchstore/golden/saved_patch.xml");
     ASSERT_TRUE (golden.existsAsFile());
@@ -177,11 +184,8 @@ TEST (PatchSaving, TheSavedFileMatchesTheGoldenFileByteForByte)
     }
 }
 
-TEST (PatchSaving, ANewPatchIsWrittenEnteredSelectedAndLoaded)
+TEST_F (PatchSaving, ANewPatchIsWrittenEnteredSelectedAndLoaded)
 {
-    ScratchFolder scratch;
-    auto p = makeProcessor();
-    auto& manager = p->patchManager;
     setPlain (*p, "voice1vcfcutoff", 0.25f);
 
     // Something undoable from before the save.
@@ -213,12 +217,8 @@ TEST (PatchSaving, ANewPatchIsWrittenEnteredSelectedAndLoaded)
     EXPECT_EQ (readTree (file).getChildWithName ("parameter_data").getChildWithProperty ("id", "voice1vcfcutoff")["value"].toString(), "0.25");
 }
 
-TEST (PatchSaving, AQuickSaveRewritesTheFileAndAnnouncesTheOverwriteOnceAfterTheReload)
+TEST_F (PatchSaving, AQuickSaveRewritesTheFileAndAnnouncesTheOverwriteOnceAfterTheReload)
 {
-    ScratchFolder scratch;
-    auto p = makeProcessor();
-    auto& manager = p->patchManager;
-    const auto folder = scratch.folder.getFullPathName();
 
     ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), folder).wasOk());
     setPlain (*p, "voice1vcfcutoff", 0.5f);
@@ -238,13 +238,10 @@ TEST (PatchSaving, AQuickSaveRewritesTheFileAndAnnouncesTheOverwriteOnceAfterThe
     EXPECT_EQ (manager.currentPatchFile, scratch ("Bright.xml").getFullPathName());
 }
 
-TEST (PatchSaving, ASaveTakesTheLibraryPlaceOfTheSameNameInAnotherFolder)
+TEST_F (PatchSaving, ASaveTakesTheLibraryPlaceOfTheSameNameInAnotherFolder)
 {
-    ScratchFolder scratch;
     scratch ("a").createDirectory();
     scratch ("b").createDirectory();
-    auto p = makeProcessor();
-    auto& manager = p->patchManager;
 
     ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), scratch ("a").getFullPathName()).wasOk());
     ASSERT_TRUE (manager.savePatch (saveInput ("Other"), scratch ("a").getFullPathName()).wasOk());
@@ -260,9 +257,8 @@ TEST (PatchSaving, ASaveTakesTheLibraryPlaceOfTheSameNameInAnotherFolder)
 
 // Whatever stops a save, nothing changes: no file, no current patch, no
 // library entry, no announcement; the caller gets the reason.
-TEST (PatchSaving, ARefusedOrFailedSaveChangesNothing)
+TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
 {
-    ScratchFolder scratch;
     const auto blocker = scratch ("not a folder");
     blocker.replaceWithText ("x");
     scratch ("locked").createDirectory();
@@ -271,8 +267,6 @@ TEST (PatchSaving, ARefusedOrFailedSaveChangesNothing)
     scratch ("taken/Notes.xml").replaceWithText ("<notes>not a patch</notes>");
     scratch ("taken/Sub.xml").createDirectory();
 
-    auto p = makeProcessor();
-    auto& manager = p->patchManager;
     ASSERT_TRUE (manager.savePatch (saveInput ("Before"), scratch.folder.getFullPathName()).wasOk());
     const auto before = manager.currentPatch.createCopy();
     const auto fileBefore = manager.currentPatchFile;
@@ -329,12 +323,8 @@ TEST (PatchSaving, ARefusedOrFailedSaveChangesNothing)
     EXPECT_FALSE (scratch ("x.xml").exists());
 }
 
-TEST (PatchSaving, AnExplicitReplaceOverwritesTheFileOfThePatchOfThatName)
+TEST_F (PatchSaving, AnExplicitReplaceOverwritesTheFileOfThePatchOfThatName)
 {
-    ScratchFolder scratch;
-    auto p = makeProcessor();
-    auto& manager = p->patchManager;
-    const auto folder = scratch.folder.getFullPathName();
 
     ASSERT_TRUE (manager.savePatch (saveInput ("Other"), folder).wasOk());
     ASSERT_TRUE (manager.savePatch (saveInput ("Current"), folder).wasOk());
@@ -347,10 +337,9 @@ TEST (PatchSaving, AnExplicitReplaceOverwritesTheFileOfThePatchOfThatName)
 }
 
 //==============================================================================
-TEST (PatchSaving, ASavedPatchLoadsBackIntoAFreshInstrumentWithEveryValueEqual)
+TEST_F (PatchSaving, ASavedPatchLoadsBackIntoAFreshInstrumentWithEveryValueEqual)
 {
-    ScratchFolder scratch;
-    auto first = makeProcessor();
+    auto& first = p;
 
     // Everything a patch carries gets a value of its own.
     std::mt19937 random (7);
