@@ -31,3 +31,44 @@ bool InMemoryPatchLibrary::selectPatch (const juce::String& name, bool notify)
 
     return true;
 }
+
+namespace
+{
+// "a,b," becomes key0 "a" and key1 "b"; a blank entry keeps its number.
+void splitList (juce::ValueTree& node, const juce::String& list, const juce::Identifier& key)
+{
+    auto tokens = juce::StringArray::fromTokens (list.trim(), ",", {});
+    tokens.removeEmptyStrings (false);
+
+    for (int i = 0; i < tokens.size(); ++i)
+        if (const auto token = tokens[i].trim(); token.isNotEmpty())
+            node.setProperty (key.toString() + juce::String (i), token, nullptr);
+
+    node.removeProperty (key, nullptr);
+}
+}
+
+juce::ValueTree InMemoryPatchLibrary::createNodeForPatch (const juce::ValueTree& patch, const juce::String& path)
+{
+    juce::ValueTree node (BrowserIdentifiers::MdlChildID);
+    const auto metadata = patch.getChildWithName (BrowserIdentifiers::metaDataID);
+
+    if (metadata.isValid())
+        node.copyPropertiesAndChildrenFrom (metadata, nullptr);
+
+    node.setProperty (BrowserIdentifiers::pathID, path, nullptr);
+    splitList (node, metadata[BrowserIdentifiers::timbresID].toString(), BrowserIdentifiers::timbresID);
+    splitList (node, metadata[BrowserIdentifiers::typesID].toString(), BrowserIdentifiers::typesID);
+    return node;
+}
+
+void InMemoryPatchLibrary::addPatchNode (juce::ValueTree node)
+{
+    const auto previous = library.getChildWithProperty (BrowserIdentifiers::nameID, node[BrowserIdentifiers::nameID]);
+
+    if (previous.isValid())
+        library.removeChild (previous, nullptr);
+
+    library.appendChild (node, nullptr);
+    listeners.call ([&node] (Listener& l) { l.nodeAdded (node); });
+}

@@ -26,6 +26,9 @@ public:
 
     juce::ValueTree& getLibraryTree() override { return library; }
 
+    juce::ValueTree createNodeForPatch (const juce::ValueTree& patch, const juce::String& path) override;
+    void addPatchNode (juce::ValueTree node) override;
+
 private:
     juce::String wildcard;
     juce::ValueTree library;

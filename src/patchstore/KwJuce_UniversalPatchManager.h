@@ -94,6 +94,37 @@ public:
     // "value" in normalised form; a product gives plain values instead.
     virtual juce::ValueTree getParameterDataFromTreeState();
 
+    //==============================================================================
+    // Saving. Each returns why it refused or failed; a save that does not
+    // succeed changes nothing: no file, no current patch, no library node, no
+    // listener call. A patch name becomes a file name only when PatchFileName
+    // accepts it.
+
+    // Writes folder/<input's "name">.xml from the current parameter values and
+    // the save panel's input, makes it the current patch, enters it into the
+    // library and loads it again. An existing file of that name is replaced
+    // only when it is the current patch's file (a quick save) or, with
+    // replaceSamePatch, when it holds the patch of that same name; anything
+    // else there is never overwritten. When the current patch's file was
+    // rewritten, listeners hear patchOverwritten after the reload.
+    virtual juce::Result savePatch (juce::ValueTree input, juce::String folder, bool replaceSamePatch = false);
+
+    // Rewrites the metadata of the patch file at input's "path" from the input,
+    // keeping its parameter data, into folder/<input's "name">.xml. Writes
+    // only over that same file or where no file is; calls no listener and
+    // leaves the current patch and the library alone.
+    virtual juce::Result overwritePatch (juce::ValueTree input, juce::String folder);
+
+    // Merges the save panel's input into patch's "metadata": the tag places
+    // "types0".."types9" and "timbres0".."timbres9" become "a,b," lists, and
+    // every non-empty property except "path" is set as text. Changes input
+    // too, so callers pass a copy.
+    void parseUserInputtedMetadata (juce::ValueTree& patch, juce::ValueTree input);
+
+    // Writes a patch tree as a patch file (XML with the default header, CR LF
+    // line ends, attributes wrapped after 60 characters), whole or not at all.
+    static bool writePatchFile (const juce::ValueTree& patch, const juce::File& file);
+
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 

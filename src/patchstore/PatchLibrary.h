@@ -50,4 +50,13 @@ public:
 
     // The "MD_LIB" tree: one "Patch" node per patch.
     virtual juce::ValueTree& getLibraryTree() = 0;
+
+    // A new "Patch" node for the patch tree whose file is at path: the
+    // patch's metadata, "path", and the "types" and "timbres" lists split
+    // into numbered properties. Does not add it to the library.
+    virtual juce::ValueTree createNodeForPatch (const juce::ValueTree& patch, const juce::String& path) = 0;
+
+    // Puts node in place of the first node with the same "name" (appending it
+    // at the end either way) and calls every listener's nodeAdded with it.
+    virtual void addPatchNode (juce::ValueTree node) = 0;
 };

@@ -1,0 +1,461 @@
+#include "patchstore/BrowserIdentifiers.h"
+#include "patchstore/PatchFileName.h"
+#include "processor/PluginProcessor.h"
+
+#include "params/ParameterSuffix.h"
+
+#include "PatchStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using ulka::test::fileBytes;
+using ulka::test::ScratchFolder;
+
+std::unique_ptr<UlkaAudioProcessor> makeProcessor()
+{
+    return std::make_unique<UlkaAudioProcessor>();
+}
+
+// Records the patch manager's announcements in order.
+struct Announcements : KwJuce_UniversalPatchManager::Listener
+{
+    explicit Announcements (KwJuce_UniversalPatchManager& m) : manager (m) { manager.addListener (this); }
+    ~Announcements() override { manager.removeListener (this); }
+
+    void prePatchChange (KwJuce_UniversalPatchManager*) override { events.push_back ("pre"); }
+    void patchChanged (KwJuce_UniversalPatchManager*) override { events.push_back ("changed"); }
+    void patchOverwritten (KwJuce_UniversalPatchManager*) override { events.push_back ("overwritten"); }
+
+    KwJuce_UniversalPatchManager& manager;
+    std::vector<std::string> events;
+};
+
+// The save panel's input for a patch.
+juce::ValueTree saveInput (const juce::String& name, const juce::String& collection = "User")
+{
+    return juce::ValueTree ("IVT", { { "name", name }, { "author", "Kestrow" }, { "collection", collection },
+                                     { "notes", "" }, { "category", "Pad" } });
+}
+
+void setPlain (UlkaAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* param = p.parameters.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+float plainValue (UlkaAudioProcessor& p, const juce::String& id)
+{
+    auto* param = p.parameters.getParameter (id);
+    return param->convertFrom0to1 (param->getValue());
+}
+
+juce::ValueTree readTree (const juce::File& file)
+{
+    auto xml = juce::parseXML (file);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+juce::StringArray propertyNames (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.add (tree.getPropertyName (i).toString());
+    return names;
+}
+}
+
+//==============================================================================
+TEST (PatchMetadataMerge, TheSavePanelInputBecomesTheMetadata)
+{
+    struct Case
+    {
+        const char* what;
+        juce::NamedValueSet input;
+        juce::StringArray expectedNames;
+        juce::StringArray expectedValues;
+    };
+
+    const juce::StringArray templateNames { "name", "author", "collection", "notes", "category", "types", "timbres", "favourite", "instrument" };
+    auto withExtra = templateNames;
+    withExtra.add ("macro_label1");
+
+    const std::vector<Case> cases {
+        { "tags from places 0 and 2, place 1 empty, place 9 read too",
+          { { "name", "P" }, { "types0", "Mono" }, { "types1", "" }, { "types2", "Legato" }, { "timbres9", "Warm" } },
+          templateNames, { "P", "", "", "", "", "Mono,Legato,", "Warm,", "0", "Ulka" } },
+        { "no tags at all; an empty author and a path are not written",
+          { { "name", "P" }, { "author", "" }, { "path", "/tmp/elsewhere/P.xml" } },
+          templateNames, { "P", "", "", "", "", "", "", "0", "Ulka" } },
+        { "an extra property follows instrument",
+          { { "name", "P" }, { "collection", "User" }, { "macro_label1", "Cutoff" } },
+          withExtra, { "P", "", "User", "", "", "", "", "0", "Ulka", "Cutoff" } },
+    };
+
+    auto p = makeProcessor();
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree input ("IVT");
+        for (const auto& property : c.input)
+            input.setProperty (property.name, property.value, nullptr);
+
+        auto patch = p->patchManager.createPatchTemplate();
+        p->patchManager.parseUserInputtedMetadata (patch, input.createCopy());
+
+        const auto metadata = patch.getChildWithName ("metadata");
+        ASSERT_EQ (propertyNames (metadata), c.expectedNames) << c.what;
+        for (int i = 0; i < c.expectedValues.size(); ++i)
+        {
+            EXPECT_EQ (metadata[metadata.getPropertyName (i)].toString(), c.expectedValues[i]) << c.what << ", " << i;
+            EXPECT_TRUE (metadata[metadata.getPropertyName (i)].isString()) << c.what << ", " << i;
+        }
+    }
+}
+
+//==============================================================================
+TEST (PatchFileName, RefusesNamesThatCouldWriteOutsideTheFolder)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.folder.getFullPathName();
+
+    for (const auto* name : { "../x", "a/b", "a\\b", "", "  ", ".", "..", "tab\there", "line\nbreak", "/abs" })
+    {
+        juce::File file;
+        EXPECT_TRUE (PatchFileName::resolve (folder, name, file).failed()) << "\"" << name << "\"";
+        EXPECT_EQ (file, juce::File()) << name;
+        EXPECT_TRUE (PatchFileName::check (name).failed()) << name;
+    }
+
+    // A relative folder is refused whatever the name.
+    juce::File file;
+    EXPECT_TRUE (PatchFileName::resolve ("relative/folder", "Pad", file).failed());
+
+    // Names that merely look unusual stay what they are, right in the folder.
+    for (const auto* name : { "~Pad", "Pad 1 (dark)", "...", ".hidden", "Grand Piano.", "Ümlaut" })
+    {
+        juce::File resolved;
+        ASSERT_TRUE (PatchFileName::resolve (folder, juce::CharPointer_UTF8 (name), resolved).wasOk()) << name;
+        EXPECT_EQ (resolved.getParentDirectory(), scratch.folder) << name;
+        EXPECT_EQ (resolved.getFileName(), juce::String (juce::CharPointer_UTF8 (name)) + ".xml") << name;
+    }
+}
+
+//==============================================================================
+// A fresh instrument and an empty folder to save into.
+class PatchSaving : public ::testing::Test
+{
+protected:
+    ScratchFolder scratch;
+    std::unique_ptr<UlkaAudioProcessor> p = makeProcessor();
+    KwJuce_UniversalPatchManager& manager = p->patchManager;
+    const juce::String folder = scratch.folder.getFullPathName();
+};
+
+TEST_F (PatchSaving, TheSavedFileMatchesTheGoldenFileByteForByte)
+{
+    juce::ValueTree input ("IVT", { { "name", "Golden Pad" }, { "author", "Kestrow" }, { "collection", "User" },
+                                    { "notes", "" }, { "category", "Pad" }, { "types0", "Mono" }, { "types1", "" },
+                                    { "types2", "Legato" }, { "timbres0", "Warm" }, { "macro_label1", "Cutoff" },
+                                    { "path", "/nowhere/Golden Pad.xml" } });
+
+    ASSERT_TRUE (manager.savePatch (input, folder).wasOk());
+
+    const juce::File golden (juce::String (ULKA_TEST_DATA_DIR) + "/patchstore/golden/saved_patch.xml");
+    ASSERT_TRUE (golden.existsAsFile());
+    const auto saved = scratch ("Golden Pad.xml");
+    ASSERT_TRUE (saved.existsAsFile());
+
+    if (fileBytes (saved) != fileBytes (golden))
+    {
+        juce::StringArray savedLines, goldenLines;
+        savedLines.addLines (saved.loadFileAsString());
+        goldenLines.addLines (golden.loadFileAsString());
+        for (int i = 0; i < juce::jmax (savedLines.size(), goldenLines.size()); ++i)
+            if (savedLines[i] != goldenLines[i])
+                FAIL() << "first difference at line " << i + 1 << ":\n  saved:  " << savedLines[i] << "\n  golden: " << goldenLines[i];
+        FAIL() << "same lines, different bytes (line ends?)";
+    }
+}
+
+TEST_F (PatchSaving, ANewPatchIsWrittenEnteredSelectedAndLoaded)
+{
+    setPlain (*p, "voice1vcfcutoff", 0.25f);
+
+    // Something undoable from before the save.
+    p->undoManager.beginNewTransaction();
+    manager.getLibrary().getLibraryTree().setProperty ("probe", 1, &p->undoManager);
+    ASSERT_TRUE (p->undoManager.canUndo());
+
+    Announcements heard (manager);
+    ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), scratch.folder.getFullPathName()).wasOk());
+
+    const auto file = scratch ("Bright.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (manager.currentPatchFile, file.getFullPathName());
+    EXPECT_EQ (manager.currentMetadata["name"].toString(), "Bright");
+    EXPECT_FALSE (p->undoManager.canUndo());
+
+    // Set as the current patch, then loaded again from the file: never a
+    // patchOverwritten for a new file.
+    EXPECT_EQ (heard.events, (std::vector<std::string> { "changed", "pre", "changed" }));
+
+    const auto& libraryTree = manager.getLibrary().getLibraryTree();
+    ASSERT_EQ (libraryTree.getNumChildren(), 1);
+    const auto node = libraryTree.getChild (0);
+    EXPECT_EQ (node["name"].toString(), "Bright");
+    EXPECT_EQ (node["path"].toString(), file.getFullPathName());
+    EXPECT_TRUE (static_cast<bool> (node["selected"]));
+
+    EXPECT_FLOAT_EQ (plainValue (*p, "voice1vcfcutoff"), 0.25f);
+    EXPECT_EQ (readTree (file).getChildWithName ("parameter_data").getChildWithProperty ("id", "voice1vcfcutoff")["value"].toString(), "0.25");
+}
+
+TEST_F (PatchSaving, AQuickSaveRewritesTheFileAndAnnouncesTheOverwriteOnceAfterTheReload)
+{
+
+    ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), folder).wasOk());
+    setPlain (*p, "voice1vcfcutoff", 0.5f);
+
+    Announcements heard (manager);
+    ASSERT_TRUE (manager.savePatch (saveInput ("Bright", "Leads"), folder).wasOk());
+
+    EXPECT_EQ (heard.events, (std::vector<std::string> { "changed", "pre", "changed", "overwritten" }));
+
+    const auto saved = readTree (scratch ("Bright.xml"));
+    EXPECT_EQ (saved.getChildWithName ("metadata")["collection"].toString(), "Leads");
+    EXPECT_EQ (saved.getChildWithName ("parameter_data").getChildWithProperty ("id", "voice1vcfcutoff")["value"].toString(), "0.5");
+
+    const auto& libraryTree = manager.getLibrary().getLibraryTree();
+    ASSERT_EQ (libraryTree.getNumChildren(), 1);
+    EXPECT_EQ (libraryTree.getChild (0)["collection"].toString(), "Leads");
+    EXPECT_EQ (manager.currentPatchFile, scratch ("Bright.xml").getFullPathName());
+}
+
+TEST_F (PatchSaving, ASaveTakesTheLibraryPlaceOfTheSameNameInAnotherFolder)
+{
+    scratch ("a").createDirectory();
+    scratch ("b").createDirectory();
+
+    ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), scratch ("a").getFullPathName()).wasOk());
+    ASSERT_TRUE (manager.savePatch (saveInput ("Other"), scratch ("a").getFullPathName()).wasOk());
+    ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), scratch ("b").getFullPathName()).wasOk());
+
+    const auto& libraryTree = manager.getLibrary().getLibraryTree();
+    ASSERT_EQ (libraryTree.getNumChildren(), 2);
+    EXPECT_EQ (libraryTree.getChild (0)["name"].toString(), "Other");
+    EXPECT_EQ (libraryTree.getChild (1)["path"].toString(), scratch ("b/Bright.xml").getFullPathName());
+    // The other file stays on disk.
+    EXPECT_TRUE (scratch ("a/Bright.xml").existsAsFile());
+}
+
+// Whatever stops a save, nothing changes: no file, no current patch, no
+// library entry, no announcement; the caller gets the reason.
+TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
+{
+    const auto blocker = scratch ("not a folder");
+    blocker.replaceWithText ("x");
+    scratch ("locked").createDirectory();
+    scratch ("taken").createDirectory();
+    scratch ("taken/Other.xml").replaceWithText ("<patch><metadata name=\"Other\"/><parameter_data/></patch>");
+    scratch ("taken/Notes.xml").replaceWithText ("<notes>not a patch</notes>");
+    scratch ("taken/Sub.xml").createDirectory();
+
+    ASSERT_TRUE (manager.savePatch (saveInput ("Before"), scratch.folder.getFullPathName()).wasOk());
+    const auto before = manager.currentPatch.createCopy();
+    const auto fileBefore = manager.currentPatchFile;
+    const auto libraryBefore = manager.getLibrary().getLibraryTree().createCopy();
+    setPlain (*p, "voice1vcfcutoff", 0.125f);
+
+    ulka::test::ReadOnlyFolder locked (scratch ("locked"));
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        juce::String folder;
+        bool replaceSamePatch = false;
+    };
+
+    const std::vector<Case> cases {
+        { "climbs out", "../x", scratch ("taken").getFullPathName() },
+        { "holds a separator", "a/b", scratch ("taken").getFullPathName() },
+        { "empty", "", scratch ("taken").getFullPathName() },
+        { "blank", "  ", scratch ("taken").getFullPathName() },
+        { "relative folder", "Pad", "relative" },
+        { "folder below a file", "Pad", blocker.getChildFile ("sub").getFullPathName() },
+        { "another patch's file", "Other", scratch ("taken").getFullPathName() },
+        { "a file that is no patch, even on request", "Notes", scratch ("taken").getFullPathName(), true },
+        { "a folder of that name", "Sub", scratch ("taken").getFullPathName(), true },
+        { "read-only folder", "Pad", scratch ("locked").getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.what) == "read-only folder" && ! locked.enforced)
+            continue; // the superuser writes anyway
+
+        Announcements heard (manager);
+        const auto takenBefore = fileBytes (scratch ("taken/Other.xml"));
+
+        const auto result = manager.savePatch (saveInput (c.name), c.folder, c.replaceSamePatch);
+
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << c.what;
+        EXPECT_TRUE (heard.events.empty()) << c.what;
+        EXPECT_TRUE (manager.currentPatch.isEquivalentTo (before)) << c.what;
+        EXPECT_EQ (manager.currentPatchFile, fileBefore) << c.what;
+        EXPECT_TRUE (manager.getLibrary().getLibraryTree().isEquivalentTo (libraryBefore)) << c.what;
+        EXPECT_EQ (fileBytes (scratch ("taken/Other.xml")), takenBefore) << c.what;
+        EXPECT_EQ (scratch ("taken/Notes.xml").loadFileAsString(), "<notes>not a patch</notes>") << c.what;
+        EXPECT_FLOAT_EQ (plainValue (*p, "voice1vcfcutoff"), 0.125f) << c.what;
+    }
+
+    // Only the files set up above exist.
+    EXPECT_EQ (scratch ("taken").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+    EXPECT_EQ (scratch ("locked").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (scratch ("x.xml").exists());
+}
+
+TEST_F (PatchSaving, AnExplicitReplaceOverwritesTheFileOfThePatchOfThatName)
+{
+
+    ASSERT_TRUE (manager.savePatch (saveInput ("Other"), folder).wasOk());
+    ASSERT_TRUE (manager.savePatch (saveInput ("Current"), folder).wasOk());
+
+    setPlain (*p, "voice1vcfcutoff", 0.5f);
+    ASSERT_TRUE (manager.savePatch (saveInput ("Other", "Replaced"), folder, true).wasOk());
+
+    EXPECT_EQ (readTree (scratch ("Other.xml")).getChildWithName ("metadata")["collection"].toString(), "Replaced");
+    EXPECT_EQ (manager.currentPatchFile, scratch ("Other.xml").getFullPathName());
+}
+
+//==============================================================================
+TEST_F (PatchSaving, ASavedPatchLoadsBackIntoAFreshInstrumentWithEveryValueEqual)
+{
+    auto& first = p;
+
+    // Everything a patch carries gets a value of its own.
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+    namespace G = ParameterSuffix::Global;
+    for (auto* param : first->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        if (ranged == nullptr || ranged->isMetaParameter()
+            || ranged->paramID == G::GlobalTune || ranged->paramID == G::UpperModuleLock || ranged->paramID == G::LowerModuleLock)
+            continue;
+        ranged->setValueNotifyingHost (anyValue (random));
+    }
+
+    ASSERT_TRUE (first->patchManager.savePatch (saveInput ("Round Trip"), scratch.folder.getFullPathName()).wasOk());
+    const auto saved = first->patchManager.getParameterDataFromTreeState();
+
+    auto second = makeProcessor();
+    second->patchManager.handlePatchLoad (scratch ("Round Trip.xml").getFullPathName());
+    const auto loaded = second->patchManager.getParameterDataFromTreeState();
+
+    ASSERT_EQ (loaded.getNumChildren(), saved.getNumChildren());
+    int different = 0;
+    for (int i = 0; i < saved.getNumChildren(); ++i)
+    {
+        const auto a = saved.getChild (i), b = loaded.getChild (i);
+        ASSERT_EQ (a["id"].toString(), b["id"].toString());
+        if (static_cast<double> (a["value"]) != static_cast<double> (b["value"]))
+        {
+            ADD_FAILURE() << a["id"].toString() << ": saved " << a["value"].toString() << ", loaded " << b["value"].toString();
+            ++different;
+        }
+    }
+    EXPECT_EQ (different, 0);
+}
+
+//==============================================================================
+TEST (PatchOverwrite, RewritesTheMetadataAndKeepsTheParameterTextsAndTheCurrentPatch)
+{
+    ScratchFolder scratch;
+    const auto file = scratch ("Old.xml");
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<patch><metadata name=\"Old\" author=\"A\" collection=\"Alpha\" notes=\"\" category=\"Bass\""
+                          " types=\"Mono,\" timbres=\"\" favourite=\"1\" instrument=\"Ulka\" alpha=\"3\"/>"
+                          "<parameter_data><PARAM id=\"voice1vcfcutoff\" value=\"0.699999988079071\"/>"
+                          "<PARAM id=\"GlobalTune\" value=\"440\"/><PARAM id=\"KeyboardUnison\" value=\"1.0e0\"/>"
+                          "<SequencerLockState State=\"1\"/></parameter_data></patch>");
+
+    auto p = makeProcessor();
+    auto& manager = p->patchManager;
+    ASSERT_TRUE (manager.savePatch (saveInput ("Current"), scratch.folder.getFullPathName()).wasOk());
+    const auto before = manager.currentPatch.createCopy();
+    const auto libraryBefore = manager.getLibrary().getLibraryTree().createCopy();
+    Announcements heard (manager);
+
+    auto input = saveInput ("Old", "Beta");
+    input.setProperty ("path", file.getFullPathName(), nullptr);
+    input.setProperty ("types0", "Poly", nullptr);
+    ASSERT_TRUE (manager.overwritePatch (input, scratch.folder.getFullPathName()).wasOk());
+
+    const auto rewritten = readTree (file);
+    const auto metadata = rewritten.getChildWithName ("metadata");
+    EXPECT_EQ (metadata["collection"].toString(), "Beta");
+    EXPECT_EQ (metadata["types"].toString(), "Poly,");
+    EXPECT_EQ (metadata["favourite"].toString(), "1");
+    EXPECT_EQ (metadata["alpha"].toString(), "3");
+    EXPECT_FALSE (metadata.hasProperty ("path"));
+
+    const auto data = rewritten.getChildWithName ("parameter_data");
+    ASSERT_EQ (data.getNumChildren(), 4);
+    EXPECT_EQ (data.getChild (0)["value"].toString(), "0.699999988079071");
+    EXPECT_EQ (data.getChild (1)["value"].toString(), "440");
+    EXPECT_EQ (data.getChild (2)["value"].toString(), "1.0e0");
+    EXPECT_TRUE (data.getChild (3).hasType ("SequencerLockState"));
+
+    EXPECT_TRUE (heard.events.empty());
+    EXPECT_TRUE (manager.currentPatch.isEquivalentTo (before));
+    EXPECT_EQ (manager.currentPatchFile, scratch ("Current.xml").getFullPathName());
+    EXPECT_TRUE (manager.getLibrary().getLibraryTree().isEquivalentTo (libraryBefore));
+}
+
+TEST (PatchOverwrite, NeverWritesOverAnotherFileOrFromSomethingThatIsNoPatch)
+{
+    ScratchFolder scratch;
+    scratch ("One.xml").replaceWithText ("<patch><metadata name=\"One\" collection=\"C\"/><parameter_data/></patch>");
+    scratch ("Two.xml").replaceWithText ("<patch><metadata name=\"Two\" collection=\"C\"/><parameter_data/></patch>");
+    scratch ("Text.xml").replaceWithText ("not xml at all");
+    scratch ("Other.xml").replaceWithText ("<notes name=\"Other\"/>");
+    const auto one = fileBytes (scratch ("One.xml")), two = fileBytes (scratch ("Two.xml"));
+
+    auto p = makeProcessor();
+    const auto folder = scratch.folder.getFullPathName();
+
+    const auto overwrite = [&] (const juce::String& path, const juce::String& name)
+    {
+        auto input = saveInput (name, "D");
+        input.setProperty ("path", path, nullptr);
+        return p->patchManager.overwritePatch (input, folder);
+    };
+
+    EXPECT_TRUE (overwrite (scratch ("One.xml").getFullPathName(), "Two").failed());   // renamed onto another patch
+    EXPECT_TRUE (overwrite (scratch ("One.xml").getFullPathName(), "../One").failed()); // out of the folder
+    EXPECT_TRUE (overwrite ("", "One").failed());
+    EXPECT_TRUE (overwrite (scratch ("Missing.xml").getFullPathName(), "Missing").failed());
+    EXPECT_TRUE (overwrite (scratch.folder.getFullPathName(), "One").failed());
+    EXPECT_TRUE (overwrite (scratch ("Text.xml").getFullPathName(), "Text").failed());
+    EXPECT_TRUE (overwrite (scratch ("Other.xml").getFullPathName(), "Other").failed());
+
+    EXPECT_EQ (fileBytes (scratch ("One.xml")), one);
+    EXPECT_EQ (fileBytes (scratch ("Two.xml")), two);
+    EXPECT_EQ (scratch ("Text.xml").loadFileAsString(), "not xml at all");
+    EXPECT_EQ (scratch ("Other.xml").loadFileAsString(), "<notes name=\"Other\"/>");
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+
+    // A rename to a free name writes the new file and leaves the old one.
+    ASSERT_TRUE (overwrite (scratch ("One.xml").getFullPathName(), "Three").wasOk());
+    EXPECT_EQ (readTree (scratch ("Three.xml")).getChildWithName ("metadata")["collection"].toString(), "D");
+    EXPECT_EQ (fileBytes (scratch ("One.xml")), one);
+}
