@@ -17,6 +17,10 @@ public:
         juce::Array<juce::File> defaultPatchFolders;
         juce::File userSettingsFile;
         juce::File libraryFile;
+        // The patch-slot file "presets.xml": read at construction (the four
+        // factory slots when it has no path, is missing or holds no slots),
+        // written at destruction.
+        juce::File patchSlotFile;
     };
 
     ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& perInstanceState,
@@ -36,8 +40,18 @@ public:
     void setParamValuesFromState (juce::ValueTree snapshot);
 
     juce::ValueTree& perInstanceState;
+    const juce::File patchSlotFile;
+
+    // Type of the parameter state's child that holds the slot buttons.
+    static const juce::Identifier patchSlotsType;
+
+    // The four factory slots "m1".."m4", in that order.
+    static juce::ValueTree createDefaultPatchSlots();
 
 private:
+    void readPatchSlotFile();
+    void writePatchSlotFile() const;
+
     // The plain values of the named parameters, as "PARAM" children of a tree
     // of the given type.
     juce::ValueTree takeSnapshot (const juce::Identifier& type, const juce::StringArray& ids) const;

@@ -64,4 +64,69 @@ TEST_F (HostFixture, PlaysAChordSentAsMidi)
     renderFor (2.0);
     EXPECT_LT (renderFor (0.1), 1.0e-3f) << "silent again after the release";
 }
+
+// With the user settings a first start gives, a host that stops its
+// transport releases the notes still held: the sound dies away although no
+// note-off ever arrives.
+TEST_F (HostFixture, ATransportStopReleasesHeldNotes)
+{
+    auto plugin = load (rate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    const auto indices = hostIndices();
+    ASSERT_EQ (indices.size(), 753u) << "golden table unreadable or incomplete";
+
+    const auto& params = plugin->getParameters();
+    for (int m = 1; m <= 8; ++m)
+        params[indices.at ("voice" + juce::String (m) + "vco1mix")]->setValueNotifyingHost (0.0f);
+    params[indices.at ("KeyboardVoiceMode")]->setValueNotifyingHost (0.0f);
+
+    struct Transport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (playing);
+            return info;
+        }
+
+        double ppq = 0.0;
+        bool playing = true;
+    } transport;
+
+    plugin->setPlayHead (&transport);
+    plugin->setPlayConfigDetails (0, 2, rate, blockSize);
+    plugin->prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto renderFor = [&] (double seconds) {
+        float peak = 0.0f;
+        for (int b = 0; b < static_cast<int> (seconds * rate) / blockSize; ++b)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            midi.clear();
+            peak = std::max (peak, peakOf (buffer));
+            if (transport.playing)
+                transport.ppq += blockSize / rate * 2.0;
+        }
+        return peak;
+    };
+
+    renderFor (0.1);
+    for (const int note : { 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (110)), 0);
+    renderFor (1.0);
+    EXPECT_GT (renderFor (0.1), 0.05f) << "held notes sound on while the transport plays";
+
+    transport.playing = false;
+    renderFor (2.0);
+    EXPECT_LT (renderFor (0.1), 1.0e-3f) << "the stop released the held notes";
+
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+}
 }
