@@ -42,7 +42,8 @@ class ulkavoice;
 // Implementation: PluginProcessor.cpp (construction, destruction, host
 // answers, hand-offs), ProcessorAudioBlock.cpp (prepareToPlay, the audio
 // block), ProcessorMidiInput.cpp (MIDI input), ProcessorMidiCC.cpp
-// (controller assignments), ProcessorSequencer*.cpp (the step sequencer).
+// (controller assignments), ProcessorSequencer*.cpp (the step sequencer),
+// ProcessorUserSettings.cpp (the user settings and their file).
 class UlkaAudioProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorParameter::Listener,
                           public juce::ActionBroadcaster,
