@@ -34,7 +34,15 @@ KwJuce_UniversalPatchManager::KwJuce_UniversalPatchManager (juce::AudioProcessor
 
     readSettingsTrees();
 
-    // (The program-change receiver's callback is installed here.)
+    // A slot's patch is selected through the library, so it loads the way a
+    // browser selection does; the patch already current is not loaded again.
+    progChangeReceiver.patchCallback = [this] (juce::String name)
+    {
+        if (name.isEmpty() || name == currentMetadata.getProperty (BrowserIdentifiers::nameID).toString())
+            return;
+
+        library->selectPatch (name, true);
+    };
 
     // Without a library file the index is rebuilt from the patch folders.
     if (libraryFile == juce::File() || ! libraryFile.existsAsFile())

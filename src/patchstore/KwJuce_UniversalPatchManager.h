@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patchstore/KwJuce_ZUZ_ProgChangeReciever.h"
 #include "patchstore/PatchLibrary.h"
 #include "patchstore/ReverseOrderListenerList.h"
 
@@ -151,7 +152,8 @@ public:
     juce::MidiKeyboardState auditionKeyboardState;
     int auditionNote = 60;
 
-    // (The program-change receiver is held here.)
+    // Loads the patch a program-change slot names; nothing triggers it yet.
+    KwJuce_ZUZ_ProgChangeReciever progChangeReceiver { progChangeSlots };
 
 protected:
     ReverseOrderListenerList<Listener> listeners;

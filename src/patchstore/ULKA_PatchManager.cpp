@@ -4,6 +4,9 @@
 #include "params/ParameterSuffix.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "params/StateIdentifiers.h"
+#include "patchstore/AtomicFileWriter.h"
+#include "patchstore/BrowserIdentifiers.h"
+#include "processor/Paths.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -16,7 +19,8 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
                                     std::move (locations.userSettingsFile),
                                     std::move (locations.libraryFile),
                                     std::move (libraryToUse)),
-      perInstanceState (instanceState)
+      perInstanceState (instanceState),
+      patchSlotFile (std::move (locations.patchSlotFile))
 {
     // (The legacy-state converter is built here.)
 
@@ -25,12 +29,89 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
     // Later scans also index presets of the earlier version.
     library->setWildcard ("*.xml;*.aupreset");
 
-    // (The legacy-file test is installed here, and the patch-slot file read.)
+    // (The legacy-file test is installed here.)
+
+    readPatchSlotFile();
 }
 
 ULKA_PatchManager::~ULKA_PatchManager()
 {
-    // (The patch-slot file is written here.)
+    writePatchSlotFile();
+}
+
+//==============================================================================
+// The patch-slot file.
+
+const juce::Identifier ULKA_PatchManager::patchSlotsType { "PresetBrowser" };
+
+namespace
+{
+const juce::Identifier slotButtonType { "Button" };
+
+// The factory patches the four slot buttons recall on a first start.
+const char* const factorySlotPatches[] {
+    "/Presets/Alpha Patches V2/Standing On The Shoulders Of Giants V2.xml",
+    "/Presets/Alpha Patches V2/Valdrenic Poly V2.xml",
+    "/Presets/Alpha Patches V2/Distant Lights V2.xml",
+    "/Presets/Alpha Patches V2/Beauty Gongs in C V2.xml",
+};
+}
+
+juce::ValueTree ULKA_PatchManager::createDefaultPatchSlots()
+{
+    juce::ValueTree slots (patchSlotsType);
+    const auto factoryRoot = Paths::getPathToMasterPresetsFolder();
+    int number = 1;
+
+    for (const auto* suffix : factorySlotPatches)
+    {
+        juce::ValueTree button (slotButtonType);
+        button.setProperty (BrowserIdentifiers::nameID, "m" + juce::String (number++), nullptr);
+        button.setProperty (BrowserIdentifiers::pathID, factoryRoot + suffix, nullptr);
+        slots.appendChild (button, nullptr);
+    }
+
+    return slots;
+}
+
+void ULKA_PatchManager::readPatchSlotFile()
+{
+    juce::ValueTree slots;
+
+    if (patchSlotFile != juce::File() && patchSlotFile.existsAsFile())
+    {
+        // Only a slot node is taken. Anything else must not reach the
+        // parameter state, where it would be saved inside every patch; the
+        // file is then replaced by the factory slots when the manager closes.
+        if (const auto xml = juce::parseXML (patchSlotFile))
+            if (xml->hasTagName (patchSlotsType.toString()))
+                slots = juce::ValueTree::fromXml (*xml);
+    }
+
+    if (! slots.isValid())
+        slots = createDefaultPatchSlots();
+
+    // A node already present (none at construction) is refilled, never doubled.
+    auto node = parameters.state.getOrCreateChildWithName (patchSlotsType, nullptr);
+    node.copyPropertiesAndChildrenFrom (slots, nullptr);
+}
+
+void ULKA_PatchManager::writePatchSlotFile() const
+{
+    if (patchSlotFile == juce::File())
+        return;
+
+    const auto slots = parameters.state.getChildWithName (patchSlotsType);
+
+    if (! slots.isValid())
+        return;
+
+    if (const auto xml = slots.createXml())
+        AtomicFileWriter::write (patchSlotFile, [&xml] (juce::OutputStream& out)
+        {
+            xml->writeTo (out);
+            return true;
+        });
 }
 
 //==============================================================================

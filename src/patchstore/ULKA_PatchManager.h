@@ -20,6 +20,10 @@ public:
         juce::Array<juce::File> defaultPatchFolders;
         juce::File userSettingsFile;
         juce::File libraryFile;
+        // The patch-slot file "presets.xml": read at construction (the four
+        // factory slots when it has no path, is missing or holds no slots),
+        // written at destruction.
+        juce::File patchSlotFile;
     };
 
     ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& perInstanceState,
@@ -51,6 +55,13 @@ public:
     juce::ValueTree createPatchTemplateWithDefaultParameters();
 
     juce::ValueTree& perInstanceState;
+    const juce::File patchSlotFile;
+
+    // Type of the parameter state's child that holds the slot buttons.
+    static const juce::Identifier patchSlotsType;
+
+    // The four factory slots "m1".."m4", in that order.
+    static juce::ValueTree createDefaultPatchSlots();
 
 private:
     // A parameter a patch stores, and where the parameter state records its
@@ -66,6 +77,9 @@ private:
     // thread would race with the message thread.
     std::vector<StoredParameter> storedParameters;
     std::vector<StoredParameter> moduleParameters;
+
+    void readPatchSlotFile();
+    void writePatchSlotFile() const;
 
     // The plain values of the named parameters, as "PARAM" children of a tree
     // of the given type.

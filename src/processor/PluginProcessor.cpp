@@ -4,15 +4,12 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/StateIdentifiers.h"
+#include "processor/Paths.h"
 
 #include <memory>
 
 namespace
 {
-
-// (Moves to the user paths once they exist.)
-const juce::String startUpPatchName { "Standing On The Shoulders Of Giants V2" };
-
 // "voice" + one digit: what precedes the suffix in every module parameter ID.
 constexpr int modulePrefixLength = 6;
 
@@ -42,11 +39,13 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // manager and the MIDI CC handler take their places in that order.
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
+      userSettings (readStoredUserSettings()),
       perInstanceState (Constants::StateNodes::PerInstanceState),
-      // (The settings file and the patch folders are filled in here once the
-      // user paths exist; until then nothing is read from disk.)
-      patchManager (parameters, perInstanceState, ULKA_PatchManager::Locations {})
+      patchManager (parameters, perInstanceState, patchManagerLocations())
 {
+    if (userSettings == nullptr)
+        generateDefaultUserSettings();
+
     for (auto& clipper : outputClippers)
         clipper.coefficients = SoftClip::outputCoefficients;
 
@@ -107,8 +106,9 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // AAX hosts get it when the editor first opens. Selecting the patch loads
     // it, so the patch listener runs during construction.
     if (wrapperType != wrapperType_AAX)
-        patchManager.getLibrary().selectPatch (startUpPatchName, true);
-    // (The user settings are listened to and replayed here.)
+        patchManager.getLibrary().selectPatch (Paths::getDefaultPatchName(), true);
+
+    replayUserSettings();
 
     initTavoLockFlags();
 
@@ -136,9 +136,15 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
 
     patchManager.removeListener (this);
 
+    if (userSettings != nullptr)
+        userSettings->removeListener (this);
+
     perInstanceState.removeListener (this);
 
-    // (The user settings are written here.)
+    // Written here, whatever the thread: no editor is left to change the
+    // trees, and a write handed to the message thread would come too late.
+    userSettingsWriteTask.cancel();
+    writeUserSettingsNow();
 
     // Members go in reverse order, then the engine root deletes the
     // allocator and with it the modules.

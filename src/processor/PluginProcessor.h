@@ -10,6 +10,7 @@
 #include "engine/framework/SimpleParam.h"
 #include "engine/framework/SimpleUndo.h"
 #include "processor/DriftNoise.h"
+#include "processor/MessageThreadTask.h"
 #include "processor/MidiCCHandler.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "processor/ThreadSafeValue.h"
@@ -41,7 +42,8 @@ class ulkavoice;
 // Implementation: PluginProcessor.cpp (construction, destruction, host
 // answers, hand-offs), ProcessorAudioBlock.cpp (prepareToPlay, the audio
 // block), ProcessorMidiInput.cpp (MIDI input), ProcessorMidiCC.cpp
-// (controller assignments), ProcessorSequencer*.cpp (the step sequencer).
+// (controller assignments), ProcessorSequencer*.cpp (the step sequencer),
+// ProcessorUserSettings.cpp (the user settings and their file).
 class UlkaAudioProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorParameter::Listener,
                           public juce::ActionBroadcaster,
@@ -109,6 +111,17 @@ public:
     // A user setting that acts on the engine (ProcessorUserSettings.cpp);
     // other properties are ignored. Message thread.
     void applyUserSetting (const juce::ValueTree& settings, const juce::Identifier& property);
+
+    // Points userSettings at a new tree holding the default settings.
+    void generateDefaultUserSettings();
+    // Writes the user-settings file from the user tree, the patch folders and
+    // the browser's trees. Those belong to the message thread: called on
+    // another thread (a host saving its state), the write is handed to the
+    // message thread and happens there shortly after.
+    void writeUserSettingsToFile();
+    // The tree the user-settings file holds, copied from the live trees.
+    // Message thread.
+    juce::ValueTree createUserSettingsFileTree() const;
 
     // Per-instance tree: a module's "lock" reaches the audio thread through
     // its hand-off slot.
@@ -247,7 +260,12 @@ public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
 
-    // (The shared user-settings tree is declared here.)
+    // The "user" settings tree, shared with the editor; read from and written
+    // to the user-settings file (ProcessorUserSettings.cpp).
+    std::shared_ptr<juce::ValueTree> userSettings;
+    // Writes the user-settings file on the message thread for a caller on
+    // another thread.
+    MessageThreadTask userSettingsWriteTask { [this] { writeUserSettingsNow(); } };
 
     // Module locks of this instance; saved with the host state.
     juce::ValueTree perInstanceState;
@@ -531,6 +549,17 @@ public:
     std::array<double, renderChunk> chunkTone {};
 
 private:
+    // The user-settings file's "user" tree, or null when the file holds none.
+    static std::shared_ptr<juce::ValueTree> readStoredUserSettings();
+    // The patch folders stored in the user-settings file, or the defaults.
+    static juce::Array<juce::File> readPatchFolders();
+    // Where the patch manager finds its folders and files.
+    static ULKA_PatchManager::Locations patchManagerLocations();
+    // Listens to the user tree and applies every stored setting.
+    void replayUserSettings();
+    // Writes the file on this thread; the message thread or the destructor.
+    void writeUserSettingsNow();
+
     // Global engine parameters: creation and registration, in the order the
     // constructor calls them.
     void addGlobalEngineParameter (SimpleParam*& member, const char* engineName, float defaultValue,

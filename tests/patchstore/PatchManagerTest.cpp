@@ -4,7 +4,6 @@
 #include "patchstore/Kw_GzipHandler.h"
 
 #include "PatchStoreTestSupport.h"
-#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +13,7 @@
 namespace
 {
 using ulka::test::ScratchFolder;
-
-// A parameter state of two 0..1 parameters; the base manager applies patch
-// values as normalised values.
-struct SmallState
-{
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterFloat> ("A", "A", 0.0f, 1.0f, 0.5f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("B", "B", 0.0f, 1.0f, 0.5f));
-        return l;
-    }
-
-    float value (const char* id) const { return state.getParameter (id)->getValue(); }
-
-    ulka::test::BareProcessor processor;
-    juce::UndoManager undo;
-    juce::AudioProcessorValueTreeState state { processor, &undo, "savedParams", layout() };
-};
+using ulka::test::SmallState;
 
 // Records every announcement with what parameter A held at that moment.
 struct Recorder : KwJuce_UniversalPatchManager::Listener
@@ -316,5 +297,62 @@ TEST (PatchManagerLoad, SelectingALibraryNodeLoadsItsFile)
     EXPECT_EQ (manager->currentPatchFile, file.getFullPathName());
 
     manager->getLibrary().removeListener (&panel);
+    manager->removeListener (&recorder);
+}
+
+//==============================================================================
+TEST (PatchManagerProgramChange, TheReceiverLoadsOnlyANamedPatchThatIsNotCurrent)
+{
+    ScratchFolder scratch;
+    SmallState s;
+    auto manager = makeManager (s);
+    Recorder recorder (s);
+    manager->addListener (&recorder);
+
+    auto& receiver = manager->progChangeReceiver;
+    EXPECT_FALSE (receiver.currentSlot.isValid());
+    EXPECT_EQ (receiver.programNumber, -1);
+    // The receiver sees the slots the settings gave, not an empty stand-in.
+    EXPECT_EQ (receiver.programChangeSlots.getNumChildren(), 128);
+
+    auto& libraryTree = manager->getLibrary().getLibraryTree();
+    for (const auto& [name, value] : { std::pair<const char*, float> { "Pad", 0.8f }, { "Empty", 0.2f } })
+    {
+        juce::ValueTree node (BrowserIdentifiers::MdlChildID);
+        node.setProperty (BrowserIdentifiers::nameID, name, nullptr);
+        node.setProperty (BrowserIdentifiers::pathID,
+                          writePatchFile (scratch (juce::String (name) + ".xml"), value, name).getFullPathName(), nullptr);
+        libraryTree.appendChild (node, nullptr);
+    }
+
+    // No slot: nothing happens.
+    receiver.handleAsyncUpdate();
+    EXPECT_TRUE (recorder.events.empty());
+
+    const auto pointAt = [&receiver] (int slotNumber, const juce::String& assigned)
+    {
+        auto slot = receiver.programChangeSlots.getChild (slotNumber - 1);
+        slot.setProperty (BrowserIdentifiers::assignedPatchID, assigned, nullptr);
+        receiver.currentSlot = slot;
+        receiver.handleAsyncUpdate();
+    };
+
+    pointAt (3, "Pad");
+    EXPECT_FLOAT_EQ (s.value ("A"), 0.8f);
+    ASSERT_EQ (recorder.events.size(), 3u);
+
+    // The current patch is not loaded again.
+    s.state.getParameter ("A")->setValueNotifyingHost (0.4f);
+    pointAt (5, "Pad");
+    EXPECT_FLOAT_EQ (s.value ("A"), 0.4f);
+    EXPECT_EQ (recorder.events.size(), 3u);
+
+    // A free slot's "Empty" is passed on like any name; an empty name is not.
+    pointAt (1, "Empty");
+    EXPECT_FLOAT_EQ (s.value ("A"), 0.2f);
+    EXPECT_EQ (recorder.events.size(), 6u);
+    pointAt (2, "");
+    EXPECT_EQ (recorder.events.size(), 6u);
+
     manager->removeListener (&recorder);
 }

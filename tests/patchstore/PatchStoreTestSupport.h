@@ -1,12 +1,34 @@
 #pragma once
 
+#include "support/BareProcessor.h"
+
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <sys/stat.h>
 
 namespace ulka::test
 {
+// A parameter state of two 0..1 parameters; the base manager applies patch
+// values as normalised values.
+struct SmallState
+{
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<juce::AudioParameterFloat> ("A", "A", 0.0f, 1.0f, 0.5f));
+        l.add (std::make_unique<juce::AudioParameterFloat> ("B", "B", 0.0f, 1.0f, 0.5f));
+        return l;
+    }
+
+    float value (const char* id) const { return state.getParameter (id)->getValue(); }
+
+    ulka::test::BareProcessor processor;
+    juce::UndoManager undo;
+    juce::AudioProcessorValueTreeState state { processor, &undo, "savedParams", layout() };
+};
+
 // A fresh folder under the test run's temporary folder, removed afterwards.
 class ScratchFolder
 {

@@ -33,11 +33,10 @@ juce::ValueTree presetRecord (UlkaAudioProcessor& p)
 {
     auto record = p.parameters.state.getOrCreateChildWithName ("PresetBrowser", nullptr)
                                     .getOrCreateChildWithName ("Patch", nullptr);
-    if (! record.hasProperty ("path"))
-    {
-        record.setProperty ("path", "/previous/preset.xml", nullptr);
-        record.setProperty ("name", "preset", nullptr);
-    }
+    // Set every time: the record persists through the patch-slot file, so a
+    // fresh instance may carry the previous case's import.
+    record.setProperty ("path", "/previous/preset.xml", nullptr);
+    record.setProperty ("name", "preset", nullptr);
     return record;
 }
 

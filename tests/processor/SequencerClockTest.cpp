@@ -424,6 +424,8 @@ TEST (SequencerHostSync, HostStopHaltsTheClockReleasesNotesAndTellsTheEditorOnce
         { "SequencerDawSync", 1.0f },
         { "SequencerOn", 1.0f },
     });
+    // Tail-off off: the sequencer's own notes are released anyway.
+    p.userSettings->setProperty ("allowTailOffOnTransportStop", false, nullptr);
     ASSERT_FALSE (p.tailOffOnTransportStop.load());
 
     rig.playHead->playing = true;
