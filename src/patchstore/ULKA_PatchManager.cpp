@@ -7,13 +7,12 @@
 #include <unordered_set>
 
 ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& instanceState,
-                                      Locations locations, std::unique_ptr<PatchLibrary> libraryToUse)
+                                      Locations locations)
     : KwJuce_UniversalPatchManager (state,
                                     std::move (locations.patchFolders),
                                     std::move (locations.defaultPatchFolders),
                                     std::move (locations.userSettingsFile),
-                                    std::move (locations.libraryFile),
-                                    std::move (libraryToUse)),
+                                    std::move (locations.libraryFile)),
       perInstanceState (instanceState)
 {
     // (The legacy-state converter is built here.)
