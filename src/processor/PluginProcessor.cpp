@@ -4,14 +4,26 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/StateIdentifiers.h"
+#include "processor/Paths.h"
 
 #include <memory>
 
 namespace
 {
 
-// (Moves to the user paths once they exist.)
-const juce::String startUpPatchName { "Standing On The Shoulders Of Giants V2" };
+// Where the patch manager finds the patch folders, the user settings and the
+// metadata library file.
+ULKA_PatchManager::Locations patchManagerLocations()
+{
+    ULKA_PatchManager::Locations locations;
+    // (The settings file's own folder list takes the place of the defaults here.)
+    locations.patchFolders = Paths::getDefaultGlobalDirectoryList();
+    locations.defaultPatchFolders = Paths::getDefaultGlobalDirectoryList();
+    locations.userSettingsFile = juce::File (Paths::getPathToUserSettingsFile());
+    locations.libraryFile = juce::File (Paths::getUserApplicationDataFolder().getFullPathName()
+                                        + "/Application Support/Kestrow/Ulka/ZUZ_md_lib.xml");
+    return locations;
+}
 
 // "voice" + one digit: what precedes the suffix in every module parameter ID.
 constexpr int modulePrefixLength = 6;
@@ -43,9 +55,7 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
       perInstanceState (Constants::StateNodes::PerInstanceState),
-      // (The settings file and the patch folders are filled in here once the
-      // user paths exist; until then nothing is read from disk.)
-      patchManager (parameters, perInstanceState, ULKA_PatchManager::Locations {})
+      patchManager (parameters, perInstanceState, patchManagerLocations())
 {
     for (auto& clipper : outputClippers)
         clipper.coefficients = SoftClip::outputCoefficients;
@@ -108,7 +118,7 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // AAX hosts get it when the editor first opens. Selecting the patch loads
     // it, so the patch listener runs during construction.
     if (wrapperType != wrapperType_AAX)
-        patchManager.getLibrary().selectPatch (startUpPatchName, true);
+        patchManager.getLibrary().selectPatch (Paths::getDefaultPatchName(), true);
     // (The user settings are listened to and replayed here.)
 
     initTavoLockFlags();
