@@ -3,7 +3,6 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 #include "processor/PluginProcessor.h"
-#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +34,6 @@ juce::ValueTree readTree (const juce::File& file)
     const auto xml = juce::parseXML (file);
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
-
-// The instrument's parameter layout, without an instrument around it.
-struct LayoutOwner
-{
-    ulka::test::BareProcessor processor;
-    juce::AudioProcessorValueTreeState state { processor, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout() };
-};
 
 struct Level
 {
@@ -112,7 +104,7 @@ TEST (FactoryContent, TheCommittedFilesAreWhatTheGeneratorWrites)
 
 TEST (FactoryContent, TheSlotPatchesAreCompleteLibraryPatches)
 {
-    LayoutOwner layoutOwner;
+    ulka::factory::LayoutState layoutOwner;
 
     for (const auto& name : slotPatchNames)
     {
@@ -153,7 +145,7 @@ TEST (FactoryContent, ReverbPresetsHoldTheEightReverbSettings)
 {
     const juce::StringArray ids { "MatrixReverbSplit", "MatrixReverbPreDelay", "MatrixReverbSize", "MatrixReverbDecay",
                                   "MatrixReverbModFrequency", "MatrixReverbModDepth", "MatrixReverbDamping", "MatrixReverbMix" };
-    LayoutOwner layoutOwner;
+    ulka::factory::LayoutState layoutOwner;
 
     for (const auto& fileName : reverbPresetFiles)
     {

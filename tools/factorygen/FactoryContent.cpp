@@ -19,31 +19,6 @@ namespace T = ParameterSuffix::TAVO;
 
 constexpr int numModules = 8;
 
-// Owns a parameter state built from the instrument's layout; nothing else.
-class LayoutHolder : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "Ulka factory content"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state { *this, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout() };
-};
-
 // The values a sound sets, by parameter ID; everything else stays at its default.
 using Values = std::map<juce::String, double>;
 
@@ -290,7 +265,7 @@ std::vector<FactoryFile> FactoryContent::generateAll()
     std::vector<FactoryFile> files;
 
     {
-        LayoutHolder holder;
+        LayoutState holder;
         juce::ValueTree perInstanceState ("perInstanceState");
         // No locations: the manager reads and writes no file of its own.
         ULKA_PatchManager manager (holder.state, perInstanceState, ULKA_PatchManager::Locations {});

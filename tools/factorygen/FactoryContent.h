@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processor/PluginProcessor.h"
+#include "support/BareProcessor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -12,6 +15,14 @@ struct FactoryFile
 {
     juce::String relativePath;
     juce::String text;
+};
+
+// A parameter state built from the instrument's layout, owned by a processor
+// that does nothing.
+struct LayoutState
+{
+    ulka::test::BareProcessor processor;
+    juce::AudioProcessorValueTreeState state { processor, nullptr, "savedParams", UlkaAudioProcessor::createParameterLayout() };
 };
 
 // The patch folder's place of the four slot patches, below the master folder.
