@@ -13,6 +13,8 @@
 #include "processor/PluginProcessor.h"
 #include "support/BareProcessor.h"
 
+#include "BenchScene.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -26,7 +28,9 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-constexpr double benchRate = 48000.0;
+using ulka::bench::benchRate;
+using ulka::bench::chord;
+using ulka::bench::makeSoundingInstance;
 
 struct Result
 {
@@ -71,52 +75,6 @@ void print (const char* scenario, int blockSize, const Result& r)
     char name[80];
     std::snprintf (name, sizeof (name), "%s, block %d", scenario, blockSize);
     std::printf ("%-40s %10.1f %10.1f %11.4f ms %9.3f ms\n", name, r.realTimeFactor, r.nsPerSample, r.worstBlockMs, r.budgetMs);
-}
-
-void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
-{
-    if (auto* param = p.parameters.getParameter (id))
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-}
-
-// A prepared instance with a sustained saw sound on every module, played
-// polyphonically; with effects, delay and reverb run on both groups.
-std::unique_ptr<UlkaAudioProcessor> makeSoundingInstance (int blockSize, bool effects, float decay = 1.5f)
-{
-    auto p = std::make_unique<UlkaAudioProcessor>();
-    p->setPlayConfigDetails (0, 2, benchRate, blockSize);
-    p->prepareToPlay (benchRate, blockSize);
-
-    setHostValue (*p, "KeyboardVoiceMode", 0.0f);
-    for (int m = 1; m <= 8; ++m)
-    {
-        const auto prefix = "voice" + juce::String (m);
-        setHostValue (*p, prefix + "vco1mix", 0.0f);
-        setHostValue (*p, prefix + "vco2mix", 1.0f);
-        setHostValue (*p, prefix + "vcfresonance", 0.5f);
-        setHostValue (*p, prefix + "env1decay", decay);
-    }
-
-    setHostValue (*p, "GlobalVintage", 0.3f);
-
-    if (effects)
-    {
-        setHostValue (*p, "DelayBypass", 1.0f);
-        setHostValue (*p, "DelaySplit", 1.0f);
-        setHostValue (*p, "MatrixReverbSplit", 1.0f);
-    }
-
-    render (*p, blockSize, 0.05);
-    return p;
-}
-
-juce::MidiBuffer chord (bool on)
-{
-    juce::MidiBuffer midi;
-    for (const int note : { 36, 43, 48, 55, 60, 64, 67, 72 })
-        midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100))
-                          : juce::MidiMessage::noteOff (1, note), 0);
-    return midi;
 }
 
 int countSounding (const UlkaAudioProcessor& p)
@@ -250,7 +208,7 @@ void benchVoiceModules (double seconds)
     const int hold = static_cast<int> (0.75 * rate);
     const int stagger = static_cast<int> (0.05 * rate);
     const int total = static_cast<int> (seconds * rate);
-    const std::array<int, 8> chord { 48, 55, 60, 63, 67, 70, 72, 79 };
+    const std::array<int, 8> chordNotes { 48, 55, 60, 63, 67, 70, 72, 79 };
 
     long long activeSamples = 0;
     double sumLeft = 0.0, sumRight = 0.0;
@@ -264,9 +222,9 @@ void benchVoiceModules (double seconds)
             auto& m = *modules[static_cast<std::size_t> (i)];
 
             if (block >= i * stagger && phase < 512)
-                m.on (chord[static_cast<std::size_t> (i)], 100, phase);
+                m.on (chordNotes[static_cast<std::size_t> (i)], 100, phase);
             else if (block >= i * stagger && phase >= hold && phase < hold + 512)
-                m.off (chord[static_cast<std::size_t> (i)], phase - hold);
+                m.off (chordNotes[static_cast<std::size_t> (i)], phase - hold);
         }
 
         const int samples = std::min (512, total - block);

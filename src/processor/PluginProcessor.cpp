@@ -60,8 +60,7 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     for (auto& clipper : outputClippers)
         clipper.coefficients = SoftClip::outputCoefficients;
 
-    // Every module reads the bank; it must be complete before the first exists.
-    wavetables.initialiseWaveforms();
+    // Every module reads the bank, which is complete once shared() returned.
 
     // The allocator creates and binds its own parameters.
     auto allocator = std::make_unique<SimpleVoice> (numModules, &parameters, &paramQueue);

@@ -123,6 +123,35 @@ public:
     // parameter's sound callback): the new tempo reaches the whole engine.
     void globalTempoCallback (float bpm);
 
+    //==============================================================================
+    // Module presets (ProcessorModulePresets.cpp) and preset import
+    // (ProcessorPresetImport.cpp). Message thread.
+
+    // Cross-module edit modes: an edit gives the other unlocked modules the
+    // same value (group), nothing (single) or the same change (offset).
+    enum EditMode : int { groupEditMode = 0, singleEditMode = 1, offsetEditMode = 2 };
+
+    // Reads a module preset (".tavo" text or one of the two XML layouts) into
+    // module 1-8. A file that is missing, a folder, or not a module preset
+    // changes nothing. Looks at no lock; the caller selects single editing
+    // first so that no link carries the values to other modules.
+    void loadTAVOPreset (juce::File& file, int module);
+    // The ".tavo" text of module 1-8 (its parameter state caught up first).
+    juce::String createTAVOPresetText (int module);
+    // Writes module 1-8 as a ".tavo" file, replacing it whole or not at all.
+    bool saveTAVOPreset (const juce::File& file, int module);
+    // Re-announces every parameter of the module whose value the parameter
+    // state has not caught up with (links set other modules silently).
+    void flushTavoParamChangesToValueTreeState (int module);
+    // The edit mode of the processor, the eight modules and their engine
+    // parameters, except each module's amplitude.
+    void setTAVOEditMode (EditMode mode);
+
+    // Imports a whole-instrument preset of the earlier version: a "savedParams"
+    // ".xml" document or an ".aupreset" file. Applied as a patch (locks
+    // honoured); only then is the file recorded as the current preset.
+    void loadPresetFromXml (juce::File& file);
+
     // Turns the block's MIDI into engine actions. Audio thread.
     void processMidi (juce::MidiBuffer& midiMessages, int numSamples);
 
@@ -254,15 +283,17 @@ public:
     // Lent by the editor to the panels of modules 1 and 5; never touched here.
     std::int32_t lowerGroupCell = 0;
     std::int32_t upperGroupCell = 0;
-    // The edit mode (0 group, 1 single, 2 offset) that MIDI CC application follows.
-    int currentEditMode = 1;
+    // The edit mode (an EditMode) that MIDI CC application follows; written on
+    // the message thread, read on the audio thread.
+    std::atomic<int> currentEditMode { singleEditMode };
     SimpleUndo simpleUndo;
 
     // Owned as this node's only child; the allocator owns the modules.
     SimpleVoice* voiceAllocator = nullptr;
     // Modules 1-8 in order; not owning.
     std::vector<ulkavoice*> voices;
-    WavetableHandler wavetables;
+    // The process's shared bank (built by the first instance).
+    WavetableHandler& wavetables = WavetableHandler::shared();
 
     //------------------------------------------------------------------------------
     // Global engine parameters (ProcessorGlobalParameters.cpp) and the delay
@@ -490,6 +521,15 @@ public:
     // and the sample rate.
     void updateSequencerRate() noexcept;
 
+    // The audio block's chunks: the modules' group sums (after the group
+    // gain) and the reference tone, handed from the modules' pass to the
+    // effects' pass (ProcessorAudioBlock.cpp).
+    static constexpr int renderChunk = 256;
+    double lastVibratoExponent = 0.0;           // vibratoFactor is 2^ this
+    std::array<double, renderChunk> chunkLowerLeft {}, chunkLowerRight {};
+    std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
+    std::array<double, renderChunk> chunkTone {};
+
 private:
     // Global engine parameters: creation and registration, in the order the
     // constructor calls them.
@@ -531,6 +571,9 @@ private:
 
     void setParameterAcrossGroup (int firstModule, float value, const juce::String& suffix);
     juce::RangedAudioParameter* findModuleHostParameter (int moduleNumber, const juce::String& suffix);
+    // Sets one module preset value (plain) on module 1-8, snapped to the
+    // parameter's steps or not, with notification.
+    void applyTavoPresetValue (int module, const juce::String& suffix, double plainValue, bool snapToSteps);
 
     static double vibratoDepthFor (float amount) noexcept;
     static float delayDivisionBeats (int index) noexcept;

@@ -168,114 +168,141 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const int numVoices = static_cast<int> (voices.size());
     const int lowerEnd = std::min (4, numVoices);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The block runs in chunks, each in two passes: first the modules for
+    // every sample of the chunk, then the effects and the output stage for
+    // every sample. Nothing in the second pass feeds the first, so the sums
+    // are those of one pass per sample; but each pass keeps its own tables,
+    // rings and delay lines in cache instead of evicting the other's.
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += renderChunk)
     {
-        // Drift noise, and the sequencer's step clock (which may
-        // start and stop notes before the modules render this sample).
-        advanceDriftNoise();
-        sequencerTick (sequencerRuns);
+        const int chunkLength = std::min (renderChunk, numSamples - chunkStart);
 
-        vibratoFactor = static_cast<float> (std::exp2 (vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask])));
-        vibratoPhase += vibratoRate * vibratoIncrementPerHz;
-        if (vibratoPhase >= tableLength)
-            vibratoPhase -= tableLength;
-
-        double tone = silentToneOffset;
-
-        if (referenceToneOn)
+        for (int j = 0; j < chunkLength; ++j)
         {
-            referenceTonePhase += referenceToneIncrement;
-            if (referenceTonePhase >= 65536.0f)
-                referenceTonePhase -= 65536.0f;
-            tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
-        }
+            // Drift noise, and the sequencer's step clock (which may
+            // start and stop notes before the modules render this sample).
+            advanceDriftNoise();
+            sequencerTick (sequencerRuns);
 
-        // The two module groups; finished modules are not rendered.
-        double lowerL = lowerGroupOffset, lowerR = lowerGroupOffset;
-        for (int m = 0; m < lowerEnd; ++m)
-            if (! modules[m]->isFinished())
-                modules[m]->getSample (&lowerL, &lowerR);
-        lowerL *= static_cast<double> (lowerVolume);
-        lowerR *= static_cast<double> (lowerVolume);
-
-        double upperL = upperGroupOffset, upperR = upperGroupOffset;
-        for (int m = lowerEnd; m < numVoices; ++m)
-            if (! modules[m]->isFinished())
-                modules[m]->getSample (&upperL, &upperR);
-        upperL *= static_cast<double> (upperVolume);
-        upperR *= static_cast<double> (upperVolume);
-
-        const double gain = static_cast<double> (groupGain);
-        lowerL *= gain;
-        lowerR *= gain;
-        upperL *= gain;
-        upperR *= gain;
-        tone *= gain;
-
-        // Delay, then reverb, each on its groups; both are sends, the dry
-        // signal keeps its level.
-        double left = 0.0, right = 0.0;
-
-        if (! fxBypassed)
-        {
-            if (routesLower (delaySplit))
+            // The power is recomputed only when its exponent moved (never
+            // while the vibrato depth is 0).
+            const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
+            if (vibratoExponent != lastVibratoExponent)
             {
-                double inL = lowerL, inR = lowerR;
-                delayLines[0].render (&inL, &lowerL);
-                delayLines[1].render (&inR, &lowerR);
+                lastVibratoExponent = vibratoExponent;
+                vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+            }
+            vibratoPhase += vibratoRate * vibratoIncrementPerHz;
+            if (vibratoPhase >= tableLength)
+                vibratoPhase -= tableLength;
+
+            double tone = silentToneOffset;
+
+            if (referenceToneOn)
+            {
+                referenceTonePhase += referenceToneIncrement;
+                if (referenceTonePhase >= 65536.0f)
+                    referenceTonePhase -= 65536.0f;
+                tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
             }
 
-            if (routesUpper (delaySplit))
+            // The two module groups; finished modules are not rendered.
+            double lowerL = lowerGroupOffset, lowerR = lowerGroupOffset;
+            for (int m = 0; m < lowerEnd; ++m)
+                if (! modules[m]->isFinished())
+                    modules[m]->getSample (&lowerL, &lowerR);
+            lowerL *= static_cast<double> (lowerVolume);
+            lowerR *= static_cast<double> (lowerVolume);
+
+            double upperL = upperGroupOffset, upperR = upperGroupOffset;
+            for (int m = lowerEnd; m < numVoices; ++m)
+                if (! modules[m]->isFinished())
+                    modules[m]->getSample (&upperL, &upperR);
+            upperL *= static_cast<double> (upperVolume);
+            upperR *= static_cast<double> (upperVolume);
+
+            const double gain = static_cast<double> (groupGain);
+            const auto k = static_cast<std::size_t> (j);
+            chunkLowerLeft[k] = lowerL * gain;
+            chunkLowerRight[k] = lowerR * gain;
+            chunkUpperLeft[k] = upperL * gain;
+            chunkUpperRight[k] = upperR * gain;
+            chunkTone[k] = tone * gain;
+        }
+
+        for (int j = 0; j < chunkLength; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            double lowerL = chunkLowerLeft[k], lowerR = chunkLowerRight[k];
+            double upperL = chunkUpperLeft[k], upperR = chunkUpperRight[k];
+            const double tone = chunkTone[k];
+            const int i = chunkStart + j;
+
+            // Delay, then reverb, each on its groups; both are sends, the dry
+            // signal keeps its level.
+            double left = 0.0, right = 0.0;
+
+            if (! fxBypassed)
             {
-                double inL = upperL, inR = upperR;
-                delayLines[2].render (&inL, &upperL);
-                delayLines[3].render (&inR, &upperR);
+                if (routesLower (delaySplit))
+                {
+                    double inL = lowerL, inR = lowerR;
+                    delayLines[0].render (&inL, &lowerL);
+                    delayLines[1].render (&inR, &lowerR);
+                }
+
+                if (routesUpper (delaySplit))
+                {
+                    double inL = upperL, inR = upperR;
+                    delayLines[2].render (&inL, &upperL);
+                    delayLines[3].render (&inR, &upperR);
+                }
+
+                const float lowerLf = static_cast<float> (lowerL), lowerRf = static_cast<float> (lowerR);
+                const float upperLf = static_cast<float> (upperL), upperRf = static_cast<float> (upperR);
+
+                float lowerWetL = 0.0f, lowerWetR = 0.0f, upperWetL = 0.0f, upperWetR = 0.0f;
+
+                if (routesLower (reverbSplit))
+                    reverbs[0].processBlock (&lowerLf, &lowerRf, reverbPreDelay, reverbSize, reverbDecay,
+                                             reverbModFrequency, reverbModDepth, reverbDamping, 0,
+                                             &lowerWetL, &lowerWetR, 0);
+
+                if (routesUpper (reverbSplit))
+                    reverbs[1].processBlock (&upperLf, &upperRf, reverbPreDelay, reverbSize, reverbDecay,
+                                             reverbModFrequency, reverbModDepth, reverbDamping, 0,
+                                             &upperWetL, &upperWetR, 0);
+
+                const double mix = static_cast<double> (reverbMix);
+                left = tone + static_cast<double> (lowerLf) + mix * static_cast<double> (lowerWetL)
+                     + static_cast<double> (upperLf) + mix * static_cast<double> (upperWetL);
+                right = tone + static_cast<double> (lowerRf) + mix * static_cast<double> (lowerWetR)
+                      + static_cast<double> (upperRf) + mix * static_cast<double> (upperWetR);
+            }
+            else
+            {
+                left = tone + lowerL + upperL;
+                right = tone + lowerR + upperR;
             }
 
-            const float lowerLf = static_cast<float> (lowerL), lowerRf = static_cast<float> (lowerR);
-            const float upperLf = static_cast<float> (upperL), upperRf = static_cast<float> (upperR);
+            // Output high-pass, then the soft clippers.
+            left = outputHighPass (0, left);
+            right = outputHighPass (1, right);
+            outputClippers[0].render (&left);
+            outputClippers[1].render (&right);
 
-            float lowerWetL = 0.0f, lowerWetR = 0.0f, upperWetL = 0.0f, upperWetR = 0.0f;
+            // A mono bus takes the mean of both channels.
+            const double level = static_cast<double> (outputLevel);
 
-            if (routesLower (reverbSplit))
-                reverbs[0].processBlock (&lowerLf, &lowerRf, reverbPreDelay, reverbSize, reverbDecay,
-                                         reverbModFrequency, reverbModDepth, reverbDamping, 0,
-                                         &lowerWetL, &lowerWetR, 0);
-
-            if (routesUpper (reverbSplit))
-                reverbs[1].processBlock (&upperLf, &upperRf, reverbPreDelay, reverbSize, reverbDecay,
-                                         reverbModFrequency, reverbModDepth, reverbDamping, 0,
-                                         &upperWetL, &upperWetR, 0);
-
-            const double mix = static_cast<double> (reverbMix);
-            left = tone + static_cast<double> (lowerLf) + mix * static_cast<double> (lowerWetL)
-                 + static_cast<double> (upperLf) + mix * static_cast<double> (upperWetL);
-            right = tone + static_cast<double> (lowerRf) + mix * static_cast<double> (lowerWetR)
-                  + static_cast<double> (upperRf) + mix * static_cast<double> (upperWetR);
-        }
-        else
-        {
-            left = tone + lowerL + upperL;
-            right = tone + lowerR + upperR;
-        }
-
-        // Output high-pass, then the soft clippers.
-        left = outputHighPass (0, left);
-        right = outputHighPass (1, right);
-        outputClippers[0].render (&left);
-        outputClippers[1].render (&right);
-
-        // A mono bus takes the mean of both channels.
-        const double level = static_cast<double> (outputLevel);
-
-        if (outRight != nullptr)
-        {
-            outLeft[i] = static_cast<float> (left * level);
-            outRight[i] = static_cast<float> (right * level);
-        }
-        else
-        {
-            outLeft[i] = static_cast<float> ((left + right) * 0.5 * level);
+            if (outRight != nullptr)
+            {
+                outLeft[i] = static_cast<float> (left * level);
+                outRight[i] = static_cast<float> (right * level);
+            }
+            else
+            {
+                outLeft[i] = static_cast<float> ((left + right) * 0.5 * level);
+            }
         }
     }
 }

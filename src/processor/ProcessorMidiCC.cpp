@@ -2,11 +2,6 @@
 
 #include "engine/voice/ulkavoice.h"
 
-namespace
-{
-constexpr int singleEditMode = 1;
-}
-
 //==============================================================================
 // Audio thread. Mapped parameters are set the way JUCE's own plug-in wrappers
 // apply host automation on this thread: setValue, then the value-changed
@@ -24,7 +19,7 @@ void UlkaAudioProcessor::handleMappedController (int channel, int controller, in
     }
 
     const float linear = static_cast<float> (value) / 127.0f;
-    const int editMode = currentEditMode;
+    const int editMode = currentEditMode.load();
 
     midiCCHandler.forEachMappingOf (controller, [&] (const MidiCCHandler::Mapping& mapping)
     {

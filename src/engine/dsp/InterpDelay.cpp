@@ -30,8 +30,11 @@ double wrapPhase (double phase)
 }
 }
 
-InterpDelay::InterpDelay()
-    : ring (static_cast<std::size_t> (ringSize), 0.0),
+InterpDelay::InterpDelay (int ringSamples)
+    : ring (static_cast<std::size_t> (ringSamples), 0.0),
+      ringLength (ringSamples),
+      ringLengthMask (ringSamples - 1),
+      longestDelay (ringSamples - 1),
       modSwingSmoothing (smoothingFor (48000.0))
 {
     // A full cycle, so the read point swings both ways around the set delay
@@ -51,7 +54,7 @@ void InterpDelay::setSampleRate (double rate)
     minDelay = 0.01 * rate;
 
     const double wanted = minDelay < delaySamples ? delaySamples : minDelay;
-    retarget (static_cast<int> (std::min (wanted, static_cast<double> (maxDelay))));
+    retarget (static_cast<int> (std::min (wanted, static_cast<double> (longestDelay))));
 
     modRate = static_cast<double> (static_cast<float> (modRate));
     modIncrement = modTableSize / rate * (modBaseRate + modRate);
@@ -60,10 +63,10 @@ void InterpDelay::setSampleRate (double rate)
 
 void InterpDelay::setDelayTime (int samples) noexcept
 {
-    int target = static_cast<int> (std::min (minDelay, static_cast<double> (maxDelay)));
+    int target = static_cast<int> (std::min (minDelay, static_cast<double> (longestDelay)));
 
     if (minDelay < samples)
-        target = std::min (samples, maxDelay);
+        target = std::min (samples, longestDelay);
 
     retarget (target);
 }
@@ -72,7 +75,7 @@ void InterpDelay::retarget (int target) noexcept
 {
     double position = static_cast<double> (writeIndex - target);
     while (position < 0.0)
-        position += ringSize;
+        position += ringLength;
 
     bool jump = jumpOnChange;
 
@@ -80,7 +83,7 @@ void InterpDelay::retarget (int target) noexcept
     {
         double w = writeIndex;
         if (w < readPosition)
-            w += ringSize;
+            w += ringLength;
 
         const double surplus = w - readPosition - target;
         const double length = static_cast<double> (glideLength);
@@ -114,10 +117,10 @@ void InterpDelay::retarget (int target) noexcept
 
 void InterpDelay::render (double* in, double* out) noexcept
 {
-    if (readPosition >= ringSize)
-        readPosition -= ringSize;
-    if (writeIndex > ringMask)
-        writeIndex -= ringSize;
+    if (readPosition >= ringLength)
+        readPosition -= ringLength;
+    if (writeIndex > ringLengthMask)
+        writeIndex -= ringLength;
 
     double readPoint = readPosition;
 
@@ -137,9 +140,9 @@ void InterpDelay::render (double* in, double* out) noexcept
 
         readPoint -= modSwing * sine;
         if (readPoint < 0.0)
-            readPoint += ringSize;
-        else if (readPoint >= ringSize)
-            readPoint -= ringSize;
+            readPoint += ringLength;
+        else if (readPoint >= ringLength)
+            readPoint -= ringLength;
 
         modPhase += modIncrement;
     }
@@ -147,14 +150,25 @@ void InterpDelay::render (double* in, double* out) noexcept
     const double* r = ring.data();
     const int i = static_cast<int> (readPoint);
     const double t = readPoint - i;
-    const double y0 = r[(i - 1) & ringMask];
-    const double y1 = r[i & ringMask];
-    const double y2 = r[(i + 1) & ringMask];
-    const double y3 = r[(i + 2) & ringMask];
-    const double a0 = y3 - y2 - y0 + y1;
-    const double a1 = y0 - y1 - a0;
-    const double a2 = y2 - y0;
-    lastOutput = ((a0 * t + a1) * t + a2) * t + y1;
+    const double y1 = r[i & ringLengthMask];
+
+    // A whole-sample delay (a line without modulation outside its glides,
+    // such as the pan stage's) reads the sample itself: the cubic's terms all
+    // vanish at t = 0.
+    if (t == 0.0)
+    {
+        lastOutput = y1;
+    }
+    else
+    {
+        const double y0 = r[(i - 1) & ringLengthMask];
+        const double y2 = r[(i + 1) & ringLengthMask];
+        const double y3 = r[(i + 2) & ringLengthMask];
+        const double a0 = y3 - y2 - y0 + y1;
+        const double a1 = y0 - y1 - a0;
+        const double a2 = y2 - y0;
+        lastOutput = ((a0 * t + a1) * t + a2) * t + y1;
+    }
 
     readPosition += speed;
 
@@ -169,7 +183,7 @@ void InterpDelay::render (double* in, double* out) noexcept
             // Land exactly: after this sample's write the delay is the target.
             readPosition = (writeIndex + 1) - delaySamples;
             if (readPosition < 0.0)
-                readPosition += ringSize;
+                readPosition += ringLength;
             speed = 1.0;
             glideRemaining = 0.0;
         }
@@ -188,7 +202,7 @@ void InterpDelay::render (double* in, double* out) noexcept
         x = y;
     }
 
-    ring[static_cast<std::size_t> (writeIndex & ringMask)] = x;
+    ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = x;
     ++writeIndex;
 
     *out += lastOutput * wetGain;

@@ -3,7 +3,8 @@
 #include <array>
 #include <vector>
 
-// One channel of fractionally read delay: a 262144-sample ring read with a
+// One channel of fractionally read delay: a ring (262144 samples unless the
+// owner asks for fewer) read with a
 // four-point cubic, a read speed that glides to a new delay time (a tape-like
 // pitch bend while the time changes), a slow modulation of the read point, and
 // a write path with feedback, cross-feed from another line, a one-pole
@@ -15,19 +16,23 @@
 class InterpDelay
 {
 public:
+    // The full ring, for delays of up to 262143 samples.
     static constexpr int ringSize = 262144;    // a power of two, so indexes wrap by mask
     static constexpr int ringMask = ringSize - 1;
     static constexpr int maxDelay = ringSize - 1;
     static constexpr int modTableSize = 2048;
 
-    InterpDelay();
+    // ringSamples must be a power of two; delays are limited to one less.
+    // A line that never delays far (the voice modules' pan stage) takes a
+    // short ring: less memory, and the audio thread stays in cache.
+    explicit InterpDelay (int ringSamples = ringSize);
 
     // Sets the rate, the shortest accepted delay (10 ms) and the modulation
     // step, then re-applies the current delay time. A rate that is not a
     // positive finite number is ignored.
     void setSampleRate (double rate);
 
-    // Asks for a new delay in whole samples, limited to minDelay..262143.
+    // Asks for a new delay in whole samples, limited to minDelay..longestDelay.
     // Jumps when jumpOnChange is set or the change is 6000 samples or more,
     // otherwise glides there.
     void setDelayTime (int samples) noexcept;
@@ -44,6 +49,9 @@ public:
     // every owner (and the processor with its four lines) too large to live
     // on a thread's stack. Owners clear it with std::fill.
     std::vector<double> ring;
+    const int ringLength;       // ring.size()
+    const int ringLengthMask;
+    const int longestDelay;     // ringLength - 1
 
     double readPosition = 0.0;
     int writeIndex = 10;

@@ -25,38 +25,36 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
     return std::unique_ptr<float[]> (new (std::nothrow) float[static_cast<std::size_t> (size)]());
 }
 
-// Sylvester-Hadamard signs: row k, column j is -1 when k and j share an odd
-// number of set bits.
-constexpr float hadamardSign (int k, int j)
+// The feedback mix through the 8 x 8 Sylvester-Hadamard matrix (row k,
+// column j is -1 when k and j share an odd number of set bits), as a fast
+// Walsh-Hadamard transform: 24 additions instead of 64 multiply-adds, the same
+// sums up to the order in which float roundings fall.
+void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
 {
-    int common = k & j;
-    int parity = 0;
-    while (common != 0)
-    {
-        parity ^= common & 1;
-        common >>= 1;
-    }
-    return parity != 0 ? -1.0f : 1.0f;
+    // Written out: the compiler keeps all eight values in registers.
+    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
+    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
+
+    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+
+    x[0] = b0 + b4;
+    x[4] = b0 - b4;
+    x[1] = b1 + b5;
+    x[5] = b1 - b5;
+    x[2] = b2 + b6;
+    x[6] = b2 - b6;
+    x[3] = b3 + b7;
+    x[7] = b3 - b7;
 }
-
-struct HadamardTable
-{
-    float sign[MatrixReverb8x8::numLines][MatrixReverb8x8::numLines] {};
-
-    constexpr HadamardTable()
-    {
-        for (int k = 0; k < MatrixReverb8x8::numLines; ++k)
-            for (int j = 0; j < MatrixReverb8x8::numLines; ++j)
-                sign[k][j] = hadamardSign (k, j);
-    }
-};
-
-constexpr HadamardTable hadamard;
 
 // Base line lengths in seconds: primes, so the echoes do not line up.
 constexpr float baseLineSeconds[MatrixReverb8x8::numLines] = {
     0.007f, 0.011f, 0.013f, 0.017f, 0.019f, 0.023f, 0.029f, 0.031f
 };
+
+// The size control stretches the lines up to this factor.
+constexpr float maxLengthFactor = 10.0f;
 
 void updateCoefficient (MatrixReverb8x8::OnePole& filter, float cutoff)
 {
@@ -79,45 +77,18 @@ void SimpleDelay::setSampleRate (float rate)
     lastOutput = 0.0f;
 }
 
-float SimpleDelay::processFrame (float input, float delaySeconds, float, int) noexcept
-{
-    if (buffer == nullptr)
-        return 0.0f;
-
-    float* b = buffer.get();
-    b[writeIndex] = input;
-
-    float d = delaySeconds * sampleRate;
-    const auto longest = static_cast<float> (maxDelaySamples);
-    if (! (d > 0.0f))
-        d = 0.0f;    // NaN as well
-    else if (d > longest)
-        d = longest;
-
-    float r = static_cast<float> (writeIndex) - d;
-    if (r < 0.0f)
-        r += static_cast<float> (bufferSize);
-
-    int i = static_cast<int> (r);
-    const float f = r - static_cast<float> (i);
-
-    const float a = b[i == 0 ? bufferSize - 1 : i - 1];
-    if (i >= bufferSize)
-        i -= bufferSize;
-    const float output = a + (b[i] - a) * f;
-
-    lastOutput = output;
-    if (++writeIndex >= bufferSize)
-        writeIndex = 0;
-
-    return output;
-}
-
 //==============================================================================
 void MatrixReverb8x8::setSampleRate (float rate)
 {
-    for (auto& line : lines)
-        line.setSampleRate (rate);
+    // Each line holds the longest delay it is ever asked for: ten times its
+    // base length at the largest size, plus the modulator's and the channel
+    // offset's swing (1.5 ms together), plus a margin. Longer requests, which
+    // the parameter ranges never make, are limited to that.
+    for (std::size_t k = 0; k < lines.size(); ++k)
+    {
+        lines[k].maxDelaySeconds = baseLineSeconds[k] * maxLengthFactor + 0.005f;
+        lines[k].setSampleRate (rate);
+    }
 
     // The coefficients belong to the old rate: forget their cutoffs so that
     // the next sample remakes them, or the damping would sit at cutoffs
@@ -129,7 +100,7 @@ void MatrixReverb8x8::setSampleRate (float rate)
         filter->cutoff = -1.0f;
     }
 
-    sizeScale = std::min (1.0f, lines[0].maxDelaySeconds * 0.1f / 0.031f);
+    sizeScale = 1.0f;
 
     feedback.fill (0.0f);
     highCut.state = 0.0f;
@@ -155,32 +126,90 @@ void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, fl
     const float g = *gain;
     const float input = *in;
 
-    for (int k = 0; k < numLines; ++k)
+    auto mixed = feedback;
+    hadamardTransform (mixed);
+
+    const bool allBuffers = std::all_of (lines.begin(), lines.end(), [] (const SimpleDelay& l) { return l.buffer != nullptr; });
+
+    if (allBuffers)
     {
-        const float* signs = hadamard.sign[k];
-        float sum = 0.0f;
-        for (int j = 0; j < numLines; ++j)
-            sum += signs[j] * feedback[static_cast<std::size_t> (j)];
+        // The eight lines' processFrame, split so that the
+        // arithmetic runs across the lines at once: first every write, then
+        // the read positions of all lines, then the reads, then the
+        // interpolation. The same float operations in the same order per
+        // line, so the output is the same to the bit.
+        std::array<float, numLines> d {}, fraction {}, before {}, at {};
+        std::array<int, numLines> index {};
 
-        const auto kk = static_cast<std::size_t> (k);
-        lineInputs[kk] = sum * g + input;
-
-        // Even lines lengthen with the modulator, odd lines shorten.
-        const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
-        const float o = lines[kk].processFrame (lineInputs[kk], seconds, 0.0f, 1);
-
-        if (k != 0)
+        for (std::size_t k = 0; k < numLines; ++k)
         {
-            lineOutputs[kk] = o;
-            continue;
+            auto& line = lines[k];
+            lineInputs[k] = mixed[k] * g + input;
+            line.buffer[static_cast<std::size_t> (line.writeIndex)] = lineInputs[k];
         }
 
-        updateCoefficient (lowCut, fLo);
-        lowCut.state += (o - lowCut.state) * lowCut.coefficient;
-        updateCoefficient (highCut, fHi);
-        highCut.state += ((o - lowCut.state) - highCut.state) * highCut.coefficient;
-        lineOutputs[0] = highCut.state;
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            // Even lines lengthen with the modulator, odd lines shorten.
+            const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
+            float dk = seconds * lines[k].sampleRate;
+            const auto longest = static_cast<float> (lines[k].maxDelaySamples);
+            if (! (dk > 0.0f))
+                dk = 0.0f;    // NaN as well
+            else if (dk > longest)
+                dk = longest;
+            d[k] = dk;
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            float rk = static_cast<float> (lines[k].writeIndex) - d[k];
+            if (rk < 0.0f)
+                rk += static_cast<float> (lines[k].bufferSize);
+            index[k] = static_cast<int> (rk);
+            fraction[k] = rk - static_cast<float> (index[k]);
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            const auto& line = lines[k];
+            const float* b = line.buffer.get();
+            int i = index[k];
+            before[k] = b[i == 0 ? line.bufferSize - 1 : i - 1];
+            if (i >= line.bufferSize)
+                i -= line.bufferSize;
+            at[k] = b[i];
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+            lineOutputs[k] = before[k] + (at[k] - before[k]) * fraction[k];
+
+        for (auto& line : lines)
+        {
+            if (++line.writeIndex >= line.bufferSize)
+                line.writeIndex = 0;
+        }
+
+        for (std::size_t k = 0; k < numLines; ++k)
+            lines[k].lastOutput = lineOutputs[k];
     }
+    else
+    {
+        for (std::size_t k = 0; k < numLines; ++k)
+        {
+            lineInputs[k] = mixed[k] * g + input;
+            const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
+            lineOutputs[k] = lines[k].processFrame (lineInputs[k], seconds, 0.0f, 1);
+        }
+    }
+
+    // Line 0, the network's output, passes the damping stage.
+    const float o = lineOutputs[0];
+    updateCoefficient (lowCut, fLo);
+    lowCut.state += (o - lowCut.state) * lowCut.coefficient;
+    updateCoefficient (highCut, fHi);
+    highCut.state += ((o - lowCut.state) - highCut.state) * highCut.coefficient;
+    lineOutputs[0] = highCut.state;
 
     feedback = lineOutputs;
     *out = 0.35f * lineOutputs[0];

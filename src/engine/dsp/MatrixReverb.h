@@ -12,15 +12,48 @@ public:
     void setSampleRate (float rate);
 
     // One sample: writes input, then returns the sample delaySeconds (plus one
-    // sample) ago. The last two arguments are unused; every call is one sample.
-    float processFrame (float input, float delaySeconds, float, int) noexcept;
+    // sample) ago, at most maxDelaySeconds. The last two arguments are unused;
+    // every call is one sample. Inline: the reverb runs sixteen per sample.
+    float processFrame (float input, float delaySeconds, float, int) noexcept
+    {
+        if (buffer == nullptr)
+            return 0.0f;
+
+        float* b = buffer.get();
+        b[writeIndex] = input;
+
+        float d = delaySeconds * sampleRate;
+        const auto longest = static_cast<float> (maxDelaySamples);
+        if (! (d > 0.0f))
+            d = 0.0f;    // NaN as well
+        else if (d > longest)
+            d = longest;
+
+        float r = static_cast<float> (writeIndex) - d;
+        if (r < 0.0f)
+            r += static_cast<float> (bufferSize);
+
+        int i = static_cast<int> (r);
+        const float f = r - static_cast<float> (i);
+
+        const float a = b[i == 0 ? bufferSize - 1 : i - 1];
+        if (i >= bufferSize)
+            i -= bufferSize;
+        const float output = a + (b[i] - a) * f;
+
+        lastOutput = output;
+        if (++writeIndex >= bufferSize)
+            writeIndex = 0;
+
+        return output;
+    }
 
     std::unique_ptr<float[]> buffer;
     int bufferSize = 0;
     int writeIndex = 0;
     float sampleRate = 0.0f;
     int maxDelaySamples = 0;
-    float maxDelaySeconds = 1.0f;
+    float maxDelaySeconds = 1.0f;   // the reverb sets each line's own before sizing it
     float lastOutput = 0.0f;
 };
 

@@ -30,6 +30,10 @@ public:
     // Clears the filter histories; the coefficients stay.
     void reset() noexcept;
 
+    // The shaper: tanh x, computed through one exp (see SoftClip.cpp for
+    // its bound).
+    static double shape (double x) noexcept;
+
 private:
     using History = std::array<double, 6>;
 

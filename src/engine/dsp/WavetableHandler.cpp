@@ -3,6 +3,7 @@
 #include "engine/framework/EngineRandom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // The table contents are fixed to the last bit: modules and stored sounds
@@ -36,7 +37,7 @@ inline double toDouble (float v) noexcept
 }
 
 WavetableHandler::WavetableHandler()
-    : tables (new Table[numTables]())
+    : tables (new Table[numTables + numLfoWaves]())
 {
 }
 
@@ -55,6 +56,35 @@ void WavetableHandler::initialiseWaveforms() noexcept
     buildAdditiveWaves();
     buildMixedWaves();
     fillLists();
+    buildScaledLfoTables();
+}
+
+WavetableHandler& WavetableHandler::shared()
+{
+    static WavetableHandler bank;
+    static const bool once = [] { bank.initialiseWaveforms(); return true; }();
+    static std::atomic<bool> built { false };
+    (void) once;
+
+    if (built.exchange (true))
+        kestrow::EngineRandom::skip (numNoiseDraws);
+
+    return bank;
+}
+
+void WavetableHandler::buildScaledLfoTables() noexcept
+{
+    const auto slots = static_cast<std::size_t> (numLfoWaves);
+
+    for (std::size_t w = 0; w + 1 < slots && w < lfoWaveList.size(); ++w)
+    {
+        const float* source = lfoWaveList.at (w);
+        auto& slot = tables[static_cast<std::size_t> (numTables) + w];
+        const auto length = slot.size();
+
+        for (std::size_t i = 0; i < length; ++i)
+            slot[i] = source[i] * standardLfoDepth;
+    }
 }
 
 WavetableHandler::Wave WavetableHandler::getWave ([[maybe_unused]] int index) const

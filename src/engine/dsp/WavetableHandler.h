@@ -84,6 +84,24 @@ public:
 
     bool isInitialised() const noexcept { return ! waveList.empty(); }
 
+    // The process's one bank, built by the first call (thread-safe) and then
+    // shared by every instance: it is 17 MB of read-only tables. Building it
+    // takes numNoiseDraws numbers from the engine's random generator; every
+    // later call moves the generator on by as many, so that each instance's
+    // own draws (tuning offsets, phases) stay those it had with a bank of its
+    // own.
+    static WavetableHandler& shared();
+    static constexpr int numNoiseDraws = TableLength;
+
+    // The LFO's table waves (Triangle .. Square) times standardLfoDepth, the
+    // depth every module starts with, one TableLength slot each, then one
+    // zero slot: numLfoWaves slots. Built with the bank; null before.
+    static constexpr float standardLfoDepth = 0.4f;
+    const float* getScaledLfoTables() const noexcept
+    {
+        return isInitialised() ? tables[static_cast<std::size_t> (numTables)].data() : nullptr;
+    }
+
     // Table 0 (the cosine) with its length, whatever the index. Throws
     // std::out_of_range before the bank is built.
     Wave getWave (int index) const;
@@ -122,9 +140,11 @@ private:
     void buildMixedWaves() noexcept;
     void normalise (int k) noexcept;
     void fillLists() noexcept;
+    void buildScaledLfoTables() noexcept;
 
     // 17 MB, so one heap block rather than inline: the processor keeps the
     // bank as a plain member without becoming a 17 MB object itself.
+    // The scaled LFO slots follow the numTables tables in the same block.
     std::unique_ptr<Table[]> tables;
     WaveList waveList;
     NameList waveNames;

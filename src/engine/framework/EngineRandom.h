@@ -17,7 +17,7 @@ public:
 
     static std::uint32_t nextInt() noexcept
     {
-        std::uint64_t z = counter().fetch_add (0x9e3779b97f4a7c15ull, std::memory_order_relaxed) + 0x9e3779b97f4a7c15ull;
+        std::uint64_t z = counter().fetch_add (gamma, std::memory_order_relaxed) + gamma;
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         z ^= z >> 31;
@@ -31,6 +31,12 @@ public:
         return static_cast<double> (nextInt()) / static_cast<double> (maxValue);
     }
 
+    // Moves the sequence on by count draws at once, as if they had been taken.
+    static void skip (std::uint64_t count) noexcept
+    {
+        counter().fetch_add (count * gamma, std::memory_order_relaxed);
+    }
+
     // Restarts the sequence; for tests that need repeatable draws.
     static void reseed (std::uint64_t seed) noexcept
     {
@@ -38,6 +44,8 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t gamma = 0x9e3779b97f4a7c15ull;
+
     static std::atomic<std::uint64_t>& counter() noexcept
     {
         static std::atomic<std::uint64_t> state { 0x2545f4914f6cdd1dull };

@@ -19,8 +19,7 @@ class VoiceModuleHost;
 
 // One TAVO voice module: a complete monophonic voice with three oscillators,
 // noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
-// stage. The processor owns eight of them on the heap (each holds two 2 MB
-// pan delay lines and a 256 kB level table inline).
+// stage. The processor owns eight of them on the heap.
 //
 // The class is implemented in four files:
 //   ulkavoice.cpp            construction, the engine parameters, destruction
@@ -449,8 +448,10 @@ public:
     // The LFO wave times its depth: points into lfoWaveTables, at the zero
     // slot until the "LFO Wave" callback first runs.
     const float* lfoTable = nullptr;
-    // Owned, filled at construction: one 65536-sample slot per table wave
-    // (Triangle .. Square) scaled by the LFO depth, then one zero slot.
+    // One 65536-sample slot per table wave (Triangle .. Square) scaled by
+    // the LFO depth, then one zero slot: the bank's shared copy at the usual
+    // depth, otherwise lfoWaveTables, owned and filled at construction.
+    const float* lfoWaveBase = nullptr;
     std::unique_ptr<float[]> lfoWaveTables;
     float lfoDepth = 0.0f;
     float lfoPhase = 0.0f;                   // 0..65536
@@ -510,8 +511,11 @@ public:
     float panPosition = 0.0f;
     float panLaw = 0.7f;
     float maxPanDelay = 0.01f;
-    InterpDelay panDelayLeft;
-    InterpDelay panDelayRight;
+    // The lines never delay by more than their 10 ms floor (the pan itself
+    // asks for at most 1 ms): 16384 samples hold that up to 1.6 MHz.
+    static constexpr int panRingSize = 16384;
+    InterpDelay panDelayLeft { panRingSize };
+    InterpDelay panDelayRight { panRingSize };
 
     //==========================================================================
     // Notes, pressure, tuning and settings
@@ -553,6 +557,11 @@ public:
     // below the filter's Nyquist frequency at low sample rates. Nothing reads
     // it back; it is there to be inspected.
     double filterCutoffHz = 0.0;
+
+    // The last exponent of each oscillator's frequency modulation and its
+    // power of two, reused while the exponent stays the same.
+    double vco1FmExponent = 0.0, vco1FmFactor = 1.0;
+    double vco2FmExponent = 0.0, vco2FmFactor = 1.0;
 
 private:
     // The texts of the tempo-synced rate options, index = value, and of the

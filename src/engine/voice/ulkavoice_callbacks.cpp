@@ -277,10 +277,10 @@ void ulkavoice::lfoWaveChanged (float wave)
 
     // Noise comes from the processor's ring, so the table stays as it was;
     // so does it for a wave the bank does not have.
-    if (lfoWave < 0 || lfoWave >= WavetableHandler::numLfoWaves - 1 || lfoWaveTables == nullptr)
+    if (lfoWave < 0 || lfoWave >= WavetableHandler::numLfoWaves - 1 || lfoWaveBase == nullptr)
         return;
 
-    lfoTable = lfoWaveTables.get() + static_cast<std::size_t> (lfoWave) * WavetableHandler::TableLength;
+    lfoTable = lfoWaveBase + static_cast<std::size_t> (lfoWave) * WavetableHandler::TableLength;
 }
 
 void ulkavoice::lfoRateChanged (float hertz)

@@ -93,12 +93,21 @@ void ulkavoice::prepareLfoTables()
     const auto& waves = wavetables->getLfoWaveList();
     const auto slots = static_cast<std::size_t> (WavetableHandler::numLfoWaves);
     const auto length = static_cast<std::size_t> (WavetableHandler::TableLength);
+    const float depth = lfoDepthParam != nullptr ? lfoDepthParam->target.load() : 0.0f;
+
+    // At the usual depth the bank has the scaled waves already, shared by
+    // every module of the process.
+    if (depth == WavetableHandler::standardLfoDepth && wavetables->getScaledLfoTables() != nullptr)
+    {
+        lfoWaveTables.reset();
+        lfoWaveBase = wavetables->getScaledLfoTables();
+        lfoTable = lfoWaveBase + (slots - 1) * length;
+        return;
+    }
 
     // Slots 0..4 hold the table waves; the last one (the noise option's
     // place) stays zero and is the table until the wave is first applied.
     lfoWaveTables.reset (new float[slots * length]());
-
-    const float depth = lfoDepthParam != nullptr ? lfoDepthParam->target.load() : 0.0f;
 
     for (std::size_t w = 0; w + 1 < slots && w < waves.size(); ++w)
     {
@@ -109,7 +118,8 @@ void ulkavoice::prepareLfoTables()
             slot[i] = source[i] * depth;
     }
 
-    lfoTable = lfoWaveTables.get() + (slots - 1) * length;
+    lfoWaveBase = lfoWaveTables.get();
+    lfoTable = lfoWaveBase + (slots - 1) * length;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "engine/voice/ulkavoice.h"
 
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/WavetableHandler.h"
 #include "engine/voice/VoiceModuleHost.h"
 #include "engine/voice/VoiceOscillatorMath.h"
 #include "engine/voice/AnalogEnvelope.h"
@@ -15,7 +17,8 @@
 //
 // Audio thread only. Everything that costs a power or a choice is prepared by
 // the parameter callbacks; per sample this does multiply-adds, table reads,
-// two exp2 (the frequency modulation) and one tan (the filter).
+// two exp2 (the frequency modulation) and one tangent (the filter, by
+// polynomial).
 
 namespace
 {
@@ -49,6 +52,19 @@ int ringPosition (int index) noexcept
 int nextRingPosition (int index) noexcept
 {
     return index + 1 < noiseRingSize ? index + 1 : 0;
+}
+
+// 2^x, recomputed only when x differs from the last argument: the frequency
+// modulation's exponent stands still whenever its source or depth does.
+double exp2Cached (double x, double& lastArgument, double& lastResult) noexcept
+{
+    if (x != lastArgument)
+    {
+        lastArgument = x;
+        lastResult = std::exp2 (x);
+    }
+
+    return lastResult;
 }
 
 // x^e with the sign of x: the velocity amounts shape both halves of their
@@ -274,9 +290,15 @@ void ulkavoice::getSample (double* left, double* right)
     const double vibrato = *vibratoFactor;
     const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
 
-    // VCO3: the sine is read at the phase before this sample's step.
+    // VCO3: the sine is read at the phase before this sample's step. The
+    // bank's cosine table (what sineTable always is) is computed rather than
+    // read: eight modules stepping through 256 kB at audio rates miss the
+    // cache on almost every sample.
     const int lastSineIndex = sineTableSize - 1;
-    vco3SineOut = sineTable[tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex)];
+    const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex);
+    vco3SineOut = sineTableSize == WavetableHandler::TableLength
+                      ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
+                      : static_cast<double> (sineTable[sineIndex]);
 
     noiseSample = pinkNoiseRing[noiseIndex];
     noiseIndex = nextRingPosition (noiseIndex);
@@ -318,7 +340,7 @@ void ulkavoice::getSample (double* left, double* right)
 
     // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
     const double m1 = *vco1ModSource;
-    const double fm1 = std::exp2 ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1);
+    const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
     vco1Frequency = (0.0005 * pinkNoiseRing[vco1DriftIndex] + fm1 * pitchRatio) * wide (vco1GlideFrequency);
     vco1DriftIndex = nextRingPosition (vco1DriftIndex);
     if (vco1Frequency > maxFrequency)
@@ -327,7 +349,7 @@ void ulkavoice::getSample (double* left, double* right)
     vco1Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco1Frequency * gainScale, lastTableIndex))];
 
     const double m2 = *vco2ModSource;
-    const double fm2 = std::exp2 ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2);
+    const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
     vco2Frequency = (0.0005 * pinkNoiseRing[vco2DriftIndex] + fm2 * pitchRatio) * wide (vco2GlideFrequency);
     vco2DriftIndex = nextRingPosition (vco2DriftIndex);
     if (vco2Frequency > maxFrequency)
@@ -442,7 +464,7 @@ void ulkavoice::getSample (double* left, double* right)
     filterCutoffHz = cutoff;
 
     // State-variable filter with trapezoidal integrators at twice the rate.
-    const double g = std::tan (pi * cutoff / twiceRate);
+    const double g = kestrow::fastmath::tanHalfTurn (pi * cutoff / twiceRate);
     const double q = wide (qBase) + wide (qRange) * ((0.7 * control + 0.3) * wide (resonance));
     const double e = 1.0 / q + g;
     const double dn = 1.0 / (1.0 + g * e);

@@ -157,3 +157,22 @@ TEST (SoftClip, ResetClearsTheHistoryAndKeepsTheCoefficients)
     clip.render (&s);
     EXPECT_EQ (s, 0.0);
 }
+
+// The shaper computes tanh through one exp: within 4e-16 of std::tanh over
+// every level the filters can hand it, exactly 0 at 0, odd, and exactly 1
+// far out instead of overflowing.
+TEST (SoftClip, ShaperFollowsTanh)
+{
+    double worst = 0.0;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const double x = i * 1.0e-4;
+        worst = std::max (worst, std::abs (SoftClip::shape (x) - std::tanh (x)));
+        ASSERT_EQ (SoftClip::shape (-x), -SoftClip::shape (x)) << x;
+    }
+
+    EXPECT_LT (worst, 4e-16);
+    EXPECT_EQ (SoftClip::shape (0.0), 0.0);
+    EXPECT_EQ (SoftClip::shape (1.0e30), 1.0);
+    EXPECT_EQ (SoftClip::shape (-1.0e30), -1.0);
+}

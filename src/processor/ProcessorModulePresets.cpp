@@ -1,0 +1,157 @@
+#include "processor/PluginProcessor.h"
+
+#include "engine/framework/SimpleParam.h"
+#include "engine/voice/ulkavoice.h"
+#include "params/ParameterSuffix.h"
+#include "patchstore/AtomicFileWriter.h"
+#include "processor/TavoPresetFile.h"
+
+#include <cmath>
+
+namespace
+{
+bool namesModule (int module) noexcept
+{
+    return module >= 1 && module <= UlkaAudioProcessor::numModules;
+}
+}
+
+//==============================================================================
+void UlkaAudioProcessor::applyTavoPresetValue (int module, const juce::String& suffix, double plainValue, bool snapToSteps)
+{
+    auto* param = parameters.getParameter (ParameterSuffix::moduleParameterId (module, suffix));
+
+    if (param == nullptr)
+        return;
+
+    const auto plain = static_cast<float> (plainValue);
+    // ".tavo" values go in as written (the range clamps them); XML values
+    // land on the parameter's steps first.
+    const float normalised = snapToSteps ? param->convertTo0to1 (plain)
+                                         : param->getNormalisableRange().convertTo0to1 (plain);
+
+    param->setValue (normalised);
+    param->sendValueChangedMessageToListeners (normalised);
+}
+
+void UlkaAudioProcessor::loadTAVOPreset (juce::File& file, int module)
+{
+    // A cancelled chooser hands over an empty file.
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto& suffixes = TavoPresetFile::getParameterSuffixes();
+
+    if (file.getFileName().endsWithIgnoreCase (".xml"))
+    {
+        const auto xml = juce::parseXML (file);
+        const auto reading = TavoPresetFile::readXml (xml.get());
+
+        using Kind = TavoPresetFile::XmlReading::Kind;
+
+        if (reading.kind == Kind::nothingToApply)
+            return;
+
+        if (reading.kind == Kind::values)
+        {
+            if (namesModule (module))
+                for (const auto& [index, value] : reading.entries)
+                    applyTavoPresetValue (module, suffixes[(size_t) index], value, true);
+
+            return;
+        }
+
+        // Neither XML layout: perhaps ".tavo" text under another name.
+    }
+
+    // All 60 values or none: a file cut short or holding something else
+    // would otherwise wipe the module's sound.
+    const auto values = TavoPresetFile::parseText (file.loadFileAsString());
+
+    if (! values)
+        return;
+
+    if (namesModule (module))
+        for (int i = 0; i < TavoPresetFile::numValues; ++i)
+            applyTavoPresetValue (module, suffixes[(size_t) i], (*values)[(size_t) i], false);
+
+    lastTavoPresetFolder = file.getParentDirectory().getFullPathName();
+}
+
+juce::String UlkaAudioProcessor::createTAVOPresetText (int module)
+{
+    // The links may have moved this module's values without telling the
+    // parameter state; bring it up to date before the values are read.
+    flushTavoParamChangesToValueTreeState (module);
+
+    const auto& suffixes = TavoPresetFile::getParameterSuffixes();
+    TavoPresetFile::Values values {};
+
+    for (int i = 0; i < TavoPresetFile::numValues; ++i)
+    {
+        auto* param = parameters.getParameter (ParameterSuffix::moduleParameterId (module, suffixes[(size_t) i]));
+
+        // Unsnapped, so that a value between steps survives the round trip.
+        values[(size_t) i] = param == nullptr ? 0.0
+                                              : static_cast<double> (param->getNormalisableRange().convertFrom0to1 (param->getValue()));
+    }
+
+    return TavoPresetFile::createText (values);
+}
+
+bool UlkaAudioProcessor::saveTAVOPreset (const juce::File& file, int module)
+{
+    // A file of 60 zeros from no module at all would wipe whichever module
+    // it was later loaded into.
+    if (file.getFullPathName().isEmpty() || ! namesModule (module))
+        return false;
+
+    return AtomicFileWriter::writeText (file, createTAVOPresetText (module));
+}
+
+void UlkaAudioProcessor::flushTavoParamChangesToValueTreeState (int module)
+{
+    if (! namesModule (module))
+        return;
+
+    for (const auto& suffix : ParameterSuffix::TAVO::tavoParameterList)
+    {
+        if (suffix == ParameterSuffix::deactivated)
+            continue;
+
+        const auto id = ParameterSuffix::moduleParameterId (module, suffix);
+        auto* param = parameters.getParameter (id);
+        const auto* cached = parameters.getRawParameterValue (id);
+
+        if (param == nullptr || cached == nullptr)
+            continue;
+
+        const float normalised = param->getValue();
+        const float plain = param->convertFrom0to1 (normalised);
+        const float held = cached->load();
+
+        // A NaN on either side compares unequal and is announced as well.
+        if (plain != held)
+            param->sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+void UlkaAudioProcessor::setTAVOEditMode (EditMode mode)
+{
+    currentEditMode.store (mode);
+
+    for (auto* voice : voices)
+    {
+        if (voice == nullptr)
+            continue;
+
+        voice->editMode = mode;
+
+        // The amplitude follows the group volume panels, not this mode.
+        const auto amplitudeId = ParameterSuffix::moduleParameterId (voice->moduleIndex, ParameterSuffix::TAVO::master);
+
+        for (auto& [id, param] : voice->parameterMap)
+            if (param != nullptr && id != amplitudeId)
+                param->setLinkMode (mode);
+    }
+}
