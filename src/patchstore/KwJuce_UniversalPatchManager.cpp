@@ -1,7 +1,6 @@
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 
 #include "patchstore/BrowserIdentifiers.h"
-#include "patchstore/InMemoryPatchLibrary.h"
 #include "patchstore/Kw_GzipHandler.h"
 
 namespace
@@ -17,18 +16,15 @@ KwJuce_UniversalPatchManager::KwJuce_UniversalPatchManager (juce::AudioProcessor
                                                             juce::Array<juce::File> folders,
                                                             juce::Array<juce::File> defaultFolders,
                                                             juce::File settingsFile,
-                                                            juce::File metadataLibraryFile,
-                                                            std::unique_ptr<PatchLibrary> libraryToUse)
+                                                            juce::File metadataLibraryFile)
     : undoManager (state.undoManager),
-      library (libraryToUse != nullptr ? std::move (libraryToUse) : std::make_unique<InMemoryPatchLibrary>()),
+      library (std::make_unique<KwJuce_ZUZ_MDL_Manager> (state.undoManager, metadataLibraryFile)),
       userSettingsFile (std::move (settingsFile)),
       libraryFile (std::move (metadataLibraryFile)),
       parameters (state),
       patchFolders (std::move (folders)),
       defaultPatchFolders (std::move (defaultFolders))
 {
-    library->setWildcard ({});
-
     // Always this class's version here: a product's wildcard comes later.
     setMdlWildCard();
 
@@ -44,11 +40,12 @@ KwJuce_UniversalPatchManager::KwJuce_UniversalPatchManager (juce::AudioProcessor
         library->selectPatch (name, true);
     };
 
-    // Without a library file the index is rebuilt from the patch folders.
-    if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
-        library->rescanFromPatchFiles (patchFolders, scanList, isLegacyFile);
-    else
-        library->populateFromFile();
+    // Without a readable library file the index is rebuilt from the patch
+    // folders: a damaged file must not cost the start-up patch.
+    const bool haveLibraryFile = libraryFile != juce::File() && libraryFile.existsAsFile();
+
+    if (! haveLibraryFile || ! library->populateFromFile())
+        library->rescanFromPatchFiles (nullptr, patchFolders, scanList, isLegacyFile);
 
     // Browser panels register later, and library listeners are called
     // last-added first: every panel hears of a selection before this manager

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 #include "patchstore/KwJuce_ZUZ_ProgChangeReciever.h"
 #include "patchstore/PatchLibrary.h"
 #include "patchstore/ReverseOrderListenerList.h"
@@ -48,13 +49,13 @@ public:
         virtual void patchApplied (KwJuce_UniversalPatchManager*) {}
     };
 
-    // library: the patch index; an InMemoryPatchLibrary when none is given.
+    // Fills the metadata library from libraryFile, or, when that file is
+    // missing or cannot be read as a library, by scanning folders.
     KwJuce_UniversalPatchManager (juce::AudioProcessorValueTreeState& state,
                                   juce::Array<juce::File> folders,
                                   juce::Array<juce::File> defaultFolders,
                                   juce::File userSettingsFile,
-                                  juce::File libraryFile,
-                                  std::unique_ptr<PatchLibrary> library = nullptr);
+                                  juce::File libraryFile);
     ~KwJuce_UniversalPatchManager() override;
 
     //==============================================================================
@@ -129,7 +130,7 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    PatchLibrary& getLibrary() noexcept { return *library; }
+    KwJuce_ZUZ_MDL_Manager& getLibrary() noexcept { return *library; }
 
     //==============================================================================
     // Browser settings, stored in the user-settings file under "ZUZ_Props".
@@ -142,7 +143,7 @@ public:
     juce::UndoManager* undoManager = nullptr;
 
 protected:
-    std::unique_ptr<PatchLibrary> library;
+    std::unique_ptr<KwJuce_ZUZ_MDL_Manager> library;
 
 public:
     // Created by the browser the first time it opens; never saved.

@@ -7,10 +7,8 @@
 
 // What the patch manager needs of the metadata library: a scan wildcard, a
 // way to fill the index (from the patch folders or from the library file),
-// selection by patch name, and listeners that hear of selections. The patch
-// manager talks to the library only through this, so the full library (with
-// its file, scans and tags) can take the place of InMemoryPatchLibrary
-// without changes to the manager.
+// selection by patch name, and listeners that hear of selections. The
+// metadata library KwJuce_ZUZ_MDL_Manager implements it.
 class PatchLibrary
 {
 public:
@@ -24,6 +22,18 @@ public:
         virtual void nodeRemoved (juce::ValueTree& node) { juce::ignoreUnused (node); }
     };
 
+    // A rescan's link to the background task that runs it: the task shows the
+    // progress and may ask the scan to stop. Both are called on the scanning
+    // thread.
+    class ScanTask
+    {
+    public:
+        virtual ~ScanTask() = default;
+        virtual bool shouldStopScanning() = 0;
+        // 0 to 1: the share of the files processed so far.
+        virtual void setScanProgress (double progress) = 0;
+    };
+
     using LegacyFileTest = std::function<bool (juce::File)>;
 
     virtual ~PatchLibrary() = default;
@@ -32,20 +42,23 @@ public:
     virtual juce::String getWildcard() const = 0;
 
     // Rebuilds the index from the patch files in folders; scanList receives
-    // the files found.
-    virtual void rescanFromPatchFiles (const juce::Array<juce::File>& folders,
+    // the files found. task may be null.
+    virtual void rescanFromPatchFiles (ScanTask* task,
+                                       const juce::Array<juce::File>& folders,
                                        juce::Array<juce::File>& scanList,
                                        const LegacyFileTest& isLegacyFile) = 0;
-    // Reads the index from the library file.
-    virtual void populateFromFile() = 0;
+    // Reads the index from the library file. Returns false when the file
+    // could not be read as a library (missing, damaged or of another kind);
+    // the index is then empty.
+    virtual bool populateFromFile() = 0;
 
     // A listener is registered at most once.
     virtual void addListener (Listener* listener) = 0;
     virtual void removeListener (Listener* listener) = 0;
 
-    // Marks the node named name as selected and, when notify is set, calls
-    // every listener's nodeSelected with it. Returns false, doing nothing,
-    // when no node has that name.
+    // Clears the current selection, then marks the node named name as
+    // selected; when notify is set every listener's nodeSelected hears of it.
+    // Returns false when no node has that name (the selection stays cleared).
     virtual bool selectPatch (const juce::String& name, bool notify) = 0;
 
     // The "MD_LIB" tree: one "Patch" node per patch.

@@ -137,6 +137,12 @@ juce::Result KwJuce_UniversalPatchManager::savePatch (juce::ValueTree input, juc
 
         library->addPatchNode (node);
         library->selectPatch (node[BrowserIdentifiers::nameID].toString(), true);
+
+        // A save leaves no history at all: the selection above is itself an
+        // undoable library transaction, and undoing it would load the patch
+        // that was current before the save.
+        if (undoManager != nullptr)
+            undoManager->clearUndoHistory();
     }
 
     if (file.getFullPathName() == fileBeforeSave)

@@ -12,13 +12,12 @@
 #include <unordered_set>
 
 ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& instanceState,
-                                      Locations locations, std::unique_ptr<PatchLibrary> libraryToUse)
+                                      Locations locations)
     : KwJuce_UniversalPatchManager (state,
                                     std::move (locations.patchFolders),
                                     std::move (locations.defaultPatchFolders),
                                     std::move (locations.userSettingsFile),
-                                    std::move (locations.libraryFile),
-                                    std::move (libraryToUse)),
+                                    std::move (locations.libraryFile)),
       perInstanceState (instanceState),
       patchSlotFile (std::move (locations.patchSlotFile))
 {

@@ -27,7 +27,7 @@ public:
     };
 
     ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& perInstanceState,
-                       Locations locations, std::unique_ptr<PatchLibrary> library = nullptr);
+                       Locations locations);
     ~ULKA_PatchManager() override;
 
     // Applies a patch's "parameter_data" (plain values) with the locks

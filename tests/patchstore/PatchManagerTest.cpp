@@ -1,5 +1,5 @@
 #include "patchstore/BrowserIdentifiers.h"
-#include "patchstore/InMemoryPatchLibrary.h"
+#include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 #include "patchstore/Kw_GzipHandler.h"
 

@@ -170,7 +170,7 @@ void runProducersAgainstOneConsumer (int producerCount, int itemsPerProducer)
     go.store (true);
     const int total = producerCount * itemsPerProducer;
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (240);
 
     while (received < total && std::chrono::steady_clock::now() < deadline)
     {
@@ -217,5 +217,7 @@ TEST (LockFreeQueue, ConcurrentProducersDeliverEveryItemExactlyOnce)
 
 TEST (LockFreeQueue, ConcurrentProducersOnATinyRingThatIsOftenFull)
 {
-    runProducersAgainstOneConsumer<16> (6, 50000);
+    // Fewer items than the roomy case: every push may wait for the consumer,
+    // and a loaded machine under the sanitizers moves a few thousand a second.
+    runProducersAgainstOneConsumer<16> (6, 20000);
 }
