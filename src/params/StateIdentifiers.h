@@ -41,6 +41,13 @@ namespace StateNodes
     inline const juce::Identifier SequencerLockState { "SequencerLockState" };
     inline const juce::Identifier FXLockState { "FXLockState" };
     inline const juce::Identifier LockState { "State" };
+
+    // The MIDI controller mapping tree, a child of the parameter state: one
+    // "Mapping" per mappable parameter, CCNumber -1 when unassigned.
+    inline const juce::Identifier MidiCCMappings { "MidiCCMappings" };
+    inline const juce::Identifier MidiCCMapping { "Mapping" };
+    inline const juce::Identifier MidiCCParameterID { "ParameterID" };
+    inline const juce::Identifier MidiCCNumber { "CCNumber" };
 }
 
 // The user-settings tree used when no settings file exists: type "user" with

@@ -200,6 +200,23 @@ juce::ValueTree KwJuce_UniversalPatchManager::createPatchTemplate()
     return patch;
 }
 
+juce::ValueTree KwJuce_UniversalPatchManager::getParameterDataFromTreeState()
+{
+    // Taken under the state's lock, with pending values written in.
+    auto data = parameters.copyState();
+
+    for (auto child : data)
+    {
+        if (auto* param = parameters.getParameter (child.getProperty (PatchTreeIds::id).toString()))
+        {
+            const auto plain = static_cast<float> (static_cast<double> (child.getProperty (PatchTreeIds::value)));
+            child.setProperty (PatchTreeIds::value, static_cast<double> (param->convertTo0to1 (plain)), nullptr);
+        }
+    }
+
+    return data;
+}
+
 void KwJuce_UniversalPatchManager::restoreParameters (juce::ValueTree parameterData)
 {
     if (undoManager != nullptr && undoManager->isPerformingUndoRedo())

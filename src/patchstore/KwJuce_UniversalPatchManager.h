@@ -89,6 +89,11 @@ public:
     // A patch tree with empty metadata and an empty "parameter_data".
     juce::ValueTree createPatchTemplate();
 
+    // The parameter values a patch or a host chunk stores. This version: a
+    // copy of the whole parameter-state tree with each named parameter's
+    // "value" in normalised form; a product gives plain values instead.
+    virtual juce::ValueTree getParameterDataFromTreeState();
+
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 

@@ -1,6 +1,8 @@
 #include "patchstore/ULKA_PatchManager.h"
 
+#include "params/KwAudioParameters.h"
 #include "params/ParameterSuffix.h"
+#include "patchstore/BrowserIdentifiers.h"
 #include "params/StateIdentifiers.h"
 
 #include <cmath>
@@ -17,6 +19,8 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
       perInstanceState (instanceState)
 {
     // (The legacy-state converter is built here.)
+
+    collectStoredParameters();
 
     // Later scans also index presets of the earlier version.
     library->setWildcard ("*.xml;*.aupreset");
@@ -226,4 +230,75 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
     // Last, so that no module value above went through an offset link.
     if (patchEditMode != nullptr)
         setNotifying (*patchEditMode, patchEditMode->convertTo0to1 (static_cast<float> (patchEditModeValue)));
+}
+
+//==============================================================================
+// Capturing the parameter values.
+
+void ULKA_PatchManager::collectStoredParameters()
+{
+    const auto storedEntry = [this] (const juce::String& id)
+    {
+        auto* param = parameters.getParameter (id);
+
+        if (param == nullptr || dynamic_cast<Kw_AudioParameterPlaceholder*> (param) != nullptr)
+            return StoredParameter {};
+
+        return StoredParameter { param, parameters.getRawParameterValue (id) };
+    };
+
+    for (const auto& child : parameters.state)
+        if (child.hasType (PatchTreeIds::param))
+            if (auto entry = storedEntry (child.getProperty (PatchTreeIds::id).toString()); entry.param != nullptr)
+                storedParameters.push_back (entry);
+
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+        for (const auto& suffix : ParameterSuffix::TAVO::tavoParameterList)
+            if (suffix != ParameterSuffix::deactivated)
+                if (auto entry = storedEntry ("voice" + juce::String (moduleNumber) + suffix); entry.param != nullptr)
+                    moduleParameters.push_back (entry);
+}
+
+juce::ValueTree ULKA_PatchManager::getParameterDataFromTreeState()
+{
+    // A module parameter linked to another module's may have been changed
+    // without the parameter state hearing of it; announcing it again brings
+    // the state (and every other listener) up to date.
+    for (const auto& entry : moduleParameters)
+    {
+        const auto normalised = entry.param->getValue();
+        const auto current = entry.param->convertFrom0to1 (normalised);
+        const auto recorded = entry.recordedValue != nullptr ? entry.recordedValue->load() : std::nanf ("");
+
+        if (std::isnan (current) || std::isnan (recorded) || current != recorded)
+            entry.param->sendValueChangedMessageToListeners (normalised);
+    }
+
+    juce::ValueTree data (BrowserIdentifiers::paramDataID);
+
+    for (const auto& entry : storedParameters)
+    {
+        const auto plain = static_cast<double> (entry.param->convertFrom0to1 (entry.param->getValue()));
+        data.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, entry.param->paramID },
+                                                                  { PatchTreeIds::value, plain } }),
+                          nullptr);
+    }
+
+    return data;
+}
+
+juce::ValueTree ULKA_PatchManager::createPatchTemplateWithDefaultParameters()
+{
+    auto patch = createPatchTemplate();
+    auto data = patch.getChildWithName (BrowserIdentifiers::paramDataID);
+
+    for (const auto& entry : storedParameters)
+    {
+        const auto plain = static_cast<double> (entry.param->convertFrom0to1 (entry.param->getDefaultValue()));
+        data.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, entry.param->paramID },
+                                                                  { PatchTreeIds::value, plain } }),
+                          nullptr);
+    }
+
+    return patch;
 }

@@ -2,6 +2,9 @@
 
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 
+#include <atomic>
+#include <vector>
+
 // Ulka's patch manager: applies patches with the module and section locks
 // respected. Holds a reference to the processor's per-instance tree, whose
 // "voice" nodes carry the module locks; the tree must outlive the manager.
@@ -41,17 +44,44 @@ public:
     // "value", with notification. Unknown ids are skipped.
     void setParamValuesFromState (juce::ValueTree snapshot);
 
+    // A "parameter_data" tree of one "PARAM" ("id", then the plain "value" as
+    // a double) per parameter that is not a placeholder, in the order of the
+    // parameter state's children, taken from the parameters themselves.
+    // First re-announces every module parameter whose value the parameter
+    // state has not taken up yet. Any thread: the host's state writer calls
+    // it too (the re-announcements then run on that thread).
+    juce::ValueTree getParameterDataFromTreeState() override;
+
+    // A patch template whose "parameter_data" holds every such parameter at
+    // its default (plain) value. Any thread; reads no parameter's value.
+    juce::ValueTree createPatchTemplateWithDefaultParameters();
+
     juce::ValueTree& perInstanceState;
 
 private:
     // Set by restoreHostState for the restoreParameters call it makes.
     bool restoringHostState = false;
 
+    // A parameter a patch stores, and where the parameter state records its
+    // plain value.
+    struct StoredParameter
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        std::atomic<float>* recordedValue = nullptr;
+    };
+
+    // Taken once: the state's "PARAM" children never change after the
+    // parameter state is built, and walking the tree itself from a host's
+    // thread would race with the message thread.
+    std::vector<StoredParameter> storedParameters;
+    std::vector<StoredParameter> moduleParameters;
+
     // The plain values of the named parameters, as "PARAM" children of a tree
     // of the given type.
     juce::ValueTree takeSnapshot (const juce::Identifier& type, const juce::StringArray& ids) const;
     bool isModuleLocked (int moduleNumber) const;
     bool isSectionLocked (const juce::Identifier& lockNode) const;
+    void collectStoredParameters();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ULKA_PatchManager)
 };

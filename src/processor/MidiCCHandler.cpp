@@ -1,6 +1,7 @@
 #include "processor/MidiCCHandler.h"
 
 #include "params/ParameterSuffix.h"
+#include "params/StateIdentifiers.h"
 #include "patchstore/AtomicFileWriter.h"
 #include "processor/Paths.h"
 
@@ -9,10 +10,10 @@
 
 namespace
 {
-const juce::Identifier mappingsType { "MidiCCMappings" };
-const juce::Identifier mappingType { "Mapping" };
-const juce::Identifier parameterIdProperty { "ParameterID" };
-const juce::Identifier ccNumberProperty { "CCNumber" };
+const auto& mappingsType = Constants::StateNodes::MidiCCMappings;
+const auto& mappingType = Constants::StateNodes::MidiCCMapping;
+const auto& parameterIdProperty = Constants::StateNodes::MidiCCParameterID;
+const auto& ccNumberProperty = Constants::StateNodes::MidiCCNumber;
 
 const juce::String modulePrefix { "voice" };
 // "voice" + one digit: what precedes the suffix in every module parameter ID.

@@ -1,0 +1,167 @@
+#include "controls/EmbeddedTypefaces.h"
+#include "editor/lookandfeel/KwJuce_ULKA_AlertLF.h"
+#include "editor/lookandfeel/ULKA_ZUZ_StyleSheet.h"
+#include "support/PixelChecks.h"
+#include "support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using ulka::test::countPixels;
+using ulka::test::near;
+
+namespace
+{
+const juce::Colour boxFill { 0xff232320 };
+const juce::Colour accent { 0xffe9e2d7 };
+const juce::Colour logoOrange { 0xffe8672e };
+
+struct NoLogoAlertLF : KwJuce_ULKA_AlertLF
+{
+    juce::Image getAlertLogo() override { return {}; }
+};
+
+juce::Image paintAlert (KwJuce_ZUZ_LookAndFeel& lf, int width, int height,
+                        const juce::String& title = "Clear MIDI CC Mappings",
+                        const juce::String& message = "Do you really want to remove every MIDI CC mapping?")
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    lf.drawKw_Alert (g, { 0, 0, width, height }, title, message);
+    return image;
+}
+
+bool isWhite (juce::Colour c) { return c.getAlpha() == 255 && c.getBrightness() > 0.95f && c.getSaturation() < 0.05f; }
+bool isOpaque (juce::Colour c) { return c.getAlpha() == 255; }
+}
+
+TEST (AlertLookAndFeel, StyleSheetPalette)
+{
+    ULKA_ZUZ_StyleSheet sheet;
+    EXPECT_EQ (sheet.getMainAccentColour(), accent);
+    EXPECT_EQ (sheet.getDarkBackgroundColour(), boxFill);
+    EXPECT_EQ (sheet.getBackgroundColour(), juce::Colour (0xff31322d));
+    EXPECT_EQ (sheet.getLightBackgroundColour(), juce::Colour (0xffe3e3e3));
+    EXPECT_EQ (sheet.getTextColour(), accent);
+    EXPECT_FLOAT_EQ (sheet.getCustomFont().getHeight(), 29.0f);
+    EXPECT_FLOAT_EQ (ZUZ_StyleSheet::getOswaldFont().getHeight(), 39.0f);
+
+    KwJuce_ULKA_AlertLF lf;
+    EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), boxFill);
+
+    // A change announced by the sheet reaches the look-and-feel's colours.
+    auto& ownSheet = dynamic_cast<ULKA_ZUZ_StyleSheet&> (lf.getStyleSheet());
+    ownSheet.background = juce::Colour (0xff707070);
+    ASSERT_TRUE (ownSheet.onChange != nullptr);
+    ownSheet.onChange();
+    EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff505050));
+}
+
+TEST (AlertLookAndFeel, BoxIsHalfTheAreaScaledByTheFontMultiplier)
+{
+    struct Case { float multiplier; juce::Rectangle<int> box; };
+    const Case cases[] {
+        { 1.0f, { 400, 250, 800, 500 } },
+        { 1.5f, { 200, 125, 1200, 750 } },   // 75 % in each direction
+        { 0.5f, { 600, 375, 400, 250 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.multiplier);
+        ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, c.multiplier);
+        EXPECT_EQ (KwJuce_ZUZ_LookAndFeel::alertBox ({ 0, 0, 1600, 1000 }, KwJuce_ULKA_AlertLF::areaFraction, c.multiplier), c.box);
+
+        NoLogoAlertLF lf;
+        const auto image = paintAlert (lf, 1600, 1000);
+        const auto& box = c.box;
+
+        // Filled inside, frame in the accent colour on the edge, nothing outside.
+        EXPECT_EQ (image.getPixelAt (box.getX() + 4, box.getBottom() - 5), boxFill);
+        EXPECT_TRUE (near (image.getPixelAt (box.getX(), box.getCentreY()), accent));
+        EXPECT_TRUE (near (image.getPixelAt (box.getRight() - 1, box.getCentreY()), accent));
+        EXPECT_TRUE (near (image.getPixelAt (box.getCentreX(), box.getBottom() - 1), accent));
+        EXPECT_EQ (countPixels (image, { 0, 0, 1600, box.getY() }, isOpaque), 0);
+        EXPECT_EQ (countPixels (image, { 0, box.getBottom(), 1600, 1000 - box.getBottom() }, isOpaque), 0);
+        EXPECT_EQ (countPixels (image, { 0, 0, box.getX(), 1000 }, isOpaque), 0);
+        EXPECT_EQ (countPixels (image, { box.getRight(), 0, 1600 - box.getRight(), 1000 }, isOpaque), 0);
+    }
+
+    // The browser's own alert box takes 70 %.
+    EXPECT_EQ (KwJuce_ZUZ_LookAndFeel::alertBox ({ 0, 0, 400, 200 }, 0.7f, 1.0f), juce::Rectangle<int> (60, 30, 280, 140));
+}
+
+TEST (AlertLookAndFeel, TitleAndMessageSitInTheirBands)
+{
+    NoLogoAlertLF lf;
+    const auto image = paintAlert (lf, 800, 600);
+    // Box (200, 150, 400, 300): title band y 165..210, message band y 240..345.
+    EXPECT_GT (countPixels (image, { 300, 165, 200, 45 }, isWhite), 30) << "title";
+    EXPECT_GT (countPixels (image, { 280, 240, 240, 105 }, isWhite), 100) << "message";
+    EXPECT_EQ (countPixels (image, { 204, 211, 392, 28 }, isWhite), 0) << "gap between title and message";
+    EXPECT_EQ (countPixels (image, { 204, 350, 392, 96 }, isWhite), 0) << "below the message";
+    // Title centred: white pixels on both sides of the box's centre line.
+    EXPECT_GT (countPixels (image, { 300, 165, 100, 45 }, isWhite), 10);
+    EXPECT_GT (countPixels (image, { 400, 165, 100, 45 }, isWhite), 10);
+
+    // A long message wraps but stays inside its band and never spills past six lines.
+    juce::String longMessage;
+    for (int i = 0; i < 40; ++i)
+        longMessage << "mapping" << i << " ";
+    const auto crowded = paintAlert (lf, 800, 600, "Title", longMessage);
+    EXPECT_EQ (countPixels (crowded, { 204, 350, 392, 96 }, isWhite), 0);
+    EXPECT_EQ (countPixels (crowded, { 204, 240, 74, 105 }, isWhite), 0) << "left of the message band";
+}
+
+TEST (AlertLookAndFeel, MissingLogoStillGivesACompleteBox)
+{
+    KwJuce_ULKA_AlertLF withLogo;
+    NoLogoAlertLF withoutLogo;
+    const auto a = paintAlert (withLogo, 800, 600);
+    const auto b = paintAlert (withoutLogo, 800, 600);
+
+    // Logo at (box + 15) sized 2.5 s x s with s = bh / 6 = 50: (215, 165, 125, 50).
+    const juce::Rectangle<int> logoArea { 215, 165, 125, 50 };
+    auto logoInk = [] (juce::Colour c) { return c.getAlpha() == 255 && c != boxFill; };
+    EXPECT_GT (countPixels (a, logoArea, logoInk), 200) << "the embedded logo is drawn";
+    EXPECT_EQ (countPixels (a, { 341, 150, 60, 20 }, [] (juce::Colour c) { return near (c, logoOrange, 40); }), 0)
+        << "the logo stays in its rectangle";
+    EXPECT_EQ (countPixels (b, logoArea.withWidth (80), logoInk), 0);
+
+    // Everything else is there.
+    EXPECT_EQ (b.getPixelAt (210, 440), boxFill);
+    EXPECT_TRUE (near (b.getPixelAt (200, 300), accent));
+    EXPECT_GT (countPixels (b, { 300, 165, 200, 45 }, isWhite), 30);
+    EXPECT_GT (countPixels (b, { 280, 240, 240, 105 }, isWhite), 100);
+}
+
+TEST (AlertLookAndFeel, InWindowAlertSnapshotForAPerson)
+{
+    KwJuce_ULKA_AlertLF lf;
+    juce::Image sheet (juce::Image::ARGB, 1600, 1000, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff31322d));
+    lf.drawKw_Alert (g, sheet.getBounds(), "Clear MIDI CC Mappings", "Do you really want to remove every MIDI CC mapping of this instance?");
+    EXPECT_TRUE (ulka::test::writeSnapshot (sheet, "editor_in_window_alert.png"));
+}
+
+TEST (AlertLookAndFeel, TextButtonFontNeverOutgrowsTheButton)
+{
+    KwJuce_ULKA_AlertLF lf;
+    juce::TextButton button;
+
+    struct Case { float multiplier; int buttonHeight; float fontHeight; };
+    const Case cases[] {
+        { 1.0f, 30, 24.0f },
+        { 1.5f, 30, 24.0f },   // capped at 0.8 x the height
+        { 0.5f, 30, 18.0f },   // 0.6 x the height
+        { 1.0f, 4, 3.0f },     // whole pixels
+    };
+
+    for (const auto& c : cases)
+    {
+        ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, c.multiplier);
+        const auto font = lf.getTextButtonFont (button, c.buttonHeight);
+        EXPECT_FLOAT_EQ (font.getHeight(), c.fontHeight) << c.multiplier << " " << c.buttonHeight;
+        EXPECT_EQ (font.getTypefacePtr(), kestrow::EmbeddedTypefaces::find ("Oswald", false));
+    }
+}
