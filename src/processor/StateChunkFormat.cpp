@@ -149,33 +149,11 @@ private:
         return true;
     }
 
-    // Character data up to the next tag.
-    bool textUpToTag()
+    // Characters up to stop (or the end); no '<' among them, and only the
+    // entities the parser knows without a DTD.
+    bool charactersUntil (char stop)
     {
-        while (pos < text.size() && text[pos] != '<')
-        {
-            if (text[pos] == '&')
-            {
-                if (! entity())
-                    return false;
-            }
-            else
-            {
-                ++pos;
-            }
-        }
-
-        return true;
-    }
-
-    bool quotedValue()
-    {
-        if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
-            return false;
-
-        const char quote = text[pos++];
-
-        while (pos < text.size() && text[pos] != quote)
+        while (pos < text.size() && text[pos] != stop)
         {
             if (text[pos] == '<')
                 return false;
@@ -191,7 +169,20 @@ private:
             }
         }
 
-        if (pos >= text.size())
+        return true;
+    }
+
+    // Character data up to the next tag.
+    bool textUpToTag() { return charactersUntil ('<'); }
+
+    bool quotedValue()
+    {
+        if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+            return false;
+
+        const char quote = text[pos++];
+
+        if (! charactersUntil (quote) || pos >= text.size())
             return false;
 
         ++pos;
