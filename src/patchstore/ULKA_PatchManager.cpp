@@ -199,9 +199,19 @@ void ULKA_PatchManager::setParamValuesFromState (juce::ValueTree snapshot)
             setNotifying (*param, param->convertTo0to1 (readPlainValue (child.getProperty (PatchTreeIds::value))));
 }
 
+void ULKA_PatchManager::restoreHostState (juce::ValueTree& patch)
+{
+    const juce::ScopedValueSetter<bool> exact (restoringHostState, true);
+    restoreState (patch);
+}
+
 void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
 {
     namespace PS = ParameterSuffix;
+
+    // A host restore brings back the project as it was saved; a patch keeps
+    // what belongs to the instance.
+    const bool exact = restoringHostState;
 
     // Single-module editing while the values go in: no group or offset link
     // may carry one module's value to the others.
@@ -223,7 +233,8 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
         kept.push_back (takeSnapshot (moduleSnapshotType, ids));
     }
 
-    kept.push_back (takeSnapshot (PatchTreeIds::param, { PS::Global::UpperModuleLock, PS::Global::LowerModuleLock }));
+    if (! exact)
+        kept.push_back (takeSnapshot (PatchTreeIds::param, { PS::Global::UpperModuleLock, PS::Global::LowerModuleLock }));
 
     if (isSectionLocked (Constants::StateNodes::SequencerLockState))
     {
@@ -242,10 +253,10 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
 
     // The user's tuning and the meta parameters (module locks, group solo
     // and mute) belong to the instance, not to the patch: neither the reset
-    // nor the patch touches them.
-    const auto patchLeavesAlone = [] (const juce::RangedAudioParameter& param)
+    // nor the patch touches them. A project restore brings them back too.
+    const auto patchLeavesAlone = [exact] (const juce::RangedAudioParameter& param)
     {
-        return param.isMetaParameter() || param.paramID == PS::Global::GlobalTune;
+        return ! exact && (param.isMetaParameter() || param.paramID == PS::Global::GlobalTune);
     };
 
     // Parameters the patch does not name go to their defaults.

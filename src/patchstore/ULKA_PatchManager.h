@@ -38,6 +38,12 @@ public:
     // set from the patch last. Runs on the caller's thread.
     void restoreParameters (juce::ValueTree parameterData) override;
 
+    // A host state restore: restoreState, but exact. "GlobalTune", the meta
+    // parameters and the two group lock switches take the patch's values
+    // too (or their defaults when it lacks them). Locked modules and locked
+    // sections still keep their values. Any thread.
+    void restoreHostState (juce::ValueTree& patch);
+
     // Sets every parameter named by a child's "id" to the child's plain
     // "value", with notification. Unknown ids are skipped.
     void setParamValuesFromState (juce::ValueTree snapshot);
@@ -64,6 +70,9 @@ public:
     static juce::ValueTree createDefaultPatchSlots();
 
 private:
+    // Set by restoreHostState for the restoreParameters call it makes.
+    bool restoringHostState = false;
+
     // A parameter a patch stores, and where the parameter state records its
     // plain value.
     struct StoredParameter

@@ -256,14 +256,17 @@ void UlkaAudioProcessor::createModuleLockNodes()
 {
     // Appended before listening, so creating them raises no slot.
     for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
-    {
-        juce::ValueTree node (Constants::StateNodes::VoiceNode);
-        node.setProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber), nullptr);
-        node.setProperty (Constants::StateNodes::TavoLock, 0, nullptr);
-        perInstanceState.appendChild (node, nullptr);
-    }
+        perInstanceState.appendChild (makeModuleLockNode (moduleNumber), nullptr);
 
     perInstanceState.addListener (this);
+}
+
+juce::ValueTree UlkaAudioProcessor::makeModuleLockNode (int moduleNumber)
+{
+    juce::ValueTree node (Constants::StateNodes::VoiceNode);
+    node.setProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber), nullptr);
+    node.setProperty (Constants::StateNodes::TavoLock, 0, nullptr);
+    return node;
 }
 
 void UlkaAudioProcessor::initTavoLockFlags()
@@ -361,9 +364,6 @@ void UlkaAudioProcessor::setCurrentProgram (int) {}
 // in hosts, so the single program carries a name.
 const juce::String UlkaAudioProcessor::getProgramName (int) { return "Default"; }
 void UlkaAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void UlkaAudioProcessor::setStateInformation (const void*, int) {}
 
 bool UlkaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

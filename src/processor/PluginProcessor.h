@@ -614,6 +614,16 @@ private:
     void prefillDriftNoise();
     void createSectionLockNodes();
     void createModuleLockNodes();
+    // A "voice" node of the per-instance tree, unlocked.
+    static juce::ValueTree makeModuleLockNode (int moduleNumber);
+
+    // Host state chunk (ProcessorStateChunk.cpp). A current chunk's "STATE":
+    // its patch, then its per-instance tree; an older chunk's records (and
+    // the long form's mappings and patch name); a stored per-instance tree,
+    // completed to a node per module, made this instance's.
+    void restoreCurrentState (const juce::ValueTree& state);
+    void restoreLegacyState (const void* data, size_t size);
+    void replacePerInstanceState (const juce::ValueTree& stored);
 
     // One sample of drift noise into both rings.
     void advanceDriftNoise() noexcept;

@@ -1,0 +1,134 @@
+#include "processor/PluginProcessor.h"
+
+#include "params/StateIdentifiers.h"
+#include "patchstore/BrowserIdentifiers.h"
+#include "patchstore/LegacyStateConverter.h"
+#include "processor/StateChunkFormat.h"
+
+#include <algorithm>
+
+namespace
+{
+// Children of the earlier version's parameter document in the long legacy
+// chunk.
+const juce::Identifier legacyMappingsNode { "MidiCCMappings" };
+const juce::Identifier legacyBrowserNode { "PresetBrowser" };
+const juce::Identifier legacyPatchNode { "Patch" };
+}
+
+//==============================================================================
+void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // (The user-settings file is written here, writeUserSettingsToFile(), once
+    // the user settings exist.)
+
+    juce::ValueTree patch (PatchTreeIds::patch);
+
+    if (patchManager.currentPatch.isValid())
+        if (const auto metadata = patchManager.currentPatch.getChildWithName (BrowserIdentifiers::metaDataID); metadata.isValid())
+            patch.appendChild (metadata.createCopy(), nullptr);
+
+    patch.appendChild (patchManager.getParameterDataFromTreeState(), nullptr);
+
+    juce::ValueTree state (Constants::StateNodes::EntireStateNode);
+    state.appendChild (patch, nullptr);
+
+    if (perInstanceState.isValid())
+        state.appendChild (perInstanceState.createCopy(), nullptr);
+
+    StateChunkFormat::write (state, destData);
+}
+
+void UlkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The read-out keeps the patch name while the restored values arrive.
+    showPatchName.exchange (true);
+
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto size = static_cast<size_t> (sizeInBytes);
+
+    switch (StateChunkFormat::identify (data, size))
+    {
+        case StateChunkFormat::Form::current:
+            if (const auto xml = StateChunkFormat::readCurrent (data, size))
+                restoreCurrentState (juce::ValueTree::fromXml (*xml));
+            break;
+
+        case StateChunkFormat::Form::shortLegacy:
+        case StateChunkFormat::Form::longLegacy:
+            restoreLegacyState (data, size);
+            break;
+
+        case StateChunkFormat::Form::unknown:
+            break;
+    }
+}
+
+void UlkaAudioProcessor::restoreCurrentState (const juce::ValueTree& state)
+{
+    // The locks in force while the values go in are this instance's; the
+    // chunk's locks govern the loads that follow.
+    if (auto patch = state.getChildWithName (PatchTreeIds::patch); patch.isValid())
+        patchManager.restoreHostState (patch);
+
+    replacePerInstanceState (state.getChildWithName (Constants::StateNodes::PerInstanceState));
+}
+
+void UlkaAudioProcessor::replacePerInstanceState (const juce::ValueTree& stored)
+{
+    auto restored = stored.isValid() ? stored.createCopy() : juce::ValueTree (Constants::StateNodes::PerInstanceState);
+
+    // Every module keeps a node, so that its lock button goes on working
+    // whatever the chunk held.
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+    {
+        const auto hasNode = std::any_of (restored.begin(), restored.end(), [moduleNumber] (const juce::ValueTree& child)
+        {
+            return child.hasType (Constants::StateNodes::VoiceNode)
+                && child.getProperty (Constants::StateNodes::VoiceId).toString() == juce::String (moduleNumber);
+        });
+
+        if (! hasNode)
+            restored.appendChild (makeModuleLockNode (moduleNumber), nullptr);
+    }
+
+    // The redirect replays every lock to the audio thread.
+    perInstanceState = restored;
+}
+
+void UlkaAudioProcessor::restoreLegacyState (const void* data, size_t size)
+{
+    // The earlier version's values, merged by ID into a patch that holds every
+    // parameter at its default; what the records do not name stays there.
+    const LegacyStateConverter converter (parameters);
+    const auto legacy = converter.getValueTreeFromKeyValuePairs (StateChunkFormat::readLegacyRecords (data, size));
+
+    auto patch = patchManager.createPatchTemplateWithDefaultParameters();
+    auto parameterData = patch.getChildWithName (BrowserIdentifiers::paramDataID);
+
+    for (const auto& entry : legacy)
+    {
+        auto target = parameterData.getChildWithProperty (PatchTreeIds::id, entry.getProperty (PatchTreeIds::id));
+
+        if (target.isValid())
+            target.copyPropertiesFrom (entry, nullptr);
+    }
+
+    if (const auto xml = StateChunkFormat::readLegacyText (data, size))
+    {
+        const auto document = juce::ValueTree::fromXml (*xml);
+
+        if (const auto mappings = document.getChildWithName (legacyMappingsNode); mappings.isValid())
+            midiCCHandler.replaceMappings (mappings);
+
+        const auto legacyPatch = document.getChildWithName (legacyBrowserNode).getChildWithName (legacyPatchNode);
+
+        if (legacyPatch.isValid())
+            patch.getChildWithName (BrowserIdentifiers::metaDataID)
+                .setProperty (BrowserIdentifiers::nameID, legacyPatch.getProperty (BrowserIdentifiers::nameID).toString(), nullptr);
+    }
+
+    patchManager.restoreHostState (patch);
+}

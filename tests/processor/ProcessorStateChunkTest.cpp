@@ -1,0 +1,542 @@
+#include "processor/ProcessorTestSupport.h"
+
+#include "params/KwAudioParameters.h"
+#include "params/ParameterSuffix.h"
+#include "params/StateIdentifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using ulka::test::hostValue;
+using ulka::test::makeProcessor;
+using ulka::test::setHostValue;
+
+namespace PS = ParameterSuffix;
+namespace SN = Constants::StateNodes;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes saveState (UlkaAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+void restoreState (UlkaAudioProcessor& p, const Bytes& chunk)
+{
+    p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+}
+
+// A current-form chunk of the given text, made by hand.
+void setLengthField (Bytes& chunk, std::uint32_t length)
+{
+    if (chunk.size() < 8)
+        return;
+
+    for (size_t i = 0; i < 4; ++i)
+        chunk[4 + i] = static_cast<std::uint8_t> (length >> (8 * i));
+}
+
+Bytes currentChunk (const std::string& text)
+{
+    const std::string bytes = std::string ("\x56\x43\x32\x21", 4) + std::string (4, '\0') + text + std::string (1, '\0');
+    Bytes chunk (bytes.begin(), bytes.end());
+    setLengthField (chunk, static_cast<std::uint32_t> (chunk.size() - 9));
+    return chunk;
+}
+
+// Restores on a thread with a stack as small as hosts give their worker
+// threads, where a parser that recursed once per nested element would run out.
+void restoreOnSmallStack (UlkaAudioProcessor& p, const Bytes& chunk)
+{
+    struct HostThread : juce::Thread
+    {
+        HostThread (UlkaAudioProcessor& processorToUse, const Bytes& chunkToUse)
+            : juce::Thread ("host", 256 * 1024), processor (processorToUse), bytes (chunkToUse) {}
+
+        void run() override { restoreState (processor, bytes); }
+
+        UlkaAudioProcessor& processor;
+        const Bytes& bytes;
+    };
+
+    HostThread thread (p, chunk);
+    thread.startThread();
+    thread.waitForThreadToExit (-1);
+}
+
+// Every parameter a patch or host state carries: all but the placeholders.
+std::vector<juce::RangedAudioParameter*> realParameters (UlkaAudioProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            if (dynamic_cast<Kw_AudioParameterPlaceholder*> (ranged) == nullptr)
+                result.push_back (ranged);
+
+    return result;
+}
+
+std::vector<float> normalisedValues (UlkaAudioProcessor& p)
+{
+    std::vector<float> values;
+
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+
+    return values;
+}
+
+void randomise (UlkaAudioProcessor& p, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (auto* param : realParameters (p))
+        param->setValueNotifyingHost (unit (random));
+}
+
+void setModuleLock (UlkaAudioProcessor& p, int moduleNumber, int locked)
+{
+    p.perInstanceState.getChildWithProperty (SN::VoiceId, juce::String (moduleNumber)).setProperty (SN::TavoLock, locked, nullptr);
+}
+
+std::vector<int> moduleLocks (UlkaAudioProcessor& p)
+{
+    std::vector<int> locks;
+
+    for (int moduleNumber = 1; moduleNumber <= 8; ++moduleNumber)
+        locks.push_back (p.perInstanceState.getChildWithProperty (SN::VoiceId, juce::String (moduleNumber))
+                             .getProperty (SN::TavoLock, -1));
+
+    return locks;
+}
+
+void loadNamedPatch (UlkaAudioProcessor& p, const juce::String& name)
+{
+    juce::ValueTree patch ("patch");
+    patch.appendChild (juce::ValueTree ("metadata", { { "name", name } }), nullptr);
+    patch.appendChild (p.patchManager.getParameterDataFromTreeState(), nullptr);
+    p.patchManager.restoreState (patch);
+}
+
+juce::String currentPatchName (UlkaAudioProcessor& p)
+{
+    return p.patchManager.currentMetadata.getProperty ("name").toString();
+}
+
+// Controller assignments in the handler's table, over all controllers.
+int countMappings (UlkaAudioProcessor& p)
+{
+    int count = 0;
+
+    for (int controller = 0; controller < 128; ++controller)
+        p.midiCCHandler.forEachMappingOf (controller, [&count] (const MidiCCHandler::Mapping&) { ++count; });
+
+    return count;
+}
+
+//==============================================================================
+// Legacy chunks: a 4-byte header nothing reads, then big-endian key/value
+// records; the long form ends in the earlier version's XML text.
+void putRecord (Bytes& chunk, size_t index, std::int32_t key, float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    const auto offset = 4 + index * 8;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        chunk[offset + static_cast<size_t> (i)] = static_cast<std::uint8_t> (static_cast<std::uint32_t> (key) >> (24 - 8 * i));
+        chunk[offset + 4 + static_cast<size_t> (i)] = static_cast<std::uint8_t> (bits >> (24 - 8 * i));
+    }
+}
+
+// Key 238 is module 3's cutoff, key 8 the global tuning. The first record of
+// 238 holds 0.25; every later one repeats the key with 0.75.
+Bytes legacyChunk (size_t size, int numRecords)
+{
+    Bytes chunk (size, 0);
+    chunk[0] = 'R'; // the header may hold anything, the current magic included
+    chunk[1] = 'A';
+
+    putRecord (chunk, 0, 238, 0.25f);
+    putRecord (chunk, 1, 8, 445.0f);
+
+    for (int i = 2; i < numRecords; ++i)
+        putRecord (chunk, static_cast<size_t> (i), 238, 0.75f);
+
+    return chunk;
+}
+
+void putLegacyText (Bytes& chunk, const std::string& text)
+{
+    // Zero bytes between characters are the earlier version's padding.
+    size_t at = 5636;
+
+    for (char c : text)
+    {
+        chunk[at] = static_cast<std::uint8_t> (c);
+        at += 2;
+    }
+}
+
+const std::string legacyDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<savedParams>\r\n"
+    "  <MidiCCMappings><Mapping ParameterID=\"voice1vcfcutoff\" CCNumber=\"-1\"/>"
+    "<Mapping ParameterID=\"voice2vcfresonance\" CCNumber=\"74\"/></MidiCCMappings>\r\n"
+    "  <PresetBrowser><Patch name=\"Foo\"/></PresetBrowser>\r\n</savedParams>\r\n";
+}
+
+//==============================================================================
+TEST (ProcessorStateChunk, TheChunkIsMagicLengthSingleLineXmlAndAZeroByte)
+{
+    auto p = makeProcessor();
+    const auto chunk = saveState (*p);
+
+    ASSERT_GT (chunk.size(), 9u);
+    EXPECT_EQ (Bytes (chunk.begin(), chunk.begin() + 4), (Bytes { 0x56, 0x43, 0x32, 0x21 }));
+
+    const auto length = static_cast<std::uint32_t> (chunk[4]) | static_cast<std::uint32_t> (chunk[5]) << 8
+                      | static_cast<std::uint32_t> (chunk[6]) << 16 | static_cast<std::uint32_t> (chunk[7]) << 24;
+    EXPECT_EQ (length, chunk.size() - 9);
+    EXPECT_EQ (chunk.back(), 0);
+
+    const std::string text (chunk.begin() + 8, chunk.end() - 1);
+    EXPECT_EQ (text.find_first_of ("\r\n"), std::string::npos);
+    EXPECT_EQ (text.find ('\0'), std::string::npos);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <STATE>", 0), 0u) << text.substr (0, 80);
+
+    // Nothing loaded yet: the patch holds only its parameter data, one
+    // "PARAM" per real parameter (97 global, 560 module); then the locks.
+    const auto state = juce::ValueTree::fromXml (text);
+    ASSERT_EQ (state.getNumChildren(), 2);
+    const auto patch = state.getChild (0);
+    EXPECT_TRUE (patch.hasType ("patch"));
+    ASSERT_EQ (patch.getNumChildren(), 1);
+    EXPECT_TRUE (patch.getChild (0).hasType ("parameter_data"));
+    EXPECT_EQ (patch.getChild (0).getNumChildren(), 657);
+    EXPECT_EQ (patch.getChild (0).getChildWithProperty ("id", PS::Global::GlobalTune).getProperty ("value").toString(), "440.0");
+    EXPECT_TRUE (state.getChild (1).isEquivalentTo (p->perInstanceState));
+}
+
+TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBack)
+{
+    std::mt19937 random (42);
+    auto source = makeProcessor();
+    loadNamedPatch (*source, "Round & \"trip\" <1>");
+    randomise (*source, random);
+    setModuleLock (*source, 3, 1);
+    setModuleLock (*source, 6, 1);
+    const auto chunk = saveState (*source);
+
+    // A host restores on a thread of its own.
+    auto target = makeProcessor();
+    std::thread host ([&] { restoreState (*target, chunk); });
+    host.join();
+
+    const auto sourceParams = realParameters (*source);
+    const auto targetParams = realParameters (*target);
+    ASSERT_EQ (sourceParams.size(), 657u);
+    ASSERT_EQ (targetParams.size(), 657u);
+
+    int differing = 0;
+
+    for (size_t i = 0; i < sourceParams.size(); ++i)
+    {
+        const auto* s = sourceParams[i];
+        const auto* t = targetParams[i];
+
+        if (s->convertFrom0to1 (s->getValue()) != t->convertFrom0to1 (t->getValue()))
+        {
+            ++differing;
+            ADD_FAILURE() << s->paramID << ": " << s->convertFrom0to1 (s->getValue())
+                          << " came back as " << t->convertFrom0to1 (t->getValue());
+        }
+    }
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (currentPatchName (*target), "Round & \"trip\" <1>");
+    EXPECT_EQ (moduleLocks (*target), (std::vector<int> { 0, 0, 1, 0, 0, 1, 0, 0 }));
+
+    // The restored locks went to the audio thread's hand-off slots.
+    EXPECT_TRUE (target->tavoLockFlags[2].flag.load());
+    EXPECT_EQ (target->tavoLockFlags[2].value.load(), 1);
+    EXPECT_EQ (target->tavoLockFlags[4].value.load(), 0);
+
+    // And the restored instance saves what it was given.
+    EXPECT_EQ (saveState (*target), chunk);
+}
+
+// Unlike a patch load, a host restore also sets the tuning, the meta
+// parameters and the group lock switches; the locks in force are the
+// restoring instance's, and a later patch load is a patch load again.
+TEST (ProcessorStateChunk, TheInstancesLocksHoldDuringTheRestoreAndPatchLoadsStayAsTheyWere)
+{
+    auto source = makeProcessor();
+    setHostValue (*source, PS::Global::GlobalTune, 432.0f);
+    setHostValue (*source, PS::Global::UpperModuleLock, 1.0f);
+    setHostValue (*source, PS::Global::UpperModuleSolo, 1.0f);
+    setHostValue (*source, PS::moduleParameterId (2, PS::TAVO::vcfcutoff), 0.2f);
+    setHostValue (*source, PS::moduleParameterId (4, PS::TAVO::vcfcutoff), 0.3f);
+    setHostValue (*source, PS::Sequencer::SequencerRate, 3.0f);
+    setModuleLock (*source, 7, 1);
+    const auto chunk = saveState (*source);
+
+    auto target = makeProcessor();
+    setModuleLock (*target, 2, 1);
+    setHostValue (*target, PS::moduleParameterId (2, PS::TAVO::vcfcutoff), 0.9f);
+    target->parameters.state.getChildWithName (SN::SequencerLockState).setProperty (SN::LockState, 1, nullptr);
+    setHostValue (*target, PS::Sequencer::SequencerRate, 7.0f);
+
+    restoreState (*target, chunk);
+
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::GlobalTune), 432.0f);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleLock), 1.0f);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleSolo), 1.0f);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::moduleParameterId (4, PS::TAVO::vcfcutoff)), 0.3f);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::moduleParameterId (2, PS::TAVO::vcfcutoff)), 0.9f) << "module 2 was locked";
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Sequencer::SequencerRate), 7.0f) << "the sequencer was locked";
+    EXPECT_EQ (moduleLocks (*target), (std::vector<int> { 0, 0, 0, 0, 0, 0, 1, 0 }));
+
+    // A patch load after it keeps the tuning and the meta parameters.
+    auto patch = target->patchManager.createPatchTemplateWithDefaultParameters();
+    target->patchManager.restoreState (patch);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::GlobalTune), 432.0f);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleSolo), 1.0f);
+    EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleLock), 1.0f);
+}
+
+TEST (ProcessorStateChunk, ChunksThatAreNotStatesChangeNothingButTheShowPatchNameFlag)
+{
+    auto donor = makeProcessor();
+    setHostValue (*donor, PS::Global::GlobalTune, 430.0f);
+    const auto valid = saveState (*donor);
+    const std::string validText (valid.begin() + 8, valid.end() - 1);
+
+    Bytes badMagic = valid;
+    badMagic[3] = 0x22;
+    Bytes zeroLength = valid;
+    setLengthField (zeroLength, 0);
+    Bytes negativeLength = valid;
+    setLengthField (negativeLength, 0x80000000u);
+    Bytes shortLegacyPlusOne = legacyChunk (5557, 694);
+    Bytes longLegacyMinusOne = legacyChunk (39683, 703);
+
+    std::string deep = "<STATE>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a b=\"/>\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</a>";
+    deep += "</STATE>";
+
+    const struct
+    {
+        const char* what;
+        Bytes chunk;
+    } cases[] = {
+        { "empty", {} },
+        { "magic and length only", Bytes (valid.begin(), valid.begin() + 8) },
+        { "another magic", badMagic },
+        { "a length of 0", zeroLength },
+        { "a negative length", negativeLength },
+        { "a zero first text byte", currentChunk (std::string (1, '\0') + validText) },
+        { "another root", currentChunk ("<?xml version=\"1.0\"?> <STATES><patch/></STATES>") },
+        { "malformed XML", currentChunk (validText.substr (0, validText.size() / 2)) },
+        { "a DTD with entities", currentChunk ("<!DOCTYPE STATE [<!ENTITY a \"<patch/>\">]><STATE>&a;</STATE>") },
+        { "an unknown entity", currentChunk ("<STATE><patch/>&a;</STATE>") },
+        { "a comment", currentChunk ("<STATE><!-- --><patch/></STATE>") },
+        { "100000 nested elements", currentChunk (deep) },
+        { "5557 bytes without magic", shortLegacyPlusOne },
+        { "39683 bytes without magic", longLegacyMinusOne },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        setHostValue (*p, PS::moduleParameterId (5, PS::TAVO::vcfcutoff), 0.4f);
+        setModuleLock (*p, 5, 1);
+        loadNamedPatch (*p, "Before");
+        const auto values = normalisedValues (*p);
+        const auto locks = p->perInstanceState;
+        p->showPatchName.store (false);
+
+        restoreOnSmallStack (*p, c.chunk);
+
+        EXPECT_EQ (normalisedValues (*p), values);
+        EXPECT_EQ (currentPatchName (*p), "Before");
+        EXPECT_EQ (p->perInstanceState, locks) << "the per-instance tree was replaced";
+        EXPECT_TRUE (p->showPatchName.load());
+    }
+}
+
+TEST (ProcessorStateChunk, TolerantReadsOfTheCurrentForm)
+{
+    auto donor = makeProcessor();
+    setHostValue (*donor, PS::Global::GlobalTune, 450.0f);
+    setModuleLock (*donor, 4, 1);
+    const auto valid = saveState (*donor);
+    const std::string validText (valid.begin() + 8, valid.end() - 1);
+
+    Bytes longLength = valid;
+    setLengthField (longLength, 0x7fffffffu);
+
+    // A whole state does not fit the short size: a small one, padded behind
+    // its zero byte with the length field left as it is.
+    Bytes paddedShort = currentChunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <STATE><patch><parameter_data>"
+                                      "<PARAM id=\"GlobalTune\" value=\"450.0\"/></parameter_data></patch>"
+                                      "<perInstanceState><voice id=\"4\" lock=\"1\"/></perInstanceState></STATE>");
+    paddedShort.resize (5556, 0);
+    Bytes paddedLong = valid;
+    ASSERT_LT (valid.size(), 39684u);
+    paddedLong.resize (39684, 0);
+
+    juce::String lowerCase (validText);
+    lowerCase = lowerCase.replace ("<STATE>", "<state>").replace ("</STATE>", "</state>");
+
+    const struct
+    {
+        const char* what;
+        Bytes chunk;
+    } cases[] = {
+        { "a length beyond the data", longLength },
+        { "padded to the short legacy size", paddedShort },
+        { "padded to the long legacy size", paddedLong },
+        { "a lower-case root", currentChunk (lowerCase.toStdString()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        restoreState (*p, c.chunk);
+        EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTune), 450.0f);
+        EXPECT_EQ (moduleLocks (*p), (std::vector<int> { 0, 0, 0, 1, 0, 0, 0, 0 }));
+    }
+}
+
+TEST (ProcessorStateChunk, AStateWithoutPatchOrLocksKeepsTheValuesAndEveryLockButton)
+{
+    auto p = makeProcessor();
+    setHostValue (*p, PS::Global::GlobalTune, 435.0f);
+    setModuleLock (*p, 2, 1);
+
+    // No "patch": the values stay; no "perInstanceState": eight fresh nodes.
+    restoreState (*p, currentChunk ("<STATE/>"));
+    EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTune), 435.0f);
+    EXPECT_EQ (moduleLocks (*p), (std::vector<int> (8, 0)));
+
+    // The new nodes' lock buttons reach the audio thread.
+    p->tavoLockFlags[7].flag.store (false);
+    setModuleLock (*p, 8, 1);
+    EXPECT_TRUE (p->tavoLockFlags[7].flag.load());
+    EXPECT_EQ (p->tavoLockFlags[7].value.load(), 1);
+
+    // A per-instance tree that lacks modules is completed.
+    restoreState (*p, currentChunk ("<STATE><perInstanceState><voice id=\"5\" lock=\"1\"/></perInstanceState></STATE>"));
+    EXPECT_EQ (moduleLocks (*p), (std::vector<int> { 0, 0, 0, 0, 1, 0, 0, 0 }));
+    EXPECT_EQ (p->perInstanceState.getNumChildren(), 8);
+}
+
+TEST (ProcessorStateChunk, TheShortLegacyFormAppliesItsRecordsOverDefaults)
+{
+    auto p = makeProcessor();
+    const auto delayMix = PS::Delay::DelayMix;
+    auto* mix = p->parameters.getParameter (delayMix);
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (mix->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+    loadNamedPatch (*p, "Before");
+
+    restoreState (*p, legacyChunk (5556, 694));
+
+    EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f) << "the first record of a key wins";
+    EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTune), 445.0f);
+    EXPECT_EQ (mix->getValue(), mix->getDefaultValue()) << "what the records do not name is at its default";
+    EXPECT_EQ (currentPatchName (*p), "");
+}
+
+TEST (ProcessorStateChunk, TheLongLegacyFormAlsoBringsMappingsAndThePatchName)
+{
+    auto p = makeProcessor();
+    auto chunk = legacyChunk (39684, 704);
+    putLegacyText (chunk, legacyDocument);
+
+    restoreState (*p, chunk);
+
+    EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f);
+    EXPECT_EQ (currentPatchName (*p), "Foo");
+    EXPECT_EQ (countMappings (*p), 1);
+    EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (2, PS::TAVO::vcfresonance)), 74);
+    EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (1, PS::TAVO::vcfcutoff)), -1);
+
+    // A tail that is no XML still applies the values, and nothing else.
+    auto q = makeProcessor();
+    const auto mappingsBefore = q->midiCCHandler.getMappingsTree().createCopy();
+    auto garbled = legacyChunk (39684, 704);
+    putLegacyText (garbled, "<savedParams><MidiCCMappings><Mapping CCNumber=\"74\"");
+    restoreState (*q, garbled);
+    EXPECT_FLOAT_EQ (hostValue (*q, PS::Global::GlobalTune), 445.0f);
+    EXPECT_TRUE (q->midiCCHandler.getMappingsTree().isEquivalentTo (mappingsBefore));
+    EXPECT_EQ (currentPatchName (*q), "");
+}
+
+// Random and mutated chunks: none may crash, hang or corrupt memory (run
+// under the sanitizers), and the instance still saves a readable state.
+TEST (ProcessorStateChunk, RandomAndMutatedChunksAreHandledSafely)
+{
+    std::mt19937 random (7);
+    auto donor = makeProcessor();
+    loadNamedPatch (*donor, "Donor");
+    const auto valid = saveState (*donor);
+    auto legacy = legacyChunk (39684, 704);
+    putLegacyText (legacy, legacyDocument);
+
+    auto p = makeProcessor();
+    const auto byte = [&random] { return static_cast<std::uint8_t> (random() & 0xff); };
+
+    for (int round = 0; round < 120; ++round)
+    {
+        Bytes chunk (round % 4 == 3 ? legacy : valid);
+
+        switch (round % 4)
+        {
+            case 0: // noise of any size, legacy sizes included
+            {
+                static const size_t sizes[] = { 3, 9, 64, 5556, 39684 };
+                chunk.resize (sizes[random() % 5]);
+                std::generate (chunk.begin(), chunk.end(), byte);
+                break;
+            }
+            case 1: // the valid chunk with bytes changed
+                for (int i = 0; i < 8; ++i)
+                    chunk[random() % chunk.size()] = byte();
+                break;
+            case 2: // the valid chunk cut short, or with text inserted
+                if (random() % 2 == 0)
+                    chunk.resize (random() % chunk.size());
+                else
+                    chunk.insert (chunk.begin() + static_cast<long> (8 + random() % (chunk.size() - 8)), { '<', 'S', '>', '&', '\'' });
+                break;
+            default: // the long legacy chunk with its text or records changed
+                for (int i = 0; i < 16; ++i)
+                    chunk[random() % chunk.size()] = byte();
+                break;
+        }
+
+        restoreState (*p, chunk);
+    }
+
+    const auto after = saveState (*p);
+    auto check = makeProcessor();
+    restoreState (*check, after);
+    EXPECT_EQ (saveState (*check), after);
+}
