@@ -19,6 +19,26 @@ inline void pumpMessages (int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// A mouse event on component at (x, y) in its own coordinates.
+inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y,
+                                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 int clicks = 1)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> where { x, y };
+    const auto now = juce::Time::getCurrentTime();
+    return { source, where, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, where, now, clicks, false };
+}
+
+// Paints a component (and its children) into a new image.
+inline juce::Image renderComponent (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
 // Records host gestures and parameter changes as a host sees them.
 struct GestureRecorder : juce::AudioProcessorListener
 {
