@@ -46,7 +46,7 @@ public:
     void patchOverwritten (KwJuce_UniversalPatchManager*) override;
     // A save of the current patch failed: an error text instead of the
     // quick-save message, for as long, then the patch name.
-    void patchSaveFailed (KwJuce_UniversalPatchManager*);
+    void patchSaveFailed (KwJuce_UniversalPatchManager*) override;
 
     bool hold = false;
     KwJuce_UniversalPatchManager* patchManager;

@@ -47,6 +47,8 @@ public:
         // patchChanged comes only once a message loop runs, and an offline
         // render may have none.
         virtual void patchApplied (KwJuce_UniversalPatchManager*) {}
+        // A save or overwrite could not write its file; nothing changed.
+        virtual void patchSaveFailed (KwJuce_UniversalPatchManager*) {}
     };
 
     // Fills the metadata library from libraryFile, or, when that file is

@@ -118,7 +118,10 @@ juce::Result KwJuce_UniversalPatchManager::savePatch (juce::ValueTree input, juc
     patch.getChildWithName (BrowserIdentifiers::paramDataID).copyPropertiesAndChildrenFrom (data, nullptr);
 
     if (! writePatchFile (patch, file))
+    {
+        listeners.call ([this] (Listener& l) { l.patchSaveFailed (this); });
         return juce::Result::fail ("The patch \"" + name + "\" could not be written to " + folder + ".");
+    }
 
     setCurrentPatch (patch);
 
@@ -185,7 +188,10 @@ juce::Result KwJuce_UniversalPatchManager::overwritePatch (juce::ValueTree input
     parseUserInputtedMetadata (patch, input.createCopy());
 
     if (! writePatchFile (patch, target))
+    {
+        listeners.call ([this] (Listener& l) { l.patchSaveFailed (this); });
         return juce::Result::fail ("The patch \"" + name + "\" could not be written to " + folder + ".");
+    }
 
     return juce::Result::ok();
 }

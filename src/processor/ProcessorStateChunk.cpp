@@ -19,8 +19,8 @@ const juce::Identifier legacyPatchNode { "Patch" };
 //==============================================================================
 void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // (The user-settings file is written here, writeUserSettingsToFile(), once
-    // the user settings exist.)
+    // Every host save also keeps the user settings on disk.
+    writeUserSettingsToFile();
 
     juce::ValueTree patch (PatchTreeIds::patch);
 

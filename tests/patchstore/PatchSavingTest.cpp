@@ -31,6 +31,7 @@ struct Announcements : KwJuce_UniversalPatchManager::Listener
     void prePatchChange (KwJuce_UniversalPatchManager*) override { events.push_back ("pre"); }
     void patchChanged (KwJuce_UniversalPatchManager*) override { events.push_back ("changed"); }
     void patchOverwritten (KwJuce_UniversalPatchManager*) override { events.push_back ("overwritten"); }
+    void patchSaveFailed (KwJuce_UniversalPatchManager*) override { events.push_back ("failed"); }
 
     KwJuce_UniversalPatchManager& manager;
     std::vector<std::string> events;
@@ -308,7 +309,10 @@ TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
 
         EXPECT_TRUE (result.failed()) << c.what;
         EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << c.what;
-        EXPECT_TRUE (heard.events.empty()) << c.what;
+        // A refused name is the save panel's to report; a write that failed
+        // is announced, so the read-out can say the patch was not saved.
+        const bool writeFailed = juce::String (c.what) == "folder below a file" || juce::String (c.what) == "read-only folder";
+        EXPECT_EQ (heard.events, writeFailed ? std::vector<std::string> { "failed" } : std::vector<std::string> {}) << c.what;
         EXPECT_TRUE (manager.currentPatch.isEquivalentTo (before)) << c.what;
         EXPECT_EQ (manager.currentPatchFile, fileBefore) << c.what;
         EXPECT_TRUE (manager.getLibrary().getLibraryTree().isEquivalentTo (libraryBefore)) << c.what;
