@@ -132,14 +132,15 @@ TEST (InstrumentKnobRings, ARingAmountSetLaterRepaintsTheBufferedKnob)
     for (const auto& kind : kinds)
     {
         auto knob = makeKnob (kind, 0.3f);
+        Panel panel (*knob);
         const auto probe = degreesOf (0.5f);
-        EXPECT_STREQ (ringName (pixelAt (renderComponent (*knob), kind.ringRadius, probe)), "none") << kind.name;
+        EXPECT_STREQ (ringName (pixelAt (panel.render(), kind.ringRadius, probe)), "none") << kind.name;
 
         knob->setAftertouchRingAmount (0.4f);
-        EXPECT_STREQ (ringName (pixelAt (renderComponent (*knob), kind.ringRadius, probe)), "blue") << kind.name;
+        EXPECT_STREQ (ringName (pixelAt (panel.render(), kind.ringRadius, probe)), "blue") << kind.name;
 
         knob->setVelocityRingAmount (0.4f);
-        EXPECT_STREQ (ringName (pixelAt (renderComponent (*knob), kind.ringRadius, probe)), "green") << kind.name;
+        EXPECT_STREQ (ringName (pixelAt (panel.render(), kind.ringRadius, probe)), "green") << kind.name;
     }
 }
 

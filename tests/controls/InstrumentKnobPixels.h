@@ -18,6 +18,25 @@ inline juce::Colour pixelAt (const juce::Image& image, float radius, float degre
                              (int) std::floor (centre.y - radius * std::cos (a)));
 }
 
+// Holds a knob on a visible panel, the way the editor shows it: painting the
+// panel draws the knob from its cached image, so a change the knob did not
+// repaint for stays invisible.
+struct Panel
+{
+    explicit Panel (juce::Component& knob)
+    {
+        panel.setBounds (knob.getLocalBounds());
+        panel.addAndMakeVisible (knob);
+        panel.setVisible (true);
+    }
+
+    ~Panel() { panel.removeAllChildren(); }
+
+    juce::Image render() { return renderComponent (panel); }
+
+    juce::Component panel;
+};
+
 inline float degreesOf (float position) { return 225.0f + 270.0f * position; }
 
 // The ring colours, and the overlap green (0xd900ff4c) blended over either.
