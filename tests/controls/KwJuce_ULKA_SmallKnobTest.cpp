@@ -24,36 +24,34 @@ juce::Colour pointerMiddle (const juce::Image& image, float position)
 
 TEST (KwJuceULKASmallKnob, ThePointerTintShowsTowardBothEndsOfTheTravel)
 {
-    // The tint is laid over the pointer at alpha (1 - 2p)^2.
-    struct Case { float position; float tintAlpha; };
-
-    for (const auto c : { Case { 0.0f, 1.0f }, Case { 1.0f, 1.0f }, Case { 0.25f, 0.25f }, Case { 0.5f, 0.0f } })
-    {
+    const auto render = [] (juce::Colour tint, float position) {
         KwJuce_ULKA_SmallKnob knob;
         knob.setBounds (0, 0, size, size);
-        knob.pointerTintColour = juce::Colours::red.withAlpha (0.0f);
-        knob.setValueNormalised (c.position);
-        const auto pixel = pointerMiddle (renderComponent (knob), c.position);
-        const auto redness = pixel.getRed() - pixel.getGreen();
+        knob.pointerTintColour = tint;
+        knob.setValueNormalised (position);
+        return pointerMiddle (renderComponent (knob), position);
+    };
 
-        if (c.tintAlpha == 1.0f)
-            EXPECT_TRUE (ulka::test::near (pixel, juce::Colours::red)) << c.position << " " << pixel.toDisplayString (true);
-        else if (c.tintAlpha == 0.0f)
-            EXPECT_LE (std::abs (redness), 2) << c.position << " " << pixel.toDisplayString (true);
-        else
-            EXPECT_TRUE (redness > 30 && redness < 200) << c.position << " " << pixel.toDisplayString (true);
+    // In the middle of the travel the tint is clear: only the half-transparent
+    // dark grey (over the pointer's shadow) shows.
+    const auto grey = render (juce::Colours::red, 0.5f);
+    EXPECT_EQ (grey.getRed(), grey.getGreen()) << grey.toDisplayString (true);
+    EXPECT_GT (grey.getRed(), 30) << grey.toDisplayString (true);
+    EXPECT_LT (grey.getAlpha(), 250) << grey.toDisplayString (true);
+
+    // Elsewhere the tint lies over that grey at alpha (1 - 2p)^2, whatever the
+    // tint's own alpha; the default tint is clear black, black at the ends.
+    struct Case { juce::Colour tint; float position, alpha; };
+
+    for (const auto c : { Case { juce::Colours::red, 0.0f, 1.0f }, Case { juce::Colours::red.withAlpha (0.0f), 1.0f, 1.0f },
+                          Case { juce::Colours::red, 0.25f, 0.25f }, Case { juce::Colours::red, 0.9f, 0.64f },
+                          Case { juce::Colour (0x00000000), 0.0f, 1.0f }, Case { juce::Colour (0x00000000), 0.75f, 0.25f } })
+    {
+        const auto expected = grey.overlaidWith (c.tint.withAlpha (c.alpha));
+        const auto pixel = render (c.tint, c.position);
+        EXPECT_TRUE (ulka::test::near (pixel, expected, 4))
+            << c.position << ": " << pixel.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
     }
-
-    // The default tint is clear black: black at the ends, only the
-    // half-transparent dark grey in the middle.
-    KwJuce_ULKA_SmallKnob knob;
-    knob.setBounds (0, 0, size, size);
-    const auto end = pointerMiddle (renderComponent (knob), 0.0f);
-    EXPECT_TRUE (ulka::test::near (end, juce::Colours::black)) << end.toDisplayString (true);
-    knob.setValueNormalised (0.5f);
-    const auto middle = pointerMiddle (renderComponent (knob), 0.5f);
-    EXPECT_GT (middle.getRed(), 30) << middle.toDisplayString (true);
-    EXPECT_LT (middle.getAlpha(), 250) << middle.toDisplayString (true);
 }
 
 TEST (KwJuceULKASmallKnob, ArrowsCurveDownBothSidesOnlyWhenAsked)
