@@ -38,14 +38,37 @@ void paintRow (juce::Graphics& g, int size, int y, bool arrows)
     }
 }
 
+// Learn mode (target with a number, other without) and the edit-mode glows
+// (group, offset, muted, and group on a locked knob, which shows none).
+template <typename Knob>
+void paintStatesRow (juce::Graphics& g, int size, int x, int y)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        Knob knob;
+        knob.setBounds (0, 0, size, size);
+        knob.setValueNormalised (0.6f);
+        knob.learnMode = i < 2;
+        knob.learnSelected = i == 0;
+        knob.ccNumber = i == 0 ? 74 : -1;
+        knob.groupHighlight = i == 2 || i == 5;
+        knob.offsetHighlight = i == 3;
+        knob.mutedHighlight = i == 4;
+        knob.locked = i == 5;
+        g.drawImageAt (ulka::test::renderComponent (knob), x + i * (size + 8), y);
+    }
+}
+
 juce::Image sheet (int size, juce::Colour panel)
 {
     const int columns = (int) std::size (looks);
-    juce::Image image (juce::Image::ARGB, columns * (size + 8) + 8, 2 * (size + 8) + 8, true);
+    juce::Image image (juce::Image::ARGB, columns * (size + 8) + 8, 4 * (size + 8) + 8, true);
     juce::Graphics g (image);
     g.fillAll (panel);
     paintRow<KwJuce_ULKA_LargeKnob> (g, size, 8, false);
     paintRow<KwJuce_ULKA_SmallKnob> (g, size, size + 16, true);
+    paintStatesRow<KwJuce_ULKA_LargeKnob> (g, size, 8, 2 * size + 24);
+    paintStatesRow<KwJuce_ULKA_SmallKnob> (g, size, 8, 3 * size + 32);
     return image;
 }
 }
