@@ -35,6 +35,20 @@ void strokeRing (juce::Graphics& g, const juce::Path& ring, juce::Colour colour,
 }
 }
 
+void InstrumentKnobDrawing::setInstrumentDefaults (KwJuce_Knob& knob)
+{
+    knob.mutedHighlight = false;
+    knob.velocityRingOn = true;
+    knob.aftertouchRingOn = true;
+    knob.ringsOn = true;
+    knob.capOn = true;
+    knob.velocityRingColour = juce::Colour (0xffecf014);
+    knob.aftertouchRingColour = juce::Colour (0xff00b2ff);
+    knob.overlapColour = juce::Colour (0xd900ff4c);
+    knob.pointerHalfAngle = 14.0f;
+    knob.value = 0.5f;
+}
+
 juce::Point<float> InstrumentKnobDrawing::pointAt (juce::Point<float> centre, float radius, float degrees) noexcept
 {
     const auto a = radians (degrees);

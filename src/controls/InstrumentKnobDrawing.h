@@ -7,6 +7,11 @@
 // 225 + 270 p (half past seven at 0, twelve at 0.5, half past four at 1).
 struct InstrumentKnobDrawing
 {
+    // What both knobs start with: both rings on in yellow and blue with the
+    // green overlap, the cap on, a 14-degree pointer, no muted look, and the
+    // value 0.5 shown at position 0 until the first update.
+    static void setInstrumentDefaults (KwJuce_Knob& knob);
+
     static float pointerDegrees (float position) noexcept { return 225.0f + 270.0f * position; }
 
     // The rim's line is 2 % of the width, but never thinner than one and a

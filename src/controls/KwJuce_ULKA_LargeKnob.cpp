@@ -16,19 +16,7 @@ KwJuce_ULKA_LargeKnob::KwJuce_ULKA_LargeKnob()
 {
     shadowSize = 2;
     backgroundColour = getColourFromHex ("2F2D2E");
-    mutedHighlight = false;
-
-    velocityRingOn = true;
-    aftertouchRingOn = true;
-    ringsOn = true;
-    capOn = true;
-    velocityRingColour = juce::Colour (0xffecf014);
-    aftertouchRingColour = juce::Colour (0xff00b2ff);
-    overlapColour = juce::Colour (0xd900ff4c);
-    pointerHalfAngle = 14.0f;
-
-    // Shown as given until the first update moves the pointer.
-    value = 0.5f;
+    D::setInstrumentDefaults (*this);
 }
 
 void KwJuce_ULKA_LargeKnob::makeKnobTexure (juce::Path& path) const

@@ -18,19 +18,7 @@ KwJuce_ULKA_SmallKnob::KwJuce_ULKA_SmallKnob()
     knobColour = getColourFromHex ("2F2D2E");
     shadowSize = 1;
     backgroundColour = getColourFromHex ("EAE2D6");
-    mutedHighlight = false;
-
-    velocityRingOn = true;
-    aftertouchRingOn = true;
-    ringsOn = true;
-    capOn = true;
-    velocityRingColour = juce::Colour (0xffecf014);
-    aftertouchRingColour = juce::Colour (0xff00b2ff);
-    overlapColour = juce::Colour (0xd900ff4c);
-    pointerHalfAngle = 14.0f;
-
-    // Shown as given until the first update moves the pointer.
-    value = 0.5f;
+    D::setInstrumentDefaults (*this);
 
     // The pointer reaches past the body.
     setPaintingIsUnclipped (true);
