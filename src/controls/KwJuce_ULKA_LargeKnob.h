@@ -2,6 +2,8 @@
 
 #include "controls/KwJuce_Knob.h"
 
+#include <array>
+
 // The instrument's large rotary control: a skirt lit from above, a dark body
 // with the turning fluted rim and a dished cap, the velocity and aftertouch
 // rings on the skirt just outside the body, and a light pointer wedge on top.
