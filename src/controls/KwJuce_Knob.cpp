@@ -131,3 +131,17 @@ void KwJuce_Knob::makeGlowFromCenter (juce::Graphics& g, juce::Colour colour, ju
                                              { centre.x, 0.65f * (float) h }, true));
     g.fillEllipse ((float) (w / 3), (float) (w / 3), (float) juce::jmax (0, w - 2 * w / 3), (float) juce::jmax (0, h - 2 * w / 3));
 }
+
+void KwJuce_Knob::setVelocityRingAmount (float amount)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    velocityRingAmount = amount;
+    repaint();
+}
+
+void KwJuce_Knob::setAftertouchRingAmount (float amount)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    aftertouchRingAmount = amount;
+    repaint();
+}

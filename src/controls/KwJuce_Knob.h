@@ -28,6 +28,12 @@ public:
     static void makeGlowFromCenter (juce::Graphics& g, juce::Colour colour, juce::Point<float>& centre,
                                     int width, int height);
 
+    // The ring amounts are message-thread state that paint reads without a
+    // lock: amounts that change on host or audio threads are brought here
+    // first (AsyncAudioParameterListener). Both store and repaint.
+    void setVelocityRingAmount (float amount);
+    void setAftertouchRingAmount (float amount);
+
     float rotaryStart = juce::MathConstants<float>::pi * 0.75f;
     float rotaryRange = juce::MathConstants<float>::pi * 1.5f;
     juce::Point<float> mouseDownPosition;
