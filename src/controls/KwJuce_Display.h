@@ -38,7 +38,6 @@ public:
     juce::Point<float> mouseDownPosition;
     juce::Image overlayImage;
 
-protected:
     // Glows the overlay in foregroundColour around what it holds, then draws
     // it onto the display at the origin.
     void drawOverlayWithGlow (juce::Graphics& g);

@@ -2,7 +2,6 @@
 
 #include "controls/StepperScreen.h"
 
-#include <cmath>
 
 KwJuce_ULKA_AftertouchDisplay::KwJuce_ULKA_AftertouchDisplay()
 {
@@ -88,29 +87,8 @@ void KwJuce_ULKA_AftertouchDisplay::menuItemChosen (int itemId)
 //==============================================================================
 void KwJuce_ULKA_AftertouchDisplay::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-
-    if (w <= 0 || h <= 0)
-        return;
-
-    displayFont = getMenloFont().withHeight (fontHeightFactor * (float) w);
-    overlayImage = juce::Image (juce::Image::ARGB, w, h, true);
-    juce::Path path;
-
-    {
-        juce::Graphics overlay (overlayImage);
-        StepperScreen::drawField (g, *this, path);
-        StepperScreen::addChevrons (overlay, *this, path, 0.03f * (float) h);
-
-        shownText = destinationName (value);
-        overlay.setColour (foregroundColour);
-        overlay.setFont (displayFont);
-        overlay.drawText (shownText, StepperScreen::textBox (w, h), juce::Justification::centred, true);
-    }
-
-    g.setColour (outlineColour);
-    g.strokePath (path, juce::PathStrokeType ((float) outlineThickness));
-
-    drawOverlayWithGlow (g);
+    // The name's height follows the width, so that four letters fit across.
+    displayFont = getMenloFont().withHeight (fontHeightFactor * (float) getWidth());
+    shownText = destinationName (value);
+    StepperScreen::paint (*this, g, 0.03f * (float) getHeight(), {});
 }

@@ -3,7 +3,6 @@
 #include "controls/StepperScreen.h"
 
 #include <array>
-#include <cmath>
 
 KwJuce_ULKA_WaveDisplay::KwJuce_ULKA_WaveDisplay()
 {
@@ -96,38 +95,23 @@ void KwJuce_ULKA_WaveDisplay::addShapeIcon (juce::Path& path, int shape, float w
 
 void KwJuce_ULKA_WaveDisplay::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
 
-    if (w <= 0 || h <= 0)
-        return;
+    displayFont = getMenloFont().withHeight (h * fontHeightFactor);
+    shownText = text;
 
-    displayFont = getMenloFont().withHeight ((float) h * fontHeightFactor);
-    overlayImage = juce::Image (juce::Image::ARGB, w, h, true);
-    juce::Path path;
-
+    StepperScreen::paint (*this, g, 0.02f * h, [this, w, h] (juce::Graphics& overlay, juce::Path& path)
     {
-        juce::Graphics overlay (overlayImage);
-        StepperScreen::drawField (g, *this, path);
-        StepperScreen::addChevrons (overlay, *this, path, 0.02f * (float) h);
-
         const auto shape = (int) value;
 
-        if ((float) shape == value && shape >= 0 && shape < numberOfShapes)
-        {
-            addShapeIcon (path, shape, (float) w, (float) h);
-            overlay.setColour (groupHighlight ? groupHighlightColour : foregroundColour);
-            overlay.strokePath (path, juce::PathStrokeType (0.04f * (float) h));
-        }
+        if ((float) shape != value || shape < 0 || shape >= numberOfShapes)
+            return;
 
-        shownText = text;
-        overlay.setColour (foregroundColour);
-        overlay.setFont (displayFont);
-        overlay.drawText (shownText, StepperScreen::textBox (w, h), juce::Justification::centred, true);
-    }
-
-    g.setColour (outlineColour);
-    g.strokePath (path, juce::PathStrokeType ((float) outlineThickness));
-
-    drawOverlayWithGlow (g);
+        // The icon joins the frame and the chevrons, so all of them take the
+        // icon's colour and width.
+        addShapeIcon (path, shape, w, h);
+        overlay.setColour (groupHighlight ? groupHighlightColour : foregroundColour);
+        overlay.strokePath (path, juce::PathStrokeType (0.04f * h));
+    });
 }

@@ -2,6 +2,8 @@
 
 namespace StepperScreen
 {
+namespace
+{
 void drawField (juce::Graphics& g, const KwJuce_Display& display, juce::Path& path)
 {
     const auto w = (float) display.getWidth();
@@ -36,9 +38,38 @@ void addChevrons (juce::Graphics& overlay, const KwJuce_Display& display, juce::
     if (display.value != display.maximum)
         addChevron (0.9f, 0.8f);
 }
+}
 
-juce::Rectangle<float> textBox (int w, int h)
+void paint (KwJuce_Display& display, juce::Graphics& g, float chevronStrokeWidth, const Content& content)
 {
-    return { (float) (w / 2) - (float) w / 2.0f, (float) (h / 2) - 0.375f * (float) h, (float) w, 0.75f * (float) h };
+    const auto w = display.getWidth();
+    const auto h = display.getHeight();
+
+    if (w <= 0 || h <= 0)
+        return;
+
+    display.overlayImage = juce::Image (juce::Image::ARGB, w, h, true);
+    juce::Path path;
+
+    {
+        juce::Graphics overlay (display.overlayImage);
+        drawField (g, display, path);
+        addChevrons (overlay, display, path, chevronStrokeWidth);
+
+        if (content)
+            content (overlay, path);
+
+        overlay.setColour (display.foregroundColour);
+        overlay.setFont (display.displayFont);
+        overlay.drawText (display.shownText,
+                          juce::Rectangle<float> ((float) (w / 2) - (float) w / 2.0f, (float) (h / 2) - 0.375f * (float) h,
+                                                  (float) w, 0.75f * (float) h),
+                          juce::Justification::centred, true);
+    }
+
+    g.setColour (display.outlineColour);
+    g.strokePath (path, juce::PathStrokeType ((float) display.outlineThickness));
+
+    display.drawOverlayWithGlow (g);
 }
 }
