@@ -60,8 +60,9 @@ protected:
         display.mouseUp (mouseAt (display, 50, 1000 - up));
     }
 
-    ProcessorWithDisplay fixture;
+    // The display outlives the fixture, whose bindings unregister from it.
     KwJuce_ImageBPMDisplay display;
+    ProcessorWithDisplay fixture;
     MessageLog log;
 };
 }

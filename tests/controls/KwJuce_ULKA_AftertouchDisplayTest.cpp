@@ -204,8 +204,8 @@ TEST_F (AftertouchDisplayTest, LockedDisplayIgnoresClicksAndMenuChoices)
 TEST (KwJuceULKAAftertouchDisplay, MenuChoiceReachesTheBoundParameter)
 {
     ulka::test::ignoreXErrors();
+    KwJuce_ULKA_AftertouchDisplay display; // outlives the fixture's bindings
     ProcessorWithDisplay fixture;
-    KwJuce_ULKA_AftertouchDisplay display;
     display.setBounds (0, 0, 150, 100);
     fixture.bind (display, destination);
     auto& parameter = fixture.parameter (destination);

@@ -162,8 +162,8 @@ TEST (KwJuceULKAWaveDisplay, GroupEditingTurnsTheLinesLightGreen)
 
 TEST (KwJuceULKAWaveDisplay, BoundShapeParameterFollowsClicksUnlessLocked)
 {
+    KwJuce_ULKA_WaveDisplay display; // outlives the fixture's bindings
     ProcessorWithDisplay fixture;
-    KwJuce_ULKA_WaveDisplay display;
     display.setBounds (0, 0, 100, 80);
     fixture.bind (display, shapeParameter);
     auto& parameter = fixture.parameter (shapeParameter);
