@@ -146,15 +146,23 @@ void KwJuce_Display::paint (juce::Graphics& g)
     g.setColour (outlineColour);
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h), (float) outlineThickness);
 
-    // The glow goes into the text layer around the text. It is rendered into
-    // a fresh layer rather than the layer onto itself.
-    juce::Image glowing (juce::Image::ARGB, w, h, true);
+    drawOverlayWithGlow (g);
+}
+
+void KwJuce_Display::drawOverlayWithGlow (juce::Graphics& g)
+{
+    // The glow goes into the overlay around its text and strokes. It is
+    // rendered into a fresh layer rather than the layer onto itself, and the
+    // overlay goes on top at full strength, so that a line drawn in another
+    // colour than the glow (group editing) keeps its own colour.
+    juce::Image glowing (juce::Image::ARGB, overlayImage.getWidth(), overlayImage.getHeight(), true);
     {
         juce::Graphics target (glowing);
-        target.drawImageAt (overlayImage, 0, 0);
         juce::GlowEffect glow;
         glow.setGlowProperties (glowRadius, foregroundColour);
         glow.applyEffect (overlayImage, target, 0.8f, 0.3f);
+        target.setOpacity (1.0f);
+        target.drawImageAt (overlayImage, 0, 0);
     }
     overlayImage = glowing;
 

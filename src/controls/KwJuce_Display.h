@@ -38,6 +38,10 @@ public:
     juce::Point<float> mouseDownPosition;
     juce::Image overlayImage;
 
+    // Glows the overlay in foregroundColour around what it holds, then draws
+    // it onto the display at the origin.
+    void drawOverlayWithGlow (juce::Graphics& g);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_Display)
 };
