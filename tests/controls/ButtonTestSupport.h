@@ -80,15 +80,22 @@ public:
         g.fillAll (juce::Colour (0xff31322d));
     }
 
-    void place (int column, int row, juce::Component& component)
+    // Returns false when the component drew nothing at all.
+    bool place (int column, int row, juce::Component& component)
     {
         juce::Graphics g (sheet);
         const auto origin = juce::Point<int> (column * cell.x, row * cell.y)
                           + (cell - juce::Point<int> (component.getWidth(), component.getHeight())) / 2;
-        g.drawImageAt (renderComponent (component), origin.x, origin.y);
+        const auto render = renderComponent (component);
+        g.drawImageAt (render, origin.x, origin.y);
+        return ! isBlank (render);
     }
 
-    bool write (const juce::String& fileName) const { return writeSnapshot (sheet, fileName); }
+    // Written at twice the size, pixel for pixel, so that edges can be judged.
+    bool write (const juce::String& fileName) const
+    {
+        return writeSnapshot (sheet.rescaled (2 * sheet.getWidth(), 2 * sheet.getHeight(), juce::Graphics::lowResamplingQuality), fileName);
+    }
 
 private:
     juce::Point<int> cell;
