@@ -30,6 +30,13 @@ struct MessageLog : juce::ActionListener
     juce::StringArray messages;
 };
 
+// A press and release at one place, without movement.
+inline void click (juce::Component& component)
+{
+    component.mouseDown (mouseAt (component, 5, 5));
+    component.mouseUp (mouseAt (component, 5, 5));
+}
+
 // Counts what a control tells its listeners.
 struct ListenerCount : KwJuce_View::Listener
 {

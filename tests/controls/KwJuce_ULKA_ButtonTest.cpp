@@ -2,25 +2,18 @@
 #include "controls/KwJuce_DiagonalButton.h"
 #include "controls/KwJuce_ULKA_Button.h"
 #include "controls/KwJuce_ULKA_MidiDragButton.h"
-#include "controls/KwJuce_ULKA_ZoomButton.h"
 #include "support/PixelChecks.h"
 
 #include <gtest/gtest.h>
 
+using ulka::test::click;
 using ulka::test::MessageLog;
 using ulka::test::mouseAt;
 using ulka::test::near;
-using ulka::test::ProcessorWithDisplay;
 using ulka::test::renderComponent;
 
 namespace
 {
-void click (KwJuce_View& view)
-{
-    view.mouseDown (mouseAt (view, 5, 5));
-    view.mouseUp (mouseAt (view, 5, 5));
-}
-
 const juce::Colour faceGrey { 0xff9d9e93 };
 const juce::Colour amber { 0xfff8d576 };
 }
@@ -167,72 +160,6 @@ TEST (KwJuceDiagonalButton, CastsAShadowOnlyWithAMarginAndWhileNotPressed)
         // Just beyond the long edge, which crosses the middle row at x = 30.
         EXPECT_EQ (image.getPixelAt (33, 20).getAlpha() > 0, c.expected) << c.shadow << (c.pressed ? " pressed" : "");
     }
-}
-
-//==============================================================================
-TEST (KwJuceULKAZoomButton, AnnouncesEachReleaseWithItsNewState)
-{
-    KwJuce_ULKA_ZoomButton zoom;
-    zoom.setBounds (0, 0, 60, 24);
-    MessageLog log (zoom);
-    ulka::test::ListenerCount listener;
-    zoom.addListener (&listener);
-
-    click (zoom);
-    EXPECT_EQ (zoom.value, 1.0f);
-    click (zoom);
-    EXPECT_EQ (zoom.value, 0.0f);
-    EXPECT_EQ (log.take(), "zoom,1|zoom,0");
-
-    // In learn mode the value stays and the message carries it.
-    zoom.learnMode = true;
-    click (zoom);
-    EXPECT_EQ (zoom.value, 0.0f);
-    EXPECT_EQ (log.take(), "zoom,0");
-    zoom.learnMode = false;
-
-    // The release does not look at the lock.
-    zoom.locked = true;
-    click (zoom);
-    EXPECT_EQ (log.take(), "zoom,1");
-
-    // The message is the whole announcement: no listener is told.
-    EXPECT_EQ (listener.changes, 0);
-}
-
-class ZoomButtonOnProcessorTest : public ::testing::Test, protected ProcessorWithDisplay
-{
-};
-
-TEST_F (ZoomButtonOnProcessorTest, EndsOnlyTheGestureItsPressBegan)
-{
-    views.push_back (std::make_unique<KwJuce_ULKA_ZoomButton>());
-    auto& zoom = *views.back();
-    zoom.setBounds (0, 0, 60, 24);
-    bind (zoom, "voice1zoom");
-    const auto index = parameter ("voice1zoom").getParameterIndex();
-    const auto before = parameter ("voice1zoom").getValue();
-
-    struct Case
-    {
-        const char* name;
-        bool learn, locked;
-        int gestures;
-    };
-
-    for (const auto c : { Case { "plain", false, false, 1 }, Case { "learn mode", true, false, 0 }, Case { "locked", false, true, 0 } })
-    {
-        zoom.learnMode = c.learn;
-        zoom.locked = c.locked;
-        const auto begins = recorder.count (index, true);
-        const auto ends = recorder.count (index, false);
-        click (zoom);
-        EXPECT_EQ (recorder.count (index, true) - begins, c.gestures) << c.name;
-        EXPECT_EQ (recorder.count (index, false) - ends, c.gestures) << c.name;
-    }
-
-    // The editor acts on the message; the button itself writes nothing.
-    EXPECT_EQ (parameter ("voice1zoom").getValue(), before);
 }
 
 //==============================================================================

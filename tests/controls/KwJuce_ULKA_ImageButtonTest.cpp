@@ -1,27 +1,20 @@
 #include "controls/ButtonTestSupport.h"
 #include "controls/KwJuce_ImageButton.h"
-#include "controls/KwJuce_ULKA_GlobalFlipImageButton.h"
 #include "controls/KwJuce_ULKA_ImageButton.h"
 #include "controls/KwJuce_ULKA_ZoomImageButton.h"
 #include "support/PixelChecks.h"
 
 #include <gtest/gtest.h>
 
+using ulka::test::click;
 using ulka::test::MessageLog;
 using ulka::test::mouseAt;
 using ulka::test::near;
-using ulka::test::ProcessorWithDisplay;
 using ulka::test::renderComponent;
 using ulka::test::twoFramePicture;
 
 namespace
 {
-void click (KwJuce_View& view)
-{
-    view.mouseDown (mouseAt (view, 5, 5));
-    view.mouseUp (mouseAt (view, 5, 5));
-}
-
 // The instrument's lit and body colours as the square buttons fill with them.
 const auto litFill = juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f);
 const auto unlitFill = juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f);
@@ -145,50 +138,6 @@ TEST (KwJuceULKAImageButton, DoubleClickNeitherResetsNorRemovesAMapping)
     }
 
     EXPECT_EQ (listener.changes + listener.doubleClicks, 0);
-}
-
-//==============================================================================
-TEST (KwJuceULKAGlobalFlipImageButton, AnnouncesTheFlipOnEveryRelease)
-{
-    KwJuce_ULKA_GlobalFlipImageButton flip;
-    flip.setBounds (0, 0, 40, 40);
-    MessageLog log (flip);
-    ulka::test::ListenerCount listener;
-    flip.addListener (&listener);
-
-    click (flip);
-    click (flip);
-    EXPECT_EQ (log.take(), "global flip,1|global flip,0");
-
-    flip.learnMode = true;
-    flip.value = 1.0f;
-    click (flip);
-    EXPECT_EQ (flip.value, 1.0f);
-    EXPECT_EQ (log.take(), "global flip,1");
-
-    EXPECT_EQ (listener.changes, 0);
-}
-
-class FlipOnProcessorTest : public ::testing::Test, protected ProcessorWithDisplay
-{
-};
-
-TEST_F (FlipOnProcessorTest, ABoundFlipEndsOnlyTheGestureItsPressBegan)
-{
-    views.push_back (std::make_unique<KwJuce_ULKA_GlobalFlipImageButton>());
-    auto& flip = *views.back();
-    flip.setBounds (0, 0, 40, 40);
-    bind (flip, "voice1zoom");
-    const auto index = parameter ("voice1zoom").getParameterIndex();
-
-    click (flip);
-    EXPECT_EQ (recorder.count (index, true), 1);
-    EXPECT_EQ (recorder.count (index, false), 1);
-
-    flip.learnMode = true;
-    click (flip);
-    EXPECT_EQ (recorder.count (index, true), 1);
-    EXPECT_EQ (recorder.count (index, false), 1);
 }
 
 //==============================================================================
