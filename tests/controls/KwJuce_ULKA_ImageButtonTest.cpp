@@ -102,7 +102,7 @@ TEST (KwJuceULKAImageButton, ItsOwnPictureLetsTheFillShowThroughInTheShadowMargi
     EXPECT_EQ (dark.getPixelAt (24, 43).getAlpha(), 255);
 }
 
-TEST (KwJuceULKAImageButton, CaptionIsBlackInTheSubstituteFace)
+TEST (KwJuceULKAImageButton, CaptionIsBlackAndDrawnOnlyWhenShown)
 {
     KwJuce_ULKA_ImageButton button;
     button.setBounds (0, 0, 40, 40);
@@ -116,7 +116,7 @@ TEST (KwJuceULKAImageButton, CaptionIsBlackInTheSubstituteFace)
 
     EXPECT_EQ (ink(), 0);
     button.showText = true;
-    EXPECT_GT (ink(), 60); // a bold letter 28 pixels high, not a missing-glyph box outline
+    EXPECT_GT (ink(), 60); // a bold letter 28 pixels high
 }
 
 TEST (KwJuceULKAImageButton, DoubleClickNeitherResetsNorRemovesAMapping)
