@@ -25,8 +25,10 @@ public:
     juce::Colour onColour = juce::Colours::black;
     juce::Colour litColour = juce::Colour (0x00000000);
 
-private:
+protected:
+    // Subclasses that replace the release end this, never a gesture of their own.
     HeldGesture gesture;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_Button)
 };
