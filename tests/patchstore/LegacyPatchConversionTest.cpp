@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <atomic>
+#include <map>
+#include <thread>
 
 namespace
 {
@@ -308,6 +310,41 @@ TEST (LegacyPatchConversion, ReportsProgressPerFileAndRescansAfterAStop)
         EXPECT_TRUE (Kw_GzipHandler::getValueTreeFromFile (c.libraryFile()).isEquivalentTo (c.library().getLibraryTree()));
         EXPECT_EQ (c.library().legacyFiles.size(), 3u);
     }
+}
+
+TEST (LegacyPatchConversion, OnTheBrowsersWorkerTheLibraryChangesOnTheMessageThread)
+{
+    Converter c;
+    writePatch (c.factory().getChildFile ("Keep.xml"), "Keep");
+    writeAuPreset (c.old().getChildFile ("Pad.aupreset"), 0.5f);
+    c.scan();
+
+    struct OffThreadChanges : juce::ValueTree::Listener
+    {
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { count(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { count(); }
+        void count()
+        {
+            ++changes;
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++offMessageThread;
+        }
+        std::atomic<int> changes { 0 }, offMessageThread { 0 };
+    } watch;
+    c.library().getLibraryTree().addListener (&watch);
+
+    RecordingTask task;
+    KwJuce_UniversalPatchManager::LegacyConversion outcome;
+    std::thread worker ([&] { outcome = c.manager->convertLegacyPatches (&task, {}); });
+    worker.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    c.library().getLibraryTree().removeListener (&watch);
+
+    EXPECT_EQ (outcome.written.size(), 1);
+    EXPECT_TRUE (c.libraryNames().contains ("Pad"));
+    EXPECT_TRUE (c.libraryNames().contains ("Keep"));
+    EXPECT_GT (watch.changes.load(), 0);
+    EXPECT_EQ (watch.offMessageThread.load(), 0);
 }
 
 TEST (LegacyPatchConversion, NamesThatCannotBeFileNamesStayInTheirFolder)
