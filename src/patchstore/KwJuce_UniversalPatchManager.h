@@ -129,6 +129,29 @@ public:
     // line ends, attributes wrapped after 60 characters), whole or not at all.
     static bool writePatchFile (const juce::ValueTree& patch, const juce::File& file);
 
+    //==============================================================================
+    // Presets of the earlier version that the last library scan found.
+
+    struct LegacyConversion
+    {
+        // The patch files written, in the order of the legacy list.
+        juce::Array<juce::File> written;
+        // One line per legacy file that gave no patch, saying why.
+        juce::StringArray problems;
+        // The task asked to stop before every file was converted.
+        bool stopped = false;
+    };
+
+    // Writes one patch file into folder for each file of the library's legacy
+    // list, then rescans the patch folders. task (may be null) hears the
+    // progress and may ask to stop between files. This version converts
+    // nothing: the product knows its earlier formats.
+    virtual LegacyConversion convertLegacyPatches (PatchLibrary::ScanTask* task, juce::String folder)
+    {
+        juce::ignoreUnused (task, folder);
+        return {};
+    }
+
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 

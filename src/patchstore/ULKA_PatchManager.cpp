@@ -21,14 +21,14 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
       perInstanceState (instanceState),
       patchSlotFile (std::move (locations.patchSlotFile))
 {
-    // (The legacy-state converter is built here.)
-
     collectStoredParameters();
 
     // Later scans also index presets of the earlier version.
     library->setWildcard ("*.xml;*.aupreset");
 
-    // (The legacy-file test is installed here.)
+    // Presets of the earlier version go to the library's legacy list instead
+    // of being read as patches.
+    isLegacyFile = [] (juce::File file) { return isLegacyPresetFile (file); };
 
     readPatchSlotFile();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patchstore/KwJuce_UniversalPatchManager.h"
+#include "patchstore/LegacyStateConverter.h"
 
 #include <atomic>
 #include <vector>
@@ -60,6 +61,23 @@ public:
     // its default (plain) value. Any thread; reads no parameter's value.
     juce::ValueTree createPatchTemplateWithDefaultParameters();
 
+    // True for a preset of the earlier version: an ".aupreset" file (any
+    // letter case) holding at least one readable record, or an ".xml" file
+    // whose root is exactly "savedParams" with 9 or more child elements.
+    // Installed as the library scans' legacy-file test. Any thread.
+    static bool isLegacyPresetFile (const juce::File& file);
+
+    // Each legacy file becomes a patch of the default values with the
+    // file's values in place, named after the file (without its extension)
+    // in the collection "User". A name the library already holds, or whose
+    // file already exists in folder, gets " (1)", " (2)", ... until both are
+    // free; the file is named after that final name, so no file is ever
+    // written over. A name that could not be a file name leaves its file
+    // unconverted. An empty folder means the default user patch folder. The
+    // closing rescan always runs to its end, a stop request notwithstanding,
+    // so the library ends up matching the folders.
+    LegacyConversion convertLegacyPatches (PatchLibrary::ScanTask* task, juce::String folder) override;
+
     juce::ValueTree& perInstanceState;
     const juce::File patchSlotFile;
 
@@ -72,6 +90,16 @@ public:
 private:
     // Set by restoreHostState for the restoreParameters call it makes.
     bool restoringHostState = false;
+
+    // Reads the earlier version's presets; the same one for every thread.
+    const LegacyStateConverter legacyConverter { parameters };
+
+    // The "savedParams" tree of a legacy file; invalid for anything else.
+    juce::ValueTree readLegacyTree (const juce::File& file) const;
+    // Sets metadata's "name" to the first free variant of name and gives its
+    // file in folder, or says why no such file can be made.
+    juce::Result findFreePatchName (juce::ValueTree& metadata, const juce::String& folder,
+                                    const juce::String& name, juce::File& target);
 
     // A parameter a patch stores, and where the parameter state records its
     // plain value.

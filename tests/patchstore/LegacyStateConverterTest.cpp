@@ -5,6 +5,8 @@
 #include "params/LegacyKeyLayout.h"
 #include "support/BareProcessor.h"
 
+#include "PatchStoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -17,41 +19,10 @@
 
 namespace
 {
-using Records = std::vector<std::pair<int, float>>;
-
-void appendBigEndian (std::vector<unsigned char>& bytes, uint32_t bits)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back ((unsigned char) (bits >> shift));
-}
-
-// An older payload: a header nothing reads, then (key, value) records.
-std::vector<unsigned char> makePayload (const Records& records)
-{
-    std::vector<unsigned char> bytes { 'H', 'D', 'R', '!' };
-    for (const auto& [key, value] : records)
-    {
-        uint32_t keyBits, valueBits;
-        std::memcpy (&keyBits, &key, 4);
-        std::memcpy (&valueBits, &value, 4);
-        appendBigEndian (bytes, keyBits);
-        appendBigEndian (bytes, valueBits);
-    }
-    return bytes;
-}
-
-std::string toBase64 (const std::vector<unsigned char>& bytes)
-{
-    return juce::Base64::toBase64 (bytes.data(), bytes.size()).toStdString();
-}
-
-// The property-list text an older preset file wraps its payload in.
-std::string presetText (const std::string& base64Text)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "\t<key>data</key>\n\t<data>\n\t" + base64Text + "\n\t</data>\n\t<key>name</key>\n"
-           "\t<string>Pad</string>\n</dict>\n</plist>\n";
-}
+using ulka::test::makePayload;
+using ulka::test::presetText;
+using ulka::test::Records;
+using ulka::test::toBase64;
 
 // Breaks `text` every `width` characters the way property lists do.
 std::string wrapped (const std::string& text, size_t width, const std::string& lineBreak)

@@ -6,6 +6,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace ulka::test
@@ -79,5 +85,42 @@ inline juce::MemoryBlock fileBytes (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return block;
+}
+
+// Presets of the earlier version.
+using Records = std::vector<std::pair<int, float>>;
+
+inline void appendBigEndian (std::vector<unsigned char>& bytes, uint32_t bits)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back ((unsigned char) (bits >> shift));
+}
+
+// An older payload: a header nothing reads, then (key, value) records.
+inline std::vector<unsigned char> makePayload (const Records& records)
+{
+    std::vector<unsigned char> bytes { 'H', 'D', 'R', '!' };
+    for (const auto& [key, value] : records)
+    {
+        uint32_t keyBits, valueBits;
+        std::memcpy (&keyBits, &key, 4);
+        std::memcpy (&valueBits, &value, 4);
+        appendBigEndian (bytes, keyBits);
+        appendBigEndian (bytes, valueBits);
+    }
+    return bytes;
+}
+
+inline std::string toBase64 (const std::vector<unsigned char>& bytes)
+{
+    return juce::Base64::toBase64 (bytes.data(), bytes.size()).toStdString();
+}
+
+// The property-list text an older preset file wraps its payload in.
+inline std::string presetText (const std::string& base64Text)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "\t<key>data</key>\n\t<data>\n\t" + base64Text + "\n\t</data>\n\t<key>name</key>\n"
+           "\t<string>Pad</string>\n</dict>\n</plist>\n";
 }
 }
