@@ -16,6 +16,7 @@ class AnalogEnvelope;
 class SimpleParam;
 class WavetableHandler;
 class VoiceModuleHost;
+struct VoiceSegmentInputs;
 
 // One TAVO voice module: a complete monophonic voice with three oscillators,
 // noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
@@ -205,6 +206,13 @@ public:
 
     //==========================================================================
     // Rendering (ulkavoice_render.cpp)
+
+    // Renders up to numSamples samples, adding them to left[0..] and
+    // right[0..]; stops after the sample on which the module ends. What the
+    // processor advanced for the whole run comes in shared. getSample is one
+    // sample of this with the processor's state as it stands. Virtual so
+    // that a stand-in module can render its own way.
+    virtual void renderSamples (const VoiceSegmentInputs& shared, double* left, double* right, int numSamples);
 
     // The delayed part of a note-on: pitch, velocity amounts, LED event.
     // Runs once per on(), from getSample when the start delay has passed.

@@ -4,6 +4,7 @@
 #include "engine/dsp/WavetableHandler.h"
 #include "engine/voice/VoiceModuleHost.h"
 #include "engine/voice/VoiceOscillatorMath.h"
+#include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/AnalogEnvelope.h"
 #include "engine/framework/SimpleParam.h"
 
@@ -52,6 +53,17 @@ int ringPosition (int index) noexcept
 int nextRingPosition (int index) noexcept
 {
     return index + 1 < noiseRingSize ? index + 1 : 0;
+}
+
+// A ring slot as sample j of a run saw it: a slot the run rewrites at a later
+// sample still held its earlier value then.
+double ringValue (const double* ring, const double* before, const VoiceSegmentInputs& shared, int index, int j) noexcept
+{
+    int k = index - shared.ringStart;
+    if (k < 0)
+        k += noiseRingSize;
+
+    return k > j && k < shared.length ? before[k] : ring[index];
 }
 
 // 2^x, recomputed only when x differs from the last argument: the frequency
@@ -207,322 +219,336 @@ void ulkavoice::startPendingNote()
 
 void ulkavoice::getSample (double* left, double* right)
 {
+    renderSamples (VoiceSegmentInputs {}, left, right, 1);
+}
+
+void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, double* right, int numSamples)
+{
     // Another module is soloed: nothing renders and nothing advances.
     if (deactivated)
         return;
 
-    if (delayCounter < startDelay)
-        ++delayCounter;
+    const float* const vibratoRun = vibratoFactor == shared.vibratoSource ? shared.vibrato : nullptr;
 
-    if (delayCounter == startDelay)
-        startPendingNote();
-
-    // Glides
-    if (vco1GlideCount < glideSamples)
+    for (int j = 0; j < numSamples; ++j)
     {
-        vco1GlideFrequency += vco1GlideStep;
-        ++vco1GlideCount;
-    }
-    else
-    {
-        vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
-    }
+        if (delayCounter < startDelay)
+            ++delayCounter;
 
-    if (vco2GlideCount < glideSamples)
-    {
-        vco2GlideFrequency += vco2GlideStep;
-        ++vco2GlideCount;
-    }
-    else
-    {
-        vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
-    }
+        if (delayCounter == startDelay)
+            startPendingNote();
 
-    if (vco3GlideCount < glideSamples)
-    {
-        vco3GlideFrequency += vco3GlideStep;
-        ++vco3GlideCount;
-    }
-    else
-    {
-        vco3GlideFrequency = vco3TargetFrequency;
-    }
+        // Glides
+        if (vco1GlideCount < glideSamples)
+        {
+            vco1GlideFrequency += vco1GlideStep;
+            ++vco1GlideCount;
+        }
+        else
+        {
+            vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
+        }
 
-    // Intros fade in over the u^3 curve and rest on its last entry.
-    if (vco3IntroPosition < tablePositions)
-        vco3IntroPosition += vco3IntroStep;
-    if (vco3IntroPosition >= tablePositions)
-        vco3IntroPosition = static_cast<float> (lastTableIndex);
+        if (vco2GlideCount < glideSamples)
+        {
+            vco2GlideFrequency += vco2GlideStep;
+            ++vco2GlideCount;
+        }
+        else
+        {
+            vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
+        }
 
-    env1->getSample (&env1Out, nullptr);
-    env2->getSample (&env2Out, nullptr);
+        if (vco3GlideCount < glideSamples)
+        {
+            vco3GlideFrequency += vco3GlideStep;
+            ++vco3GlideCount;
+        }
+        else
+        {
+            vco3GlideFrequency = vco3TargetFrequency;
+        }
 
-    if (lfoIntroPosition < tablePositions)
-        lfoIntroPosition += lfoIntroStep;
-    if (lfoIntroPosition >= tablePositions)
-        lfoIntroPosition = static_cast<float> (lastTableIndex);
+        // Intros fade in over the u^3 curve and rest on its last entry.
+        if (vco3IntroPosition < tablePositions)
+            vco3IntroPosition += vco3IntroStep;
+        if (vco3IntroPosition >= tablePositions)
+            vco3IntroPosition = static_cast<float> (lastTableIndex);
 
-    noiseIndex = ringPosition (noiseIndex);
-    vco1DriftIndex = ringPosition (vco1DriftIndex);
-    vco2DriftIndex = ringPosition (vco2DriftIndex);
+        env1->getSample (&env1Out, nullptr);
+        env2->getSample (&env2Out, nullptr);
 
-    // LFO. Pressure may slow it down to a stop but never runs it backwards.
-    float lfoAdvance = lfoStep + lfoRatePressure;
-    if (! (lfoAdvance > 0.0f))
-        lfoAdvance = 0.0f;
+        if (lfoIntroPosition < tablePositions)
+            lfoIntroPosition += lfoIntroStep;
+        if (lfoIntroPosition >= tablePositions)
+            lfoIntroPosition = static_cast<float> (lastTableIndex);
 
-    lfoPhase += lfoAdvance;
-    const bool lfoWrapped = lfoPhase >= tablePositions;
+        noiseIndex = ringPosition (noiseIndex);
+        vco1DriftIndex = ringPosition (vco1DriftIndex);
+        vco2DriftIndex = ringPosition (vco2DriftIndex);
 
-    // Whole cycles come off at once; each wrap would take the same value.
-    if (lfoWrapped)
-        lfoPhase -= tablePositions * std::floor (lfoPhase / tablePositions);
+        // LFO. Pressure may slow it down to a stop but never runs it backwards.
+        float lfoAdvance = lfoStep + lfoRatePressure;
+        if (! (lfoAdvance > 0.0f))
+            lfoAdvance = 0.0f;
 
-    const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroPosition, lastTableIndex)];
+        lfoPhase += lfoAdvance;
+        const bool lfoWrapped = lfoPhase >= tablePositions;
 
-    if (lfoWave != 5)
-        lfoOut = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPhase, lastTableIndex))]) * lfoIntro;
-    else if (lfoWrapped)
-        lfoOut = lfoIntro * whiteNoiseRing[noiseIndex]; // held until the next wrap
+        // Whole cycles come off at once; each wrap would take the same value.
+        if (lfoWrapped)
+            lfoPhase -= tablePositions * std::floor (lfoPhase / tablePositions);
 
-    pitchBendRatio = 0.99 * pitchBendRatio + 0.01 * pitchBendTarget;
-    bendParamRatio = 0.999 * bendParamRatio + 0.001 * bendParamTarget;
-    const double vibrato = *vibratoFactor;
-    const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
+        const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroPosition, lastTableIndex)];
 
-    // VCO3: the sine is read at the phase before this sample's step. The
-    // bank's cosine table (what sineTable always is) is computed rather than
-    // read: eight modules stepping through 256 kB at audio rates miss the
-    // cache on almost every sample.
-    const int lastSineIndex = sineTableSize - 1;
-    const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex);
-    vco3SineOut = sineTableSize == WavetableHandler::TableLength
-                      ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
-                      : static_cast<double> (sineTable[sineIndex]);
+        if (lfoWave != 5)
+            lfoOut = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPhase, lastTableIndex))]) * lfoIntro;
+        else if (lfoWrapped)
+            lfoOut = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseIndex, j); // held until the next wrap
 
-    noiseSample = pinkNoiseRing[noiseIndex];
-    noiseIndex = nextRingPosition (noiseIndex);
+        pitchBendRatio = 0.99 * pitchBendRatio + 0.01 * pitchBendTarget;
+        bendParamRatio = 0.999 * bendParamRatio + 0.001 * bendParamTarget;
+        const double vibrato = vibratoRun != nullptr ? vibratoRun[j] : *vibratoFactor;
+        const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
 
-    const double maxFrequency = maxOscFrequency;
-    const double gainScale = frequencyGainScale;
+        // VCO3: the sine is read at the phase before this sample's step. The
+        // bank's cosine table (what sineTable always is) is computed rather than
+        // read: eight modules stepping through 256 kB at audio rates miss the
+        // cache on almost every sample.
+        const int lastSineIndex = sineTableSize - 1;
+        const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex);
+        vco3SineOut = sineTableSize == WavetableHandler::TableLength
+                          ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
+                          : static_cast<double> (sineTable[sineIndex]);
 
-    vco3Frequency = wide (vco3GlideFrequency) * pitchRatio + 0.0005 * noiseSample;
-    if (vco3Frequency > maxFrequency)
-        vco3Frequency = maxFrequency;
-    vco3Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco3Frequency * gainScale, lastTableIndex))];
-    const double d3 = vco3Frequency * samplePeriod;
+        noiseSample = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseIndex, j);
+        noiseIndex = nextRingPosition (noiseIndex);
 
-    {
-        const double p = vco3Phase;
-        vco3SawOut = 2.0 * p - 1.0 - polyBlep (p, d3);
+        const double maxFrequency = maxOscFrequency;
+        const double gainScale = frequencyGainScale;
 
-        double q = p - 0.5;
-        if (q < 0.0)
-            q += 1.0;
+        vco3Frequency = wide (vco3GlideFrequency) * pitchRatio + 0.0005 * noiseSample;
+        if (vco3Frequency > maxFrequency)
+            vco3Frequency = maxFrequency;
+        vco3Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco3Frequency * gainScale, lastTableIndex))];
+        const double d3 = vco3Frequency * samplePeriod;
 
-        // VCO3's phase runs downwards.
-        double next = p - d3;
-        if (next < 0.0)
-            next -= std::floor (next);
-        vco3Phase = next;
+        {
+            const double p = vco3Phase;
+            vco3SawOut = 2.0 * p - 1.0 - polyBlep (p, d3);
 
-        vco3SquareOut = vco3SawOut - (2.0 * q - 1.0 - polyBlep (q, d3));
-    }
+            double q = p - 0.5;
+            if (q < 0.0)
+                q += 1.0;
 
-    vco3MixOut = ((wide (vco3MixLevel) + wide (vco3VelocityLevel)) * *vco3OutWave
-                  + noiseSample * (wide (noiseMixLevel) + wide (noiseVelocityLevel)))
-                 * vco3Gain;
+            // VCO3's phase runs downwards.
+            double next = p - d3;
+            if (next < 0.0)
+                next -= std::floor (next);
+            vco3Phase = next;
 
-    {
-        const double e = *vco3EnvSource;
-        extSourceOut = e + e * wide (vco3IntroCurve[tableIndex (vco3IntroPosition, lastTableIndex)]) * *extSourceInput;
-    }
+            vco3SquareOut = vco3SawOut - (2.0 * q - 1.0 - polyBlep (q, d3));
+        }
 
-    // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
-    const double m1 = *vco1ModSource;
-    const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
-    vco1Frequency = (0.0005 * pinkNoiseRing[vco1DriftIndex] + fm1 * pitchRatio) * wide (vco1GlideFrequency);
-    vco1DriftIndex = nextRingPosition (vco1DriftIndex);
-    if (vco1Frequency > maxFrequency)
-        vco1Frequency = maxFrequency;
-    const double pw1 = clamp01 (wide (vco1PulseWidth) + (wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure)) * m1);
-    vco1Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco1Frequency * gainScale, lastTableIndex))];
+        vco3MixOut = ((wide (vco3MixLevel) + wide (vco3VelocityLevel)) * *vco3OutWave
+                      + noiseSample * (wide (noiseMixLevel) + wide (noiseVelocityLevel)))
+                     * vco3Gain;
 
-    const double m2 = *vco2ModSource;
-    const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
-    vco2Frequency = (0.0005 * pinkNoiseRing[vco2DriftIndex] + fm2 * pitchRatio) * wide (vco2GlideFrequency);
-    vco2DriftIndex = nextRingPosition (vco2DriftIndex);
-    if (vco2Frequency > maxFrequency)
-        vco2Frequency = maxFrequency;
-    const double pw2 = clamp01 (wide (vco2PulseWidth) + (wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure)) * m2);
-    vco2Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco2Frequency * gainScale, lastTableIndex))];
+        {
+            const double e = *vco3EnvSource;
+            extSourceOut = e + e * wide (vco3IntroCurve[tableIndex (vco3IntroPosition, lastTableIndex)]) * *extSourceInput;
+        }
 
-    // VCO1: a falling saw and the same saw shifted by the pulse width.
-    const double p1 = vco1Phase;
-    const double d1 = vco1Frequency * samplePeriod;
-    const double s1 = polyBlep (p1, d1) - (2.0 * p1 - 1.0);
-    double c1 = p1 - pw1;
-    if (c1 < 0.0)
-        c1 += 1.0;
-    vco1ShiftedPhase = c1;
-    const double h1 = polyBlep (c1, d1) - (2.0 * c1 - 1.0);
+        // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
+        const double m1 = *vco1ModSource;
+        const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
+        vco1Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco1DriftIndex, j) + fm1 * pitchRatio) * wide (vco1GlideFrequency);
+        vco1DriftIndex = nextRingPosition (vco1DriftIndex);
+        if (vco1Frequency > maxFrequency)
+            vco1Frequency = maxFrequency;
+        const double pw1 = clamp01 (wide (vco1PulseWidth) + (wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure)) * m1);
+        vco1Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco1Frequency * gainScale, lastTableIndex))];
 
-    const double d2 = vco2Frequency * samplePeriod;
-    double s2 = 0.0;
-    double h2 = 0.0;
+        const double m2 = *vco2ModSource;
+        const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
+        vco2Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco2DriftIndex, j) + fm2 * pitchRatio) * wide (vco2GlideFrequency);
+        vco2DriftIndex = nextRingPosition (vco2DriftIndex);
+        if (vco2Frequency > maxFrequency)
+            vco2Frequency = maxFrequency;
+        const double pw2 = clamp01 (wide (vco2PulseWidth) + (wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure)) * m2);
+        vco2Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco2Frequency * gainScale, lastTableIndex))];
 
-    // VCO1 at no frequency never resets VCO2 (and the sync ratio would be
-    // infinite), so VCO2 then runs free.
-    double syncRatio = 0.0;
-    bool synced = false;
+        // VCO1: a falling saw and the same saw shifted by the pulse width.
+        const double p1 = vco1Phase;
+        const double d1 = vco1Frequency * samplePeriod;
+        const double s1 = polyBlep (p1, d1) - (2.0 * p1 - 1.0);
+        double c1 = p1 - pw1;
+        if (c1 < 0.0)
+            c1 += 1.0;
+        vco1ShiftedPhase = c1;
+        const double h1 = polyBlep (c1, d1) - (2.0 * c1 - 1.0);
 
-    if (syncOn && vco1Frequency > 0.0)
-    {
-        syncRatio = (sampleRate / vco1Frequency) / (sampleRate / vco2Frequency);
-        synced = std::isfinite (syncRatio);
-    }
+        const double d2 = vco2Frequency * samplePeriod;
+        double s2 = 0.0;
+        double h2 = 0.0;
 
-    if (synced)
-    {
-        // VCO2's phase follows VCO1's: R cycles of VCO2 per cycle of VCO1,
-        // the last one cut short to the fraction f.
-        const double cycles = std::floor (syncRatio);
-        const double fraction = syncRatio - cycles;
+        // VCO1 at no frequency never resets VCO2 (and the sync ratio would be
+        // infinite), so VCO2 then runs free.
+        double syncRatio = 0.0;
+        bool synced = false;
 
-        double phase = p1 * syncRatio;
-        const double wraps = wrapDownToUnit (phase);
-        vco2Phase = phase;
-        const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
-        s2 = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+        if (syncOn && vco1Frequency > 0.0)
+        {
+            syncRatio = (sampleRate / vco1Frequency) / (sampleRate / vco2Frequency);
+            synced = std::isfinite (syncRatio);
+        }
 
-        double shifted = p1 - pw2;
-        if (shifted < 0.0)
-            shifted += 1.0;
-        shifted *= syncRatio;
-        const double shiftedWraps = wrapDownToUnit (shifted);
-        vco2ShiftedPhase = shifted;
-        const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
-        h2 = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
-    }
-    else
-    {
-        const double p2 = vco2Phase;
-        double c2 = p2 - pw2;
-        if (c2 < 0.0)
-            c2 += 1.0;
-        vco2ShiftedPhase = c2;
-
-        // VCO2's free phase runs downwards.
-        double next = p2 - d2;
-        if (next < 0.0)
-            next -= std::floor (next);
-        vco2Phase = next;
-
-        s2 = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
-        h2 = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
-    }
-
-    {
-        double next = p1 + d1;
-        wrapDownToUnit (next);
-        vco1Phase = next;
-
-        // Recomputed from VCO1's phase on the next sample anyway.
         if (synced)
+        {
+            // VCO2's phase follows VCO1's: R cycles of VCO2 per cycle of VCO1,
+            // the last one cut short to the fraction f.
+            const double cycles = std::floor (syncRatio);
+            const double fraction = syncRatio - cycles;
+
+            double phase = p1 * syncRatio;
+            const double wraps = wrapDownToUnit (phase);
+            vco2Phase = phase;
+            const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
+            s2 = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+
+            double shifted = p1 - pw2;
+            if (shifted < 0.0)
+                shifted += 1.0;
+            shifted *= syncRatio;
+            const double shiftedWraps = wrapDownToUnit (shifted);
+            vco2ShiftedPhase = shifted;
+            const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
+            h2 = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+        }
+        else
+        {
+            const double p2 = vco2Phase;
+            double c2 = p2 - pw2;
+            if (c2 < 0.0)
+                c2 += 1.0;
+            vco2ShiftedPhase = c2;
+
+            // VCO2's free phase runs downwards.
+            double next = p2 - d2;
+            if (next < 0.0)
+                next -= std::floor (next);
             vco2Phase = next;
-    }
 
-    // Levels: below the mix centre the main saw alone, above it the
-    // difference of the two saws (a pulse); velocity brings in the other.
-    vco2MainOut = s2 * (wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel);
-    vco2Out = (vco2MainOut + h2 * (wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel)) * vco2Gain;
+            s2 = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
+            h2 = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
+        }
 
-    vco1MainOut = s1 * (wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel);
-    vco1Out = (vco1MainOut + h1 * (wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel)) * vco1Gain;
+        {
+            double next = p1 + d1;
+            wrapDownToUnit (next);
+            vco1Phase = next;
 
-    const double input = vco3MixOut + (vco1Out + vco2Out);
+            // Recomputed from VCO1's phase on the next sample anyway.
+            if (synced)
+                vco2Phase = next;
+        }
 
-    // Cutoff
-    cutoffSmoothed = 0.99 * cutoffSmoothed
-                     + 0.01 * (wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset));
-    const double control = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
+        // Levels: below the mix centre the main saw alone, above it the
+        // difference of the two saws (a pulse); velocity brings in the other.
+        vco2MainOut = s2 * (wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel);
+        vco2Out = (vco2MainOut + h2 * (wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel)) * vco2Gain;
 
-    double cutoff = wide (cutoffMinHz) + wide (cutoffRangeHz) * control * control;
+        vco1MainOut = s1 * (wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel);
+        vco1Out = (vco1MainOut + h1 * (wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel)) * vco1Gain;
 
-    if (keyscaleCurveOn.load (std::memory_order_relaxed))
-    {
-        const double k = clamp01 (filterKeyscaleParam->getValue());
-        const double tracked = static_cast<float> (wide (keyscaleFactor) * cutoff);
-        cutoff = tracked * k + (1.0 - k) * cutoff;
-    }
+        const double input = vco3MixOut + (vco1Out + vco2Out);
 
-    // Below a sample rate of about 22 kHz the top of the range would pass
-    // the oversampled filter's Nyquist frequency, where tan turns over and
-    // the filter blows up; it stops just short of it instead.
-    const double cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
-    cutoff = std::min (cutoffLimit, std::max (wide (cutoffMinHz), cutoff));
-    filterCutoffHz = cutoff;
+        // Cutoff
+        cutoffSmoothed = 0.99 * cutoffSmoothed
+                         + 0.01 * (wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset));
+        const double control = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
 
-    // State-variable filter with trapezoidal integrators at twice the rate.
-    const double g = kestrow::fastmath::tanHalfTurn (pi * cutoff / twiceRate);
-    const double q = wide (qBase) + wide (qRange) * ((0.7 * control + 0.3) * wide (resonance));
-    const double e = 1.0 / q + g;
-    const double dn = 1.0 / (1.0 + g * e);
+        double cutoff = wide (cutoffMinHz) + wide (cutoffRangeHz) * control * control;
 
-    double s1State = svfState1;
-    double s2State = svfState2;
+        if (keyscaleCurveOn.load (std::memory_order_relaxed))
+        {
+            const double k = clamp01 (filterKeyscaleParam->getValue());
+            const double tracked = static_cast<float> (wide (keyscaleFactor) * cutoff);
+            cutoff = tracked * k + (1.0 - k) * cutoff;
+        }
 
-    {
-        const double halfway = (svfPreviousInput + input) * 0.5;
-        const double hp = (halfway - e * s1State - s2State) * dn;
-        const double bp = g * hp + s1State;
-        s1State = 2.0 * g * hp + s1State;
+        // Below a sample rate of about 22 kHz the top of the range would pass
+        // the oversampled filter's Nyquist frequency, where tan turns over and
+        // the filter blows up; it stops just short of it instead.
+        const double cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
+        cutoff = std::min (cutoffLimit, std::max (wide (cutoffMinHz), cutoff));
+        filterCutoffHz = cutoff;
+
+        // State-variable filter with trapezoidal integrators at twice the rate.
+        const double g = kestrow::fastmath::tanHalfTurn (pi * cutoff / twiceRate);
+        const double q = wide (qBase) + wide (qRange) * ((0.7 * control + 0.3) * wide (resonance));
+        const double e = 1.0 / q + g;
+        const double dn = 1.0 / (1.0 + g * e);
+
+        double s1State = svfState1;
+        double s2State = svfState2;
+
+        {
+            const double halfway = (svfPreviousInput + input) * 0.5;
+            const double hp = (halfway - e * s1State - s2State) * dn;
+            const double bp = g * hp + s1State;
+            s1State = 2.0 * g * hp + s1State;
+            s2State = 2.0 * g * bp + s2State;
+        }
+
+        const double hp = (input - e * s1State - s2State) * dn;
+        const double bp = s1State + g * hp;
+        s1State = s1State + 2.0 * g * hp;
+        const double lp = g * bp + s2State;
         s2State = 2.0 * g * bp + s2State;
-    }
 
-    const double hp = (input - e * s1State - s2State) * dn;
-    const double bp = s1State + g * hp;
-    s1State = s1State + 2.0 * g * hp;
-    const double lp = g * bp + s2State;
-    s2State = 2.0 * g * bp + s2State;
+        svfHighPass = hp;
+        svfBandPass = bp;
+        svfLowPass = lp;
+        svfState1 = s1State;
+        svfState2 = s2State;
+        svfPreviousInput = input;
 
-    svfHighPass = hp;
-    svfBandPass = bp;
-    svfLowPass = lp;
-    svfState1 = s1State;
-    svfState2 = s2State;
-    svfPreviousInput = input;
+        const double filtered = bandPass ? bp : hp * wide (highPassWeight) + lp * wide (lowPassWeight);
 
-    const double filtered = bandPass ? bp : hp * wide (highPassWeight) + lp * wide (lowPassWeight);
+        // Amplifier
+        amplitudeSmoothed = static_cast<float> (0.99 * wide (amplitudeSmoothed)
+                                                + 0.01 * (wide (amplitudeLevel) + wide (amplitudePressure)));
+        const double amplified = wide (amplitudeSmoothed) * filtered * env1Out;
 
-    // Amplifier
-    amplitudeSmoothed = static_cast<float> (0.99 * wide (amplitudeSmoothed)
-                                            + 0.01 * (wide (amplitudeLevel) + wide (amplitudePressure)));
-    const double amplified = wide (amplitudeSmoothed) * filtered * env1Out;
+        // Pan gains and micro-delays.
+        double panLeftIn = wide (panGainLeft) * amplified;
+        double panRightIn = wide (panGainRight) * amplified;
+        double outLeft = 0.0;
+        double outRight = 0.0;
+        panDelayLeft.render (&panLeftIn, &outLeft);
+        panDelayRight.render (&panRightIn, &outRight);
 
-    // Pan gains and micro-delays.
-    double panLeftIn = wide (panGainLeft) * amplified;
-    double panRightIn = wide (panGainRight) * amplified;
-    double outLeft = 0.0;
-    double outRight = 0.0;
-    panDelayLeft.render (&panLeftIn, &outLeft);
-    panDelayRight.render (&panRightIn, &outRight);
+        // ENV1 has faded: the glides land on their targets and the module rests.
+        // This last sample is still output.
+        if (env1->isFinished())
+        {
+            settleGlides();
+            pitchNote = -1;
+            finished = true;
+            panDelayLeft.jumpOnChange = true;
+            panDelayRight.jumpOnChange = true;
+        }
 
-    // ENV1 has faded: the glides land on their targets and the module rests.
-    // This last sample is still output.
-    if (env1->isFinished())
-    {
-        settleGlides();
-        pitchNote = -1;
-        finished = true;
-        panDelayLeft.jumpOnChange = true;
-        panDelayRight.jumpOnChange = true;
-    }
+        // A muted module keeps running so that it ends like any other.
+        if (! muted || soloed)
+        {
+            left[j] += outLeft;
+            right[j] += outRight;
+        }
 
-    // A muted module keeps running so that it ends like any other.
-    if (! muted || soloed)
-    {
-        *left += outLeft;
-        *right += outRight;
+        // The processor stops rendering a module at the sample it ended on.
+        if (finished)
+            break;
     }
 }
