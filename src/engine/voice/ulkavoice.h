@@ -214,6 +214,21 @@ public:
     // that a stand-in module can render its own way.
     virtual void renderSamples (const VoiceSegmentInputs& shared, double* left, double* right, int numSamples);
 
+    // The longest run renderRun takes at once.
+    static constexpr int maxRunLength = 256;
+
+    // Renders count samples from sample offset of the shared run, or fewer:
+    // a run ends after the module's last sample and before a delayed note
+    // start (which then opens the next run). Returns the samples rendered.
+    int renderRun (const VoiceSegmentInputs& shared, int offset, double* left, double* right, int count);
+
+    // VCO3's sine at a phase 0..1.
+    double vco3SineAt (double phase) const noexcept;
+
+    // The filter's cutoff for each control value of a run (the last one is
+    // kept in filterCutoffHz) and its coefficients.
+    void filterCoefficients (const double* control, double* gOut, double* eOut, double* dOut, int length) noexcept;
+
     // The delayed part of a note-on: pitch, velocity amounts, LED event.
     // Runs once per on(), from getSample when the start delay has passed.
     void startPendingNote();

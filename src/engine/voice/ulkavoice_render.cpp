@@ -31,6 +31,7 @@ constexpr int lastTableIndex = 65535;        // every 65536-entry table
 constexpr float tablePositions = 65536.0f;
 constexpr int noiseRingSize = 48000;          // the processor's two noise rings
 constexpr double pi = 3.141592653589793;
+constexpr double quarterPi = 0.78539816339744830962;
 
 // Single-precision members enter the double-precision sums explicitly.
 constexpr double wide (float x) noexcept
@@ -228,15 +229,51 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
     if (deactivated)
         return;
 
-    const float* const vibratoRun = vibratoFactor == shared.vibratoSource ? shared.vibrato : nullptr;
+    int done = 0;
 
-    for (int j = 0; j < numSamples; ++j)
+    while (done < numSamples && ! (done > 0 && finished))
+        done += renderRun (shared, done, left + done, right + done, std::min (numSamples - done, maxRunLength));
+}
+
+int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* left, double* right, int count)
+{
+    const float* const vibratoRun = vibratoFactor == shared.vibratoSource ? shared.vibrato + offset : nullptr;
+
+    // The delayed note start runs at the top of its sample, which is always
+    // the first of a run: a run ends just before it.
+    const auto counterAfterStep = [this] { return delayCounter < startDelay ? delayCounter + 1 : delayCounter; };
+
+    const int firstCounter = counterAfterStep();
+    delayCounter = firstCounter;
+
+    if (firstCounter == startDelay)
+        startPendingNote();
+
+    // The stages below each take the whole run: the oscillators, envelopes
+    // and modulation sample by sample; the filter coefficients, which depend
+    // on nothing but the control value, in one loop without branches; the
+    // filter and amplifier; the pan lines. Each loop's chains of divisions and
+    // table reads then overlap across samples.
+    // VCO3's sine is only worked out while the mixer or EXT SRC takes it.
+    // Otherwise it is worked out once, for the run's last sample.
+    const bool sineHeard = vco3OutWave == &vco3SineOut || extSourceInput == &vco3SineOut;
+    double sinePhase = vco3Phase;
+
+    std::array<double, maxRunLength> filterInput, filterControl, envelopeLevel;
+    int length = 0;
+    bool ends = false;
+
+    for (int j = 0; j < count; ++j)
     {
-        if (delayCounter < startDelay)
-            ++delayCounter;
+        if (j > 0)
+        {
+            const int counter = counterAfterStep();
+            if (counter == startDelay)
+                break;
+            delayCounter = counter;
+        }
 
-        if (delayCounter == startDelay)
-            startPendingNote();
+        const int ring = offset + j; // the sample's place in the shared run
 
         // Glides
         if (vco1GlideCount < glideSamples)
@@ -304,7 +341,7 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
         if (lfoWave != 5)
             lfoOut = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPhase, lastTableIndex))]) * lfoIntro;
         else if (lfoWrapped)
-            lfoOut = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseIndex, j); // held until the next wrap
+            lfoOut = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseIndex, ring); // held until the next wrap
 
         pitchBendRatio = 0.99 * pitchBendRatio + 0.01 * pitchBendTarget;
         bendParamRatio = 0.999 * bendParamRatio + 0.001 * bendParamTarget;
@@ -315,13 +352,12 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
         // bank's cosine table (what sineTable always is) is computed rather than
         // read: eight modules stepping through 256 kB at audio rates miss the
         // cache on almost every sample.
-        const int lastSineIndex = sineTableSize - 1;
-        const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * vco3Phase, lastSineIndex);
-        vco3SineOut = sineTableSize == WavetableHandler::TableLength
-                          ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
-                          : static_cast<double> (sineTable[sineIndex]);
+        if (sineHeard)
+            vco3SineOut = vco3SineAt (vco3Phase);
+        else
+            sinePhase = vco3Phase;
 
-        noiseSample = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseIndex, j);
+        noiseSample = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseIndex, ring);
         noiseIndex = nextRingPosition (noiseIndex);
 
         const double maxFrequency = maxOscFrequency;
@@ -362,7 +398,7 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
         // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
         const double m1 = *vco1ModSource;
         const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
-        vco1Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco1DriftIndex, j) + fm1 * pitchRatio) * wide (vco1GlideFrequency);
+        vco1Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco1DriftIndex, ring) + fm1 * pitchRatio) * wide (vco1GlideFrequency);
         vco1DriftIndex = nextRingPosition (vco1DriftIndex);
         if (vco1Frequency > maxFrequency)
             vco1Frequency = maxFrequency;
@@ -371,7 +407,7 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
 
         const double m2 = *vco2ModSource;
         const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
-        vco2Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco2DriftIndex, j) + fm2 * pitchRatio) * wide (vco2GlideFrequency);
+        vco2Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco2DriftIndex, ring) + fm2 * pitchRatio) * wide (vco2GlideFrequency);
         vco2DriftIndex = nextRingPosition (vco2DriftIndex);
         if (vco2Frequency > maxFrequency)
             vco2Frequency = maxFrequency;
@@ -461,94 +497,196 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
         vco1MainOut = s1 * (wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel);
         vco1Out = (vco1MainOut + h1 * (wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel)) * vco1Gain;
 
-        const double input = vco3MixOut + (vco1Out + vco2Out);
+        filterInput[static_cast<std::size_t> (j)] = vco3MixOut + (vco1Out + vco2Out);
+        envelopeLevel[static_cast<std::size_t> (j)] = env1Out;
 
-        // Cutoff
         cutoffSmoothed = 0.99 * cutoffSmoothed
                          + 0.01 * (wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset));
-        const double control = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
+        filterControl[static_cast<std::size_t> (j)] = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
 
-        double cutoff = wide (cutoffMinHz) + wide (cutoffRangeHz) * control * control;
+        length = j + 1;
 
-        if (keyscaleCurveOn.load (std::memory_order_relaxed))
+        // ENV1 has faded: this sample is the module's last.
+        if (env1->isFinished())
         {
-            const double k = clamp01 (filterKeyscaleParam->getValue());
-            const double tracked = static_cast<float> (wide (keyscaleFactor) * cutoff);
-            cutoff = tracked * k + (1.0 - k) * cutoff;
+            ends = true;
+            break;
+        }
+    }
+
+    if (! sineHeard)
+        vco3SineOut = vco3SineAt (sinePhase);
+
+    // Filter coefficients.
+    std::array<double, maxRunLength> filterG, filterE, filterD;
+    filterCoefficients (filterControl.data(), filterG.data(), filterE.data(), filterD.data(), length);
+
+    // State-variable filter with trapezoidal integrators at twice the rate,
+    // and the amplifier.
+    std::array<double, maxRunLength> amplified;
+    double s1State = svfState1;
+    double s2State = svfState2;
+    double previousInput = svfPreviousInput;
+    double hp = svfHighPass, bp = svfBandPass, lp = svfLowPass;
+    float smoothedLevel = amplitudeSmoothed;
+    const double targetLevel = wide (amplitudeLevel) + wide (amplitudePressure);
+
+    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+    {
+        const double input = filterInput[j];
+        const double g = filterG[j];
+        const double e = filterE[j];
+        const double dn = filterD[j];
+
+        {
+            const double halfway = (previousInput + input) * 0.5;
+            const double h = (halfway - e * s1State - s2State) * dn;
+            const double b = g * h + s1State;
+            s1State = 2.0 * g * h + s1State;
+            s2State = 2.0 * g * b + s2State;
         }
 
-        // Below a sample rate of about 22 kHz the top of the range would pass
-        // the oversampled filter's Nyquist frequency, where tan turns over and
-        // the filter blows up; it stops just short of it instead.
-        const double cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
-        cutoff = std::min (cutoffLimit, std::max (wide (cutoffMinHz), cutoff));
-        filterCutoffHz = cutoff;
-
-        // State-variable filter with trapezoidal integrators at twice the rate.
-        const double g = kestrow::fastmath::tanHalfTurn (pi * cutoff / twiceRate);
-        const double q = wide (qBase) + wide (qRange) * ((0.7 * control + 0.3) * wide (resonance));
-        const double e = 1.0 / q + g;
-        const double dn = 1.0 / (1.0 + g * e);
-
-        double s1State = svfState1;
-        double s2State = svfState2;
-
-        {
-            const double halfway = (svfPreviousInput + input) * 0.5;
-            const double hp = (halfway - e * s1State - s2State) * dn;
-            const double bp = g * hp + s1State;
-            s1State = 2.0 * g * hp + s1State;
-            s2State = 2.0 * g * bp + s2State;
-        }
-
-        const double hp = (input - e * s1State - s2State) * dn;
-        const double bp = s1State + g * hp;
+        hp = (input - e * s1State - s2State) * dn;
+        bp = s1State + g * hp;
         s1State = s1State + 2.0 * g * hp;
-        const double lp = g * bp + s2State;
+        lp = g * bp + s2State;
         s2State = 2.0 * g * bp + s2State;
-
-        svfHighPass = hp;
-        svfBandPass = bp;
-        svfLowPass = lp;
-        svfState1 = s1State;
-        svfState2 = s2State;
-        svfPreviousInput = input;
+        previousInput = input;
 
         const double filtered = bandPass ? bp : hp * wide (highPassWeight) + lp * wide (lowPassWeight);
 
-        // Amplifier
-        amplitudeSmoothed = static_cast<float> (0.99 * wide (amplitudeSmoothed)
-                                                + 0.01 * (wide (amplitudeLevel) + wide (amplitudePressure)));
-        const double amplified = wide (amplitudeSmoothed) * filtered * env1Out;
+        smoothedLevel = static_cast<float> (0.99 * wide (smoothedLevel) + 0.01 * targetLevel);
+        amplified[j] = wide (smoothedLevel) * filtered * envelopeLevel[j];
+    }
 
-        // Pan gains and micro-delays.
-        double panLeftIn = wide (panGainLeft) * amplified;
-        double panRightIn = wide (panGainRight) * amplified;
+    svfHighPass = hp;
+    svfBandPass = bp;
+    svfLowPass = lp;
+    svfState1 = s1State;
+    svfState2 = s2State;
+    svfPreviousInput = previousInput;
+    amplitudeSmoothed = smoothedLevel;
+
+    // Pan gains and micro-delays. A muted module keeps running so that it
+    // ends like any other.
+    const bool audible = ! muted || soloed;
+
+    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+    {
+        double panLeftIn = wide (panGainLeft) * amplified[j];
+        double panRightIn = wide (panGainRight) * amplified[j];
         double outLeft = 0.0;
         double outRight = 0.0;
         panDelayLeft.render (&panLeftIn, &outLeft);
         panDelayRight.render (&panRightIn, &outRight);
 
-        // ENV1 has faded: the glides land on their targets and the module rests.
-        // This last sample is still output.
-        if (env1->isFinished())
-        {
-            settleGlides();
-            pitchNote = -1;
-            finished = true;
-            panDelayLeft.jumpOnChange = true;
-            panDelayRight.jumpOnChange = true;
-        }
-
-        // A muted module keeps running so that it ends like any other.
-        if (! muted || soloed)
+        if (audible)
         {
             left[j] += outLeft;
             right[j] += outRight;
         }
-
-        // The processor stops rendering a module at the sample it ended on.
-        if (finished)
-            break;
     }
+
+    // The glides land on their targets and the module rests.
+    if (ends)
+    {
+        settleGlides();
+        pitchNote = -1;
+        finished = true;
+        panDelayLeft.jumpOnChange = true;
+        panDelayRight.jumpOnChange = true;
+    }
+
+    return length;
+}
+
+// What the filter's coefficients take from the module for a run.
+struct FilterSettings
+{
+    double minimum, range, k, trackFactor, cutoffLimit, rate, base, depth, res;
+};
+
+namespace
+{
+// The cutoff in Hz for each control value of a run, then the filter's
+// coefficients: g the prewarped gain, e the damping plus g, d the feedback's
+// normaliser. Returns the last cutoff. Without branches, so that the loop
+// runs on vectors.
+template <bool keyTracking, typename Tangent>
+__attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
+                              double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
+{
+    for (int j = 0; j < length; ++j)
+    {
+        const double c = control[j];
+        cutoff = s.minimum + s.range * c * c;
+
+        if constexpr (keyTracking)
+        {
+            const double tracked = static_cast<float> (s.trackFactor * cutoff);
+            cutoff = tracked * s.k + (1.0 - s.k) * cutoff;
+        }
+
+        cutoff = std::min (s.cutoffLimit, std::max (s.minimum, cutoff));
+
+        const double g = tangent (pi * cutoff / s.rate);
+        const double q = s.base + s.depth * ((0.7 * c + 0.3) * s.res);
+        const double e = 1.0 / q + g;
+        gOut[j] = g;
+        eOut[j] = e;
+        dOut[j] = 1.0 / (1.0 + g * e);
+    }
+
+    return cutoff;
+}
+
+struct TanQuarterTurn
+{
+    double operator() (double x) const noexcept { return kestrow::fastmath::tanQuarter (x); }
+};
+
+struct TanHalfTurn
+{
+    double operator() (double x) const noexcept { return kestrow::fastmath::tanHalfTurn (x); }
+};
+} // namespace
+
+double ulkavoice::vco3SineAt (double phase) const noexcept
+{
+    const int lastSineIndex = sineTableSize - 1;
+    const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * phase, lastSineIndex);
+    return sineTableSize == WavetableHandler::TableLength
+               ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
+               : static_cast<double> (sineTable[sineIndex]);
+}
+
+void ulkavoice::filterCoefficients (const double* control, double* gOut, double* eOut, double* dOut, int length) noexcept
+{
+    const bool tracking = keyscaleCurveOn.load (std::memory_order_relaxed);
+
+    FilterSettings s {};
+    s.minimum = wide (cutoffMinHz);
+    s.range = wide (cutoffRangeHz);
+    s.k = tracking ? clamp01 (filterKeyscaleParam->getValue()) : 0.0;
+    s.trackFactor = wide (keyscaleFactor);
+    // Below a sample rate of about 22 kHz the top of the range would pass
+    // the oversampled filter's Nyquist frequency, where tan turns over and
+    // the filter blows up; it stops just short of it instead.
+    s.cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
+    s.rate = twiceRate;
+    s.base = wide (qBase);
+    s.depth = wide (qRange);
+    s.res = wide (resonance);
+
+    // At the usual rates the prewarped cutoff never passes pi/4, where the
+    // tangent is one polynomial; the same argument at the limit tells.
+    const bool quarter = pi * s.cutoffLimit / s.rate <= quarterPi;
+    const double last = filterCutoffHz;
+
+    if (quarter)
+        filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last)
+                                  : runFilterCoefficients<false> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last);
+    else
+        filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last)
+                                  : runFilterCoefficients<false> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last);
 }
