@@ -380,7 +380,9 @@ public:
     float unityVibrato = 1.0f;
 
     float maxOscFrequency = 11500.0f;
-    std::array<float, 65536> frequencyGainTable {};  // level by frequency
+    // The bank's 65536-entry fade curve by frequency: an oscillator's level
+    // is 1 minus its entry. Read in place, shared by every module.
+    const float* frequencyFadeCurve = nullptr;
     float frequencyGainScale = 0.0f;                 // 65535 / 11500
     double samplePeriod = 0.0;
     double twiceRate = 0.0;

@@ -360,13 +360,19 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         noiseSample = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseIndex, ring);
         noiseIndex = nextRingPosition (noiseIndex);
 
+        // An oscillator's level by frequency: 1 minus the fade curve.
+        const auto frequencyGain = [fade = frequencyFadeCurve] (double position)
+        {
+            return static_cast<double> (1.0f - fade[tableIndex (position, lastTableIndex)]);
+        };
+
         const double maxFrequency = maxOscFrequency;
         const double gainScale = frequencyGainScale;
 
         vco3Frequency = wide (vco3GlideFrequency) * pitchRatio + 0.0005 * noiseSample;
         if (vco3Frequency > maxFrequency)
             vco3Frequency = maxFrequency;
-        vco3Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco3Frequency * gainScale, lastTableIndex))];
+        vco3Gain = frequencyGain (vco3Frequency * gainScale);
         const double d3 = vco3Frequency * samplePeriod;
 
         {
@@ -403,7 +409,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         if (vco1Frequency > maxFrequency)
             vco1Frequency = maxFrequency;
         const double pw1 = clamp01 (wide (vco1PulseWidth) + (wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure)) * m1);
-        vco1Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco1Frequency * gainScale, lastTableIndex))];
+        vco1Gain = frequencyGain (vco1Frequency * gainScale);
 
         const double m2 = *vco2ModSource;
         const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
@@ -412,7 +418,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         if (vco2Frequency > maxFrequency)
             vco2Frequency = maxFrequency;
         const double pw2 = clamp01 (wide (vco2PulseWidth) + (wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure)) * m2);
-        vco2Gain = frequencyGainTable[static_cast<std::size_t> (tableIndex (vco2Frequency * gainScale, lastTableIndex))];
+        vco2Gain = frequencyGain (vco2Frequency * gainScale);
 
         // VCO1: a falling saw and the same saw shifted by the pulse width.
         const double p1 = vco1Phase;
