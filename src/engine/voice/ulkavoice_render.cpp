@@ -513,7 +513,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         length = j + 1;
 
         // ENV1 has faded: this sample is the module's last.
-        if (env1->isFinished())
+        if (env1->finished)
         {
             ends = true;
             break;
