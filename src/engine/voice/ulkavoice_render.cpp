@@ -124,6 +124,89 @@ void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, double
 }
 } // namespace
 
+namespace
+{
+// The filter's mix of its outputs for a run: band-pass alone, or high- and
+// low-pass weighted.
+struct FilterWeights
+{
+    double band, high, low;
+};
+
+// Per sample of a run, the filter's two integrator steps folded into one:
+// each new state, and the mixed output, as a weight on each old state plus a
+// part from the inputs.
+struct FilterSteps
+{
+    static constexpr std::size_t capacity = ulkavoice::maxRunLength;
+    std::array<double, capacity> s1S1, s1S2, s1Input;
+    std::array<double, capacity> s2S1, s2S2, s2Input;
+    std::array<double, capacity> outS1, outS2, outInput;
+};
+
+// A value linear in the filter's two states, the previous input and the
+// input: one integrator step written out on these terms gives the step's
+// coefficients.
+struct FilterTerms
+{
+    double s1, s2, previous, input;
+};
+
+FilterTerms operator+ (FilterTerms a, FilterTerms b) noexcept { return { a.s1 + b.s1, a.s2 + b.s2, a.previous + b.previous, a.input + b.input }; }
+FilterTerms operator- (FilterTerms a, FilterTerms b) noexcept { return { a.s1 - b.s1, a.s2 - b.s2, a.previous - b.previous, a.input - b.input }; }
+FilterTerms operator* (FilterTerms a, double k) noexcept { return { a.s1 * k, a.s2 * k, a.previous * k, a.input * k }; }
+
+// Folds length samples' filter steps (coefficients g, e, d and the inputs,
+// after previousInput) into out.
+__attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
+                                                 const double* input, double previousInput, FilterSteps& out, int length) noexcept
+{
+    constexpr FilterTerms s1 { 1.0, 0.0, 0.0, 0.0 };
+    constexpr FilterTerms s2 { 0.0, 1.0, 0.0, 0.0 };
+    constexpr FilterTerms previous { 0.0, 0.0, 1.0, 0.0 };
+    constexpr FilterTerms in { 0.0, 0.0, 0.0, 1.0 };
+
+    // The first sample follows the previous run's input; the loop after it
+    // runs without a choice, on vectors.
+    const auto fold = [&] (int j, double p)
+    {
+        const double g = gIn[j];
+        const double e = eIn[j];
+        const double dn = dIn[j];
+        const double x = input[j];
+
+        // The same two steps as the unfolded filter, on terms.
+        const FilterTerms h = ((previous + in) * 0.5 - s1 * e - s2) * dn;
+        const FilterTerms b = h * g + s1;
+        const FilterTerms s1a = h * (2.0 * g) + s1;
+        const FilterTerms s2a = b * (2.0 * g) + s2;
+        const FilterTerms hp = (in - s1a * e - s2a) * dn;
+        const FilterTerms bp = s1a + hp * g;
+        const FilterTerms s1b = s1a + hp * (2.0 * g);
+        const FilterTerms lp = bp * g + s2a;
+        const FilterTerms s2b = bp * (2.0 * g) + s2a;
+        const FilterTerms y = bp * w.band + hp * w.high + lp * w.low;
+
+        const auto k = static_cast<std::size_t> (j);
+        out.s1S1[k] = s1b.s1;
+        out.s1S2[k] = s1b.s2;
+        out.s1Input[k] = s1b.previous * p + s1b.input * x;
+        out.s2S1[k] = s2b.s1;
+        out.s2S2[k] = s2b.s2;
+        out.s2Input[k] = s2b.previous * p + s2b.input * x;
+        out.outS1[k] = y.s1;
+        out.outS2[k] = y.s2;
+        out.outInput[k] = y.previous * p + y.input * x;
+    };
+
+    if (length > 0)
+        fold (0, previousInput);
+
+    for (int j = 1; j < length; ++j)
+        fold (j, input[j - 1]);
+}
+} // namespace
+
 void ulkavoice::preRender() {}
 
 void ulkavoice::startPendingNote()
@@ -528,49 +611,60 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     filterCoefficients (filterControl.data(), filterG.data(), filterE.data(), filterD.data(), length);
 
     // State-variable filter with trapezoidal integrators at twice the rate,
-    // and the amplifier.
+    // and the amplifier. Each sample's two integrator steps are linear in the
+    // state, so they are first folded into one step per sample (in a loop
+    // over the run, on vectors); the filter's own recursion is then only
+    // two multiply-adds deep per sample instead of some sixteen operations.
+    const bool bandOnly = bandPass;
+    FilterWeights weights {};
+    weights.band = bandOnly ? 1.0 : 0.0;
+    weights.high = bandOnly ? 0.0 : wide (highPassWeight);
+    weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
+
+    FilterSteps steps;
+    foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput.data(), svfPreviousInput, steps, length);
+
     std::array<double, maxRunLength> amplified;
     double s1State = svfState1;
     double s2State = svfState2;
-    double previousInput = svfPreviousInput;
-    double hp = svfHighPass, bp = svfBandPass, lp = svfLowPass;
+    double lastS1 = s1State, lastS2 = s2State;
     float smoothedLevel = amplitudeSmoothed;
     const double targetLevel = wide (amplitudeLevel) + wide (amplitudePressure);
 
     for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
     {
-        const double input = filterInput[j];
-        const double g = filterG[j];
-        const double e = filterE[j];
-        const double dn = filterD[j];
-
-        {
-            const double halfway = (previousInput + input) * 0.5;
-            const double h = (halfway - e * s1State - s2State) * dn;
-            const double b = g * h + s1State;
-            s1State = 2.0 * g * h + s1State;
-            s2State = 2.0 * g * b + s2State;
-        }
-
-        hp = (input - e * s1State - s2State) * dn;
-        bp = s1State + g * hp;
-        s1State = s1State + 2.0 * g * hp;
-        lp = g * bp + s2State;
-        s2State = 2.0 * g * bp + s2State;
-        previousInput = input;
-
-        const double filtered = bandPass ? bp : hp * wide (highPassWeight) + lp * wide (lowPassWeight);
+        lastS1 = s1State;
+        lastS2 = s2State;
+        const double filtered = steps.outS1[j] * s1State + steps.outS2[j] * s2State + steps.outInput[j];
+        const double next1 = steps.s1S1[j] * s1State + steps.s1S2[j] * s2State + steps.s1Input[j];
+        const double next2 = steps.s2S1[j] * s1State + steps.s2S2[j] * s2State + steps.s2Input[j];
+        s1State = next1;
+        s2State = next2;
 
         smoothedLevel = static_cast<float> (0.99 * wide (smoothedLevel) + 0.01 * targetLevel);
         amplified[j] = wide (smoothedLevel) * filtered * envelopeLevel[j];
     }
 
-    svfHighPass = hp;
-    svfBandPass = bp;
-    svfLowPass = lp;
+    // The last sample's outputs, kept for inspection, by the unfolded step.
+    {
+        const auto last = static_cast<std::size_t> (length - 1);
+        const double input = filterInput[last];
+        const double previous = length > 1 ? filterInput[last - 1] : svfPreviousInput;
+        const double g = filterG[last];
+        const double e = filterE[last];
+        const double dn = filterD[last];
+        const double h = ((previous + input) * 0.5 - e * lastS1 - lastS2) * dn;
+        const double b = g * h + lastS1;
+        const double s1 = 2.0 * g * h + lastS1;
+        const double s2 = 2.0 * g * b + lastS2;
+        svfHighPass = (input - e * s1 - s2) * dn;
+        svfBandPass = s1 + g * svfHighPass;
+        svfLowPass = g * svfBandPass + s2;
+        svfPreviousInput = input;
+    }
+
     svfState1 = s1State;
     svfState2 = s2State;
-    svfPreviousInput = previousInput;
     amplitudeSmoothed = smoothedLevel;
 
     // Pan gains and micro-delays. A muted module keeps running so that it
@@ -656,6 +750,7 @@ struct TanHalfTurn
     double operator() (double x) const noexcept { return kestrow::fastmath::tanHalfTurn (x); }
 };
 } // namespace
+
 
 double ulkavoice::vco3SineAt (double phase) const noexcept
 {
