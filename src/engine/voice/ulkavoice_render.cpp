@@ -631,7 +631,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     float smoothedLevel = amplitudeSmoothed;
     const double targetLevel = wide (amplitudeLevel) + wide (amplitudePressure);
 
-    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+    const auto filterStep = [&] (std::size_t j)
     {
         lastS1 = s1State;
         lastS2 = s2State;
@@ -640,9 +640,31 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         const double next2 = steps.s2S1[j] * s1State + steps.s2S2[j] * s2State + steps.s2Input[j];
         s1State = next1;
         s2State = next2;
+        return filtered;
+    };
 
-        smoothedLevel = static_cast<float> (0.99 * wide (smoothedLevel) + 0.01 * targetLevel);
-        amplified[j] = wide (smoothedLevel) * filtered * envelopeLevel[j];
+    // The amplifier's smoothing has usually landed: once a step gives back
+    // the level it started from, every later step in the run does too.
+    const auto smoothingStep = [targetLevel] (float level)
+    {
+        return static_cast<float> (0.99 * wide (level) + 0.01 * targetLevel);
+    };
+
+    if (smoothingStep (smoothedLevel) == smoothedLevel)
+    {
+        const double level = wide (smoothedLevel);
+
+        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+            amplified[j] = level * filterStep (j) * envelopeLevel[j];
+    }
+    else
+    {
+        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+        {
+            const double filtered = filterStep (j);
+            smoothedLevel = smoothingStep (smoothedLevel);
+            amplified[j] = wide (smoothedLevel) * filtered * envelopeLevel[j];
+        }
     }
 
     // The last sample's outputs, kept for inspection, by the unfolded step.
