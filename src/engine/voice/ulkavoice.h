@@ -27,7 +27,7 @@ struct VoiceSegmentInputs;
 //   ulkavoice_notes.cpp      notes, tempo, rate, pitch, pressure, lock,
 //                            vintage and detune, and the spread tables
 //   ulkavoice_callbacks.cpp  the sound callbacks of the engine parameters
-//   ulkavoice_render.cpp     the per-sample rendering
+//   ulkavoice_render.cpp     the rendering, over runs of samples
 //
 // Threads: construction and destruction on the message thread; everything
 // else on the audio thread, except the host-parameter listeners inside the

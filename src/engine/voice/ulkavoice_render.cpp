@@ -11,15 +11,16 @@
 #include <algorithm>
 #include <cmath>
 
-// Per-sample rendering of the voice module: the delayed note start, glides,
-// envelopes, LFO and intros, the three oscillators with FM, PWM, drift and
-// hard sync, the mixer, the filter stepped twice per sample, the amplifier,
-// the pan micro-delays and the end of the note.
+// Rendering of the voice module, sample-accurate but over runs of samples:
+// the delayed note start, glides, envelopes, LFO and intros, the three
+// oscillators with FM, PWM, drift and hard sync, the mixer, the filter
+// stepped twice per sample, the amplifier, the pan micro-delays and the end
+// of the note.
 //
 // Audio thread only. Everything that costs a power or a choice is prepared by
 // the parameter callbacks; per sample this does multiply-adds, table reads,
-// two exp2 (the frequency modulation) and one tangent (the filter, by
-// polynomial).
+// two exp2 (the frequency modulation, cached) and one tangent (the filter, by
+// polynomial, for the whole run at once).
 
 namespace
 {
