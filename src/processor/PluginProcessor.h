@@ -5,6 +5,7 @@
 #include "engine/dsp/MatrixReverb.h"
 #include "engine/dsp/SoftClip.h"
 #include "engine/voice/VoiceModuleHost.h"
+#include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/dsp/WavetableHandler.h"
 #include "engine/framework/SimpleObject.h"
 #include "engine/framework/SimpleParam.h"
@@ -547,6 +548,11 @@ public:
     std::array<double, renderChunk> chunkLowerLeft {}, chunkLowerRight {};
     std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
     std::array<double, renderChunk> chunkTone {};
+    // A run of module samples: each sample's vibrato factor and what the
+    // drift rings held before the run rewrote them.
+    std::array<float, renderChunk> runVibrato {};
+    std::array<double, renderChunk> runPinkBefore {}, runWhiteBefore {};
+    VoiceSegmentInputs segmentInputs;
 
 private:
     // The user-settings file's "user" tree, or null when the file holds none.

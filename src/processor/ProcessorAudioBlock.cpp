@@ -177,57 +177,87 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         const int chunkLength = std::min (renderChunk, numSamples - chunkStart);
 
-        for (int j = 0; j < chunkLength; ++j)
+        // The modules render one at a time over runs of samples. A running
+        // sequencer may start or stop notes at any sample, so it gets runs of
+        // one sample; otherwise a run is the whole chunk.
+        const int runLength = sequencerRuns ? 1 : chunkLength;
+
+        for (int runStart = 0; runStart < chunkLength; runStart += runLength)
         {
-            // Drift noise, and the sequencer's step clock (which may
-            // start and stop notes before the modules render this sample).
-            advanceDriftNoise();
-            sequencerTick (sequencerRuns);
+            const int runSamples = std::min (runLength, chunkLength - runStart);
 
-            // The power is recomputed only when its exponent moved (never
-            // while the vibrato depth is 0).
-            const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
-            if (vibratoExponent != lastVibratoExponent)
+            segmentInputs.vibratoSource = &vibratoFactor;
+            segmentInputs.vibrato = runVibrato.data();
+            segmentInputs.ringStart = noiseRingIndex;
+            segmentInputs.length = runSamples;
+            segmentInputs.pinkBefore = runPinkBefore.data();
+            segmentInputs.whiteBefore = runWhiteBefore.data();
+
+            for (int j = 0; j < runSamples; ++j)
             {
-                lastVibratoExponent = vibratoExponent;
-                vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+                const auto r = static_cast<std::size_t> (j);
+                runPinkBefore[r] = pinkNoiseRing[static_cast<std::size_t> (noiseRingIndex)];
+                runWhiteBefore[r] = whiteNoiseRing[static_cast<std::size_t> (noiseRingIndex)];
+
+                // Drift noise, and the sequencer's step clock (which may
+                // start and stop notes before the modules render this sample).
+                advanceDriftNoise();
+                sequencerTick (sequencerRuns);
+
+                // The power is recomputed only when its exponent moved (never
+                // while the vibrato depth is 0).
+                const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
+                if (vibratoExponent != lastVibratoExponent)
+                {
+                    lastVibratoExponent = vibratoExponent;
+                    vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+                }
+                runVibrato[r] = vibratoFactor;
+                vibratoPhase += vibratoRate * vibratoIncrementPerHz;
+                if (vibratoPhase >= tableLength)
+                    vibratoPhase -= tableLength;
+
+                double tone = silentToneOffset;
+
+                if (referenceToneOn)
+                {
+                    referenceTonePhase += referenceToneIncrement;
+                    if (referenceTonePhase >= 65536.0f)
+                        referenceTonePhase -= 65536.0f;
+                    tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
+                }
+
+                const auto k = static_cast<std::size_t> (runStart + j);
+                chunkTone[k] = tone * static_cast<double> (groupGain);
+                chunkLowerLeft[k] = lowerGroupOffset;
+                chunkLowerRight[k] = lowerGroupOffset;
+                chunkUpperLeft[k] = upperGroupOffset;
+                chunkUpperRight[k] = upperGroupOffset;
             }
-            vibratoPhase += vibratoRate * vibratoIncrementPerHz;
-            if (vibratoPhase >= tableLength)
-                vibratoPhase -= tableLength;
 
-            double tone = silentToneOffset;
+            // The two module groups, each summed in module order; finished
+            // modules are not rendered.
+            const auto first = static_cast<std::size_t> (runStart);
 
-            if (referenceToneOn)
-            {
-                referenceTonePhase += referenceToneIncrement;
-                if (referenceTonePhase >= 65536.0f)
-                    referenceTonePhase -= 65536.0f;
-                tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
-            }
-
-            // The two module groups; finished modules are not rendered.
-            double lowerL = lowerGroupOffset, lowerR = lowerGroupOffset;
             for (int m = 0; m < lowerEnd; ++m)
                 if (! modules[m]->isFinished())
-                    modules[m]->getSample (&lowerL, &lowerR);
-            lowerL *= static_cast<double> (lowerVolume);
-            lowerR *= static_cast<double> (lowerVolume);
+                    modules[m]->renderSamples (segmentInputs, &chunkLowerLeft[first], &chunkLowerRight[first], runSamples);
 
-            double upperL = upperGroupOffset, upperR = upperGroupOffset;
             for (int m = lowerEnd; m < numVoices; ++m)
                 if (! modules[m]->isFinished())
-                    modules[m]->getSample (&upperL, &upperR);
-            upperL *= static_cast<double> (upperVolume);
-            upperR *= static_cast<double> (upperVolume);
+                    modules[m]->renderSamples (segmentInputs, &chunkUpperLeft[first], &chunkUpperRight[first], runSamples);
+        }
 
-            const double gain = static_cast<double> (groupGain);
-            const auto k = static_cast<std::size_t> (j);
-            chunkLowerLeft[k] = lowerL * gain;
-            chunkLowerRight[k] = lowerR * gain;
-            chunkUpperLeft[k] = upperL * gain;
-            chunkUpperRight[k] = upperR * gain;
-            chunkTone[k] = tone * gain;
+        const double lowerLevel = static_cast<double> (lowerVolume);
+        const double upperLevel = static_cast<double> (upperVolume);
+        const double gain = static_cast<double> (groupGain);
+
+        for (std::size_t k = 0; k < static_cast<std::size_t> (chunkLength); ++k)
+        {
+            chunkLowerLeft[k] = chunkLowerLeft[k] * lowerLevel * gain;
+            chunkLowerRight[k] = chunkLowerRight[k] * lowerLevel * gain;
+            chunkUpperLeft[k] = chunkUpperLeft[k] * upperLevel * gain;
+            chunkUpperRight[k] = chunkUpperRight[k] * upperLevel * gain;
         }
 
         for (int j = 0; j < chunkLength; ++j)

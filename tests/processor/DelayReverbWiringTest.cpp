@@ -2,6 +2,7 @@
 
 #include "engine/dsp/InterpDelay.h"
 #include "engine/dsp/MatrixReverb.h"
+#include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/ulkavoice.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,12 @@ public:
             *right -= 0.5 * s;
         }
         ++position;
+    }
+
+    void renderSamples (const VoiceSegmentInputs&, double* left, double* right, int numSamples) override
+    {
+        for (int j = 0; j < numSamples; ++j)
+            getSample (left + j, right + j);
     }
 
     void start() { playing = true; position = 0; }

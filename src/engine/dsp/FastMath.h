@@ -61,15 +61,11 @@ inline double cosOfTableIndex (int index) noexcept
     // Within the quadrant, the nearer end of the range keeps |x| <= pi/4.
     const bool upper = r > 8192;
     const double x = static_cast<double> (upper ? 16384 - r : r) * step;
-    const double c = upper ? sinQuarter (x) : cosQuarter (x);   // cos of the angle r * step
-    const double s = upper ? cosQuarter (x) : sinQuarter (x);   // sin of the angle r * step
-
-    switch (quadrant)
-    {
-        case 0:  return c;
-        case 1:  return -s;
-        case 2:  return -c;
-        default: return s;
-    }
+    // Quadrants 0 and 2 want the cosine of the angle r * step, 1 and 3 its
+    // sine; from the upper half of the range each is the other function of
+    // the complement. Quadrants 1 and 2 are negative.
+    const bool sine = ((quadrant & 1) != 0) != upper;
+    const double v = sine ? sinQuarter (x) : cosQuarter (x);
+    return quadrant == 1 || quadrant == 2 ? -v : v;
 }
 } // namespace kestrow::fastmath

@@ -368,10 +368,7 @@ void ulkavoice::createEnvelopes()
 void ulkavoice::buildFrequencyGainTable()
 {
     // Oscillators fade out towards the top of their range instead of aliasing.
-    const auto* curve = wavetables->getResponseCurve (static_cast<int> (fqScaleParam->getValue()));
-
-    for (std::size_t i = 0; i < frequencyGainTable.size(); ++i)
-        frequencyGainTable[i] = 1.0f - curve[i];
+    frequencyFadeCurve = wavetables->getResponseCurve (static_cast<int> (fqScaleParam->getValue()));
 
     maxOscFrequency = 11500.0f;
     frequencyGainScale = 65535.0f / 11500.0f;

@@ -16,6 +16,7 @@ class AnalogEnvelope;
 class SimpleParam;
 class WavetableHandler;
 class VoiceModuleHost;
+struct VoiceSegmentInputs;
 
 // One TAVO voice module: a complete monophonic voice with three oscillators,
 // noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
@@ -26,7 +27,7 @@ class VoiceModuleHost;
 //   ulkavoice_notes.cpp      notes, tempo, rate, pitch, pressure, lock,
 //                            vintage and detune, and the spread tables
 //   ulkavoice_callbacks.cpp  the sound callbacks of the engine parameters
-//   ulkavoice_render.cpp     the per-sample rendering
+//   ulkavoice_render.cpp     the rendering, over runs of samples
 //
 // Threads: construction and destruction on the message thread; everything
 // else on the audio thread, except the host-parameter listeners inside the
@@ -206,6 +207,28 @@ public:
     //==========================================================================
     // Rendering (ulkavoice_render.cpp)
 
+    // Renders up to numSamples samples, adding them to left[0..] and
+    // right[0..]; stops after the sample on which the module ends. What the
+    // processor advanced for the whole run comes in shared. getSample is one
+    // sample of this with the processor's state as it stands. Virtual so
+    // that a stand-in module can render its own way.
+    virtual void renderSamples (const VoiceSegmentInputs& shared, double* left, double* right, int numSamples);
+
+    // The longest run renderRun takes at once.
+    static constexpr int maxRunLength = 256;
+
+    // Renders count samples from sample offset of the shared run, or fewer:
+    // a run ends after the module's last sample and before a delayed note
+    // start (which then opens the next run). Returns the samples rendered.
+    int renderRun (const VoiceSegmentInputs& shared, int offset, double* left, double* right, int count);
+
+    // VCO3's sine at a phase 0..1.
+    double vco3SineAt (double phase) const noexcept;
+
+    // The filter's cutoff for each control value of a run (the last one is
+    // kept in filterCutoffHz) and its coefficients.
+    void filterCoefficients (const double* control, double* gOut, double* eOut, double* dOut, int length) noexcept;
+
     // The delayed part of a note-on: pitch, velocity amounts, LED event.
     // Runs once per on(), from getSample when the start delay has passed.
     void startPendingNote();
@@ -357,7 +380,9 @@ public:
     float unityVibrato = 1.0f;
 
     float maxOscFrequency = 11500.0f;
-    std::array<float, 65536> frequencyGainTable {};  // level by frequency
+    // The bank's 65536-entry fade curve by frequency: an oscillator's level
+    // is 1 minus its entry. Read in place, shared by every module.
+    const float* frequencyFadeCurve = nullptr;
     float frequencyGainScale = 0.0f;                 // 65535 / 11500
     double samplePeriod = 0.0;
     double twiceRate = 0.0;

@@ -1,6 +1,8 @@
 #include "engine/voice/UlkaVoiceRig.h"
 
+#include "engine/framework/EngineRandom.h"
 #include "engine/voice/AnalogEnvelope.h"
+#include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 #include "processor/DriftNoise.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -900,4 +903,126 @@ TEST_F (UlkaVoiceRender, RenderingAllocatesNothing)
 
     EXPECT_TRUE (voice().isFinished());
     EXPECT_EQ (allocations, 0u);
+}
+
+//==============================================================================
+// The processor renders each module over a run of samples after it has
+// advanced the drift rings and the vibrato for the whole run. That must sound
+// exactly like rendering sample by sample with both advanced per sample:
+// through a delayed note start and the note's end inside a run, while ring
+// slots a module reads just ahead of the writer are rewritten during the run.
+namespace
+{
+struct RunSide
+{
+    RunSide()
+    {
+        // Identical modules on both sides: the same draws at construction.
+        kestrow::EngineRandom::reseed (77);
+        bench = std::make_unique<VoiceBench>();
+        auto& v = bench->voice();
+        v.vibratoFactor = &vibrato;
+        v.noiseIndex = 23;        // a few slots ahead of the writer
+        v.vco1DriftIndex = 100;
+        v.vco2DriftIndex = 47990; // just behind it, across the ring's end
+        writer.seed (99);
+
+        bench->set (TAVO::LFOWV, 5.0f);        // noise: reads the white ring
+        bench->set (TAVO::lforate, 40.0f);
+        bench->set (TAVO::vcfmodsource, 2.0f);
+        bench->set (TAVO::vcfmoddepth, 0.6f);
+        bench->set (TAVO::vco1modsource, 2.0f);
+        bench->set (TAVO::vco1mod, 0.3f);
+        bench->set (TAVO::VCO3MX, 0.4f);
+        bench->set (TAVO::vcfkeyscalecurve, 1.0f);
+        bench->set (TAVO::env1decay, 0.01f);
+    }
+
+    // The processor's per-sample step: a new ring value and vibrato factor.
+    void advance (int sample)
+    {
+        auto& rings = bench->noise;
+        writer.next (rings.white[static_cast<std::size_t> (writeIndex)], rings.pink[static_cast<std::size_t> (writeIndex)]);
+        writeIndex = writeIndex + 1 < static_cast<int> (rings.pink.size()) ? writeIndex + 1 : 0;
+        vibrato = static_cast<float> (1.0 + 0.02 * std::sin (0.003 * sample));
+    }
+
+    std::unique_ptr<VoiceBench> bench;
+    DriftNoise writer;
+    int writeIndex = 0;
+    float vibrato = 1.0f;
+};
+} // namespace
+
+TEST (UlkaVoiceRuns, RunsRenderExactlyWhatSingleSamplesRender)
+{
+    // The first rig in the process also builds the shared tables, which
+    // takes draws of its own; the two compared sides come after it.
+    const RunSide firstInProcess;
+    RunSide single, runs;
+    const int total = 40000;
+    const int releaseAt = 12000;
+    std::vector<double> singleLeft (total), singleRight (total), runLeft (total), runRight (total);
+
+    for (auto* side : { &single, &runs })
+    {
+        kestrow::EngineRandom::reseed (5);
+        side->bench->voice().on (60, 100, 300);
+    }
+
+    for (int i = 0; i < total; ++i)
+    {
+        if (i == releaseAt)
+            single.bench->voice().off (60, 0);
+
+        single.advance (i);
+        if (! single.bench->voice().isFinished())
+            single.bench->voice().getSample (&singleLeft[static_cast<std::size_t> (i)], &singleRight[static_cast<std::size_t> (i)]);
+    }
+
+    // Runs of varied lengths, the first starting the note 300 samples in.
+    const std::array<int, 5> lengths { 256, 1, 77, 200, 13 };
+    std::array<float, 256> vibratos {};
+    std::array<double, 256> pinkBefore {}, whiteBefore {};
+    auto& rings = runs.bench->noise;
+
+    for (int i = 0, r = 0; i < total; ++r)
+    {
+        int n = std::min (lengths[static_cast<std::size_t> (r) % lengths.size()], total - i);
+        if (i < releaseAt && i + n > releaseAt)
+            n = releaseAt - i; // key-ups arrive between runs, as MIDI does
+        if (i == releaseAt)
+            runs.bench->voice().off (60, 0);
+
+        VoiceSegmentInputs shared;
+        shared.vibratoSource = &runs.vibrato;
+        shared.vibrato = vibratos.data();
+        shared.ringStart = runs.writeIndex;
+        shared.length = n;
+        shared.pinkBefore = pinkBefore.data();
+        shared.whiteBefore = whiteBefore.data();
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto slot = static_cast<std::size_t> (runs.writeIndex);
+            pinkBefore[static_cast<std::size_t> (j)] = rings.pink[slot];
+            whiteBefore[static_cast<std::size_t> (j)] = rings.white[slot];
+            runs.advance (i + j);
+            vibratos[static_cast<std::size_t> (j)] = runs.vibrato;
+        }
+
+        if (! runs.bench->voice().isFinished())
+            runs.bench->voice().renderSamples (shared, &runLeft[static_cast<std::size_t> (i)], &runRight[static_cast<std::size_t> (i)], n);
+
+        i += n;
+    }
+
+    EXPECT_TRUE (single.bench->voice().isFinished());
+    EXPECT_TRUE (runs.bench->voice().isFinished());
+    EXPECT_GT (*std::max_element (singleLeft.begin(), singleLeft.end()), 0.01);
+    const auto firstDifference = std::mismatch (singleLeft.begin(), singleLeft.end(), runLeft.begin()).first - singleLeft.begin();
+    EXPECT_EQ (firstDifference, total);
+    EXPECT_EQ (singleLeft, runLeft);
+    EXPECT_EQ (singleRight, runRight);
+    EXPECT_EQ (single.bench->voice().vco1Phase, runs.bench->voice().vco1Phase);
 }

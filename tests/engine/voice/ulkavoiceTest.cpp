@@ -399,12 +399,9 @@ TEST_F (VoiceModuleConstruction, TablesComeFromTheBank)
 
     // Oscillator level: 1 minus the quarter sine (curve 6), full at 0 Hz and
     // nearly silent at the 11500 Hz limit.
-    const auto* quarterSine = bank.getTable (61);
-    for (std::size_t i = 0; i < m.frequencyGainTable.size(); ++i)
-        ASSERT_FLOAT_EQ (m.frequencyGainTable[i], 1.0f - quarterSine[i]) << i;
-
-    EXPECT_FLOAT_EQ (m.frequencyGainTable.front(), 1.0f);
-    EXPECT_LT (m.frequencyGainTable.back(), 1.0e-6f);
+    EXPECT_EQ (m.frequencyFadeCurve, bank.getTable (61));
+    EXPECT_FLOAT_EQ (1.0f - m.frequencyFadeCurve[0], 1.0f);
+    EXPECT_LT (1.0f - m.frequencyFadeCurve[65535], 1.0e-6f);
     EXPECT_FLOAT_EQ (m.frequencyGainScale, 65535.0f / 11500.0f);
     EXPECT_FLOAT_EQ (m.maxOscFrequency, 11500.0f);
 
