@@ -630,6 +630,9 @@ private:
 
     // The output high-pass of one channel (0 left, 1 right).
     double outputHighPass (int channel, double input) noexcept;
+    // The second pass of a chunk: effects, output high-pass and clippers,
+    // from the chunk's group sums into the output (outRight null: mono).
+    void renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept;
 
     // Sequencer hooks of the audio block (ProcessorSequencerClock.cpp).
     // blockStart follows the host transport and decides whether the clock

@@ -230,79 +230,99 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             chunkTone[k] = tone * gain;
         }
 
-        for (int j = 0; j < chunkLength; ++j)
+        renderEffectsAndOutput (chunkLength, outLeft + chunkStart, outRight != nullptr ? outRight + chunkStart : nullptr);
+    }
+}
+
+void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept
+{
+    double* const lowerL = chunkLowerLeft.data();
+    double* const lowerR = chunkLowerRight.data();
+    double* const upperL = chunkUpperLeft.data();
+    double* const upperR = chunkUpperRight.data();
+    const double* const tone = chunkTone.data();
+    double* const left = chunkLowerLeft.data();    // the mix replaces the lower group's sums
+    double* const right = chunkLowerRight.data();
+
+    // Delay, then reverb, each on its groups; both are sends, the dry signal
+    // keeps its level.
+    if (! fxBypassed)
+    {
+        if (routesLower (delaySplit))
+            for (int j = 0; j < numSamples; ++j)
+            {
+                double inL = lowerL[j], inR = lowerR[j];
+                delayLines[0].render (&inL, &lowerL[j]);
+                delayLines[1].render (&inR, &lowerR[j]);
+            }
+
+        if (routesUpper (delaySplit))
+            for (int j = 0; j < numSamples; ++j)
+            {
+                double inL = upperL[j], inR = upperR[j];
+                delayLines[2].render (&inL, &upperL[j]);
+                delayLines[3].render (&inR, &upperR[j]);
+            }
+
+        // The reverbs run in single precision, from the delays' outputs.
+        std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
+        std::array<float, renderChunk> lowerWetL {}, lowerWetR {}, upperWetL {}, upperWetR {};
+
+        for (int j = 0; j < numSamples; ++j)
         {
             const auto k = static_cast<std::size_t> (j);
-            double lowerL = chunkLowerLeft[k], lowerR = chunkLowerRight[k];
-            double upperL = chunkUpperLeft[k], upperR = chunkUpperRight[k];
-            const double tone = chunkTone[k];
-            const int i = chunkStart + j;
+            lowerLf[k] = static_cast<float> (lowerL[j]);
+            lowerRf[k] = static_cast<float> (lowerR[j]);
+            upperLf[k] = static_cast<float> (upperL[j]);
+            upperRf[k] = static_cast<float> (upperR[j]);
+        }
 
-            // Delay, then reverb, each on its groups; both are sends, the dry
-            // signal keeps its level.
-            double left = 0.0, right = 0.0;
+        if (routesLower (reverbSplit))
+            reverbs[0].process (lowerLf.data(), lowerRf.data(), lowerWetL.data(), lowerWetR.data(), numSamples,
+                                reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
 
-            if (! fxBypassed)
-            {
-                if (routesLower (delaySplit))
-                {
-                    double inL = lowerL, inR = lowerR;
-                    delayLines[0].render (&inL, &lowerL);
-                    delayLines[1].render (&inR, &lowerR);
-                }
+        if (routesUpper (reverbSplit))
+            reverbs[1].process (upperLf.data(), upperRf.data(), upperWetL.data(), upperWetR.data(), numSamples,
+                                reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
 
-                if (routesUpper (delaySplit))
-                {
-                    double inL = upperL, inR = upperR;
-                    delayLines[2].render (&inL, &upperL);
-                    delayLines[3].render (&inR, &upperR);
-                }
+        const double mix = static_cast<double> (reverbMix);
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            left[j] = tone[j] + static_cast<double> (lowerLf[k]) + mix * static_cast<double> (lowerWetL[k])
+                    + static_cast<double> (upperLf[k]) + mix * static_cast<double> (upperWetL[k]);
+            right[j] = tone[j] + static_cast<double> (lowerRf[k]) + mix * static_cast<double> (lowerWetR[k])
+                     + static_cast<double> (upperRf[k]) + mix * static_cast<double> (upperWetR[k]);
+        }
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = tone[j] + lowerL[j] + upperL[j];
+            right[j] = tone[j] + lowerR[j] + upperR[j];
+        }
+    }
 
-                const float lowerLf = static_cast<float> (lowerL), lowerRf = static_cast<float> (lowerR);
-                const float upperLf = static_cast<float> (upperL), upperRf = static_cast<float> (upperR);
+    // Output high-pass, then the soft clippers; a mono bus takes the mean of
+    // both channels.
+    const double level = static_cast<double> (outputLevel);
 
-                float lowerWetL = 0.0f, lowerWetR = 0.0f, upperWetL = 0.0f, upperWetR = 0.0f;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        double l = outputHighPass (0, left[j]);
+        double r = outputHighPass (1, right[j]);
+        outputClippers[0].render (&l);
+        outputClippers[1].render (&r);
 
-                if (routesLower (reverbSplit))
-                    reverbs[0].processBlock (&lowerLf, &lowerRf, reverbPreDelay, reverbSize, reverbDecay,
-                                             reverbModFrequency, reverbModDepth, reverbDamping, 0,
-                                             &lowerWetL, &lowerWetR, 0);
-
-                if (routesUpper (reverbSplit))
-                    reverbs[1].processBlock (&upperLf, &upperRf, reverbPreDelay, reverbSize, reverbDecay,
-                                             reverbModFrequency, reverbModDepth, reverbDamping, 0,
-                                             &upperWetL, &upperWetR, 0);
-
-                const double mix = static_cast<double> (reverbMix);
-                left = tone + static_cast<double> (lowerLf) + mix * static_cast<double> (lowerWetL)
-                     + static_cast<double> (upperLf) + mix * static_cast<double> (upperWetL);
-                right = tone + static_cast<double> (lowerRf) + mix * static_cast<double> (lowerWetR)
-                      + static_cast<double> (upperRf) + mix * static_cast<double> (upperWetR);
-            }
-            else
-            {
-                left = tone + lowerL + upperL;
-                right = tone + lowerR + upperR;
-            }
-
-            // Output high-pass, then the soft clippers.
-            left = outputHighPass (0, left);
-            right = outputHighPass (1, right);
-            outputClippers[0].render (&left);
-            outputClippers[1].render (&right);
-
-            // A mono bus takes the mean of both channels.
-            const double level = static_cast<double> (outputLevel);
-
-            if (outRight != nullptr)
-            {
-                outLeft[i] = static_cast<float> (left * level);
-                outRight[i] = static_cast<float> (right * level);
-            }
-            else
-            {
-                outLeft[i] = static_cast<float> ((left + right) * 0.5 * level);
-            }
+        if (outRight != nullptr)
+        {
+            outLeft[j] = static_cast<float> (l * level);
+            outRight[j] = static_cast<float> (r * level);
+        }
+        else
+        {
+            outLeft[j] = static_cast<float> ((l + r) * 0.5 * level);
         }
     }
 }
