@@ -310,20 +310,24 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
 
     for (int j = 0; j < numSamples; ++j)
     {
-        double l = outputHighPass (0, left[j]);
-        double r = outputHighPass (1, right[j]);
-        outputClippers[0].render (&l);
-        outputClippers[1].render (&r);
+        left[j] = outputHighPass (0, left[j]);
+        right[j] = outputHighPass (1, right[j]);
+    }
 
-        if (outRight != nullptr)
+    SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
+
+    if (outRight != nullptr)
+    {
+        for (int j = 0; j < numSamples; ++j)
         {
-            outLeft[j] = static_cast<float> (l * level);
-            outRight[j] = static_cast<float> (r * level);
+            outLeft[j] = static_cast<float> (left[j] * level);
+            outRight[j] = static_cast<float> (right[j] * level);
         }
-        else
-        {
-            outLeft[j] = static_cast<float> ((l + r) * 0.5 * level);
-        }
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            outLeft[j] = static_cast<float> ((left[j] + right[j]) * 0.5 * level);
     }
 }
 
