@@ -249,20 +249,10 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
     if (! fxBypassed)
     {
         if (routesLower (delaySplit))
-            for (int j = 0; j < numSamples; ++j)
-            {
-                double inL = lowerL[j], inR = lowerR[j];
-                delayLines[0].render (&inL, &lowerL[j]);
-                delayLines[1].render (&inR, &lowerR[j]);
-            }
+            InterpDelay::renderPair (delayLines[0], delayLines[1], lowerL, lowerR, numSamples);
 
         if (routesUpper (delaySplit))
-            for (int j = 0; j < numSamples; ++j)
-            {
-                double inL = upperL[j], inR = upperR[j];
-                delayLines[2].render (&inL, &upperL[j]);
-                delayLines[3].render (&inR, &upperR[j]);
-            }
+            InterpDelay::renderPair (delayLines[2], delayLines[3], upperL, upperR, numSamples);
 
         // The reverbs run in single precision, from the delays' outputs.
         std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
