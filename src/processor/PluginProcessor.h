@@ -548,6 +548,31 @@ public:
     std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
     std::array<double, renderChunk> chunkTone {};
 
+    // Work skipped at rest (ProcessorAudioBlock.cpp). The effects rest once
+    // their inputs have held exactly still and their wet output has stayed
+    // within restTolerance of one value for longer than anything they hold
+    // takes to come out; the clippers rest once their input and output have
+    // stayed that still for restClipperWindow samples. At rest the held
+    // output stands in for the work; the first moving input wakes them with
+    // their state as it was. skipWorkAtRest false runs everything.
+    struct Stillness
+    {
+        std::array<double, 2> reference {};
+        int samples = 0;    // samples within the tolerance of reference
+
+        void observe (double a, double b, double tolerance) noexcept;
+        void restart() noexcept { samples = 0; }
+    };
+
+    static constexpr double restTolerance = 1.0e-9;
+    static constexpr int restClipperWindow = 2 * renderChunk;
+    bool skipWorkAtRest = true;
+    bool effectsResting = false, clippersResting = false;
+    int effectsRestRouting = -1;                        // the routing the effects' stillness was seen with
+    std::array<double, 4> effectsRestInput {};          // the inputs held still
+    Stillness effectsWetStillness, clipperInputStillness, clipperOutputStillness;
+    int effectsRestWindow() const noexcept;
+
 private:
     // The user-settings file's "user" tree, or null when the file holds none.
     static std::shared_ptr<juce::ValueTree> readStoredUserSettings();

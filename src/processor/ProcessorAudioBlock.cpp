@@ -4,6 +4,7 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -55,6 +56,13 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     for (auto& clipper : outputClippers)
         clipper.reset();
+
+    // The effects and clippers start over: nothing is at rest.
+    effectsResting = clippersResting = false;
+    effectsRestRouting = -1;
+    effectsWetStillness.restart();
+    clipperInputStillness.restart();
+    clipperOutputStillness.restart();
 
     // Oscillator increments of vibrato and reference tone.
     vibratoIncrementPerHz = tableLength / newSampleRate;
@@ -234,6 +242,46 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
+void UlkaAudioProcessor::Stillness::observe (double a, double b, double tolerance) noexcept
+{
+    if (std::abs (a - reference[0]) > tolerance || std::abs (b - reference[1]) > tolerance)
+    {
+        reference = { a, b };
+        samples = 0;
+    }
+    else
+    {
+        ++samples;
+    }
+}
+
+int UlkaAudioProcessor::effectsRestWindow() const noexcept
+{
+    // The farthest back a delay line reads: its read point, plus the
+    // modulation's swing (at most half the delay), plus the interpolator.
+    double delayReach = 0.0;
+    for (std::size_t k = 0; k < delayLines.size(); ++k)
+    {
+        if (! (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit)))
+            continue;
+
+        const auto& line = delayLines[k];
+        double distance = static_cast<double> (line.writeIndex) - line.readPosition;
+        while (distance < 0.0)
+            distance += line.ringLength;
+        delayReach = std::max (delayReach, distance + 0.5 * line.delaySamples + 4.0);
+    }
+
+    // The reverb: its pre-delay, then three passes of its longest line (one
+    // for what line 0 holds, two for what the other lines hand it through
+    // the feedback mix).
+    const double rate = SimpleObject::sampleRate;
+    const double preDelay = std::clamp (static_cast<double> (reverbPreDelay), 0.0, 1.0) * rate;
+    const double longestLine = (0.031 * (1.0 + 9.0 * std::clamp (static_cast<double> (reverbSize), 0.0, 1.0)) + 0.002) * rate;
+
+    return static_cast<int> (delayReach + preDelay + 3.0 * longestLine) + 2 * renderChunk;
+}
+
 void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept
 {
     double* const lowerL = chunkLowerLeft.data();
@@ -248,41 +296,108 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
     // keeps its level.
     if (! fxBypassed)
     {
-        if (routesLower (delaySplit))
-            InterpDelay::renderPair (delayLines[0], delayLines[1], lowerL, lowerR, numSamples);
+        // Whether the inputs held exactly still since the last chunk (with
+        // the same routing); only then may the effects rest.
+        const int routing = delaySplit * 3 + reverbSplit;
+        const auto held = effectsRestInput;
+        bool inputsStill = skipWorkAtRest && routing == effectsRestRouting;
 
-        if (routesUpper (delaySplit))
-            InterpDelay::renderPair (delayLines[2], delayLines[3], upperL, upperR, numSamples);
+        for (int j = 0; j < numSamples && inputsStill; ++j)
+            inputsStill = lowerL[j] == held[0] && lowerR[j] == held[1] && upperL[j] == held[2] && upperR[j] == held[3];
 
-        // The reverbs run in single precision, from the delays' outputs.
-        std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
-        std::array<float, renderChunk> lowerWetL {}, lowerWetR {}, upperWetL {}, upperWetR {};
+        const int last = numSamples - 1;
+        effectsRestInput = { lowerL[last], lowerR[last], upperL[last], upperR[last] };
+        effectsRestRouting = routing;
 
-        for (int j = 0; j < numSamples; ++j)
+        // A glide reads across what the ring held before: no rest during one.
+        for (auto& line : delayLines)
+            inputsStill = inputsStill && ! line.isGliding();
+
+        if (! inputsStill)
         {
-            const auto k = static_cast<std::size_t> (j);
-            lowerLf[k] = static_cast<float> (lowerL[j]);
-            lowerRf[k] = static_cast<float> (lowerR[j]);
-            upperLf[k] = static_cast<float> (upperL[j]);
-            upperRf[k] = static_cast<float> (upperR[j]);
+            effectsResting = false;
+            effectsWetStillness.restart();
         }
 
-        if (routesLower (reverbSplit))
-            reverbs[0].process (lowerLf.data(), lowerRf.data(), lowerWetL.data(), lowerWetR.data(), numSamples,
-                                reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
-
-        if (routesUpper (reverbSplit))
-            reverbs[1].process (upperLf.data(), upperRf.data(), upperWetL.data(), upperWetR.data(), numSamples,
-                                reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
-
-        const double mix = static_cast<double> (reverbMix);
-        for (int j = 0; j < numSamples; ++j)
+        if (effectsResting)
         {
-            const auto k = static_cast<std::size_t> (j);
-            left[j] = tone[j] + static_cast<double> (lowerLf[k]) + mix * static_cast<double> (lowerWetL[k])
-                    + static_cast<double> (upperLf[k]) + mix * static_cast<double> (upperWetL[k]);
-            right[j] = tone[j] + static_cast<double> (lowerRf[k]) + mix * static_cast<double> (lowerWetR[k])
-                     + static_cast<double> (upperRf[k]) + mix * static_cast<double> (upperWetR[k]);
+            // The effects move on without their reads, whose results are
+            // known: the held wet output stands in for them.
+            if (routesLower (delaySplit))
+            {
+                delayLines[0].rest (numSamples);
+                delayLines[1].rest (numSamples);
+            }
+
+            if (routesUpper (delaySplit))
+            {
+                delayLines[2].rest (numSamples);
+                delayLines[3].rest (numSamples);
+            }
+
+            if (routesLower (reverbSplit))
+                reverbs[0].rest (numSamples, true, reverbModFrequency);
+
+            if (routesUpper (reverbSplit))
+                reverbs[1].rest (numSamples, true, reverbModFrequency);
+
+            const auto wet = effectsWetStillness.reference;
+            for (int j = 0; j < numSamples; ++j)
+            {
+                left[j] = tone[j] + lowerL[j] + upperL[j] + wet[0];
+                right[j] = tone[j] + lowerR[j] + upperR[j] + wet[1];
+            }
+        }
+        else
+        {
+            if (routesLower (delaySplit))
+                InterpDelay::renderPair (delayLines[0], delayLines[1], lowerL, lowerR, numSamples);
+
+            if (routesUpper (delaySplit))
+                InterpDelay::renderPair (delayLines[2], delayLines[3], upperL, upperR, numSamples);
+
+            // The reverbs run in single precision, from the delays' outputs.
+            std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
+            std::array<float, renderChunk> lowerWetL {}, lowerWetR {}, upperWetL {}, upperWetR {};
+
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                lowerLf[k] = static_cast<float> (lowerL[j]);
+                lowerRf[k] = static_cast<float> (lowerR[j]);
+                upperLf[k] = static_cast<float> (upperL[j]);
+                upperRf[k] = static_cast<float> (upperR[j]);
+            }
+
+            if (routesLower (reverbSplit))
+                reverbs[0].process (lowerLf.data(), lowerRf.data(), lowerWetL.data(), lowerWetR.data(), numSamples,
+                                    reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
+
+            if (routesUpper (reverbSplit))
+                reverbs[1].process (upperLf.data(), upperRf.data(), upperWetL.data(), upperWetR.data(), numSamples,
+                                    reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
+
+            const double mix = static_cast<double> (reverbMix);
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                left[j] = tone[j] + static_cast<double> (lowerLf[k]) + mix * static_cast<double> (lowerWetL[k])
+                        + static_cast<double> (upperLf[k]) + mix * static_cast<double> (upperWetL[k]);
+                right[j] = tone[j] + static_cast<double> (lowerRf[k]) + mix * static_cast<double> (lowerWetR[k])
+                         + static_cast<double> (upperRf[k]) + mix * static_cast<double> (upperWetR[k]);
+            }
+
+            if (inputsStill)
+            {
+                // With still inputs, what the effects add over the dry sum
+                // is their tail: once it has held still for longer than
+                // they reach back, nothing more can come out of them.
+                for (int j = 0; j < numSamples; ++j)
+                    effectsWetStillness.observe (left[j] - (tone[j] + held[0] + held[2]),
+                                                 right[j] - (tone[j] + held[1] + held[3]), restTolerance);
+
+                effectsResting = effectsWetStillness.samples >= effectsRestWindow();
+            }
         }
     }
     else
@@ -296,15 +411,48 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
 
     // Output high-pass, then the soft clippers; a mono bus takes the mean of
     // both channels.
-    const double level = static_cast<double> (outputLevel);
-
     for (int j = 0; j < numSamples; ++j)
     {
         left[j] = outputHighPass (0, left[j]);
         right[j] = outputHighPass (1, right[j]);
     }
 
-    SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
+    if (skipWorkAtRest)
+    {
+        for (int j = 0; j < numSamples; ++j)
+            clipperInputStillness.observe (left[j], right[j], restTolerance);
+    }
+    else
+    {
+        clipperInputStillness.restart();
+    }
+
+    // Resting needs the input still over the whole window, this chunk
+    // included.
+    if (clipperInputStillness.samples < restClipperWindow)
+        clippersResting = false;
+
+    if (clippersResting)
+    {
+        const auto held = clipperOutputStillness.reference;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = held[0];
+            right[j] = held[1];
+        }
+    }
+    else
+    {
+        SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
+
+        for (int j = 0; j < numSamples; ++j)
+            clipperOutputStillness.observe (left[j], right[j], restTolerance);
+
+        clippersResting = clipperInputStillness.samples >= restClipperWindow
+                       && clipperOutputStillness.samples >= restClipperWindow;
+    }
+
+    const double level = static_cast<double> (outputLevel);
 
     if (outRight != nullptr)
     {

@@ -142,6 +142,33 @@ void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* f
     }
 }
 
+void InterpDelay::rest (int numSamples) noexcept
+{
+    const double held = ring[static_cast<std::size_t> ((writeIndex - 1) & ringLengthMask)];
+    const double target = swingTarget();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (readPosition >= ringLength)
+            readPosition -= ringLength;
+        if (writeIndex > ringLengthMask)
+            writeIndex -= ringLength;
+
+        if (modulationOn)
+        {
+            if (! (modPhase >= 0.0 && modPhase < modTableSize))
+                modPhase = wrapPhase (modPhase);
+
+            modSwing += (target - modSwing) * modSwingSmoothing;
+            modPhase += modIncrement;
+        }
+
+        readPosition += speed;
+        ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = held;
+        ++writeIndex;
+    }
+}
+
 inline double InterpDelay::step (double input, double swingTarget) noexcept
 {
     if (readPosition >= ringLength)

@@ -103,6 +103,15 @@ public:
     InterpDelay (const InterpDelay&) = delete;
     InterpDelay& operator= (const InterpDelay&) = delete;
 
+    // For a line whose ring holds one value throughout (its input and its
+    // output have held still for longer than it reaches back, outside a
+    // glide): numSamples samples of render without the reads, whose result
+    // is known. The ring goes on taking the value it holds, the read point
+    // and the modulation advance exactly as render would move them.
+    void rest (int numSamples) noexcept;
+
+    bool isGliding() const noexcept { return speed != 1.0; }
+
 private:
     void retarget (int target) noexcept;
 

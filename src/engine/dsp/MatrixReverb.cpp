@@ -227,7 +227,51 @@ float MatrixReverb8x8::step (float input, float gain, float lengthFactor, float 
     return out;
 }
 
+void MatrixReverb8x8::rest (int numSamples) noexcept
+{
+    if (buffer == nullptr)
+        return;
+
+    float* const b = buffer.get();
+    for (std::size_t k = 0; k < numLines; ++k)
+    {
+        float* const line = b + lineStart[k];
+        const int size = lineSize[k];
+        int w = writeIndex[k];
+
+        // At most a few wraps: lines are longer than a block, or nearly.
+        for (int left = numSamples; left > 0;)
+        {
+            const int run = std::min (left, size - w);
+            std::fill (line + w, line + w + run, lineInputs[k]);
+            left -= run;
+            w += run;
+            if (w >= size)
+                w = 0;
+        }
+        writeIndex[k] = w;
+    }
+}
+
 //==============================================================================
+void PreDelay::rest (int numSamples) noexcept
+{
+    if (buffer == nullptr)
+        return;
+
+    float* const b = buffer.get();
+    const float held = b[writeIndex == 0 ? bufferSize - 1 : writeIndex - 1];
+    for (int left = numSamples; left > 0;)
+    {
+        const int run = std::min (left, bufferSize - writeIndex);
+        std::fill (b + writeIndex, b + writeIndex + run, held);
+        left -= run;
+        writeIndex += run;
+        if (writeIndex >= bufferSize)
+            writeIndex = 0;
+    }
+}
+
 void PreDelay::setSampleRate (float rate)
 {
     sampleRate = rate;
@@ -328,5 +372,29 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
         leftCore.lineOutputs = leftCore.feedback;
         if (stereo)
             rightCore.lineOutputs = rightCore.feedback;
+    }
+}
+
+void MatrixReverb::rest (int numSamples, bool stereo, float modFrequency) noexcept
+{
+    leftPreDelay.rest (numSamples);
+    leftCore.rest (numSamples);
+    if (stereo)
+    {
+        rightPreDelay.rest (numSamples);
+        rightCore.rest (numSamples);
+    }
+
+    // The modulator steps as process steps it, sample by sample.
+    const float phaseStep = modFrequency * modPhasePerHz;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        modPhase += phaseStep;
+        if (modPhase >= 1.0f)
+            modPhase -= 1.0f;
+        else if (modPhase < 0.0f)
+            modPhase += 1.0f;
+        if (! (modPhase >= 0.0f && modPhase < 1.0f))
+            modPhase = 0.0f;
     }
 }

@@ -27,6 +27,11 @@ public:
 
     bool hasBuffer() const noexcept { return buffer != nullptr; }
 
+    // numSamples samples of a network whose lines each hold one value
+    // throughout: the lines go on taking their last input, nothing else
+    // changes.
+    void rest (int numSamples) noexcept;
+
     // A one-pole low-pass whose coefficient is remade only when its cutoff
     // changes; cutoff -1 means none made yet.
     struct OnePole
@@ -83,6 +88,9 @@ struct PreDelay
         return out;
     }
 
+    // numSamples samples of a pre-delay that holds one value throughout.
+    void rest (int numSamples) noexcept;
+
     std::unique_ptr<float[]> buffer;
     int bufferSize = 0;
     int writeIndex = 0;
@@ -113,6 +121,12 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
                   float preDelay, float size, float decay, float modFrequency, float modDepth,
                   float damping) noexcept;
+
+    // numSamples samples of process for a reverb whose pre-delays and lines
+    // each hold one value throughout (their input has held still for longer
+    // than they reach back): what it would output is known, so only the
+    // writes and the modulator advance.
+    void rest (int numSamples, bool stereo, float modFrequency) noexcept;
 
     // One stereo sample, as process with one sample. The two int arguments
     // are unused.
