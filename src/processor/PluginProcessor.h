@@ -568,7 +568,9 @@ public:
     static constexpr int restClipperWindow = 2 * renderChunk;
     bool skipWorkAtRest = true;
     bool effectsResting = false, clippersResting = false;
-    int effectsRestRouting = -1;                        // the routing the effects' stillness was seen with
+    // The routing and the settings that shape the effects' held output, as
+    // their stillness was seen: any change wakes them.
+    std::array<double, 9> effectsRestSettings {};
     std::array<double, 4> effectsRestInput {};          // the inputs held still
     Stillness effectsWetStillness, clipperInputStillness, clipperOutputStillness;
     int effectsRestWindow() const noexcept;

@@ -59,7 +59,7 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     // The effects and clippers start over: nothing is at rest.
     effectsResting = clippersResting = false;
-    effectsRestRouting = -1;
+    effectsRestSettings.fill (-1.0);
     effectsWetStillness.restart();
     clipperInputStillness.restart();
     clipperOutputStillness.restart();
@@ -296,18 +296,23 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
     // keeps its level.
     if (! fxBypassed)
     {
-        // Whether the inputs held exactly still since the last chunk (with
-        // the same routing); only then may the effects rest.
-        const int routing = delaySplit * 3 + reverbSplit;
+        // Whether the inputs held exactly still since the last chunk, with
+        // the same routing and settings; only then may the effects rest.
+        const std::array<double, 9> settings {
+            static_cast<double> (delaySplit * 3 + reverbSplit), static_cast<double> (reverbMix),
+            delayLines[0].wetGain, delayLines[0].feedback, delayLines[0].crossGain,
+            delayLines[0].delaySamples, delayLines[1].delaySamples,
+            delayLines[0].highPassGain, delayLines[0].dampingCoefficient
+        };
         const auto held = effectsRestInput;
-        bool inputsStill = skipWorkAtRest && routing == effectsRestRouting;
+        bool inputsStill = skipWorkAtRest && settings == effectsRestSettings;
 
         for (int j = 0; j < numSamples && inputsStill; ++j)
             inputsStill = lowerL[j] == held[0] && lowerR[j] == held[1] && upperL[j] == held[2] && upperR[j] == held[3];
 
         const int last = numSamples - 1;
         effectsRestInput = { lowerL[last], lowerR[last], upperL[last], upperR[last] };
-        effectsRestRouting = routing;
+        effectsRestSettings = settings;
 
         // A glide reads across what the ring held before: no rest during one.
         for (auto& line : delayLines)
