@@ -149,3 +149,28 @@ TEST (EffectsRest, ALongTailNeverRestsWhileItRings)
     }
     EXPECT_GT (pair.peak(), 1.0e-4f) << "the repeats should still be loud";
 }
+
+TEST (EffectsRest, ASettingThatShapesTheHeldOutputWakesTheEffects)
+{
+    Pair pair (0.3f, 0.2f);
+    const auto restBy = [&pair] (double seconds)
+    {
+        for (int b = 0; b < blocksFor (seconds) && ! pair.resting->effectsResting; ++b)
+            pair.block();
+        return pair.resting->effectsResting;
+    };
+
+    struct Change { const char* id; float value; };
+    const Change changes[] = { { "DelayMix", 0.8f }, { "DelayCrossover", 1.0f }, { "DelayFeedback", 0.5f },
+                               { "MatrixReverbMix", 0.7f }, { "DelaySplit", 0.0f }, { "MatrixReverbSplit", 2.0f } };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.id);
+        ASSERT_TRUE (restBy (10.0));
+        setHostValue (*pair.resting, change.id, change.value);
+        setHostValue (*pair.running, change.id, change.value);
+        pair.block();
+        EXPECT_FALSE (pair.resting->effectsResting);
+    }
+}
