@@ -135,6 +135,18 @@ void MatrixReverb8x8::setDamping (float damping) noexcept
 
 namespace
 {
+// The modulator's phase, one sample on, kept in 0..1.
+ULKA_REVERB_INLINE void advancePhase (float& phase, float step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    else if (phase < 0.0f)
+        phase += 1.0f;
+    if (! (phase >= 0.0f && phase < 1.0f))
+        phase = 0.0f;
+}
+
 // Eight lanes, one per line: GCC and Clang vector types, which the compiler
 // maps to what the target has (two SSE registers, or one AVX register).
 using Floats = float __attribute__ ((vector_size (32)));
@@ -352,13 +364,7 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
         const float a = modSineTable[static_cast<std::size_t> (i)];
         const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
 
-        modPhase += phaseStep;
-        if (modPhase >= 1.0f)
-            modPhase -= 1.0f;
-        else if (modPhase < 0.0f)
-            modPhase += 1.0f;
-        if (! (modPhase >= 0.0f && modPhase < 1.0f))
-            modPhase = 0.0f;
+        advancePhase (modPhase, phaseStep);
 
         const float modulation = depth * m;
 
@@ -388,13 +394,5 @@ void MatrixReverb::rest (int numSamples, bool stereo, float modFrequency) noexce
     // The modulator steps as process steps it, sample by sample.
     const float phaseStep = modFrequency * modPhasePerHz;
     for (int j = 0; j < numSamples; ++j)
-    {
-        modPhase += phaseStep;
-        if (modPhase >= 1.0f)
-            modPhase -= 1.0f;
-        else if (modPhase < 0.0f)
-            modPhase += 1.0f;
-        if (! (modPhase >= 0.0f && modPhase < 1.0f))
-            modPhase = 0.0f;
-    }
+        advancePhase (modPhase, phaseStep);
 }
