@@ -186,8 +186,16 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     load (x, mixed);
     x = x * g + input;
     store (net.lineInputs, x);
-    for (int k = 0; k < n; ++k)
-        b[start[k] + w[k]] = x[k];
+    {
+        // Through memory: element by element out of a register costs more.
+        alignas (32) int where[n];
+        alignas (32) float what[n];
+        const Ints target = start + w;
+        std::memcpy (where, &target, sizeof (where));
+        std::memcpy (what, &x, sizeof (what));
+        for (int k = 0; k < n; ++k)
+            b[where[k]] = what[k];
+    }
 
     // Even lines lengthen with the modulator, odd lines shorten.
     const Floats base { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
@@ -209,12 +217,19 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     const Ints at = start + (i >= size ? i - size : i);
     store (net.writeIndex, w + 1 >= size ? Ints {} : w + 1);
 
-    Floats early, late;
+    alignas (32) int beforeIndex[n], atIndex[n];
+    alignas (32) float earlyValues[n], lateValues[n];
+    std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
+    std::memcpy (atIndex, &at, sizeof (atIndex));
     for (int k = 0; k < n; ++k)
     {
-        early[k] = b[before[k]];
-        late[k] = b[at[k]];
+        earlyValues[k] = b[beforeIndex[k]];
+        lateValues[k] = b[atIndex[k]];
     }
+
+    Floats early, late;
+    std::memcpy (&early, earlyValues, sizeof (early));
+    std::memcpy (&late, lateValues, sizeof (late));
 
     Floats out = early + (late - early) * fraction;
 
