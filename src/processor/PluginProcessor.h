@@ -573,6 +573,8 @@ public:
     std::array<double, 9> effectsRestSettings {};
     std::array<double, 4> effectsRestInput {};          // the inputs held still
     Stillness effectsWetStillness, clipperInputStillness, clipperOutputStillness;
+    bool highPassAtFixedPoint = false;                  // for highPassHeldInput, giving highPassHeldOutput
+    std::array<double, 2> highPassHeldInput {}, highPassHeldOutput {};
     int effectsRestWindow() const noexcept;
 
 private:

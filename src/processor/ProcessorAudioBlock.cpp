@@ -63,6 +63,7 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     effectsWetStillness.restart();
     clipperInputStillness.restart();
     clipperOutputStillness.restart();
+    highPassAtFixedPoint = false;
 
     // Oscillator increments of vibrato and reference tone.
     vibratoIncrementPerHz = tableLength / newSampleRate;
@@ -416,20 +417,55 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
 
     // Output high-pass, then the soft clippers; a mono bus takes the mean of
     // both channels.
-    for (int j = 0; j < numSamples; ++j)
-    {
-        left[j] = outputHighPass (0, left[j]);
-        right[j] = outputHighPass (1, right[j]);
-    }
+    // A high-pass at an exact fixed point for a constant input gives the same
+    // output for as long as that input stays: then it has nothing to do.
+    bool inputHeld = skipWorkAtRest && highPassAtFixedPoint;
+    for (int j = 0; j < numSamples && inputHeld; ++j)
+        inputHeld = left[j] == highPassHeldInput[0] && right[j] == highPassHeldInput[1];
 
-    if (skipWorkAtRest)
+    if (inputHeld)
     {
         for (int j = 0; j < numSamples; ++j)
-            clipperInputStillness.observe (left[j], right[j], restTolerance);
+        {
+            left[j] = highPassHeldOutput[0];
+            right[j] = highPassHeldOutput[1];
+        }
+
+        // Values already seen still: the clippers' input stays as still.
+        clipperInputStillness.samples += numSamples;
     }
     else
     {
-        clipperInputStillness.restart();
+        const int last = numSamples - 1;
+        highPassHeldInput = { left[last], right[last] };
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = outputHighPass (0, left[j]);
+            right[j] = outputHighPass (1, right[j]);
+        }
+
+        highPassAtFixedPoint = false;
+        if (skipWorkAtRest)
+        {
+            for (int j = 0; j < numSamples; ++j)
+                clipperInputStillness.observe (left[j], right[j], restTolerance);
+
+            // One more step on copies: if it leaves the state as it is, the
+            // state is a fixed point for the last input.
+            const auto low = outputHighPassLow;
+            const auto band = outputHighPassBand;
+            const std::array<double, 2> out { outputHighPass (0, highPassHeldInput[0]), outputHighPass (1, highPassHeldInput[1]) };
+            highPassAtFixedPoint = low == outputHighPassLow && band == outputHighPassBand
+                                && out[0] == left[last] && out[1] == right[last];
+            outputHighPassLow = low;
+            outputHighPassBand = band;
+            highPassHeldOutput = out;
+        }
+        else
+        {
+            clipperInputStillness.restart();
+        }
     }
 
     // Resting needs the input still over the whole window, this chunk
