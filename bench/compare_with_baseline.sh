@@ -89,6 +89,7 @@ figures=(
     "idle, fx on, block 512|idle 512 1 6|rt"
     "idle, fx off, block 512|idle 512 0 6|rt"
     "worst block 64, fx on (ms cpu)|rt 64 1 6|worst_cpu_ms"
+    "  same, blocks not preempted|rt 64 1 6|worst_unpreempted_cpu_ms"
     "memory|memory 4|"
 )
 
@@ -137,7 +138,8 @@ for entry in "${figures[@]}"; do
         row "RT factor, $name" "$(median "$results/$tag.old" rt)" "$(median "$results/$tag.new" rt)" +
     else
         row "$name" "$(median "$results/$tag.old" "$key")" "$(median "$results/$tag.new" "$key")" -
-        row "  as a fraction of the 1.33 ms budget" "$(median "$results/$tag.old" worst_budget_fraction)" "$(median "$results/$tag.new" worst_budget_fraction)" -
+        fraction="${key/cpu_ms/budget_fraction}"
+        row "  as a fraction of the 1.33 ms budget" "$(median "$results/$tag.old" "$fraction")" "$(median "$results/$tag.new" "$fraction")" -
     fi
 done
 printf '\nRT factor: audio seconds per CPU second of the rendering thread; ratio > 1 is better.\n'

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct Timing
     double cpuSeconds = 0.0;
     double worstBlockCpuMs = 0.0;
     double worstBlockWallMs = 0.0;
+    double worstUnpreemptedCpuMs = 0.0;   // over blocks the thread ran through without being switched out
     double samples = 0.0;
 };
 
@@ -65,12 +67,17 @@ Timing render (UlkaAudioProcessor& p, int blockSize, double seconds, const juce:
 
     for (int b = 0; b < blocks; ++b)
     {
+        rusage r0 {}, r1 {};
+        getrusage (RUSAGE_THREAD, &r0);
         const double c0 = threadSeconds();
         const auto w0 = Clock::now();
         p.processBlock (buffer, midi);
         const auto w1 = Clock::now();
         const double c1 = threadSeconds();
+        getrusage (RUSAGE_THREAD, &r1);
         midi.clear();
+        if (r1.ru_nivcsw == r0.ru_nivcsw)
+            t.worstUnpreemptedCpuMs = std::max (t.worstUnpreemptedCpuMs, 1000.0 * (c1 - c0));
         t.worstBlockCpuMs = std::max (t.worstBlockCpuMs, 1000.0 * (c1 - c0));
         t.worstBlockWallMs = std::max (t.worstBlockWallMs, std::chrono::duration<double, std::milli> (w1 - w0).count());
     }
@@ -88,6 +95,8 @@ void printTiming (const Timing& t, int blockSize)
     std::printf ("worst_cpu_ms %.4f\n", t.worstBlockCpuMs);
     std::printf ("worst_wall_ms %.4f\n", t.worstBlockWallMs);
     std::printf ("worst_budget_fraction %.4f\n", t.worstBlockCpuMs / budgetMs);
+    std::printf ("worst_unpreempted_cpu_ms %.4f\n", t.worstUnpreemptedCpuMs);
+    std::printf ("worst_unpreempted_budget_fraction %.4f\n", t.worstUnpreemptedCpuMs / budgetMs);
 }
 
 int usage()
@@ -117,6 +126,7 @@ int main (int argc, char** argv)
             auto held = render (*p, block, seconds);
             held.worstBlockCpuMs = std::max (held.worstBlockCpuMs, attack.worstBlockCpuMs);
             held.worstBlockWallMs = std::max (held.worstBlockWallMs, attack.worstBlockWallMs);
+            held.worstUnpreemptedCpuMs = std::max (held.worstUnpreemptedCpuMs, attack.worstUnpreemptedCpuMs);
             printTiming (held, block);
         }
         else

@@ -554,6 +554,35 @@ public:
     std::array<double, renderChunk> runPinkBefore {}, runWhiteBefore {};
     VoiceSegmentInputs segmentInputs;
 
+    // Work skipped at rest (ProcessorAudioBlock.cpp). The effects rest once
+    // their inputs have held exactly still and their wet output has stayed
+    // within restTolerance of one value for longer than anything they hold
+    // takes to come out; the clippers rest once their input and output have
+    // stayed that still for restClipperWindow samples. At rest the held
+    // output stands in for the work; the first moving input wakes them with
+    // their state as it was. skipWorkAtRest false runs everything.
+    struct Stillness
+    {
+        std::array<double, 2> reference {};
+        int samples = 0;    // samples within the tolerance of reference
+
+        void observe (double a, double b, double tolerance) noexcept;
+        void restart() noexcept { samples = 0; }
+    };
+
+    static constexpr double restTolerance = 1.0e-9;
+    static constexpr int restClipperWindow = 2 * renderChunk;
+    bool skipWorkAtRest = true;
+    bool effectsResting = false, clippersResting = false;
+    // The routing and the settings that shape the effects' held output, as
+    // their stillness was seen: any change wakes them.
+    std::array<double, 9> effectsRestSettings {};
+    std::array<double, 4> effectsRestInput {};          // the inputs held still
+    Stillness effectsWetStillness, clipperInputStillness, clipperOutputStillness;
+    bool highPassAtFixedPoint = false;                  // for highPassHeldInput, giving highPassHeldOutput
+    std::array<double, 2> highPassHeldInput {}, highPassHeldOutput {};
+    int effectsRestWindow() const noexcept;
+
 private:
     // The user-settings file's "user" tree, or null when the file holds none.
     static std::shared_ptr<juce::ValueTree> readStoredUserSettings();
@@ -636,6 +665,9 @@ private:
 
     // The output high-pass of one channel (0 left, 1 right).
     double outputHighPass (int channel, double input) noexcept;
+    // The second pass of a chunk: effects, output high-pass and clippers,
+    // from the chunk's group sums into the output (outRight null: mono).
+    void renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept;
 
     // Sequencer hooks of the audio block (ProcessorSequencerClock.cpp).
     // blockStart follows the host transport and decides whether the clock

@@ -4,6 +4,7 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -55,6 +56,14 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     for (auto& clipper : outputClippers)
         clipper.reset();
+
+    // The effects and clippers start over: nothing is at rest.
+    effectsResting = clippersResting = false;
+    effectsRestSettings.fill (-1.0);
+    effectsWetStillness.restart();
+    clipperInputStillness.restart();
+    clipperOutputStillness.restart();
+    highPassAtFixedPoint = false;
 
     // Oscillator increments of vibrato and reference tone.
     vibratoIncrementPerHz = tableLength / newSampleRate;
@@ -260,80 +269,274 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             chunkUpperRight[k] = chunkUpperRight[k] * upperLevel * gain;
         }
 
-        for (int j = 0; j < chunkLength; ++j)
+        renderEffectsAndOutput (chunkLength, outLeft + chunkStart, outRight != nullptr ? outRight + chunkStart : nullptr);
+    }
+}
+
+void UlkaAudioProcessor::Stillness::observe (double a, double b, double tolerance) noexcept
+{
+    if (std::abs (a - reference[0]) > tolerance || std::abs (b - reference[1]) > tolerance)
+    {
+        reference = { a, b };
+        samples = 0;
+    }
+    else
+    {
+        ++samples;
+    }
+}
+
+int UlkaAudioProcessor::effectsRestWindow() const noexcept
+{
+    // The farthest back a delay line reads: its read point, plus the
+    // modulation's swing (at most half the delay), plus the interpolator.
+    double delayReach = 0.0;
+    for (std::size_t k = 0; k < delayLines.size(); ++k)
+    {
+        if (! (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit)))
+            continue;
+
+        const auto& line = delayLines[k];
+        double distance = static_cast<double> (line.writeIndex) - line.readPosition;
+        while (distance < 0.0)
+            distance += line.ringLength;
+        delayReach = std::max (delayReach, distance + 0.5 * line.delaySamples + 4.0);
+    }
+
+    // The reverb: its pre-delay, then three passes of its longest line (one
+    // for what line 0 holds, two for what the other lines hand it through
+    // the feedback mix).
+    const double rate = SimpleObject::sampleRate;
+    const double preDelay = std::clamp (static_cast<double> (reverbPreDelay), 0.0, 1.0) * rate;
+    const double longestLine = (0.031 * (1.0 + 9.0 * std::clamp (static_cast<double> (reverbSize), 0.0, 1.0)) + 0.002) * rate;
+
+    return static_cast<int> (delayReach + preDelay + 3.0 * longestLine) + 2 * renderChunk;
+}
+
+void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept
+{
+    double* const lowerL = chunkLowerLeft.data();
+    double* const lowerR = chunkLowerRight.data();
+    double* const upperL = chunkUpperLeft.data();
+    double* const upperR = chunkUpperRight.data();
+    const double* const tone = chunkTone.data();
+    double* const left = chunkLowerLeft.data();    // the mix replaces the lower group's sums
+    double* const right = chunkLowerRight.data();
+
+    // Delay, then reverb, each on its groups; both are sends, the dry signal
+    // keeps its level.
+    if (! fxBypassed)
+    {
+        // Whether the inputs held exactly still since the last chunk, with
+        // the same routing and settings; only then may the effects rest.
+        const std::array<double, 9> settings {
+            static_cast<double> (delaySplit * 3 + reverbSplit), static_cast<double> (reverbMix),
+            delayLines[0].wetGain, delayLines[0].feedback, delayLines[0].crossGain,
+            delayLines[0].delaySamples, delayLines[1].delaySamples,
+            delayLines[0].highPassGain, delayLines[0].dampingCoefficient
+        };
+        const auto held = effectsRestInput;
+        bool inputsStill = skipWorkAtRest && settings == effectsRestSettings;
+
+        for (int j = 0; j < numSamples && inputsStill; ++j)
+            inputsStill = lowerL[j] == held[0] && lowerR[j] == held[1] && upperL[j] == held[2] && upperR[j] == held[3];
+
+        const int last = numSamples - 1;
+        effectsRestInput = { lowerL[last], lowerR[last], upperL[last], upperR[last] };
+        effectsRestSettings = settings;
+
+        // A glide reads across what the ring held before: no rest during one.
+        for (auto& line : delayLines)
+            inputsStill = inputsStill && ! line.isGliding();
+
+        if (! inputsStill)
         {
-            const auto k = static_cast<std::size_t> (j);
-            double lowerL = chunkLowerLeft[k], lowerR = chunkLowerRight[k];
-            double upperL = chunkUpperLeft[k], upperR = chunkUpperRight[k];
-            const double tone = chunkTone[k];
-            const int i = chunkStart + j;
+            effectsResting = false;
+            effectsWetStillness.restart();
+        }
 
-            // Delay, then reverb, each on its groups; both are sends, the dry
-            // signal keeps its level.
-            double left = 0.0, right = 0.0;
-
-            if (! fxBypassed)
+        if (effectsResting)
+        {
+            // The effects move on without their reads, whose results are
+            // known: the held wet output stands in for them.
+            if (routesLower (delaySplit))
             {
-                if (routesLower (delaySplit))
-                {
-                    double inL = lowerL, inR = lowerR;
-                    delayLines[0].render (&inL, &lowerL);
-                    delayLines[1].render (&inR, &lowerR);
-                }
-
-                if (routesUpper (delaySplit))
-                {
-                    double inL = upperL, inR = upperR;
-                    delayLines[2].render (&inL, &upperL);
-                    delayLines[3].render (&inR, &upperR);
-                }
-
-                const float lowerLf = static_cast<float> (lowerL), lowerRf = static_cast<float> (lowerR);
-                const float upperLf = static_cast<float> (upperL), upperRf = static_cast<float> (upperR);
-
-                float lowerWetL = 0.0f, lowerWetR = 0.0f, upperWetL = 0.0f, upperWetR = 0.0f;
-
-                if (routesLower (reverbSplit))
-                    reverbs[0].processBlock (&lowerLf, &lowerRf, reverbPreDelay, reverbSize, reverbDecay,
-                                             reverbModFrequency, reverbModDepth, reverbDamping, 0,
-                                             &lowerWetL, &lowerWetR, 0);
-
-                if (routesUpper (reverbSplit))
-                    reverbs[1].processBlock (&upperLf, &upperRf, reverbPreDelay, reverbSize, reverbDecay,
-                                             reverbModFrequency, reverbModDepth, reverbDamping, 0,
-                                             &upperWetL, &upperWetR, 0);
-
-                const double mix = static_cast<double> (reverbMix);
-                left = tone + static_cast<double> (lowerLf) + mix * static_cast<double> (lowerWetL)
-                     + static_cast<double> (upperLf) + mix * static_cast<double> (upperWetL);
-                right = tone + static_cast<double> (lowerRf) + mix * static_cast<double> (lowerWetR)
-                      + static_cast<double> (upperRf) + mix * static_cast<double> (upperWetR);
-            }
-            else
-            {
-                left = tone + lowerL + upperL;
-                right = tone + lowerR + upperR;
+                delayLines[0].rest (numSamples);
+                delayLines[1].rest (numSamples);
             }
 
-            // Output high-pass, then the soft clippers.
-            left = outputHighPass (0, left);
-            right = outputHighPass (1, right);
-            outputClippers[0].render (&left);
-            outputClippers[1].render (&right);
-
-            // A mono bus takes the mean of both channels.
-            const double level = static_cast<double> (outputLevel);
-
-            if (outRight != nullptr)
+            if (routesUpper (delaySplit))
             {
-                outLeft[i] = static_cast<float> (left * level);
-                outRight[i] = static_cast<float> (right * level);
+                delayLines[2].rest (numSamples);
+                delayLines[3].rest (numSamples);
             }
-            else
+
+            if (routesLower (reverbSplit))
+                reverbs[0].rest (numSamples, true, reverbModFrequency);
+
+            if (routesUpper (reverbSplit))
+                reverbs[1].rest (numSamples, true, reverbModFrequency);
+
+            const auto wet = effectsWetStillness.reference;
+            for (int j = 0; j < numSamples; ++j)
             {
-                outLeft[i] = static_cast<float> ((left + right) * 0.5 * level);
+                left[j] = tone[j] + lowerL[j] + upperL[j] + wet[0];
+                right[j] = tone[j] + lowerR[j] + upperR[j] + wet[1];
             }
         }
+        else
+        {
+            if (routesLower (delaySplit))
+                InterpDelay::renderPair (delayLines[0], delayLines[1], lowerL, lowerR, numSamples);
+
+            if (routesUpper (delaySplit))
+                InterpDelay::renderPair (delayLines[2], delayLines[3], upperL, upperR, numSamples);
+
+            // The reverbs run in single precision, from the delays' outputs.
+            std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
+            std::array<float, renderChunk> lowerWetL {}, lowerWetR {}, upperWetL {}, upperWetR {};
+
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                lowerLf[k] = static_cast<float> (lowerL[j]);
+                lowerRf[k] = static_cast<float> (lowerR[j]);
+                upperLf[k] = static_cast<float> (upperL[j]);
+                upperRf[k] = static_cast<float> (upperR[j]);
+            }
+
+            if (routesLower (reverbSplit))
+                reverbs[0].process (lowerLf.data(), lowerRf.data(), lowerWetL.data(), lowerWetR.data(), numSamples,
+                                    reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
+
+            if (routesUpper (reverbSplit))
+                reverbs[1].process (upperLf.data(), upperRf.data(), upperWetL.data(), upperWetR.data(), numSamples,
+                                    reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
+
+            const double mix = static_cast<double> (reverbMix);
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                left[j] = tone[j] + static_cast<double> (lowerLf[k]) + mix * static_cast<double> (lowerWetL[k])
+                        + static_cast<double> (upperLf[k]) + mix * static_cast<double> (upperWetL[k]);
+                right[j] = tone[j] + static_cast<double> (lowerRf[k]) + mix * static_cast<double> (lowerWetR[k])
+                         + static_cast<double> (upperRf[k]) + mix * static_cast<double> (upperWetR[k]);
+            }
+
+            if (inputsStill)
+            {
+                // With still inputs, what the effects add over the dry sum
+                // is their tail: once it has held still for longer than
+                // they reach back, nothing more can come out of them.
+                for (int j = 0; j < numSamples; ++j)
+                    effectsWetStillness.observe (left[j] - (tone[j] + held[0] + held[2]),
+                                                 right[j] - (tone[j] + held[1] + held[3]), restTolerance);
+
+                effectsResting = effectsWetStillness.samples >= effectsRestWindow();
+            }
+        }
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = tone[j] + lowerL[j] + upperL[j];
+            right[j] = tone[j] + lowerR[j] + upperR[j];
+        }
+    }
+
+    // Output high-pass, then the soft clippers; a mono bus takes the mean of
+    // both channels.
+    // A high-pass at an exact fixed point for a constant input gives the same
+    // output for as long as that input stays: then it has nothing to do.
+    bool inputHeld = skipWorkAtRest && highPassAtFixedPoint;
+    for (int j = 0; j < numSamples && inputHeld; ++j)
+        inputHeld = left[j] == highPassHeldInput[0] && right[j] == highPassHeldInput[1];
+
+    if (inputHeld)
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = highPassHeldOutput[0];
+            right[j] = highPassHeldOutput[1];
+        }
+
+        // Values already seen still: the clippers' input stays as still.
+        clipperInputStillness.samples += numSamples;
+    }
+    else
+    {
+        const int last = numSamples - 1;
+        highPassHeldInput = { left[last], right[last] };
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = outputHighPass (0, left[j]);
+            right[j] = outputHighPass (1, right[j]);
+        }
+
+        highPassAtFixedPoint = false;
+        if (skipWorkAtRest)
+        {
+            for (int j = 0; j < numSamples; ++j)
+                clipperInputStillness.observe (left[j], right[j], restTolerance);
+
+            // One more step on copies: if it leaves the state as it is, the
+            // state is a fixed point for the last input.
+            const auto low = outputHighPassLow;
+            const auto band = outputHighPassBand;
+            const std::array<double, 2> out { outputHighPass (0, highPassHeldInput[0]), outputHighPass (1, highPassHeldInput[1]) };
+            highPassAtFixedPoint = low == outputHighPassLow && band == outputHighPassBand
+                                && out[0] == left[last] && out[1] == right[last];
+            outputHighPassLow = low;
+            outputHighPassBand = band;
+            highPassHeldOutput = out;
+        }
+        else
+        {
+            clipperInputStillness.restart();
+        }
+    }
+
+    // Resting needs the input still over the whole window, this chunk
+    // included.
+    if (clipperInputStillness.samples < restClipperWindow)
+        clippersResting = false;
+
+    if (clippersResting)
+    {
+        const auto held = clipperOutputStillness.reference;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = held[0];
+            right[j] = held[1];
+        }
+    }
+    else
+    {
+        SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
+
+        for (int j = 0; j < numSamples; ++j)
+            clipperOutputStillness.observe (left[j], right[j], restTolerance);
+
+        clippersResting = clipperInputStillness.samples >= restClipperWindow
+                       && clipperOutputStillness.samples >= restClipperWindow;
+    }
+
+    const double level = static_cast<double> (outputLevel);
+
+    if (outRight != nullptr)
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            outLeft[j] = static_cast<float> (left[j] * level);
+            outRight[j] = static_cast<float> (right[j] * level);
+        }
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            outLeft[j] = static_cast<float> ((left[j] + right[j]) * 0.5 * level);
     }
 }
 

@@ -134,6 +134,7 @@ private:
             jassertfalse;
     }
 
+public:
     // Refills the drift-noise rings from a fixed seed, as construction does
     // from a clock-based one.
     static void seedDriftNoise (UlkaAudioProcessor& p)

@@ -115,7 +115,61 @@ void InterpDelay::retarget (int target) noexcept
     glideCounter = 0.0f;
 }
 
+double InterpDelay::swingTarget() const noexcept
+{
+    const double peakSpeed = (modRate * (1.0 / 70.0) + modOffset) * modDepth;
+    const double limit = delaySamples * 0.5;
+    const double wanted = modIncrement > 0.0 ? peakSpeed * swingPerSpeed / modIncrement : 0.0;
+    return std::clamp (wanted, -limit, limit);
+}
+
 void InterpDelay::render (double* in, double* out) noexcept
+{
+    *out += step (*in, swingTarget());
+}
+
+void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
+                              int numSamples) noexcept
+{
+    // Settings do not change within the block: the swing targets hold.
+    const double firstTarget = first.swingTarget();
+    const double secondTarget = second.swingTarget();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        firstSamples[j] += first.step (firstSamples[j], firstTarget);
+        secondSamples[j] += second.step (secondSamples[j], secondTarget);
+    }
+}
+
+void InterpDelay::rest (int numSamples) noexcept
+{
+    const double held = ring[static_cast<std::size_t> ((writeIndex - 1) & ringLengthMask)];
+    const double target = swingTarget();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (readPosition >= ringLength)
+            readPosition -= ringLength;
+        if (writeIndex > ringLengthMask)
+            writeIndex -= ringLength;
+
+        if (modulationOn)
+        {
+            if (! (modPhase >= 0.0 && modPhase < modTableSize))
+                modPhase = wrapPhase (modPhase);
+
+            modSwing += (target - modSwing) * modSwingSmoothing;
+            modPhase += modIncrement;
+        }
+
+        readPosition += speed;
+        ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = held;
+        ++writeIndex;
+    }
+}
+
+inline double InterpDelay::step (double input, double swingTarget) noexcept
 {
     if (readPosition >= ringLength)
         readPosition -= ringLength;
@@ -129,10 +183,7 @@ void InterpDelay::render (double* in, double* out) noexcept
         if (! (modPhase >= 0.0 && modPhase < modTableSize))
             modPhase = wrapPhase (modPhase);
 
-        const double peakSpeed = (modRate * (1.0 / 70.0) + modOffset) * modDepth;
-        const double limit = delaySamples * 0.5;
-        const double wanted = modIncrement > 0.0 ? peakSpeed * swingPerSpeed / modIncrement : 0.0;
-        modSwing += (std::clamp (wanted, -limit, limit) - modSwing) * modSwingSmoothing;
+        modSwing += (swingTarget - modSwing) * modSwingSmoothing;
 
         const int p = static_cast<int> (modPhase);
         const double a = modTable[static_cast<std::size_t> (p)];
@@ -189,7 +240,7 @@ void InterpDelay::render (double* in, double* out) noexcept
         }
     }
 
-    double x = *in - lastOutput * feedback - *crossSource * crossGain;
+    double x = input - lastOutput * feedback - *crossSource * crossGain;
 
     filterState = x * dampingComplement + filterState * dampingCoefficient;
     x = filterState;
@@ -205,5 +256,5 @@ void InterpDelay::render (double* in, double* out) noexcept
     ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = x;
     ++writeIndex;
 
-    *out += lastOutput * wetGain;
+    return lastOutput * wetGain;
 }

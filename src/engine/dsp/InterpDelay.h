@@ -42,6 +42,12 @@ public:
     // to *out.
     void render (double* in, double* out) noexcept;
 
+    // A cross-feeding pair for numSamples samples, in place: each sample is
+    // replaced by itself plus the line's wet output, as render does with the
+    // two lines called in turn on every sample.
+    static void renderPair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
+                            int numSamples) noexcept;
+
     double sampleRate = 0.0;
     float dampingMin = 0.0f, dampingMax = 1.0f;
 
@@ -97,8 +103,23 @@ public:
     InterpDelay (const InterpDelay&) = delete;
     InterpDelay& operator= (const InterpDelay&) = delete;
 
+    // For a line whose ring holds one value throughout (its input and its
+    // output have held still for longer than it reaches back, outside a
+    // glide): numSamples samples of render without the reads, whose result
+    // is known. The ring goes on taking the value it holds, the read point
+    // and the modulation advance exactly as render would move them.
+    void rest (int numSamples) noexcept;
+
+    bool isGliding() const noexcept { return speed != 1.0; }
+
 private:
     void retarget (int target) noexcept;
+
+    // The swing the modulation approaches for the current settings.
+    double swingTarget() const noexcept;
+
+    // One sample: the wet output to add to the dry signal.
+    double step (double input, double swingTarget) noexcept;
 
     // Surplus still to cover by the running glide, in samples (current delay
     // minus target). The glide runs at a fixed speed and lands exactly on the

@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <new>
+
+// The block loop is built twice on x86-64 Linux with GCC, for AVX2 and for
+// any x86-64, and the loader picks the variant the processor can run. The
+// AVX2 variant runs the eight lines in one register; it brings no fused
+// multiply-add, so both variants give the same results to the bit.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_REVERB_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_REVERB_CLONES
+#endif
+#define ULKA_REVERB_INLINE inline __attribute__ ((always_inline))
 
 namespace
 {
@@ -29,7 +41,7 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
 // column j is -1 when k and j share an odd number of set bits), as a fast
 // Walsh-Hadamard transform: 24 additions instead of 64 multiply-adds, the same
 // sums up to the order in which float roundings fall.
-void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
+inline __attribute__ ((always_inline)) void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
 {
     // Written out: the compiler keeps all eight values in registers.
     const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
@@ -67,28 +79,26 @@ void updateCoefficient (MatrixReverb8x8::OnePole& filter, float cutoff)
 }
 
 //==============================================================================
-void SimpleDelay::setSampleRate (float rate)
-{
-    sampleRate = rate;
-    maxDelaySamples = static_cast<int> (maxDelaySeconds * rate);
-    bufferSize = maxDelaySamples + 2;
-    buffer = zeroedBuffer (bufferSize);
-    writeIndex = 0;
-    lastOutput = 0.0f;
-}
-
-//==============================================================================
 void MatrixReverb8x8::setSampleRate (float rate)
 {
     // Each line holds the longest delay it is ever asked for: ten times its
     // base length at the largest size, plus the modulator's and the channel
     // offset's swing (1.5 ms together), plus a margin. Longer requests, which
     // the parameter ranges never make, are limited to that.
-    for (std::size_t k = 0; k < lines.size(); ++k)
+    int total = 0;
+    for (std::size_t k = 0; k < numLines; ++k)
     {
-        lines[k].maxDelaySeconds = baseLineSeconds[k] * maxLengthFactor + 0.005f;
-        lines[k].setSampleRate (rate);
+        const float seconds = baseLineSeconds[k] * maxLengthFactor + 0.005f;
+        const int longest = static_cast<int> (seconds * rate);
+        lineStart[k] = total;
+        lineSize[k] = longest + 2;
+        longestDelay[k] = static_cast<float> (longest);
+        writeIndex[k] = 0;
+        total += lineSize[k];
     }
+
+    sampleRate = rate;
+    buffer = zeroedBuffer (total);
 
     // The coefficients belong to the old rate: forget their cutoffs so that
     // the next sample remakes them, or the damping would sit at cutoffs
@@ -103,12 +113,13 @@ void MatrixReverb8x8::setSampleRate (float rate)
     sizeScale = 1.0f;
 
     feedback.fill (0.0f);
+    lineInputs.fill (0.0f);
+    lineOutputs.fill (0.0f);
     highCut.state = 0.0f;
     lowCut.state = 0.0f;
 }
 
-void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, float* modulation,
-                                    float damping, float offset, int, float* out, int) noexcept
+void MatrixReverb8x8::setDamping (float damping) noexcept
 {
     float c = damping;
     if (! (c > -1.0f))
@@ -118,104 +129,176 @@ void MatrixReverb8x8::processBlock (const float* in, float size, float* gain, fl
 
     const float lowCutoff = std::max (0.0f, c);
     const float highCutoff = std::min (1.0f, c + 1.0f);
-    const float fLo = 1980.0f * lowCutoff * lowCutoff + 20.0f;
-    const float fHi = 19980.0f * highCutoff * highCutoff + 20.0f;
+    updateCoefficient (lowCut, 1980.0f * lowCutoff * lowCutoff + 20.0f);
+    updateCoefficient (highCut, 19980.0f * highCutoff * highCutoff + 20.0f);
+}
 
-    const float lengthFactor = 1.0f + 9.0f * size * sizeScale;
-    const float g0 = offset + *modulation;
-    const float g = *gain;
-    const float input = *in;
+namespace
+{
+// The modulator's phase, one sample on, kept in 0..1.
+ULKA_REVERB_INLINE void advancePhase (float& phase, float step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    else if (phase < 0.0f)
+        phase += 1.0f;
+    if (! (phase >= 0.0f && phase < 1.0f))
+        phase = 0.0f;
+}
 
-    auto mixed = feedback;
+// Eight lanes, one per line: GCC and Clang vector types, which the compiler
+// maps to what the target has (two SSE registers, or one AVX register).
+using Floats = float __attribute__ ((vector_size (32)));
+using Ints = int __attribute__ ((vector_size (32)));
+
+template <typename Vector, typename Array>
+ULKA_REVERB_INLINE void load (Vector& v, const Array& a) noexcept
+{
+    static_assert (sizeof (Vector) == sizeof (Array));
+    std::memcpy (&v, a.data(), sizeof (v));
+}
+
+template <typename Array, typename Vector>
+ULKA_REVERB_INLINE void store (Array& a, const Vector& v) noexcept
+{
+    static_assert (sizeof (Vector) == sizeof (Array));
+    std::memcpy (a.data(), &v, sizeof (v));
+}
+
+// The body of MatrixReverb8x8::step, inlined into each instruction-set
+// variant of the block loop. The eight lines run across the lanes; each
+// lane's operations are those of a single line read on its own.
+ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g, float lengthFactor, float offset) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    auto mixed = net.feedback;
     hadamardTransform (mixed);
 
-    const bool allBuffers = std::all_of (lines.begin(), lines.end(), [] (const SimpleDelay& l) { return l.buffer != nullptr; });
+    float* const b = net.buffer.get();
+    Ints start, size, w;
+    load (start, net.lineStart);
+    load (size, net.lineSize);
+    load (w, net.writeIndex);
 
-    if (allBuffers)
+    // The writes first: a line read at no delay reads this very sample.
+    Floats x;
+    load (x, mixed);
+    x = x * g + input;
+    store (net.lineInputs, x);
     {
-        // The eight lines' processFrame, split so that the
-        // arithmetic runs across the lines at once: first every write, then
-        // the read positions of all lines, then the reads, then the
-        // interpolation. The same float operations in the same order per
-        // line, so the output is the same to the bit.
-        std::array<float, numLines> d {}, fraction {}, before {}, at {};
-        std::array<int, numLines> index {};
-
-        for (std::size_t k = 0; k < numLines; ++k)
-        {
-            auto& line = lines[k];
-            lineInputs[k] = mixed[k] * g + input;
-            line.buffer[static_cast<std::size_t> (line.writeIndex)] = lineInputs[k];
-        }
-
-        for (std::size_t k = 0; k < numLines; ++k)
-        {
-            // Even lines lengthen with the modulator, odd lines shorten.
-            const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
-            float dk = seconds * lines[k].sampleRate;
-            const auto longest = static_cast<float> (lines[k].maxDelaySamples);
-            if (! (dk > 0.0f))
-                dk = 0.0f;    // NaN as well
-            else if (dk > longest)
-                dk = longest;
-            d[k] = dk;
-        }
-
-        for (std::size_t k = 0; k < numLines; ++k)
-        {
-            float rk = static_cast<float> (lines[k].writeIndex) - d[k];
-            if (rk < 0.0f)
-                rk += static_cast<float> (lines[k].bufferSize);
-            index[k] = static_cast<int> (rk);
-            fraction[k] = rk - static_cast<float> (index[k]);
-        }
-
-        for (std::size_t k = 0; k < numLines; ++k)
-        {
-            const auto& line = lines[k];
-            const float* b = line.buffer.get();
-            int i = index[k];
-            before[k] = b[i == 0 ? line.bufferSize - 1 : i - 1];
-            if (i >= line.bufferSize)
-                i -= line.bufferSize;
-            at[k] = b[i];
-        }
-
-        for (std::size_t k = 0; k < numLines; ++k)
-            lineOutputs[k] = before[k] + (at[k] - before[k]) * fraction[k];
-
-        for (auto& line : lines)
-        {
-            if (++line.writeIndex >= line.bufferSize)
-                line.writeIndex = 0;
-        }
-
-        for (std::size_t k = 0; k < numLines; ++k)
-            lines[k].lastOutput = lineOutputs[k];
+        // Through memory: element by element out of a register costs more.
+        alignas (32) int where[n];
+        alignas (32) float what[n];
+        const Ints target = start + w;
+        std::memcpy (where, &target, sizeof (where));
+        std::memcpy (what, &x, sizeof (what));
+        for (int k = 0; k < n; ++k)
+            b[where[k]] = what[k];
     }
-    else
+
+    // Even lines lengthen with the modulator, odd lines shorten.
+    const Floats base { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
+                        baseLineSeconds[4], baseLineSeconds[5], baseLineSeconds[6], baseLineSeconds[7] };
+    const Floats swing { offset, -offset, offset, -offset, offset, -offset, offset, -offset };
+    const Floats zero {};
+    Floats longest;
+    load (longest, net.longestDelay);
+
+    Floats d = (base * lengthFactor + swing) * net.sampleRate;
+    d = d > zero ? d : zero;    // NaN as well
+    d = d > longest ? longest : d;
+
+    Floats r = __builtin_convertvector (w, Floats) - d;
+    r = r < zero ? r + __builtin_convertvector (size, Floats) : r;
+    const Ints i = __builtin_convertvector (r, Ints);
+    const Floats fraction = r - __builtin_convertvector (i, Floats);
+    const Ints before = start + (i == 0 ? size - 1 : i - 1);
+    const Ints at = start + (i >= size ? i - size : i);
+    store (net.writeIndex, w + 1 >= size ? Ints {} : w + 1);
+
+    alignas (32) int beforeIndex[n], atIndex[n];
+    alignas (32) float earlyValues[n], lateValues[n];
+    std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
+    std::memcpy (atIndex, &at, sizeof (atIndex));
+    for (int k = 0; k < n; ++k)
     {
-        for (std::size_t k = 0; k < numLines; ++k)
-        {
-            lineInputs[k] = mixed[k] * g + input;
-            const float seconds = baseLineSeconds[k] * lengthFactor + ((k & 1) == 0 ? g0 : -g0);
-            lineOutputs[k] = lines[k].processFrame (lineInputs[k], seconds, 0.0f, 1);
-        }
+        earlyValues[k] = b[beforeIndex[k]];
+        lateValues[k] = b[atIndex[k]];
     }
+
+    Floats early, late;
+    std::memcpy (&early, earlyValues, sizeof (early));
+    std::memcpy (&late, lateValues, sizeof (late));
+
+    Floats out = early + (late - early) * fraction;
 
     // Line 0, the network's output, passes the damping stage.
-    const float o = lineOutputs[0];
-    updateCoefficient (lowCut, fLo);
-    lowCut.state += (o - lowCut.state) * lowCut.coefficient;
-    updateCoefficient (highCut, fHi);
-    highCut.state += ((o - lowCut.state) - highCut.state) * highCut.coefficient;
-    lineOutputs[0] = highCut.state;
+    const float o = out[0];
+    net.lowCut.state += (o - net.lowCut.state) * net.lowCut.coefficient;
+    net.highCut.state += ((o - net.lowCut.state) - net.highCut.state) * net.highCut.coefficient;
+    out[0] = net.highCut.state;
 
-    feedback = lineOutputs;
-    *out = 0.35f * lineOutputs[0];
+    store (net.feedback, out);
+    return out[0];
+}
+}
+
+float MatrixReverb8x8::step (float input, float gain, float lengthFactor, float offset) noexcept
+{
+    if (buffer == nullptr)
+        return 0.0f;
+
+    const float out = stepNetwork (*this, input, gain, lengthFactor, offset);
+    lineOutputs = feedback;
+    return out;
+}
+
+void MatrixReverb8x8::rest (int numSamples) noexcept
+{
+    if (buffer == nullptr)
+        return;
+
+    float* const b = buffer.get();
+    for (std::size_t k = 0; k < numLines; ++k)
+    {
+        float* const line = b + lineStart[k];
+        const int size = lineSize[k];
+        int w = writeIndex[k];
+
+        // At most a few wraps: lines are longer than a block, or nearly.
+        for (int left = numSamples; left > 0;)
+        {
+            const int run = std::min (left, size - w);
+            std::fill (line + w, line + w + run, lineInputs[k]);
+            left -= run;
+            w += run;
+            if (w >= size)
+                w = 0;
+        }
+        writeIndex[k] = w;
+    }
 }
 
 //==============================================================================
+void PreDelay::rest (int numSamples) noexcept
+{
+    if (buffer == nullptr)
+        return;
+
+    float* const b = buffer.get();
+    const float held = b[writeIndex == 0 ? bufferSize - 1 : writeIndex - 1];
+    for (int left = numSamples; left > 0;)
+    {
+        const int run = std::min (left, bufferSize - writeIndex);
+        std::fill (b + writeIndex, b + writeIndex + run, held);
+        left -= run;
+        writeIndex += run;
+        if (writeIndex >= bufferSize)
+            writeIndex = 0;
+    }
+}
+
 void PreDelay::setSampleRate (float rate)
 {
     sampleRate = rate;
@@ -225,28 +308,14 @@ void PreDelay::setSampleRate (float rate)
     writeIndex = 0;
 }
 
-void PreDelay::process (const float* in, float seconds, float* out) noexcept
+void PreDelay::setDelay (float seconds) noexcept
 {
-    if (buffer == nullptr)
-        return;
-
     float samples = seconds * sampleRate;
     if (! (samples > 0.0f))
         samples = 0.0f;    // NaN as well
     else if (samples > static_cast<float> (maxDelaySamples))
         samples = static_cast<float> (maxDelaySamples);
     delaySamples = static_cast<int> (samples);
-
-    float* b = buffer.get();
-    b[writeIndex] = *in;
-
-    int readIndex = writeIndex - delaySamples;
-    if (readIndex < 0)
-        readIndex += bufferSize;
-    *out = b[readIndex];
-
-    if (++writeIndex >= bufferSize)
-        writeIndex = 0;
 }
 
 //==============================================================================
@@ -274,39 +343,71 @@ void MatrixReverb::setSampleRate (float sampleRate)
     modPhasePerHz = 1.0f / sampleRate;
 }
 
-void MatrixReverb::processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,
-                                 float modFrequency, float modDepth, float damping, int,
-                                 float* outL, float* outR, int) noexcept
+ULKA_REVERB_CLONES
+void MatrixReverb::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
 {
     const bool stereo = inR != nullptr && outR != nullptr;
+    const bool leftRuns = leftCore.hasBuffer();
+    const bool rightRuns = stereo && rightCore.hasBuffer();
 
-    leftPreDelay.process (inL, preDelay, outL);
-    if (stereo)
-        rightPreDelay.process (inR, preDelay, outR);
+    leftPreDelay.setDelay (preDelay);
+    rightPreDelay.setDelay (preDelay);
+    leftCore.setDamping (damping);
+    rightCore.setDamping (damping);
 
     const float decayRest = 1.0f - decay;
-    float gain = (1.0f - decayRest * decayRest * decayRest) * 0.35f;
+    const float gain = (1.0f - decayRest * decayRest * decayRest) * 0.35f;
+    const float leftFactor = 1.0f + 9.0f * size * leftCore.sizeScale;
+    const float rightFactor = 1.0f + 9.0f * size * rightCore.sizeScale;
+    const float phaseStep = modFrequency * modPhasePerHz;
+    const float depth = modDepth * 0.001f;
 
-    const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
-    const float q = phase * modTableScale;
-    // The phase stays in 0..1, so i stays below 2047; the limit only guards
-    // against a phase that a non-finite frequency pushed out of range.
-    const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
-    const float f = q - static_cast<float> (i);
-    const float a = modSineTable[static_cast<std::size_t> (i)];
-    const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float left = leftPreDelay.step (inL[j]);
+        const float right = stereo ? rightPreDelay.step (inR[j]) : 0.0f;
 
-    modPhase += modFrequency * modPhasePerHz;
-    if (modPhase >= 1.0f)
-        modPhase -= 1.0f;
-    else if (modPhase < 0.0f)
-        modPhase += 1.0f;
-    if (! (modPhase >= 0.0f && modPhase < 1.0f))
-        modPhase = 0.0f;
+        const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
+        const float q = phase * modTableScale;
+        // The phase stays in 0..1, so i stays below 2047; the limit only
+        // guards against a phase that a non-finite frequency pushed out of
+        // range.
+        const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
+        const float f = q - static_cast<float> (i);
+        const float a = modSineTable[static_cast<std::size_t> (i)];
+        const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
 
-    float modulation = modDepth * 0.001f * m;
+        advancePhase (modPhase, phaseStep);
 
-    leftCore.processBlock (outL, size, &gain, &modulation, damping, -0.0005f, 1, outL, 1);
+        const float modulation = depth * m;
+
+        outL[j] = leftRuns ? 0.35f * stepNetwork (leftCore, left, gain, leftFactor, -0.0005f + modulation) : 0.0f;
+        if (stereo)
+            outR[j] = rightRuns ? 0.35f * stepNetwork (rightCore, right, gain, rightFactor, 0.0005f + modulation) : 0.0f;
+    }
+
+    if (numSamples > 0)
+    {
+        leftCore.lineOutputs = leftCore.feedback;
+        if (stereo)
+            rightCore.lineOutputs = rightCore.feedback;
+    }
+}
+
+void MatrixReverb::rest (int numSamples, bool stereo, float modFrequency) noexcept
+{
+    leftPreDelay.rest (numSamples);
+    leftCore.rest (numSamples);
     if (stereo)
-        rightCore.processBlock (outR, size, &gain, &modulation, damping, 0.0005f, 1, outR, 1);
+    {
+        rightPreDelay.rest (numSamples);
+        rightCore.rest (numSamples);
+    }
+
+    // The modulator steps as process steps it, sample by sample.
+    const float phaseStep = modFrequency * modPhasePerHz;
+    for (int j = 0; j < numSamples; ++j)
+        advancePhase (modPhase, phaseStep);
 }

@@ -3,63 +3,11 @@
 #include <array>
 #include <memory>
 
-// One fractional delay line of the reverb networks, read with linear
-// interpolation. Its buffer is allocated by setSampleRate only; a line whose
-// allocation failed stays silent.
-class SimpleDelay
-{
-public:
-    void setSampleRate (float rate);
-
-    // One sample: writes input, then returns the sample delaySeconds (plus one
-    // sample) ago, at most maxDelaySeconds. The last two arguments are unused;
-    // every call is one sample. Inline: the reverb runs sixteen per sample.
-    float processFrame (float input, float delaySeconds, float, int) noexcept
-    {
-        if (buffer == nullptr)
-            return 0.0f;
-
-        float* b = buffer.get();
-        b[writeIndex] = input;
-
-        float d = delaySeconds * sampleRate;
-        const auto longest = static_cast<float> (maxDelaySamples);
-        if (! (d > 0.0f))
-            d = 0.0f;    // NaN as well
-        else if (d > longest)
-            d = longest;
-
-        float r = static_cast<float> (writeIndex) - d;
-        if (r < 0.0f)
-            r += static_cast<float> (bufferSize);
-
-        int i = static_cast<int> (r);
-        const float f = r - static_cast<float> (i);
-
-        const float a = b[i == 0 ? bufferSize - 1 : i - 1];
-        if (i >= bufferSize)
-            i -= bufferSize;
-        const float output = a + (b[i] - a) * f;
-
-        lastOutput = output;
-        if (++writeIndex >= bufferSize)
-            writeIndex = 0;
-
-        return output;
-    }
-
-    std::unique_ptr<float[]> buffer;
-    int bufferSize = 0;
-    int writeIndex = 0;
-    float sampleRate = 0.0f;
-    int maxDelaySamples = 0;
-    float maxDelaySeconds = 1.0f;   // the reverb sets each line's own before sizing it
-    float lastOutput = 0.0f;
-};
-
-// One channel's feedback delay network: eight lines fed back to all eight
-// inputs through a Sylvester-Hadamard sign matrix, with a damping stage on
-// line 0, whose output is the network's output.
+// One channel's feedback delay network: eight fractional delay lines, read
+// with linear interpolation, fed back to all eight inputs through a
+// Sylvester-Hadamard sign matrix, with a damping stage on line 0, whose output
+// is the network's output. The eight lines share one buffer, allocated by
+// setSampleRate only; a network whose allocation failed stays silent.
 class MatrixReverb8x8
 {
 public:
@@ -67,11 +15,22 @@ public:
 
     void setSampleRate (float rate);
 
-    // One sample: reads *in, *gain (the feedback gain) and *modulation (a line
-    // length offset in seconds), writes *out; in and out may be the same
-    // variable. The two int arguments are unused; every call is one sample.
-    void processBlock (const float* in, float size, float* gain, float* modulation,
-                       float damping, float offset, int, float* out, int) noexcept;
+    // Remakes the damping stage's coefficients for a damping setting
+    // (-1 dark .. 1 thin); cheap when the setting has not moved.
+    void setDamping (float damping) noexcept;
+
+    // One sample: input, the feedback gain, the line length factor (from the
+    // size) and the length offset in seconds (the modulator and the channel's
+    // offset; even lines lengthen by it, odd lines shorten). Returns the
+    // network's output before its output gain.
+    float step (float input, float gain, float lengthFactor, float offset) noexcept;
+
+    bool hasBuffer() const noexcept { return buffer != nullptr; }
+
+    // numSamples samples of a network whose lines each hold one value
+    // throughout: the lines go on taking their last input, nothing else
+    // changes.
+    void rest (int numSamples) noexcept;
 
     // A one-pole low-pass whose coefficient is remade only when its cutoff
     // changes; cutoff -1 means none made yet.
@@ -83,13 +42,21 @@ public:
         float radiansPerSample = 0.0f;
     };
 
-    std::array<SimpleDelay, numLines> lines;
     OnePole highCut;
     OnePole lowCut;    // subtracted from the signal: a high-pass
     std::array<float, numLines> lineInputs {};
     std::array<float, numLines> lineOutputs {};
     std::array<float, numLines> feedback {};
     float sizeScale = 0.0f;
+
+    // Line k occupies lineSize[k] samples of the buffer from lineStart[k]; its
+    // longest delay is lineSize[k] - 2 samples.
+    std::unique_ptr<float[]> buffer;
+    std::array<int, numLines> lineStart {};
+    std::array<int, numLines> lineSize {};
+    std::array<int, numLines> writeIndex {};
+    std::array<float, numLines> longestDelay {};
+    float sampleRate = 0.0f;
 };
 
 // An integer delay of up to one second in front of each reverb channel.
@@ -97,10 +64,32 @@ struct PreDelay
 {
     void setSampleRate (float rate);
 
-    // Writes *in, then reads seconds * sampleRate samples back into *out; a
-    // delay of 0 passes the input straight through. Without a buffer *out is
-    // left as it is.
-    void process (const float* in, float seconds, float* out) noexcept;
+    // Sets the delay for the following samples: seconds * sampleRate, at most
+    // one second; 0 passes the input straight through.
+    void setDelay (float seconds) noexcept;
+
+    // Writes the input, then reads the delayed sample. Without a buffer
+    // returns the input.
+    float step (float input) noexcept
+    {
+        if (buffer == nullptr)
+            return input;
+
+        float* b = buffer.get();
+        b[writeIndex] = input;
+
+        int readIndex = writeIndex - delaySamples;
+        if (readIndex < 0)
+            readIndex += bufferSize;
+        const float out = b[readIndex];
+
+        if (++writeIndex >= bufferSize)
+            writeIndex = 0;
+        return out;
+    }
+
+    // numSamples samples of a pre-delay that holds one value throughout.
+    void rest (int numSamples) noexcept;
 
     std::unique_ptr<float[]> buffer;
     int bufferSize = 0;
@@ -125,14 +114,28 @@ public:
     // ignored.
     void setSampleRate (float sampleRate);
 
-    // One stereo sample. preDelay in seconds (0..1), size, decay and modDepth
-    // 0..1, modFrequency in Hz, damping -1 (dark) .. 1 (thin). The right
-    // channel runs only when both inR and outR are given; otherwise *outR is
-    // left as it is. The two int arguments are unused; every call is one
-    // sample.
+    // numSamples stereo samples. preDelay in seconds (0..1), size, decay and
+    // modDepth 0..1, modFrequency in Hz, damping -1 (dark) .. 1 (thin). The
+    // right channel runs only when both inR and outR are given; otherwise
+    // outR is left as it is. Outputs may be the inputs.
+    void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                  float preDelay, float size, float decay, float modFrequency, float modDepth,
+                  float damping) noexcept;
+
+    // numSamples samples of process for a reverb whose pre-delays and lines
+    // each hold one value throughout (their input has held still for longer
+    // than they reach back): what it would output is known, so only the
+    // writes and the modulator advance.
+    void rest (int numSamples, bool stereo, float modFrequency) noexcept;
+
+    // One stereo sample, as process with one sample. The two int arguments
+    // are unused.
     void processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,
                        float modFrequency, float modDepth, float damping, int,
-                       float* outL, float* outR, int) noexcept;
+                       float* outL, float* outR, int) noexcept
+    {
+        process (inL, inR, outL, outR, 1, preDelay, size, decay, modFrequency, modDepth, damping);
+    }
 
     MatrixReverb8x8 leftCore, rightCore;
     float modPhase = 0.0f;

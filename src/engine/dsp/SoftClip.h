@@ -27,6 +27,11 @@ public:
     // Replaces *sample by the clipped sample and advances by one input sample.
     void render (double* sample) noexcept;
 
+    // Both channels of a stereo output at once, numSamples each, in place:
+    // the same results as render on each sample of each channel.
+    static void renderStereo (SoftClip& left, SoftClip& right, double* leftSamples, double* rightSamples,
+                              int numSamples) noexcept;
+
     // Clears the filter histories; the coefficients stay.
     void reset() noexcept;
 
@@ -36,6 +41,9 @@ public:
 
 private:
     using History = std::array<double, 6>;
+
+    // A NaN or infinity dropped, huge values limited.
+    static double sanitise (double in) noexcept;
 
     double filterStep (double in, History& inputs, History& outputs) const noexcept;
 
