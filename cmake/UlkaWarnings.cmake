@@ -22,3 +22,11 @@ function(ulka_own_warnings)
         endif()
     endforeach()
 endfunction()
+
+# A precompiled header is only used by files compiled with the same language
+# switches (-Wpedantic changes what the compiler predefines), so it gets our
+# flags too. Call after target_precompile_headers, from the target's folder.
+function(ulka_own_warnings_on_precompiled_header target)
+    set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/cmake_pch.hxx.cxx"
+                 APPEND PROPERTY COMPILE_OPTIONS ${ULKA_OWN_WARNING_FLAGS})
+endfunction()

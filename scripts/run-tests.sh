@@ -19,6 +19,8 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Let clones in other folders share the cache.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+# Our sources use precompiled headers; ccache caches them only with these.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 
 stage "configuring Release"
 cmake -S . -B build/ci-release -DCMAKE_BUILD_TYPE=Release -DULKA_WERROR=ON > build-ci-release-configure.log 2>&1 \
