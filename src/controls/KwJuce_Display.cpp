@@ -105,12 +105,7 @@ void KwJuce_Display::mouseDoubleClick (const juce::MouseEvent&)
     if (! enabled || ! dragMode || locked)
         return;
 
-    setValue (defaultValue);
-
-    const juce::Component::BailOutChecker checker (this);
-    handleAsyncUpdate();
-
-    if (checker.shouldBailOut())
+    if (! returnToDefaultNow())
         return;
 
     repaint();

@@ -106,12 +106,7 @@ void KwJuce_ImageBPMDisplay::mouseDoubleClick (const juce::MouseEvent&)
     if (locked)
         return;
 
-    setValue (defaultValue);
-
-    const juce::Component::BailOutChecker checker (this);
-    handleAsyncUpdate();
-
-    if (checker.shouldBailOut())
+    if (! returnToDefaultNow())
         return;
 
     repaint();

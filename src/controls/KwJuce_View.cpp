@@ -124,16 +124,20 @@ void KwJuce_View::mouseDoubleClick (const juce::MouseEvent&)
     }
     else
     {
-        setValue (defaultValue);
-
-        const juce::Component::BailOutChecker checker (this);
-        handleAsyncUpdate();
-
-        if (checker.shouldBailOut())
+        if (! returnToDefaultNow())
             return;
     }
 
     repaint();
+}
+
+bool KwJuce_View::returnToDefaultNow()
+{
+    setValue (defaultValue);
+
+    const juce::Component::BailOutChecker checker (this);
+    handleAsyncUpdate();
+    return ! checker.shouldBailOut();
 }
 
 //==============================================================================

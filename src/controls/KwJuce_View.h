@@ -56,6 +56,10 @@ public:
     // The value the parameter sees: skewedValue in skew mode, else value.
     float getEffectiveValue() const noexcept { return skewed ? skewedValue : value; }
 
+    // Returns to the default value and tells the listeners at once; false
+    // when a listener deleted the view meanwhile.
+    bool returnToDefaultNow();
+
     static juce::Colour getColourFromHex (std::string hex);
     static juce::Font getOptimaFont();
     static juce::Font getMenloFont();
