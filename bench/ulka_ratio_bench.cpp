@@ -56,7 +56,11 @@ struct Timing
 
 // Thread CPU time rather than wall time, so that another process taking the
 // core for a while does not count against us (the wall figure is printed too).
-Timing render (UlkaAudioProcessor& p, int blockSize, double seconds, const juce::MidiBuffer& firstMidi = {})
+// With probe set, every block is timed on its own for the worst block; the
+// probes cost three system calls a block, which at small blocks is a
+// noticeable share of the total, so the throughput comes from a pass without
+// them.
+Timing render (UlkaAudioProcessor& p, int blockSize, double seconds, bool probe, const juce::MidiBuffer& firstMidi = {})
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi (firstMidi);
@@ -65,7 +69,13 @@ Timing render (UlkaAudioProcessor& p, int blockSize, double seconds, const juce:
     Timing t;
     const double start = threadSeconds();
 
-    for (int b = 0; b < blocks; ++b)
+    for (int b = 0; b < blocks && ! probe; ++b)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+    }
+
+    for (int b = 0; b < blocks && probe; ++b)
     {
         rusage r0 {}, r1 {};
         getrusage (RUSAGE_THREAD, &r0);
@@ -122,16 +132,22 @@ int main (int argc, char** argv)
         if (mode == "rt")
         {
             // The worst block includes the chord's start.
-            const auto attack = render (*p, block, 0.5, chord (true));
-            auto held = render (*p, block, seconds);
-            held.worstBlockCpuMs = std::max (held.worstBlockCpuMs, attack.worstBlockCpuMs);
-            held.worstBlockWallMs = std::max (held.worstBlockWallMs, attack.worstBlockWallMs);
-            held.worstUnpreemptedCpuMs = std::max (held.worstUnpreemptedCpuMs, attack.worstUnpreemptedCpuMs);
+            const auto attack = render (*p, block, 0.5, true, chord (true));
+            auto held = render (*p, block, seconds, false);
+            const auto probed = render (*p, block, seconds, true);
+            held.worstBlockCpuMs = std::max (probed.worstBlockCpuMs, attack.worstBlockCpuMs);
+            held.worstBlockWallMs = std::max (probed.worstBlockWallMs, attack.worstBlockWallMs);
+            held.worstUnpreemptedCpuMs = std::max (probed.worstUnpreemptedCpuMs, attack.worstUnpreemptedCpuMs);
             printTiming (held, block);
         }
         else
         {
-            printTiming (render (*p, block, seconds), block);
+            auto idle = render (*p, block, seconds, false);
+            const auto probed = render (*p, block, seconds, true);
+            idle.worstBlockCpuMs = probed.worstBlockCpuMs;
+            idle.worstBlockWallMs = probed.worstBlockWallMs;
+            idle.worstUnpreemptedCpuMs = probed.worstUnpreemptedCpuMs;
+            printTiming (idle, block);
         }
     }
     else if (mode == "memory" && argc == 3)
@@ -154,7 +170,7 @@ int main (int argc, char** argv)
             setHostValue (*p, "DelayBypass", 1.0f);
             setHostValue (*p, "DelaySplit", 1.0f);
             setHostValue (*p, "MatrixReverbSplit", 1.0f);
-            render (*p, 512, 6.0, chord (true));
+            render (*p, 512, 6.0, false, chord (true));
             instances.push_back (std::move (p));
             resident.push_back (residentMegabytes());
         }
