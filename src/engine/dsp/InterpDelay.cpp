@@ -128,6 +128,77 @@ void InterpDelay::render (double* in, double* out) noexcept
     *out += step (*in, swingTarget());
 }
 
+void InterpDelay::renderRun (const double* input, double* wet, int numSamples) noexcept
+{
+    const bool plain = ! modulationOn && ! highPassOn && feedback == 0.0 && crossGain == 0.0;
+
+    if (! plain || speed != 1.0)
+    {
+        // Glides land within the run, after which the rest takes the plain loop.
+        int j = 0;
+        for (; j < numSamples && ! (plain && speed == 1.0); ++j)
+            wet[j] = step (input[j], swingTarget());
+
+        if (j == numSamples)
+            return;
+
+        input += j;
+        wet += j;
+        numSamples -= j;
+    }
+
+    // step() without the paths a plain line never takes, and with the read
+    // advance fixed at one sample: the same operations in the same order.
+    const double* const r = ring.data();
+    double* const w = ring.data();
+    double position = readPosition;
+    int write = writeIndex;
+    double state = filterState;
+    double output = lastOutput;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (position >= ringLength)
+            position -= ringLength;
+        if (write > ringLengthMask)
+            write -= ringLength;
+
+        const int i = static_cast<int> (position);
+        const double t = position - i;
+        const double y1 = r[i & ringLengthMask];
+
+        if (t == 0.0)
+        {
+            output = y1;
+        }
+        else
+        {
+            const double y0 = r[(i - 1) & ringLengthMask];
+            const double y2 = r[(i + 1) & ringLengthMask];
+            const double y3 = r[(i + 2) & ringLengthMask];
+            const double a0 = y3 - y2 - y0 + y1;
+            const double a1 = y0 - y1 - a0;
+            const double a2 = y2 - y0;
+            output = ((a0 * t + a1) * t + a2) * t + y1;
+        }
+
+        position += 1.0;
+
+        // No feedback and no cross-feed: what goes in is the input alone.
+        const double x = input[j];
+        state = x * dampingComplement + state * dampingCoefficient;
+        w[static_cast<std::size_t> (write & ringLengthMask)] = state;
+        ++write;
+
+        wet[j] = output * wetGain;
+    }
+
+    readPosition = position;
+    writeIndex = write;
+    filterState = state;
+    lastOutput = output;
+}
+
 void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
                               int numSamples) noexcept
 {

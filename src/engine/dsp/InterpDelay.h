@@ -42,6 +42,13 @@ public:
     // to *out.
     void render (double* in, double* out) noexcept;
 
+    // numSamples samples of render into wet (replacing, not adding): the same
+    // values and the same state afterwards. A line that neither modulates,
+    // feeds back, cross-feeds nor high-passes (the voices' pan stage) takes a
+    // loop without those paths, and outside glides one without the read
+    // speed's bookkeeping; any other line is stepped as render steps it.
+    void renderRun (const double* input, double* wet, int numSamples) noexcept;
+
     // A cross-feeding pair for numSamples samples, in place: each sample is
     // replaced by itself plus the line's wet output, as render does with the
     // two lines called in turn on every sample.

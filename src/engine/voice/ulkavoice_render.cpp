@@ -694,21 +694,21 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     // ends like any other.
     const bool audible = ! muted || soloed;
 
-    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-    {
-        double panLeftIn = wide (panGainLeft) * amplified[j];
-        double panRightIn = wide (panGainRight) * amplified[j];
-        double outLeft = 0.0;
-        double outRight = 0.0;
-        panDelayLeft.render (&panLeftIn, &outLeft);
-        panDelayRight.render (&panRightIn, &outRight);
+    std::array<double, maxRunLength> panIn, panOut;
 
-        if (audible)
-        {
-            left[j] += outLeft;
-            right[j] += outRight;
-        }
-    }
+    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+        panIn[j] = wide (panGainLeft) * amplified[j];
+    panDelayLeft.renderRun (panIn.data(), panOut.data(), length);
+    if (audible)
+        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+            left[j] += panOut[j];
+
+    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+        panIn[j] = wide (panGainRight) * amplified[j];
+    panDelayRight.renderRun (panIn.data(), panOut.data(), length);
+    if (audible)
+        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
+            right[j] += panOut[j];
 
     // The glides land on their targets and the module rests.
     if (ends)

@@ -381,3 +381,69 @@ TEST (InterpDelay, RenderAndRetimingDoNotAllocate)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
 }
+
+// A run renders what the same samples rendered one at a time would, and leaves
+// the line in the same state, for plain lines (fast loop, with and without a
+// glide landing inside the run) and for lines that take the general path.
+TEST (InterpDelay, RunsMatchSampleBySampleRendering)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (InterpDelay&)> setUp;
+    };
+
+    const std::vector<Case> cases {
+        { "plain, whole-sample delay", [] (InterpDelay& l) { l.setDelayTime (700); } },
+        { "plain, damped", [] (InterpDelay& l) { l.setDelayTime (530); l.dampingComplement = 0.75; l.dampingCoefficient = 0.25; } },
+        { "plain, gliding to a shorter delay",
+          [] (InterpDelay& l) { l.setDelayTime (1000); l.jumpOnChange = false; l.setDelayTime (960); } },
+        { "plain, gliding to a longer delay",
+          [] (InterpDelay& l) { l.setDelayTime (600); l.jumpOnChange = false; l.setDelayTime (650); } },
+        { "feedback", [] (InterpDelay& l) { l.setDelayTime (600); l.feedback = 0.5; } },
+        { "modulated", [] (InterpDelay& l) { l.setDelayTime (800); l.modulationOn = true; l.modDepth = 1.0; } },
+        { "high-passed", [] (InterpDelay& l) { l.setDelayTime (600); l.highPassOn = true; l.highPassGain = 0.9; l.highPassFeedback = 0.8; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InterpDelay sampled (16384), run (16384);
+
+        for (auto* line : { &sampled, &run })
+        {
+            prepare (*line);
+            line->modulationOn = false;
+            c.setUp (*line);
+        }
+
+        kestrow::EngineRandom::reseed (7);
+        std::vector<double> input (20000);
+        for (auto& x : input)
+            x = kestrow::EngineRandom::nextUnit() - 0.5;
+
+        std::vector<double> expected (input.size()), actual (input.size());
+        for (std::size_t n = 0; n < input.size(); ++n)
+            expected[n] = step (sampled, input[n]);
+
+        // Runs of varied length, including single samples and runs that
+        // cross the ring's end.
+        const int lengths[] = { 1, 256, 37, 200, 3, 256, 129 };
+        std::size_t n = 0;
+        for (int k = 0; n < input.size(); ++k)
+        {
+            const auto length = std::min (input.size() - n, static_cast<std::size_t> (lengths[k % 7]));
+            run.renderRun (&input[n], &actual[n], static_cast<int> (length));
+            n += length;
+        }
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (expected[i], actual[i]) << "sample " << i;
+
+        EXPECT_EQ (sampled.readPosition, run.readPosition);
+        EXPECT_EQ (sampled.writeIndex, run.writeIndex);
+        EXPECT_EQ (sampled.filterState, run.filterState);
+        EXPECT_EQ (sampled.lastOutput, run.lastOutput);
+        EXPECT_EQ (sampled.isGliding(), run.isGliding());
+    }
+}
