@@ -147,6 +147,9 @@ void InterpDelay::renderRun (const double* input, double* wet, int numSamples) n
         numSamples -= j;
     }
 
+    if (renderWholeSampleRun (input, wet, numSamples))
+        return;
+
     // step() without the paths a plain line never takes, and with the read
     // advance fixed at one sample: the same operations in the same order.
     const double* const r = ring.data();
@@ -197,6 +200,63 @@ void InterpDelay::renderRun (const double* input, double* wet, int numSamples) n
     writeIndex = write;
     filterState = state;
     lastOutput = output;
+}
+
+bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int numSamples) noexcept
+{
+    double position = readPosition;
+    if (position >= ringLength)
+        position -= ringLength;
+
+    int write = writeIndex;
+    if (write > ringLengthMask)
+        write -= ringLength;
+
+    const int start = static_cast<int> (position);
+
+    // A read between samples needs the interpolator. So does a run whose
+    // reads would reach a slot it writes itself (a delay shorter than the
+    // run): reading first and writing after would then change the result.
+    if (position - start != 0.0 || start < 0 || start >= ringLength)
+        return false;
+
+    const int distance = (write - start) & ringLengthMask;
+    if (distance >= 1 && distance < numSamples)
+        return false;
+
+    // Reads: the delayed samples as they stand, in at most two stretches of
+    // the ring.
+    const double* const r = ring.data();
+    const int first = std::min (numSamples, ringLength - start);
+    for (int j = 0; j < first; ++j)
+        wet[j] = r[start + j] * wetGain;
+    for (int j = first; j < numSamples; ++j)
+        wet[j] = r[start + j - ringLength] * wetGain;
+
+    if (numSamples > 0)
+        lastOutput = r[(start + numSamples - 1) & ringLengthMask];
+
+    // Writes: the input through the one-pole low-pass.
+    double* const w = ring.data();
+    double state = filterState;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        state = input[j] * dampingComplement + state * dampingCoefficient;
+        w[static_cast<std::size_t> ((write + j) & ringLengthMask)] = state;
+    }
+    filterState = state;
+
+    // The read point and the write index end where sample-by-sample steps
+    // leave them: each wraps at the start of the first sample past the ring.
+    readPosition = position + numSamples;
+    if (numSamples > 0 && start + numSamples - 1 >= ringLength)
+        readPosition -= ringLength;
+
+    writeIndex = write + numSamples;
+    if (numSamples > 0 && write + numSamples - 1 > ringLengthMask)
+        writeIndex -= ringLength;
+
+    return true;
 }
 
 void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,

@@ -128,6 +128,11 @@ private:
     // One sample: the wet output to add to the dry signal.
     double step (double input, double swingTarget) noexcept;
 
+    // renderRun's loop for a plain line outside glides whose read point sits
+    // on a whole sample at least a run behind the write: copies the delayed
+    // samples, then writes the run. Returns false, doing nothing, otherwise.
+    bool renderWholeSampleRun (const double* input, double* wet, int numSamples) noexcept;
+
     // Surplus still to cover by the running glide, in samples (current delay
     // minus target). The glide runs at a fixed speed and lands exactly on the
     // target once this reaches zero.

@@ -383,8 +383,9 @@ TEST (InterpDelay, RenderAndRetimingDoNotAllocate)
 }
 
 // A run renders what the same samples rendered one at a time would, and leaves
-// the line in the same state, for plain lines (fast loop, with and without a
-// glide landing inside the run) and for lines that take the general path.
+// the line in the same state, for plain lines (whole-sample copies, the plain
+// loop when the delay is shorter than a run, glides landing inside a run) and
+// for lines that take the general path.
 TEST (InterpDelay, RunsMatchSampleBySampleRendering)
 {
     struct Case
@@ -396,6 +397,7 @@ TEST (InterpDelay, RunsMatchSampleBySampleRendering)
     const std::vector<Case> cases {
         { "plain, whole-sample delay", [] (InterpDelay& l) { l.setDelayTime (700); } },
         { "plain, damped", [] (InterpDelay& l) { l.setDelayTime (530); l.dampingComplement = 0.75; l.dampingCoefficient = 0.25; } },
+        { "plain, a delay shorter than a run", [] (InterpDelay& l) { l.setSampleRate (8000.0); l.setDelayTime (100); } },
         { "plain, gliding to a shorter delay",
           [] (InterpDelay& l) { l.setDelayTime (1000); l.jumpOnChange = false; l.setDelayTime (960); } },
         { "plain, gliding to a longer delay",
