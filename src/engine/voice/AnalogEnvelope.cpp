@@ -133,6 +133,90 @@ void AnalogEnvelope::reset()
     level = 0.0;
 }
 
+int AnalogEnvelope::renderRun (double* out, int count, bool stopWhenFinished) noexcept
+{
+    int currentStage = stage;
+    double currentLevel = level;
+    bool pending = retriggerPending;
+    int countdown = retriggerCountdown;
+    bool done = finished;
+    const double attackC = attackCoefficient;
+    const double attackK = attackComplement * 1.05;
+    const double decayC = decayCoefficient;
+    const double decayK = decayComplement * static_cast<double> (sustainLevel);
+    const double releaseC = releaseCoefficient;
+    const bool held = note != -1;
+    int rendered = count;
+
+    // The levels, one step after another, as getSample takes them.
+    for (int j = 0; j < count; ++j)
+    {
+        if (currentStage == attackStage)
+        {
+            if (currentLevel >= 0.99)
+            {
+                currentLevel = 0.99;
+                currentStage = decayStage;
+            }
+            else
+            {
+                currentLevel = currentLevel * attackC + attackK;
+            }
+        }
+        else if (currentStage == decayStage)
+        {
+            currentLevel = currentLevel * decayC + decayK;
+        }
+        else if (currentLevel <= 0.0005 && ! held)
+        {
+            currentLevel = 0.0;
+            done = true;
+        }
+        else
+        {
+            currentLevel *= releaseC;
+        }
+
+        if (pending)
+        {
+            if (countdown != 0)
+            {
+                --countdown;
+            }
+            else
+            {
+                currentStage = attackStage;
+                pending = false;
+            }
+        }
+
+        out[j] = currentLevel;
+
+        if (stopWhenFinished && done)
+        {
+            rendered = j + 1;
+            break;
+        }
+    }
+
+    stage = currentStage;
+    level = currentLevel;
+    retriggerPending = pending;
+    retriggerCountdown = countdown;
+    finished = done;
+
+    // Then the shaping, which depends on nothing but the level.
+    const double gain = static_cast<double> (outputGain);
+    for (int j = 0; j < rendered; ++j)
+    {
+        const double squared = out[j] * out[j];
+        const float shaped = static_cast<float> (gain * squared * squared);
+        out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
+    }
+
+    return rendered;
+}
+
 void AnalogEnvelope::setVintage (float gainOffset, float attackAmount, float decayAmount)
 {
     outputGain = 1.0f + gainOffset;

@@ -208,6 +208,255 @@ __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const d
 }
 } // namespace
 
+namespace
+{
+// The vectorised stages are built twice on x86-64 Linux with GCC, for AVX2
+// and for any x86-64, and the loader picks the variant the processor can
+// run. Neither brings fused multiply-adds, so both give the same results to
+// the bit, and a loop's vector body gives what its scalar tail would.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_VOICE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_VOICE_CLONES
+#endif
+
+// The oscillator stages take a run this many samples at a time, which keeps
+// their working arrays small on the stack.
+constexpr int chunkLength = 64;
+
+// Branch-free forms of the oscillator pieces for loops on vectors: each
+// side of a choice is worked out and one is picked, which gives exactly the
+// values of the branching forms.
+inline int selectTableIndex (double position, int lastIndex) noexcept
+{
+    const double last = static_cast<double> (lastIndex);
+    double p = position > 0.0 ? position : 0.0;
+    p = p >= last ? last : p;
+    return static_cast<int> (p);
+}
+
+inline double selectPolyBlep (double p, double d) noexcept
+{
+    const bool rising = d > p;
+    const double t = (rising ? p : p - 1.0) / d;
+    const double start = 2.0 * t - t * t - 1.0;
+    const double end = t * t + 2.0 * t + 1.0;
+    return rising ? start : (p > 1.0 - d ? end : 0.0);
+}
+
+inline double selectWrapUp (double phase) noexcept
+{
+    return phase < 0.0 ? phase + 1.0 : phase;
+}
+
+inline double selectClamp01 (double x) noexcept
+{
+    const double above = x > 0.0 ? x : 0.0;
+    return above < 1.0 ? above : 1.0;
+}
+
+// kestrow::fastmath::cosOfTableIndex with both polynomials worked out.
+inline double selectCosOfTableIndex (int index) noexcept
+{
+    constexpr double step = 6.283185307179586 / 65536.0;
+    const int quadrant = (index >> 14) & 3;
+    const int r = index & 16383;
+    const bool upper = r > 8192;
+    const double x = static_cast<double> (upper ? 16384 - r : r) * step;
+    const bool sine = ((quadrant & 1) != 0) != upper;
+    const double s = kestrow::fastmath::sinQuarter (x);
+    const double c = kestrow::fastmath::cosQuarter (x);
+    const double v = sine ? s : c;
+    return quadrant == 1 || quadrant == 2 ? -v : v;
+}
+
+inline double frequencyGainOf (const float* fade, double position) noexcept
+{
+    return static_cast<double> (1.0f - fade[selectTableIndex (position, lastTableIndex)]);
+}
+
+// VCO3's waves and level by frequency for a chunk, from the phase before
+// each sample's step. The sine is left alone unless wanted.
+struct Vco3Chunk
+{
+    const double* phase;
+    const double* frequency;
+    double* saw;
+    double* square;
+    double* sine;
+    double* gain;
+};
+
+struct Vco3Settings
+{
+    double samplePeriod, gainScale;
+    const float* fade;
+    const float* sineTable;
+    int sineTableSize;
+    bool sine;
+};
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
+{
+    const double period = s.samplePeriod;
+    const double gainScale = s.gainScale;
+    const float* const fade = s.fade;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double f = c.frequency[j];
+        const double d = f * period;
+        const double p = c.phase[j];
+        const double saw = 2.0 * p - 1.0 - selectPolyBlep (p, d);
+        const double q = selectWrapUp (p - 0.5);
+        c.saw[j] = saw;
+        c.square[j] = saw - (2.0 * q - 1.0 - selectPolyBlep (q, d));
+        c.gain[j] = frequencyGainOf (fade, f * gainScale);
+    }
+
+    if (! s.sine)
+        return;
+
+    const int size = s.sineTableSize;
+    const int lastSineIndex = size - 1;
+    const double positions = static_cast<double> (size);
+
+    // The bank's cosine table (what the sine table always is) is computed
+    // rather than read: eight modules stepping through 256 kB at audio rates
+    // miss the cache on almost every sample.
+    if (size == WavetableHandler::TableLength)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const int index = selectTableIndex (positions * c.phase[j], lastSineIndex);
+            c.sine[j] = static_cast<double> (static_cast<float> (selectCosOfTableIndex (index)));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+            c.sine[j] = static_cast<double> (s.sineTable[selectTableIndex (positions * c.phase[j], lastSineIndex)]);
+    }
+}
+
+// VCO1 and VCO2 for a chunk: their frequencies, pulse widths and levels by
+// frequency from the control values.
+struct PairControls
+{
+    const double* fm1;
+    const double* fm2;
+    const double* mod1;
+    const double* mod2;
+    const double* drift1;
+    const double* drift2;
+    const double* pitch;
+    const float* glide1;
+    const float* glide2;
+    double* frequency1;
+    double* frequency2;
+    double* width1;
+    double* width2;
+    double* gain1;
+    double* gain2;
+};
+
+struct PairControlSettings
+{
+    double maxFrequency, gainScale, width1, width2, pwmDepth1, pwmDepth2;
+    const float* fade;
+};
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
+{
+    const float* const fade = s.fade;
+
+    for (int j = 0; j < n; ++j)
+    {
+        double f1 = (0.0005 * c.drift1[j] + c.fm1[j] * c.pitch[j]) * static_cast<double> (c.glide1[j]);
+        f1 = f1 > s.maxFrequency ? s.maxFrequency : f1;
+        c.frequency1[j] = f1;
+        c.width1[j] = selectClamp01 (s.width1 + s.pwmDepth1 * c.mod1[j]);
+        c.gain1[j] = frequencyGainOf (fade, f1 * s.gainScale);
+
+        double f2 = (0.0005 * c.drift2[j] + c.fm2[j] * c.pitch[j]) * static_cast<double> (c.glide2[j]);
+        f2 = f2 > s.maxFrequency ? s.maxFrequency : f2;
+        c.frequency2[j] = f2;
+        c.width2[j] = selectClamp01 (s.width2 + s.pwmDepth2 * c.mod2[j]);
+        c.gain2[j] = frequencyGainOf (fade, f2 * s.gainScale);
+    }
+}
+
+// VCO1's and VCO2's waves, levels and the mixer for a chunk, from the
+// phases before each sample's step. A synced VCO2's saws come worked out.
+struct PairWaves
+{
+    const double* phase1;
+    const double* phase2;
+    const double* frequency1;
+    const double* frequency2;
+    const double* width1;
+    const double* width2;
+    const double* gain1;
+    const double* gain2;
+    const double* syncedSaw;
+    const double* syncedShifted;
+    const double* vco3Mix;
+    double* main1;
+    double* out1;
+    double* main2;
+    double* out2;
+    double* filterInput;
+};
+
+struct PairWaveSettings
+{
+    double samplePeriod, mainLevel1, shiftedLevel1, mainLevel2, shiftedLevel2;
+    bool synced;
+};
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+{
+    const double period = s.samplePeriod;
+
+    for (int j = 0; j < n; ++j)
+    {
+        // VCO1: a falling saw and the same saw shifted by the pulse width.
+        const double p1 = c.phase1[j];
+        const double d1 = c.frequency1[j] * period;
+        const double s1 = selectPolyBlep (p1, d1) - (2.0 * p1 - 1.0);
+        const double c1 = selectWrapUp (p1 - c.width1[j]);
+        const double h1 = selectPolyBlep (c1, d1) - (2.0 * c1 - 1.0);
+
+        double s2, h2;
+        if (s.synced)
+        {
+            s2 = c.syncedSaw[j];
+            h2 = c.syncedShifted[j];
+        }
+        else
+        {
+            const double p2 = c.phase2[j];
+            const double d2 = c.frequency2[j] * period;
+            const double c2 = selectWrapUp (p2 - c.width2[j]);
+            s2 = 2.0 * p2 - 1.0 - selectPolyBlep (p2, d2);
+            h2 = 2.0 * c2 - 1.0 - selectPolyBlep (c2, d2);
+        }
+
+        // Levels: below the mix centre the main saw alone, above it the
+        // difference of the two saws (a pulse); velocity brings in the other.
+        const double main2 = s2 * s.mainLevel2;
+        const double out2 = (main2 + h2 * s.shiftedLevel2) * c.gain2[j];
+        const double main1 = s1 * s.mainLevel1;
+        const double out1 = (main1 + h1 * s.shiftedLevel1) * c.gain1[j];
+        c.main1[j] = main1;
+        c.out1[j] = out1;
+        c.main2[j] = main2;
+        c.out2[j] = out2;
+        c.filterInput[j] = c.vco3Mix[j] + (out1 + out2);
+    }
+}
+} // namespace
+
 void ulkavoice::preRender() {}
 
 void ulkavoice::startPendingNote()
@@ -325,287 +574,396 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
     // The delayed note start runs at the top of its sample, which is always
     // the first of a run: a run ends just before it.
-    const auto counterAfterStep = [this] { return delayCounter < startDelay ? delayCounter + 1 : delayCounter; };
-
-    const int firstCounter = counterAfterStep();
+    const int firstCounter = delayCounter < startDelay ? delayCounter + 1 : delayCounter;
     delayCounter = firstCounter;
 
     if (firstCounter == startDelay)
         startPendingNote();
 
-    // The stages below each take the whole run: the oscillators, envelopes
-    // and modulation sample by sample; the filter coefficients, which depend
-    // on nothing but the control value, in one loop without branches; the
-    // filter and amplifier; the pan lines. Each loop's chains of divisions and
-    // table reads then overlap across samples.
+    const int untilStart = firstCounter < startDelay ? startDelay - firstCounter : count;
+
+    // The stages below each take the whole run, or a chunk of it, sample by
+    // sample: the envelopes; the control values (glides, intros, LFO, bends,
+    // noise and drift); VCO3's phase, then its waves on vectors; the FM
+    // exponents, then VCO1's and VCO2's frequencies on vectors; their phases
+    // and hard sync, then their waves and the mixer on vectors; the filter
+    // coefficients, which depend on nothing but the control value, in one
+    // loop without branches; the filter and amplifier; the pan lines. Every
+    // stage works out each sample as the one before it left the state, so a
+    // run gives what single samples give.
+    std::array<double, maxRunLength> env1Run, env2Run;
+
+    // ENV1 fading ends the module on that sample.
+    const int length = env1->renderRun (env1Run.data(), std::min (count, untilStart), true);
+    const bool ends = env1->finished;
+    env2->renderRun (env2Run.data(), length, false);
+    if (firstCounter < startDelay)
+        delayCounter = firstCounter + length - 1;
+
     // VCO3's sine is only worked out while the mixer or EXT SRC takes it.
     // Otherwise it is worked out once, for the run's last sample.
     const bool sineHeard = vco3OutWave == &vco3SineOut || extSourceInput == &vco3SineOut;
-    double sinePhase = vco3Phase;
 
-    std::array<double, maxRunLength> filterInput, filterControl, envelopeLevel;
-    int length = 0;
-    bool ends = false;
+    std::array<double, maxRunLength> filterInput, filterControl;
 
-    for (int j = 0; j < count; ++j)
+    struct Chunk
     {
-        if (j > 0)
+        std::array<float, chunkLength> glide1, glide2, glide3;
+        std::array<double, chunkLength> intro3, lfo, pitch, noise, drift1, drift2, cutoff;
+        std::array<double, chunkLength> phase3, frequency3, saw3, square3, sine3, gain3, mix3, ext;
+        std::array<double, chunkLength> fm1, fm2, frequency1, frequency2, width1, width2, gain1, gain2;
+        std::array<double, chunkLength> phase1, phase2, syncedSaw, syncedShifted, shifted2;
+        std::array<double, chunkLength> main1, out1, main2, out2;
+        std::array<double, chunkLength> constant1, constant2, constant3, constant4, constant5, constant6;
+    } chunk;
+
+    const double maxFrequency = maxOscFrequency;
+    const double gainScale = frequencyGainScale;
+    const double cutoffTarget = wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset);
+    const double vco3Level = wide (vco3MixLevel) + wide (vco3VelocityLevel);
+    const double noiseLevel = wide (noiseMixLevel) + wide (noiseVelocityLevel);
+    const double fmDepth1 = wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure);
+    const double fmDepth2 = wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure);
+
+    const Vco3Settings vco3Settings { samplePeriod, gainScale, frequencyFadeCurve, sineTable, sineTableSize, sineHeard };
+
+    PairControlSettings pairControlSettings {};
+    pairControlSettings.maxFrequency = maxFrequency;
+    pairControlSettings.gainScale = gainScale;
+    pairControlSettings.width1 = wide (vco1PulseWidth);
+    pairControlSettings.width2 = wide (vco2PulseWidth);
+    pairControlSettings.pwmDepth1 = wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure);
+    pairControlSettings.pwmDepth2 = wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure);
+    pairControlSettings.fade = frequencyFadeCurve;
+
+    PairWaveSettings pairWaveSettings {};
+    pairWaveSettings.samplePeriod = samplePeriod;
+    pairWaveSettings.mainLevel1 = wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel;
+    pairWaveSettings.shiftedLevel1 = wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel;
+    pairWaveSettings.mainLevel2 = wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel;
+    pairWaveSettings.shiftedLevel2 = wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel;
+    pairWaveSettings.synced = syncOn;
+
+    // The state the stages carry from sample to sample.
+    float glide1 = vco1GlideFrequency, glide2 = vco2GlideFrequency, glide3 = vco3GlideFrequency;
+    int glideCount1 = vco1GlideCount, glideCount2 = vco2GlideCount, glideCount3 = vco3GlideCount;
+    float vco3Intro = vco3IntroPosition, lfoIntroAt = lfoIntroPosition, lfoAt = lfoPhase;
+    int noiseAt = noiseIndex, drift1At = vco1DriftIndex, drift2At = vco2DriftIndex;
+    double lfoValue = lfoOut, pitchBend = pitchBendRatio, bendParam = bendParamRatio, cutoffLevel = cutoffSmoothed;
+    double phase1 = vco1Phase, phase2 = vco2Phase, phase3 = vco3Phase;
+    double fmExponent1 = vco1FmExponent, fmFactor1 = vco1FmFactor, fmExponent2 = vco2FmExponent, fmFactor2 = vco2FmFactor;
+
+    const float lfoAdvance = [this]
+    {
+        // Pressure may slow the LFO down to a stop but never runs it backwards.
+        const float advance = lfoStep + lfoRatePressure;
+        return advance > 0.0f ? advance : 0.0f;
+    }();
+
+    for (int start = 0; start < length; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, length - start);
+        Chunk& c = chunk;
+
+        // Control values.
+        for (int j = 0; j < n; ++j)
         {
-            const int counter = counterAfterStep();
-            if (counter == startDelay)
-                break;
-            delayCounter = counter;
+            const auto k = static_cast<std::size_t> (j);
+            const int ring = offset + start + j; // the sample's place in the shared run
+
+            // Glides
+            if (glideCount1 < glideSamples)
+            {
+                glide1 += vco1GlideStep;
+                ++glideCount1;
+            }
+            else
+            {
+                glide1 = static_cast<float> (vco1TargetFrequency);
+            }
+
+            if (glideCount2 < glideSamples)
+            {
+                glide2 += vco2GlideStep;
+                ++glideCount2;
+            }
+            else
+            {
+                glide2 = static_cast<float> (vco2TargetFrequency);
+            }
+
+            if (glideCount3 < glideSamples)
+            {
+                glide3 += vco3GlideStep;
+                ++glideCount3;
+            }
+            else
+            {
+                glide3 = vco3TargetFrequency;
+            }
+
+            c.glide1[k] = glide1;
+            c.glide2[k] = glide2;
+            c.glide3[k] = glide3;
+
+            // Intros fade in over the u^3 curve and rest on its last entry.
+            if (vco3Intro < tablePositions)
+                vco3Intro += vco3IntroStep;
+            if (vco3Intro >= tablePositions)
+                vco3Intro = static_cast<float> (lastTableIndex);
+
+            c.intro3[k] = wide (vco3IntroCurve[tableIndex (vco3Intro, lastTableIndex)]);
+
+            if (lfoIntroAt < tablePositions)
+                lfoIntroAt += lfoIntroStep;
+            if (lfoIntroAt >= tablePositions)
+                lfoIntroAt = static_cast<float> (lastTableIndex);
+
+            noiseAt = ringPosition (noiseAt);
+            drift1At = ringPosition (drift1At);
+            drift2At = ringPosition (drift2At);
+
+            // LFO
+            lfoAt += lfoAdvance;
+            const bool lfoWrapped = lfoAt >= tablePositions;
+
+            // Whole cycles come off at once; each wrap would take the same value.
+            if (lfoWrapped)
+                lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
+
+            const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroAt, lastTableIndex)];
+
+            if (lfoWave != 5)
+                lfoValue = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoAt, lastTableIndex))]) * lfoIntro;
+            else if (lfoWrapped)
+                lfoValue = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, ring); // held until the next wrap
+
+            c.lfo[k] = lfoValue;
+
+            pitchBend = 0.99 * pitchBend + 0.01 * pitchBendTarget;
+            bendParam = 0.999 * bendParam + 0.001 * bendParamTarget;
+            const double vibrato = vibratoRun != nullptr ? vibratoRun[start + j] : *vibratoFactor;
+            c.pitch[k] = bendParam * pitchBend * vibrato;
+
+            c.noise[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseAt, ring);
+            noiseAt = nextRingPosition (noiseAt);
+
+            // The drift is relative.
+            c.drift1[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, drift1At, ring);
+            drift1At = nextRingPosition (drift1At);
+            c.drift2[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, drift2At, ring);
+            drift2At = nextRingPosition (drift2At);
+
+            cutoffLevel = 0.99 * cutoffLevel + 0.01 * cutoffTarget;
+            c.cutoff[k] = cutoffLevel;
         }
 
-        const int ring = offset + j; // the sample's place in the shared run
-
-        // Glides
-        if (vco1GlideCount < glideSamples)
+        // A source as a chunk of values: the stage that makes it, or the
+        // value where it stands still.
+        const auto chunkOf = [&] (const double* source, std::array<double, chunkLength>& still) -> const double*
         {
-            vco1GlideFrequency += vco1GlideStep;
-            ++vco1GlideCount;
-        }
-        else
-        {
-            vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
-        }
-
-        if (vco2GlideCount < glideSamples)
-        {
-            vco2GlideFrequency += vco2GlideStep;
-            ++vco2GlideCount;
-        }
-        else
-        {
-            vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
-        }
-
-        if (vco3GlideCount < glideSamples)
-        {
-            vco3GlideFrequency += vco3GlideStep;
-            ++vco3GlideCount;
-        }
-        else
-        {
-            vco3GlideFrequency = vco3TargetFrequency;
-        }
-
-        // Intros fade in over the u^3 curve and rest on its last entry.
-        if (vco3IntroPosition < tablePositions)
-            vco3IntroPosition += vco3IntroStep;
-        if (vco3IntroPosition >= tablePositions)
-            vco3IntroPosition = static_cast<float> (lastTableIndex);
-
-        env1->getSample (&env1Out, nullptr);
-        env2->getSample (&env2Out, nullptr);
-
-        if (lfoIntroPosition < tablePositions)
-            lfoIntroPosition += lfoIntroStep;
-        if (lfoIntroPosition >= tablePositions)
-            lfoIntroPosition = static_cast<float> (lastTableIndex);
-
-        noiseIndex = ringPosition (noiseIndex);
-        vco1DriftIndex = ringPosition (vco1DriftIndex);
-        vco2DriftIndex = ringPosition (vco2DriftIndex);
-
-        // LFO. Pressure may slow it down to a stop but never runs it backwards.
-        float lfoAdvance = lfoStep + lfoRatePressure;
-        if (! (lfoAdvance > 0.0f))
-            lfoAdvance = 0.0f;
-
-        lfoPhase += lfoAdvance;
-        const bool lfoWrapped = lfoPhase >= tablePositions;
-
-        // Whole cycles come off at once; each wrap would take the same value.
-        if (lfoWrapped)
-            lfoPhase -= tablePositions * std::floor (lfoPhase / tablePositions);
-
-        const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroPosition, lastTableIndex)];
-
-        if (lfoWave != 5)
-            lfoOut = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPhase, lastTableIndex))]) * lfoIntro;
-        else if (lfoWrapped)
-            lfoOut = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseIndex, ring); // held until the next wrap
-
-        pitchBendRatio = 0.99 * pitchBendRatio + 0.01 * pitchBendTarget;
-        bendParamRatio = 0.999 * bendParamRatio + 0.001 * bendParamTarget;
-        const double vibrato = vibratoRun != nullptr ? vibratoRun[j] : *vibratoFactor;
-        const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
-
-        // VCO3: the sine is read at the phase before this sample's step. The
-        // bank's cosine table (what sineTable always is) is computed rather than
-        // read: eight modules stepping through 256 kB at audio rates miss the
-        // cache on almost every sample.
-        if (sineHeard)
-            vco3SineOut = vco3SineAt (vco3Phase);
-        else
-            sinePhase = vco3Phase;
-
-        noiseSample = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseIndex, ring);
-        noiseIndex = nextRingPosition (noiseIndex);
-
-        // An oscillator's level by frequency: 1 minus the fade curve.
-        const auto frequencyGain = [fade = frequencyFadeCurve] (double position)
-        {
-            return static_cast<double> (1.0f - fade[tableIndex (position, lastTableIndex)]);
+            if (source == &env1Out) return env1Run.data() + start;
+            if (source == &env2Out) return env2Run.data() + start;
+            if (source == &lfoOut) return c.lfo.data();
+            if (source == &extSourceOut) return c.ext.data();
+            if (source == &noiseSample) return c.noise.data();
+            if (source == &vco3SawOut) return c.saw3.data();
+            if (source == &vco3SineOut) return c.sine3.data();
+            if (source == &vco3SquareOut) return c.square3.data();
+            still.fill (*source);
+            return still.data();
         };
 
-        const double maxFrequency = maxOscFrequency;
-        const double gainScale = frequencyGainScale;
-
-        vco3Frequency = wide (vco3GlideFrequency) * pitchRatio + 0.0005 * noiseSample;
-        if (vco3Frequency > maxFrequency)
-            vco3Frequency = maxFrequency;
-        vco3Gain = frequencyGain (vco3Frequency * gainScale);
-        const double d3 = vco3Frequency * samplePeriod;
-
+        // VCO3: its phase runs downwards; the sine is read at the phase
+        // before the sample's step.
+        for (int j = 0; j < n; ++j)
         {
-            const double p = vco3Phase;
-            vco3SawOut = 2.0 * p - 1.0 - polyBlep (p, d3);
+            const auto k = static_cast<std::size_t> (j);
+            double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * c.noise[k];
+            if (f > maxFrequency)
+                f = maxFrequency;
+            c.frequency3[k] = f;
+            c.phase3[k] = phase3;
 
-            double q = p - 0.5;
-            if (q < 0.0)
-                q += 1.0;
-
-            // VCO3's phase runs downwards.
-            double next = p - d3;
+            double next = phase3 - f * samplePeriod;
             if (next < 0.0)
                 next -= std::floor (next);
-            vco3Phase = next;
-
-            vco3SquareOut = vco3SawOut - (2.0 * q - 1.0 - polyBlep (q, d3));
+            phase3 = next;
         }
 
-        vco3MixOut = ((wide (vco3MixLevel) + wide (vco3VelocityLevel)) * *vco3OutWave
-                      + noiseSample * (wide (noiseMixLevel) + wide (noiseVelocityLevel)))
-                     * vco3Gain;
+        renderVco3Waves (vco3Settings, { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.sine3.data(), c.gain3.data() }, n);
 
         {
-            const double e = *vco3EnvSource;
-            extSourceOut = e + e * wide (vco3IntroCurve[tableIndex (vco3IntroPosition, lastTableIndex)]) * *extSourceInput;
+            const double* const wave = chunkOf (vco3OutWave, c.constant1);
+            const double* const envelope = chunkOf (vco3EnvSource, c.constant2);
+            const double* const external = chunkOf (extSourceInput, c.constant3);
+
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                c.mix3[k] = (vco3Level * wave[j] + c.noise[k] * noiseLevel) * c.gain3[k];
+                const double e = envelope[j];
+                c.ext[k] = e + e * c.intro3[k] * external[j];
+            }
         }
 
-        // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
-        const double m1 = *vco1ModSource;
-        const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
-        vco1Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco1DriftIndex, ring) + fm1 * pitchRatio) * wide (vco1GlideFrequency);
-        vco1DriftIndex = nextRingPosition (vco1DriftIndex);
-        if (vco1Frequency > maxFrequency)
-            vco1Frequency = maxFrequency;
-        const double pw1 = clamp01 (wide (vco1PulseWidth) + (wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure)) * m1);
-        vco1Gain = frequencyGain (vco1Frequency * gainScale);
+        // VCO1 and VCO2 frequency and pulse width.
+        const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
+        const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
 
-        const double m2 = *vco2ModSource;
-        const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
-        vco2Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco2DriftIndex, ring) + fm2 * pitchRatio) * wide (vco2GlideFrequency);
-        vco2DriftIndex = nextRingPosition (vco2DriftIndex);
-        if (vco2Frequency > maxFrequency)
-            vco2Frequency = maxFrequency;
-        const double pw2 = clamp01 (wide (vco2PulseWidth) + (wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure)) * m2);
-        vco2Gain = frequencyGain (vco2Frequency * gainScale);
-
-        // VCO1: a falling saw and the same saw shifted by the pulse width.
-        const double p1 = vco1Phase;
-        const double d1 = vco1Frequency * samplePeriod;
-        const double s1 = polyBlep (p1, d1) - (2.0 * p1 - 1.0);
-        double c1 = p1 - pw1;
-        if (c1 < 0.0)
-            c1 += 1.0;
-        vco1ShiftedPhase = c1;
-        const double h1 = polyBlep (c1, d1) - (2.0 * c1 - 1.0);
-
-        const double d2 = vco2Frequency * samplePeriod;
-        double s2 = 0.0;
-        double h2 = 0.0;
-
-        // VCO1 at no frequency never resets VCO2 (and the sync ratio would be
-        // infinite), so VCO2 then runs free.
-        double syncRatio = 0.0;
-        bool synced = false;
-
-        if (syncOn && vco1Frequency > 0.0)
+        for (int j = 0; j < n; ++j)
         {
-            syncRatio = (sampleRate / vco1Frequency) / (sampleRate / vco2Frequency);
-            synced = std::isfinite (syncRatio);
+            const auto k = static_cast<std::size_t> (j);
+            c.fm1[k] = exp2Cached (fmDepth1 * mod1[j], fmExponent1, fmFactor1);
+            c.fm2[k] = exp2Cached (fmDepth2 * mod2[j], fmExponent2, fmFactor2);
         }
 
-        if (synced)
+        renderPairControls (pairControlSettings,
+                            { c.fm1.data(), c.fm2.data(), mod1, mod2, c.drift1.data(), c.drift2.data(), c.pitch.data(),
+                              c.glide1.data(), c.glide2.data(), c.frequency1.data(), c.frequency2.data(),
+                              c.width1.data(), c.width2.data(), c.gain1.data(), c.gain2.data() },
+                            n);
+
+        // The phases. VCO2's free phase runs downwards; a synced VCO2 follows
+        // VCO1's: R cycles of VCO2 per cycle of VCO1, the last one cut short
+        // to the fraction f. VCO1 at no frequency never resets VCO2 (and the
+        // sync ratio would be infinite), so VCO2 then runs free.
+        for (int j = 0; j < n; ++j)
         {
-            // VCO2's phase follows VCO1's: R cycles of VCO2 per cycle of VCO1,
-            // the last one cut short to the fraction f.
-            const double cycles = std::floor (syncRatio);
-            const double fraction = syncRatio - cycles;
+            const auto k = static_cast<std::size_t> (j);
+            const double f1 = c.frequency1[k];
+            const double f2 = c.frequency2[k];
+            const double p1 = phase1;
+            const double d2 = f2 * samplePeriod;
+            c.phase1[k] = p1;
 
-            double phase = p1 * syncRatio;
-            const double wraps = wrapDownToUnit (phase);
-            vco2Phase = phase;
-            const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
-            s2 = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+            bool synced = false;
 
-            double shifted = p1 - pw2;
-            if (shifted < 0.0)
-                shifted += 1.0;
-            shifted *= syncRatio;
-            const double shiftedWraps = wrapDownToUnit (shifted);
-            vco2ShiftedPhase = shifted;
-            const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
-            h2 = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
-        }
-        else
-        {
-            const double p2 = vco2Phase;
-            double c2 = p2 - pw2;
-            if (c2 < 0.0)
-                c2 += 1.0;
-            vco2ShiftedPhase = c2;
+            if (syncOn)
+            {
+                double syncRatio = 0.0;
+                if (f1 > 0.0)
+                {
+                    syncRatio = (sampleRate / f1) / (sampleRate / f2);
+                    synced = std::isfinite (syncRatio);
+                }
 
-            // VCO2's free phase runs downwards.
-            double next = p2 - d2;
-            if (next < 0.0)
-                next -= std::floor (next);
-            vco2Phase = next;
+                if (synced)
+                {
+                    const double cycles = std::floor (syncRatio);
+                    const double fraction = syncRatio - cycles;
 
-            s2 = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
-            h2 = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
-        }
+                    double phase = p1 * syncRatio;
+                    const double wraps = wrapDownToUnit (phase);
+                    const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
+                    c.syncedSaw[k] = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
 
-        {
-            double next = p1 + d1;
+                    double shifted = p1 - c.width2[k];
+                    if (shifted < 0.0)
+                        shifted += 1.0;
+                    shifted *= syncRatio;
+                    const double shiftedWraps = wrapDownToUnit (shifted);
+                    c.shifted2[k] = shifted;
+                    const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
+                    c.syncedShifted[k] = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+                }
+                else
+                {
+                    const double p2 = phase2;
+                    double c2 = p2 - c.width2[k];
+                    if (c2 < 0.0)
+                        c2 += 1.0;
+                    c.shifted2[k] = c2;
+                    c.syncedSaw[k] = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
+                    c.syncedShifted[k] = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
+                }
+            }
+
+            c.phase2[k] = phase2;
+
+            if (! synced)
+            {
+                double next = phase2 - d2;
+                if (next < 0.0)
+                    next -= std::floor (next);
+                phase2 = next;
+            }
+
+            double next = p1 + f1 * samplePeriod;
             wrapDownToUnit (next);
-            vco1Phase = next;
+            phase1 = next;
 
             // Recomputed from VCO1's phase on the next sample anyway.
             if (synced)
-                vco2Phase = next;
+                phase2 = next;
         }
 
-        // Levels: below the mix centre the main saw alone, above it the
-        // difference of the two saws (a pulse); velocity brings in the other.
-        vco2MainOut = s2 * (wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel);
-        vco2Out = (vco2MainOut + h2 * (wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel)) * vco2Gain;
+        renderPairWaves (pairWaveSettings,
+                         { c.phase1.data(), c.phase2.data(), c.frequency1.data(), c.frequency2.data(), c.width1.data(),
+                           c.width2.data(), c.gain1.data(), c.gain2.data(), c.syncedSaw.data(), c.syncedShifted.data(),
+                           c.mix3.data(), c.main1.data(), c.out1.data(), c.main2.data(), c.out2.data(), filterInput.data() + start },
+                         n);
 
-        vco1MainOut = s1 * (wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel);
-        vco1Out = (vco1MainOut + h1 * (wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel)) * vco1Gain;
-
-        filterInput[static_cast<std::size_t> (j)] = vco3MixOut + (vco1Out + vco2Out);
-        envelopeLevel[static_cast<std::size_t> (j)] = env1Out;
-
-        cutoffSmoothed = 0.99 * cutoffSmoothed
-                         + 0.01 * (wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset));
-        filterControl[static_cast<std::size_t> (j)] = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
-
-        length = j + 1;
-
-        // ENV1 has faded: this sample is the module's last.
-        if (env1->finished)
         {
-            ends = true;
-            break;
+            const double* const modulation = chunkOf (filterModSource, c.constant6);
+            const double depth = wide (filterModDepth);
+            const double vintage = wide (cutoffVintageOffset);
+
+            for (int j = 0; j < n; ++j)
+                filterControl[static_cast<std::size_t> (start + j)] = clamp01 (depth * modulation[j] + c.cutoff[static_cast<std::size_t> (j)] + vintage);
+        }
+
+        // The last sample's values, kept for inspection and for the next run.
+        if (start + n == length)
+        {
+            const auto k = static_cast<std::size_t> (n - 1);
+            vco1Frequency = c.frequency1[k];
+            vco2Frequency = c.frequency2[k];
+            vco3Frequency = c.frequency3[k];
+            vco1Gain = c.gain1[k];
+            vco2Gain = c.gain2[k];
+            vco3Gain = c.gain3[k];
+            vco3SawOut = c.saw3[k];
+            vco3SquareOut = c.square3[k];
+            vco3SineOut = sineHeard ? c.sine3[k] : vco3SineAt (c.phase3[k]);
+            vco3MixOut = c.mix3[k];
+            extSourceOut = c.ext[k];
+            noiseSample = c.noise[k];
+            lfoOut = c.lfo[k];
+            vco1MainOut = c.main1[k];
+            vco1Out = c.out1[k];
+            vco2MainOut = c.main2[k];
+            vco2Out = c.out2[k];
+            vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
+            vco2ShiftedPhase = syncOn ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
         }
     }
 
-    if (! sineHeard)
-        vco3SineOut = vco3SineAt (sinePhase);
+    vco1GlideFrequency = glide1;
+    vco2GlideFrequency = glide2;
+    vco3GlideFrequency = glide3;
+    vco1GlideCount = glideCount1;
+    vco2GlideCount = glideCount2;
+    vco3GlideCount = glideCount3;
+    vco3IntroPosition = vco3Intro;
+    lfoIntroPosition = lfoIntroAt;
+    lfoPhase = lfoAt;
+    noiseIndex = noiseAt;
+    vco1DriftIndex = drift1At;
+    vco2DriftIndex = drift2At;
+    pitchBendRatio = pitchBend;
+    bendParamRatio = bendParam;
+    cutoffSmoothed = cutoffLevel;
+    vco1Phase = phase1;
+    vco2Phase = phase2;
+    vco3Phase = phase3;
+    vco1FmExponent = fmExponent1;
+    vco1FmFactor = fmFactor1;
+    vco2FmExponent = fmExponent2;
+    vco2FmFactor = fmFactor2;
+    env1Out = env1Run[static_cast<std::size_t> (length - 1)];
+    env2Out = env2Run[static_cast<std::size_t> (length - 1)];
+    const auto& envelopeLevel = env1Run;
 
     // Filter coefficients.
     std::array<double, maxRunLength> filterG, filterE, filterD;
