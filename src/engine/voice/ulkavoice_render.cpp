@@ -220,6 +220,13 @@ namespace
  #define ULKA_VOICE_CLONES
 #endif
 
+// Both sides of a choice in the stages below are worked out on vectors and
+// one is picked; a side not picked may divide by zero, which traps nothing
+// here, and the compiler may only do that where traps are not assumed. The
+// values are the same either way.
+#pragma GCC push_options
+#pragma GCC optimize ("no-trapping-math")
+
 // The oscillator stages take a run this many samples at a time, which keeps
 // their working arrays small on the stack.
 constexpr int chunkLength = 64;
@@ -255,35 +262,23 @@ inline double selectClamp01 (double x) noexcept
     return above < 1.0 ? above : 1.0;
 }
 
-// kestrow::fastmath::cosOfTableIndex with both polynomials worked out.
-inline double selectCosOfTableIndex (int index) noexcept
+// An oscillator's level by frequency: 1 minus the fade curve. The table is
+// read in a loop of its own: a read at a position worked out in the same
+// loop keeps that loop off vectors.
+inline void frequencyGains (const float* fade, const int* index, double* gain, int n) noexcept
 {
-    constexpr double step = 6.283185307179586 / 65536.0;
-    const int quadrant = (index >> 14) & 3;
-    const int r = index & 16383;
-    const bool upper = r > 8192;
-    const double x = static_cast<double> (upper ? 16384 - r : r) * step;
-    const bool sine = ((quadrant & 1) != 0) != upper;
-    const double s = kestrow::fastmath::sinQuarter (x);
-    const double c = kestrow::fastmath::cosQuarter (x);
-    const double v = sine ? s : c;
-    return quadrant == 1 || quadrant == 2 ? -v : v;
+    for (int j = 0; j < n; ++j)
+        gain[j] = static_cast<double> (1.0f - fade[index[j]]);
 }
 
-inline double frequencyGainOf (const float* fade, double position) noexcept
-{
-    return static_cast<double> (1.0f - fade[selectTableIndex (position, lastTableIndex)]);
-}
-
-// VCO3's waves and level by frequency for a chunk, from the phase before
-// each sample's step. The sine is left alone unless wanted.
+// VCO3's saw, square and level by frequency for a chunk, from the phase
+// before each sample's step.
 struct Vco3Chunk
 {
     const double* phase;
     const double* frequency;
     double* saw;
     double* square;
-    double* sine;
     double* gain;
 };
 
@@ -291,9 +286,6 @@ struct Vco3Settings
 {
     double samplePeriod, gainScale;
     const float* fade;
-    const float* sineTable;
-    int sineTableSize;
-    bool sine;
 };
 
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
@@ -301,6 +293,8 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Set
     const double period = s.samplePeriod;
     const double gainScale = s.gainScale;
     const float* const fade = s.fade;
+
+    std::array<int, chunkLength> gainIndex;
 
     for (int j = 0; j < n; ++j)
     {
@@ -311,32 +305,10 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Set
         const double q = selectWrapUp (p - 0.5);
         c.saw[j] = saw;
         c.square[j] = saw - (2.0 * q - 1.0 - selectPolyBlep (q, d));
-        c.gain[j] = frequencyGainOf (fade, f * gainScale);
+        gainIndex[static_cast<std::size_t> (j)] = selectTableIndex (f * gainScale, lastTableIndex);
     }
 
-    if (! s.sine)
-        return;
-
-    const int size = s.sineTableSize;
-    const int lastSineIndex = size - 1;
-    const double positions = static_cast<double> (size);
-
-    // The bank's cosine table (what the sine table always is) is computed
-    // rather than read: eight modules stepping through 256 kB at audio rates
-    // miss the cache on almost every sample.
-    if (size == WavetableHandler::TableLength)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            const int index = selectTableIndex (positions * c.phase[j], lastSineIndex);
-            c.sine[j] = static_cast<double> (static_cast<float> (selectCosOfTableIndex (index)));
-        }
-    }
-    else
-    {
-        for (int j = 0; j < n; ++j)
-            c.sine[j] = static_cast<double> (s.sineTable[selectTableIndex (positions * c.phase[j], lastSineIndex)]);
-    }
+    frequencyGains (fade, gainIndex.data(), c.gain, n);
 }
 
 // VCO1 and VCO2 for a chunk: their frequencies, pulse widths and levels by
@@ -368,22 +340,31 @@ struct PairControlSettings
 
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
 {
-    const float* const fade = s.fade;
+    std::array<int, chunkLength> index1, index2;
 
-    for (int j = 0; j < n; ++j)
+    // One oscillator at a time; the arrays are all distinct.
+    const auto controls = [&s, n] (const double* __restrict fm, const double* __restrict mod, const double* __restrict drift,
+                                   const double* __restrict pitch, const float* __restrict glide, double* __restrict frequency,
+                                   double* __restrict width, int* __restrict index, double pulseWidth, double pwmDepth)
     {
-        double f1 = (0.0005 * c.drift1[j] + c.fm1[j] * c.pitch[j]) * static_cast<double> (c.glide1[j]);
-        f1 = f1 > s.maxFrequency ? s.maxFrequency : f1;
-        c.frequency1[j] = f1;
-        c.width1[j] = selectClamp01 (s.width1 + s.pwmDepth1 * c.mod1[j]);
-        c.gain1[j] = frequencyGainOf (fade, f1 * s.gainScale);
+        const double maxFrequency = s.maxFrequency;
+        const double gainScale = s.gainScale;
 
-        double f2 = (0.0005 * c.drift2[j] + c.fm2[j] * c.pitch[j]) * static_cast<double> (c.glide2[j]);
-        f2 = f2 > s.maxFrequency ? s.maxFrequency : f2;
-        c.frequency2[j] = f2;
-        c.width2[j] = selectClamp01 (s.width2 + s.pwmDepth2 * c.mod2[j]);
-        c.gain2[j] = frequencyGainOf (fade, f2 * s.gainScale);
-    }
+        for (int j = 0; j < n; ++j)
+        {
+            double f = (0.0005 * drift[j] + fm[j] * pitch[j]) * static_cast<double> (glide[j]);
+            f = f > maxFrequency ? maxFrequency : f;
+            frequency[j] = f;
+            width[j] = selectClamp01 (pulseWidth + pwmDepth * mod[j]);
+            index[j] = selectTableIndex (f * gainScale, lastTableIndex);
+        }
+    };
+
+    controls (c.fm1, c.mod1, c.drift1, c.pitch, c.glide1, c.frequency1, c.width1, index1.data(), s.width1, s.pwmDepth1);
+    controls (c.fm2, c.mod2, c.drift2, c.pitch, c.glide2, c.frequency2, c.width2, index2.data(), s.width2, s.pwmDepth2);
+
+    frequencyGains (s.fade, index1.data(), c.gain1, n);
+    frequencyGains (s.fade, index2.data(), c.gain2, n);
 }
 
 // VCO1's and VCO2's waves, levels and the mixer for a chunk, from the
@@ -414,47 +395,69 @@ struct PairWaveSettings
     bool synced;
 };
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+// The arrays are all distinct.
+template <bool synced>
+inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings& s, int n,
+    const double* __restrict phase1, const double* __restrict phase2, const double* __restrict frequency1,
+    const double* __restrict frequency2, const double* __restrict width1, const double* __restrict width2,
+    const double* __restrict gain1, const double* __restrict gain2, const double* __restrict syncedSaw,
+    const double* __restrict syncedShifted, const double* __restrict vco3Mix, double* __restrict main1Out,
+    double* __restrict out1Out, double* __restrict main2Out, double* __restrict out2Out, double* __restrict filterInput) noexcept
 {
     const double period = s.samplePeriod;
+    const double mainLevel1 = s.mainLevel1, shiftedLevel1 = s.shiftedLevel1;
+    const double mainLevel2 = s.mainLevel2, shiftedLevel2 = s.shiftedLevel2;
 
     for (int j = 0; j < n; ++j)
     {
         // VCO1: a falling saw and the same saw shifted by the pulse width.
-        const double p1 = c.phase1[j];
-        const double d1 = c.frequency1[j] * period;
+        const double p1 = phase1[j];
+        const double d1 = frequency1[j] * period;
         const double s1 = selectPolyBlep (p1, d1) - (2.0 * p1 - 1.0);
-        const double c1 = selectWrapUp (p1 - c.width1[j]);
+        const double c1 = selectWrapUp (p1 - width1[j]);
         const double h1 = selectPolyBlep (c1, d1) - (2.0 * c1 - 1.0);
 
         double s2, h2;
-        if (s.synced)
+        if constexpr (synced)
         {
-            s2 = c.syncedSaw[j];
-            h2 = c.syncedShifted[j];
+            s2 = syncedSaw[j];
+            h2 = syncedShifted[j];
         }
         else
         {
-            const double p2 = c.phase2[j];
-            const double d2 = c.frequency2[j] * period;
-            const double c2 = selectWrapUp (p2 - c.width2[j]);
+            const double p2 = phase2[j];
+            const double d2 = frequency2[j] * period;
+            const double c2 = selectWrapUp (p2 - width2[j]);
             s2 = 2.0 * p2 - 1.0 - selectPolyBlep (p2, d2);
             h2 = 2.0 * c2 - 1.0 - selectPolyBlep (c2, d2);
         }
 
         // Levels: below the mix centre the main saw alone, above it the
         // difference of the two saws (a pulse); velocity brings in the other.
-        const double main2 = s2 * s.mainLevel2;
-        const double out2 = (main2 + h2 * s.shiftedLevel2) * c.gain2[j];
-        const double main1 = s1 * s.mainLevel1;
-        const double out1 = (main1 + h1 * s.shiftedLevel1) * c.gain1[j];
-        c.main1[j] = main1;
-        c.out1[j] = out1;
-        c.main2[j] = main2;
-        c.out2[j] = out2;
-        c.filterInput[j] = c.vco3Mix[j] + (out1 + out2);
+        const double main2 = s2 * mainLevel2;
+        const double out2 = (main2 + h2 * shiftedLevel2) * gain2[j];
+        const double main1 = s1 * mainLevel1;
+        const double out1 = (main1 + h1 * shiftedLevel1) * gain1[j];
+        main1Out[j] = main1;
+        out1Out[j] = out1;
+        main2Out[j] = main2;
+        out2Out[j] = out2;
+        filterInput[j] = vco3Mix[j] + (out1 + out2);
     }
 }
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+{
+    if (s.synced)
+        pairWaveLoop<true> (s, n, c.phase1, c.phase2, c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2,
+                            c.syncedSaw, c.syncedShifted, c.vco3Mix, c.main1, c.out1, c.main2, c.out2, c.filterInput);
+    else
+        pairWaveLoop<false> (s, n, c.phase1, c.phase2, c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2,
+                             c.syncedSaw, c.syncedShifted, c.vco3Mix, c.main1, c.out1, c.main2, c.out2, c.filterInput);
+}
+
+#pragma GCC pop_options
+
 } // namespace
 
 void ulkavoice::preRender() {}
@@ -625,7 +628,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     const double fmDepth1 = wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure);
     const double fmDepth2 = wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure);
 
-    const Vco3Settings vco3Settings { samplePeriod, gainScale, frequencyFadeCurve, sineTable, sineTableSize, sineHeard };
+    const Vco3Settings vco3Settings { samplePeriod, gainScale, frequencyFadeCurve };
 
     PairControlSettings pairControlSettings {};
     pairControlSettings.maxFrequency = maxFrequency;
@@ -775,7 +778,10 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         };
 
         // VCO3: its phase runs downwards; the sine is read at the phase
-        // before the sample's step.
+        // before the sample's step. The bank's cosine table (what the sine
+        // table always is) is computed rather than read: eight modules
+        // stepping through 256 kB at audio rates miss the cache on almost
+        // every sample.
         for (int j = 0; j < n; ++j)
         {
             const auto k = static_cast<std::size_t> (j);
@@ -784,6 +790,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
                 f = maxFrequency;
             c.frequency3[k] = f;
             c.phase3[k] = phase3;
+            if (sineHeard)
+                c.sine3[k] = vco3SineAt (phase3);
 
             double next = phase3 - f * samplePeriod;
             if (next < 0.0)
@@ -791,7 +799,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             phase3 = next;
         }
 
-        renderVco3Waves (vco3Settings, { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.sine3.data(), c.gain3.data() }, n);
+        const Vco3Chunk vco3Chunk { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.gain3.data() };
+        renderVco3Waves (vco3Settings, vco3Chunk, n);
 
         {
             const double* const wave = chunkOf (vco3OutWave, c.constant1);
