@@ -22,6 +22,16 @@
 // two exp2 (the frequency modulation, cached) and one tangent (the filter, by
 // polynomial, for the whole run at once).
 
+// The vectorised stages are built twice on x86-64 Linux with GCC, for AVX2
+// and for any x86-64, and the loader picks the variant the processor can
+// run. Neither brings fused multiply-adds, so both give the same results to
+// the bit, and a loop's vector body gives what its scalar tail would.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_VOICE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_VOICE_CLONES
+#endif
+
 namespace
 {
 using kestrow::oscillator::polyBlep;
@@ -145,80 +155,90 @@ struct FilterSteps
     std::array<double, capacity> outS1, outS2, outInput;
 };
 
-// A value linear in the filter's two states, the previous input and the
-// input: one integrator step written out on these terms gives the step's
-// coefficients.
-struct FilterTerms
+// Per sample, the filter's two integrator steps (coefficients g, e, d, the
+// previous input p and the input x) written out as linear in the two states,
+// p and x. Each value below is the step's value on one of those terms; terms
+// that are exact zeros or ones are left out, and the rest are worked out in
+// the order of the unfolded step, so that they come out the same.
+inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, const double* __restrict gIn,
+    const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
+    const double* __restrict previousIn, double* __restrict s1S1, double* __restrict s1S2, double* __restrict s1Input,
+    double* __restrict s2S1, double* __restrict s2S2, double* __restrict s2Input, double* __restrict outS1,
+    double* __restrict outS2, double* __restrict outInput, int from, int length) noexcept
 {
-    double s1, s2, previous, input;
-};
+    const double band = w.band, high = w.high, low = w.low;
 
-FilterTerms operator+ (FilterTerms a, FilterTerms b) noexcept { return { a.s1 + b.s1, a.s2 + b.s2, a.previous + b.previous, a.input + b.input }; }
-FilterTerms operator- (FilterTerms a, FilterTerms b) noexcept { return { a.s1 - b.s1, a.s2 - b.s2, a.previous - b.previous, a.input - b.input }; }
-FilterTerms operator* (FilterTerms a, double k) noexcept { return { a.s1 * k, a.s2 * k, a.previous * k, a.input * k }; }
-
-// Folds length samples' filter steps (coefficients g, e, d and the inputs,
-// after previousInput) into out.
-__attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
-                                                 const double* input, double previousInput, FilterSteps& out, int length) noexcept
-{
-    constexpr FilterTerms s1 { 1.0, 0.0, 0.0, 0.0 };
-    constexpr FilterTerms s2 { 0.0, 1.0, 0.0, 0.0 };
-    constexpr FilterTerms previous { 0.0, 0.0, 1.0, 0.0 };
-    constexpr FilterTerms in { 0.0, 0.0, 0.0, 1.0 };
-
-    // The first sample follows the previous run's input; the loop after it
-    // runs without a choice, on vectors.
-    const auto fold = [&] (int j, double p)
+    for (int j = from; j < length; ++j)
     {
         const double g = gIn[j];
         const double e = eIn[j];
         const double dn = dIn[j];
         const double x = input[j];
+        const double p = previousIn[j];
+        const double g2 = 2.0 * g;
 
-        // The same two steps as the unfolded filter, on terms.
-        const FilterTerms h = ((previous + in) * 0.5 - s1 * e - s2) * dn;
-        const FilterTerms b = h * g + s1;
-        const FilterTerms s1a = h * (2.0 * g) + s1;
-        const FilterTerms s2a = b * (2.0 * g) + s2;
-        const FilterTerms hp = (in - s1a * e - s2a) * dn;
-        const FilterTerms bp = s1a + hp * g;
-        const FilterTerms s1b = s1a + hp * (2.0 * g);
-        const FilterTerms lp = bp * g + s2a;
-        const FilterTerms s2b = bp * (2.0 * g) + s2a;
-        const FilterTerms y = bp * w.band + hp * w.high + lp * w.low;
+        // h = ((p + x) / 2 - e s1 - s2) d; its p and x terms are equal, and
+        // so are those of the values made from it up to the high-pass.
+        const double hS1 = -e * dn;
+        const double hS2 = -dn;
+        const double hX = 0.5 * dn;
 
-        const auto k = static_cast<std::size_t> (j);
-        out.s1S1[k] = s1b.s1;
-        out.s1S2[k] = s1b.s2;
-        out.s1Input[k] = s1b.previous * p + s1b.input * x;
-        out.s2S1[k] = s2b.s1;
-        out.s2S2[k] = s2b.s2;
-        out.s2Input[k] = s2b.previous * p + s2b.input * x;
-        out.outS1[k] = y.s1;
-        out.outS2[k] = y.s2;
-        out.outInput[k] = y.previous * p + y.input * x;
-    };
+        // b = g h + s1; s1 and s2 after the first step.
+        const double bS1 = hS1 * g + 1.0;
+        const double bS2 = hS2 * g;
+        const double bX = hX * g;
+        const double aS1 = hS1 * g2 + 1.0;
+        const double aS2 = hS2 * g2;
+        const double aX = hX * g2;
+        const double cS1 = bS1 * g2;
+        const double cS2 = bS2 * g2 + 1.0;
+        const double cX = bX * g2;
 
-    if (length > 0)
-        fold (0, previousInput);
+        // The second step's high-pass from the input alone.
+        const double hpS1 = (-(aS1 * e) - cS1) * dn;
+        const double hpS2 = (-(aS2 * e) - cS2) * dn;
+        const double hpP = (-(aX * e) - cX) * dn;
+        const double hpI = (1.0 - aX * e - cX) * dn;
 
-    for (int j = 1; j < length; ++j)
-        fold (j, input[j - 1]);
+        const double bpS1 = aS1 + hpS1 * g;
+        const double bpS2 = aS2 + hpS2 * g;
+        const double bpP = aX + hpP * g;
+        const double bpI = aX + hpI * g;
+
+        const double lpS1 = bpS1 * g + cS1;
+        const double lpS2 = bpS2 * g + cS2;
+        const double lpP = bpP * g + cX;
+        const double lpI = bpI * g + cX;
+
+        s1S1[j] = aS1 + hpS1 * g2;
+        s1S2[j] = aS2 + hpS2 * g2;
+        s1Input[j] = (aX + hpP * g2) * p + (aX + hpI * g2) * x;
+        s2S1[j] = bpS1 * g2 + cS1;
+        s2S2[j] = bpS2 * g2 + cS2;
+        s2Input[j] = (bpP * g2 + cX) * p + (bpI * g2 + cX) * x;
+        outS1[j] = bpS1 * band + hpS1 * high + lpS1 * low;
+        outS2[j] = bpS2 * band + hpS2 * high + lpS2 * low;
+        outInput[j] = (bpP * band + hpP * high + lpP * low) * p + (bpI * band + hpI * high + lpI * low) * x;
+    }
+}
+
+// Folds length samples' filter steps (coefficients g, e, d and the inputs,
+// after previousInput) into out.
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
+                                                 const double* input, double previousInput, FilterSteps& out, int length) noexcept
+{
+    // The first sample follows the previous run's input, each later one the
+    // input before it.
+    const double first[1] = { previousInput };
+    foldLoop (w, gIn, eIn, dIn, input, first, out.s1S1.data(), out.s1S2.data(), out.s1Input.data(), out.s2S1.data(),
+              out.s2S2.data(), out.s2Input.data(), out.outS1.data(), out.outS2.data(), out.outInput.data(), 0, std::min (length, 1));
+    foldLoop (w, gIn, eIn, dIn, input, input - 1, out.s1S1.data(), out.s1S2.data(), out.s1Input.data(), out.s2S1.data(),
+              out.s2S2.data(), out.s2Input.data(), out.outS1.data(), out.outS2.data(), out.outInput.data(), 1, length);
 }
 } // namespace
 
 namespace
 {
-// The vectorised stages are built twice on x86-64 Linux with GCC, for AVX2
-// and for any x86-64, and the loader picks the variant the processor can
-// run. Neither brings fused multiply-adds, so both give the same results to
-// the bit, and a loop's vector body gives what its scalar tail would.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_VOICE_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ULKA_VOICE_CLONES
-#endif
 
 // Both sides of a choice in the stages below are worked out on vectors and
 // one is picked; a side not picked may divide by zero, which traps nothing
@@ -1103,7 +1123,7 @@ namespace
 // normaliser. Returns the last cutoff. Without branches, so that the loop
 // runs on vectors.
 template <bool keyTracking, typename Tangent>
-__attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
+ULKA_VOICE_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
                               double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
 {
     for (int j = 0; j < length; ++j)
