@@ -133,48 +133,52 @@ void AnalogEnvelope::reset()
     level = 0.0;
 }
 
-int AnalogEnvelope::renderRun (double* out, int count, bool stopWhenFinished) noexcept
+namespace
 {
-    int currentStage = stage;
-    double currentLevel = level;
-    bool pending = retriggerPending;
-    int countdown = retriggerCountdown;
-    bool done = finished;
-    const double attackC = attackCoefficient;
-    const double attackK = attackComplement * 1.05;
-    const double decayC = decayCoefficient;
-    const double decayK = decayComplement * static_cast<double> (sustainLevel);
-    const double releaseC = releaseCoefficient;
-    const bool held = note != -1;
-    int rendered = count;
-
-    // The levels, one step after another, as getSample takes them.
-    for (int j = 0; j < count; ++j)
+// An envelope's contour state in registers, stepped as getSample steps it.
+struct EnvelopeSteps
+{
+    explicit EnvelopeSteps (const AnalogEnvelope& e) noexcept
+        : stage (e.stage),
+          level (e.level),
+          pending (e.retriggerPending),
+          countdown (e.retriggerCountdown),
+          finished (e.finished),
+          attackCoefficient (e.attackCoefficient),
+          attackTarget (e.attackComplement * 1.05),
+          decayCoefficient (e.decayCoefficient),
+          decayTarget (e.decayComplement * static_cast<double> (e.sustainLevel)),
+          releaseCoefficient (e.releaseCoefficient),
+          held (e.note != -1)
     {
-        if (currentStage == attackStage)
+    }
+
+    double step() noexcept
+    {
+        if (stage == AnalogEnvelope::attackStage)
         {
-            if (currentLevel >= 0.99)
+            if (level >= 0.99)
             {
-                currentLevel = 0.99;
-                currentStage = decayStage;
+                level = 0.99;
+                stage = AnalogEnvelope::decayStage;
             }
             else
             {
-                currentLevel = currentLevel * attackC + attackK;
+                level = level * attackCoefficient + attackTarget;
             }
         }
-        else if (currentStage == decayStage)
+        else if (stage == AnalogEnvelope::decayStage)
         {
-            currentLevel = currentLevel * decayC + decayK;
+            level = level * decayCoefficient + decayTarget;
         }
-        else if (currentLevel <= 0.0005 && ! held)
+        else if (level <= 0.0005 && ! held)
         {
-            currentLevel = 0.0;
-            done = true;
+            level = 0.0;
+            finished = true;
         }
         else
         {
-            currentLevel *= releaseC;
+            level *= releaseCoefficient;
         }
 
         if (pending)
@@ -185,35 +189,70 @@ int AnalogEnvelope::renderRun (double* out, int count, bool stopWhenFinished) no
             }
             else
             {
-                currentStage = attackStage;
+                stage = AnalogEnvelope::attackStage;
                 pending = false;
             }
         }
 
-        out[j] = currentLevel;
+        return level;
+    }
 
-        if (stopWhenFinished && done)
+    void storeInto (AnalogEnvelope& e) const noexcept
+    {
+        e.stage = stage;
+        e.level = level;
+        e.retriggerPending = pending;
+        e.retriggerCountdown = countdown;
+        e.finished = finished;
+    }
+
+    int stage;
+    double level;
+    bool pending;
+    int countdown;
+    bool finished;
+    const double attackCoefficient, attackTarget, decayCoefficient, decayTarget, releaseCoefficient;
+    const bool held;
+};
+
+// The output from the levels, as getSample shapes it.
+void shapeLevels (double* out, int count, float outputGain) noexcept
+{
+    const double gain = static_cast<double> (outputGain);
+
+    for (int j = 0; j < count; ++j)
+    {
+        const double squared = out[j] * out[j];
+        const float shaped = static_cast<float> (gain * squared * squared);
+        out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
+    }
+}
+} // namespace
+
+int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut, int count) noexcept
+{
+    EnvelopeSteps first (leader);
+    EnvelopeSteps second (follower);
+    int rendered = count;
+
+    // Both contours in one loop: each step waits on the one before it, and
+    // the two chains overlap.
+    for (int j = 0; j < count; ++j)
+    {
+        leaderOut[j] = first.step();
+        followerOut[j] = second.step();
+
+        if (first.finished)
         {
             rendered = j + 1;
             break;
         }
     }
 
-    stage = currentStage;
-    level = currentLevel;
-    retriggerPending = pending;
-    retriggerCountdown = countdown;
-    finished = done;
-
-    // Then the shaping, which depends on nothing but the level.
-    const double gain = static_cast<double> (outputGain);
-    for (int j = 0; j < rendered; ++j)
-    {
-        const double squared = out[j] * out[j];
-        const float shaped = static_cast<float> (gain * squared * squared);
-        out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
-    }
-
+    first.storeInto (leader);
+    second.storeInto (follower);
+    shapeLevels (leaderOut, rendered, leader.outputGain);
+    shapeLevels (followerOut, rendered, follower.outputGain);
     return rendered;
 }
 

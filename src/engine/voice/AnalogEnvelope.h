@@ -94,11 +94,12 @@ public:
         *out = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
     }
 
-    // Renders up to count samples into out exactly as as many getSample
-    // calls would, with the state in registers and the shaping on vectors.
-    // With stopWhenFinished it stops after the sample on which the envelope
-    // is (or stays) finished. Returns the samples rendered.
-    int renderRun (double* out, int count, bool stopWhenFinished) noexcept;
+    // Renders up to count samples of two envelopes exactly as as many
+    // getSample calls on each would, with the state in registers and the
+    // shaping on vectors. Stops after the sample on which the leader is (or
+    // stays) finished; returns the samples rendered.
+    static int renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut,
+                           int count) noexcept;
 
     // Analogue spread: output gain 1 + gainOffset, and time offsets scaled by
     // the cube of each time parameter's normalised value; both poles follow at

@@ -617,9 +617,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     std::array<double, maxRunLength> env1Run, env2Run;
 
     // ENV1 fading ends the module on that sample.
-    const int length = env1->renderRun (env1Run.data(), std::min (count, untilStart), true);
+    const int length = AnalogEnvelope::renderPair (*env1, *env2, env1Run.data(), env2Run.data(), std::min (count, untilStart));
     const bool ends = env1->finished;
-    env2->renderRun (env2Run.data(), length, false);
     if (firstCounter < startDelay)
         delayCounter = firstCounter + length - 1;
 
