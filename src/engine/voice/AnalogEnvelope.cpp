@@ -215,7 +215,11 @@ struct EnvelopeSteps
     const bool held;
 };
 
-// The output from the levels, as getSample shapes it.
+// The output from the levels, as getSample shapes it, on vectors: the
+// compiler only turns the clamp's comparisons into selects where it may
+// assume that they trap nothing. The values are the same either way.
+#pragma GCC push_options
+#pragma GCC optimize ("no-trapping-math")
 void shapeLevels (double* out, int count, float outputGain) noexcept
 {
     const double gain = static_cast<double> (outputGain);
@@ -227,6 +231,7 @@ void shapeLevels (double* out, int count, float outputGain) noexcept
         out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
     }
 }
+#pragma GCC pop_options
 } // namespace
 
 int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut, int count) noexcept

@@ -687,65 +687,78 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         const int n = std::min (chunkLength, length - start);
         Chunk& c = chunk;
 
-        // Control values.
+        // Control values, each in a loop of its own. A glide, intro or
+        // smoother that has landed stays where it is: its chunk is a constant.
+        const auto glide = [n] (float& frequency, int& glideCount, float step, float target, int samples, float* out)
+        {
+            if (glideCount >= samples)
+            {
+                frequency = target;
+                std::fill (out, out + n, target);
+                return;
+            }
+
+            for (int j = 0; j < n; ++j)
+            {
+                if (glideCount < samples)
+                {
+                    frequency += step;
+                    ++glideCount;
+                }
+                else
+                {
+                    frequency = target;
+                }
+
+                out[j] = frequency;
+            }
+        };
+
+        glide (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data());
+        glide (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data());
+        glide (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data());
+
+        // Intros fade in over the u^3 curve and rest on its last entry, which
+        // a position from the last entry on reads while the step is not
+        // negative.
+        const auto intro = [n] (float& position, float step, const float* curve, double* out)
+        {
+            const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
+
+            for (int j = 0; j < n; ++j)
+            {
+                if (position < tablePositions)
+                    position += step;
+                if (position >= tablePositions)
+                    position = static_cast<float> (lastTableIndex);
+
+                if (! landed)
+                    out[j] = wide (curve[tableIndex (position, lastTableIndex)]);
+            }
+
+            if (landed)
+                std::fill (out, out + n, wide (curve[lastTableIndex]));
+        };
+
+        intro (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data());
+        std::array<double, chunkLength> lfoIntros;
+        intro (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data());
+
+        // The noise and drift rings as each sample saw them.
+        const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                index = ringPosition (index);
+                out[j] = ringValue (ringData, before, shared, index, offset + start + j);
+                index = nextRingPosition (index);
+            }
+        };
+
+        // LFO
         for (int j = 0; j < n; ++j)
         {
             const auto k = static_cast<std::size_t> (j);
-            const int ring = offset + start + j; // the sample's place in the shared run
-
-            // Glides
-            if (glideCount1 < glideSamples)
-            {
-                glide1 += vco1GlideStep;
-                ++glideCount1;
-            }
-            else
-            {
-                glide1 = static_cast<float> (vco1TargetFrequency);
-            }
-
-            if (glideCount2 < glideSamples)
-            {
-                glide2 += vco2GlideStep;
-                ++glideCount2;
-            }
-            else
-            {
-                glide2 = static_cast<float> (vco2TargetFrequency);
-            }
-
-            if (glideCount3 < glideSamples)
-            {
-                glide3 += vco3GlideStep;
-                ++glideCount3;
-            }
-            else
-            {
-                glide3 = vco3TargetFrequency;
-            }
-
-            c.glide1[k] = glide1;
-            c.glide2[k] = glide2;
-            c.glide3[k] = glide3;
-
-            // Intros fade in over the u^3 curve and rest on its last entry.
-            if (vco3Intro < tablePositions)
-                vco3Intro += vco3IntroStep;
-            if (vco3Intro >= tablePositions)
-                vco3Intro = static_cast<float> (lastTableIndex);
-
-            c.intro3[k] = wide (vco3IntroCurve[tableIndex (vco3Intro, lastTableIndex)]);
-
-            if (lfoIntroAt < tablePositions)
-                lfoIntroAt += lfoIntroStep;
-            if (lfoIntroAt >= tablePositions)
-                lfoIntroAt = static_cast<float> (lastTableIndex);
-
-            noiseAt = ringPosition (noiseAt);
-            drift1At = ringPosition (drift1At);
-            drift2At = ringPosition (drift2At);
-
-            // LFO
             lfoAt += lfoAdvance;
             const bool lfoWrapped = lfoAt >= tablePositions;
 
@@ -753,31 +766,63 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             if (lfoWrapped)
                 lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
 
-            const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroAt, lastTableIndex)];
+            const double lfoIntro = lfoIntros[k];
 
             if (lfoWave != 5)
+            {
                 lfoValue = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoAt, lastTableIndex))]) * lfoIntro;
-            else if (lfoWrapped)
-                lfoValue = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, ring); // held until the next wrap
+            }
+            else
+            {
+                // The noise ring is read at the noise position of the sample.
+                noiseAt = ringPosition (noiseAt);
+                if (lfoWrapped)
+                    lfoValue = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, offset + start + j); // held until the next wrap
+                c.noise[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseAt, offset + start + j);
+                noiseAt = nextRingPosition (noiseAt);
+            }
 
             c.lfo[k] = lfoValue;
+        }
 
-            pitchBend = 0.99 * pitchBend + 0.01 * pitchBendTarget;
-            bendParam = 0.999 * bendParam + 0.001 * bendParamTarget;
-            const double vibrato = vibratoRun != nullptr ? vibratoRun[start + j] : *vibratoFactor;
-            c.pitch[k] = bendParam * pitchBend * vibrato;
+        if (lfoWave != 5)
+            readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data());
 
-            c.noise[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseAt, ring);
-            noiseAt = nextRingPosition (noiseAt);
+        // The drift is relative.
+        readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
+        readRing (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data());
 
-            // The drift is relative.
-            c.drift1[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, drift1At, ring);
-            drift1At = nextRingPosition (drift1At);
-            c.drift2[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, drift2At, ring);
-            drift2At = nextRingPosition (drift2At);
+        // Bends and vibrato.
+        const bool bendsLanded = 0.99 * pitchBend + 0.01 * pitchBendTarget == pitchBend
+                                 && 0.999 * bendParam + 0.001 * bendParamTarget == bendParam;
+        if (bendsLanded && vibratoRun != nullptr)
+        {
+            const double bend = bendParam * pitchBend;
+            for (int j = 0; j < n; ++j)
+                c.pitch[static_cast<std::size_t> (j)] = bend * wide (vibratoRun[start + j]);
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                pitchBend = 0.99 * pitchBend + 0.01 * pitchBendTarget;
+                bendParam = 0.999 * bendParam + 0.001 * bendParamTarget;
+                const double vibrato = vibratoRun != nullptr ? vibratoRun[start + j] : *vibratoFactor;
+                c.pitch[static_cast<std::size_t> (j)] = bendParam * pitchBend * vibrato;
+            }
+        }
 
-            cutoffLevel = 0.99 * cutoffLevel + 0.01 * cutoffTarget;
-            c.cutoff[k] = cutoffLevel;
+        if (0.99 * cutoffLevel + 0.01 * cutoffTarget == cutoffLevel)
+        {
+            c.cutoff.fill (cutoffLevel);
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                cutoffLevel = 0.99 * cutoffLevel + 0.01 * cutoffTarget;
+                c.cutoff[static_cast<std::size_t> (j)] = cutoffLevel;
+            }
         }
 
         // A source as a chunk of values: the stage that makes it, or the
