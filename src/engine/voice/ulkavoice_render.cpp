@@ -744,14 +744,36 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         std::array<double, chunkLength> lfoIntros;
         intro (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data());
 
-        // The noise and drift rings as each sample saw them.
+        // The noise and drift rings as each sample saw them: ringValue for
+        // consecutive slots, a stretch at a time.
         const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out)
         {
-            for (int j = 0; j < n; ++j)
+            index = ringPosition (index);
+
+            for (int j = 0; j < n;)
             {
-                index = ringPosition (index);
-                out[j] = ringValue (ringData, before, shared, index, offset + start + j);
-                index = nextRingPosition (index);
+                // A stretch ends where the slot wraps or the slot's place
+                // in the run (k below) does.
+                int stretch = std::min (n - j, noiseRingSize - index);
+                int k = index - shared.ringStart;
+                if (k < 0)
+                {
+                    stretch = std::min (stretch, -k);
+                    k += noiseRingSize;
+                }
+
+                // Within it, sample i reads slot k + i of the run, which
+                // held an earlier value while k + i > offset + start + j + i
+                // and k + i < length.
+                const int held = k > offset + start + j ? std::clamp (shared.length - k, 0, stretch) : 0;
+                if (held > 0)
+                    std::copy (before + k, before + k + held, out + j);
+                std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
+
+                index += stretch;
+                if (index == noiseRingSize)
+                    index = 0;
+                j += stretch;
             }
         };
 
