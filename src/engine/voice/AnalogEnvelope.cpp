@@ -234,6 +234,16 @@ void shapeLevels (double* out, int count, float outputGain) noexcept
 #pragma GCC pop_options
 } // namespace
 
+void AnalogEnvelope::getSample (double* out, double* unused)
+{
+    juce::ignoreUnused (unused);
+
+    EnvelopeSteps steps (*this);
+    *out = steps.step();
+    steps.storeInto (*this);
+    shapeLevels (out, 1, outputGain);
+}
+
 int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut, int count) noexcept
 {
     EnvelopeSteps first (leader);
