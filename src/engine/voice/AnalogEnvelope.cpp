@@ -133,6 +133,144 @@ void AnalogEnvelope::reset()
     level = 0.0;
 }
 
+namespace
+{
+// An envelope's contour state in registers, stepped as getSample steps it.
+struct EnvelopeSteps
+{
+    explicit EnvelopeSteps (const AnalogEnvelope& e) noexcept
+        : stage (e.stage),
+          level (e.level),
+          pending (e.retriggerPending),
+          countdown (e.retriggerCountdown),
+          finished (e.finished),
+          attackCoefficient (e.attackCoefficient),
+          attackTarget (e.attackComplement * 1.05),
+          decayCoefficient (e.decayCoefficient),
+          decayTarget (e.decayComplement * static_cast<double> (e.sustainLevel)),
+          releaseCoefficient (e.releaseCoefficient),
+          held (e.note != -1)
+    {
+    }
+
+    double step() noexcept
+    {
+        if (stage == AnalogEnvelope::attackStage)
+        {
+            if (level >= 0.99)
+            {
+                level = 0.99;
+                stage = AnalogEnvelope::decayStage;
+            }
+            else
+            {
+                level = level * attackCoefficient + attackTarget;
+            }
+        }
+        else if (stage == AnalogEnvelope::decayStage)
+        {
+            level = level * decayCoefficient + decayTarget;
+        }
+        else if (level <= 0.0005 && ! held)
+        {
+            level = 0.0;
+            finished = true;
+        }
+        else
+        {
+            level *= releaseCoefficient;
+        }
+
+        if (pending)
+        {
+            if (countdown != 0)
+            {
+                --countdown;
+            }
+            else
+            {
+                stage = AnalogEnvelope::attackStage;
+                pending = false;
+            }
+        }
+
+        return level;
+    }
+
+    void storeInto (AnalogEnvelope& e) const noexcept
+    {
+        e.stage = stage;
+        e.level = level;
+        e.retriggerPending = pending;
+        e.retriggerCountdown = countdown;
+        e.finished = finished;
+    }
+
+    int stage;
+    double level;
+    bool pending;
+    int countdown;
+    bool finished;
+    const double attackCoefficient, attackTarget, decayCoefficient, decayTarget, releaseCoefficient;
+    const bool held;
+};
+
+// The output from the levels, as getSample shapes it, on vectors: the
+// compiler only turns the clamp's comparisons into selects where it may
+// assume that they trap nothing. The values are the same either way.
+#pragma GCC push_options
+#pragma GCC optimize ("no-trapping-math")
+void shapeLevels (double* out, int count, float outputGain) noexcept
+{
+    const double gain = static_cast<double> (outputGain);
+
+    for (int j = 0; j < count; ++j)
+    {
+        const double squared = out[j] * out[j];
+        const float shaped = static_cast<float> (gain * squared * squared);
+        out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
+    }
+}
+#pragma GCC pop_options
+} // namespace
+
+void AnalogEnvelope::getSample (double* out, double* unused)
+{
+    juce::ignoreUnused (unused);
+
+    EnvelopeSteps steps (*this);
+    *out = steps.step();
+    steps.storeInto (*this);
+    shapeLevels (out, 1, outputGain);
+}
+
+int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut, int count) noexcept
+{
+    EnvelopeSteps first (leader);
+    EnvelopeSteps second (follower);
+    int rendered = count;
+
+    // Both contours in one loop: each step waits on the one before it, and
+    // the two chains overlap.
+    for (int j = 0; j < count; ++j)
+    {
+        leaderOut[j] = first.step();
+        followerOut[j] = second.step();
+
+        if (first.finished)
+        {
+            rendered = j + 1;
+            break;
+        }
+    }
+
+    first.storeInto (leader);
+    second.storeInto (follower);
+    shapeLevels (leaderOut, rendered, leader.outputGain);
+    shapeLevels (followerOut, rendered, follower.outputGain);
+    return rendered;
+}
+
 void AnalogEnvelope::setVintage (float gainOffset, float attackAmount, float decayAmount)
 {
     outputGain = 1.0f + gainOffset;

@@ -46,53 +46,14 @@ public:
 
     // Advances one sample and stores (does not add) the shaped value in *out.
     // The second pointer is not used.
-    void getSample (double* out, double* unused) override
-    {
-        juce::ignoreUnused (unused);
+    void getSample (double* out, double* unused) override;
 
-        if (stage == attackStage)
-        {
-            if (level >= 0.99)
-            {
-                level = 0.99;
-                stage = decayStage;
-            }
-            else
-            {
-                level = level * attackCoefficient + attackComplement * 1.05;
-            }
-        }
-        else if (stage == decayStage)
-        {
-            level = level * decayCoefficient + decayComplement * static_cast<double> (sustainLevel);
-        }
-        else if (level <= 0.0005 && note == -1)
-        {
-            level = 0.0;
-            finished = true;
-        }
-        else
-        {
-            level *= releaseCoefficient;
-        }
-
-        if (retriggerPending)
-        {
-            if (retriggerCountdown != 0)
-            {
-                --retriggerCountdown;
-            }
-            else
-            {
-                stage = attackStage;
-                retriggerPending = false;
-            }
-        }
-
-        const double squared = level * level;
-        const float shaped = static_cast<float> (static_cast<double> (outputGain) * squared * squared);
-        *out = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
-    }
+    // Renders up to count samples of two envelopes exactly as as many
+    // getSample calls on each would, with the state in registers and the
+    // shaping on vectors. Stops after the sample on which the leader is (or
+    // stays) finished; returns the samples rendered.
+    static int renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut,
+                           int count) noexcept;
 
     // Analogue spread: output gain 1 + gainOffset, and time offsets scaled by
     // the cube of each time parameter's normalised value; both poles follow at

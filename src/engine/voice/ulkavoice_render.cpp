@@ -22,6 +22,16 @@
 // two exp2 (the frequency modulation, cached) and one tangent (the filter, by
 // polynomial, for the whole run at once).
 
+// The vectorised stages are built twice on x86-64 Linux with GCC, for AVX2
+// and for any x86-64, and the loader picks the variant the processor can
+// run. Neither brings fused multiply-adds, so both give the same results to
+// the bit, and a loop's vector body gives what its scalar tail would.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_VOICE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_VOICE_CLONES
+#endif
+
 namespace
 {
 using kestrow::oscillator::polyBlep;
@@ -145,67 +155,329 @@ struct FilterSteps
     std::array<double, capacity> outS1, outS2, outInput;
 };
 
-// A value linear in the filter's two states, the previous input and the
-// input: one integrator step written out on these terms gives the step's
-// coefficients.
-struct FilterTerms
+// Per sample, the filter's two integrator steps (coefficients g, e, d, the
+// previous input p and the input x) written out as linear in the two states,
+// p and x. Each value below is the step's value on one of those terms; terms
+// that are exact zeros or ones are left out, and the rest are worked out in
+// the order of the unfolded step, so that they come out the same.
+inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, const double* __restrict gIn,
+    const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
+    const double* __restrict previousIn, double* __restrict s1S1, double* __restrict s1S2, double* __restrict s1Input,
+    double* __restrict s2S1, double* __restrict s2S2, double* __restrict s2Input, double* __restrict outS1,
+    double* __restrict outS2, double* __restrict outInput, int from, int length) noexcept
 {
-    double s1, s2, previous, input;
-};
+    const double band = w.band, high = w.high, low = w.low;
 
-FilterTerms operator+ (FilterTerms a, FilterTerms b) noexcept { return { a.s1 + b.s1, a.s2 + b.s2, a.previous + b.previous, a.input + b.input }; }
-FilterTerms operator- (FilterTerms a, FilterTerms b) noexcept { return { a.s1 - b.s1, a.s2 - b.s2, a.previous - b.previous, a.input - b.input }; }
-FilterTerms operator* (FilterTerms a, double k) noexcept { return { a.s1 * k, a.s2 * k, a.previous * k, a.input * k }; }
-
-// Folds length samples' filter steps (coefficients g, e, d and the inputs,
-// after previousInput) into out.
-__attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
-                                                 const double* input, double previousInput, FilterSteps& out, int length) noexcept
-{
-    constexpr FilterTerms s1 { 1.0, 0.0, 0.0, 0.0 };
-    constexpr FilterTerms s2 { 0.0, 1.0, 0.0, 0.0 };
-    constexpr FilterTerms previous { 0.0, 0.0, 1.0, 0.0 };
-    constexpr FilterTerms in { 0.0, 0.0, 0.0, 1.0 };
-
-    // The first sample follows the previous run's input; the loop after it
-    // runs without a choice, on vectors.
-    const auto fold = [&] (int j, double p)
+    for (int j = from; j < length; ++j)
     {
         const double g = gIn[j];
         const double e = eIn[j];
         const double dn = dIn[j];
         const double x = input[j];
+        const double p = previousIn[j];
+        const double g2 = 2.0 * g;
 
-        // The same two steps as the unfolded filter, on terms.
-        const FilterTerms h = ((previous + in) * 0.5 - s1 * e - s2) * dn;
-        const FilterTerms b = h * g + s1;
-        const FilterTerms s1a = h * (2.0 * g) + s1;
-        const FilterTerms s2a = b * (2.0 * g) + s2;
-        const FilterTerms hp = (in - s1a * e - s2a) * dn;
-        const FilterTerms bp = s1a + hp * g;
-        const FilterTerms s1b = s1a + hp * (2.0 * g);
-        const FilterTerms lp = bp * g + s2a;
-        const FilterTerms s2b = bp * (2.0 * g) + s2a;
-        const FilterTerms y = bp * w.band + hp * w.high + lp * w.low;
+        // h = ((p + x) / 2 - e s1 - s2) d; its p and x terms are equal, and
+        // so are those of the values made from it up to the high-pass.
+        const double hS1 = -e * dn;
+        const double hS2 = -dn;
+        const double hX = 0.5 * dn;
 
-        const auto k = static_cast<std::size_t> (j);
-        out.s1S1[k] = s1b.s1;
-        out.s1S2[k] = s1b.s2;
-        out.s1Input[k] = s1b.previous * p + s1b.input * x;
-        out.s2S1[k] = s2b.s1;
-        out.s2S2[k] = s2b.s2;
-        out.s2Input[k] = s2b.previous * p + s2b.input * x;
-        out.outS1[k] = y.s1;
-        out.outS2[k] = y.s2;
-        out.outInput[k] = y.previous * p + y.input * x;
+        // b = g h + s1; s1 and s2 after the first step.
+        const double bS1 = hS1 * g + 1.0;
+        const double bS2 = hS2 * g;
+        const double bX = hX * g;
+        const double aS1 = hS1 * g2 + 1.0;
+        const double aS2 = hS2 * g2;
+        const double aX = hX * g2;
+        const double cS1 = bS1 * g2;
+        const double cS2 = bS2 * g2 + 1.0;
+        const double cX = bX * g2;
+
+        // The second step's high-pass from the input alone.
+        const double hpS1 = (-(aS1 * e) - cS1) * dn;
+        const double hpS2 = (-(aS2 * e) - cS2) * dn;
+        const double hpP = (-(aX * e) - cX) * dn;
+        const double hpI = (1.0 - aX * e - cX) * dn;
+
+        const double bpS1 = aS1 + hpS1 * g;
+        const double bpS2 = aS2 + hpS2 * g;
+        const double bpP = aX + hpP * g;
+        const double bpI = aX + hpI * g;
+
+        const double lpS1 = bpS1 * g + cS1;
+        const double lpS2 = bpS2 * g + cS2;
+        const double lpP = bpP * g + cX;
+        const double lpI = bpI * g + cX;
+
+        s1S1[j] = aS1 + hpS1 * g2;
+        s1S2[j] = aS2 + hpS2 * g2;
+        s1Input[j] = (aX + hpP * g2) * p + (aX + hpI * g2) * x;
+        s2S1[j] = bpS1 * g2 + cS1;
+        s2S2[j] = bpS2 * g2 + cS2;
+        s2Input[j] = (bpP * g2 + cX) * p + (bpI * g2 + cX) * x;
+        outS1[j] = bpS1 * band + hpS1 * high + lpS1 * low;
+        outS2[j] = bpS2 * band + hpS2 * high + lpS2 * low;
+        outInput[j] = (bpP * band + hpP * high + lpP * low) * p + (bpI * band + hpI * high + lpI * low) * x;
+    }
+}
+
+// Folds length samples' filter steps (coefficients g, e, d and the inputs,
+// after previousInput) into out.
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
+                                                 const double* input, double previousInput, FilterSteps& out, int length) noexcept
+{
+    // The first sample follows the previous run's input, each later one the
+    // input before it.
+    const double first[1] = { previousInput };
+    foldLoop (w, gIn, eIn, dIn, input, first, out.s1S1.data(), out.s1S2.data(), out.s1Input.data(), out.s2S1.data(),
+              out.s2S2.data(), out.s2Input.data(), out.outS1.data(), out.outS2.data(), out.outInput.data(), 0, std::min (length, 1));
+    foldLoop (w, gIn, eIn, dIn, input, input - 1, out.s1S1.data(), out.s1S2.data(), out.s1Input.data(), out.s2S1.data(),
+              out.s2S2.data(), out.s2Input.data(), out.outS1.data(), out.outS2.data(), out.outInput.data(), 1, length);
+}
+} // namespace
+
+namespace
+{
+
+// Both sides of a choice in the stages below are worked out on vectors and
+// one is picked; a side not picked may divide by zero, which traps nothing
+// here, and the compiler may only do that where traps are not assumed. The
+// values are the same either way.
+#pragma GCC push_options
+#pragma GCC optimize ("no-trapping-math")
+
+// The oscillator stages take a run this many samples at a time, which keeps
+// their working arrays small on the stack.
+constexpr int chunkLength = 64;
+
+// Branch-free forms of the oscillator pieces for loops on vectors: each
+// side of a choice is worked out and one is picked, which gives exactly the
+// values of the branching forms.
+inline int selectTableIndex (double position, int lastIndex) noexcept
+{
+    const double last = static_cast<double> (lastIndex);
+    double p = position > 0.0 ? position : 0.0;
+    p = p >= last ? last : p;
+    return static_cast<int> (p);
+}
+
+inline double selectPolyBlep (double p, double d) noexcept
+{
+    const bool rising = d > p;
+    const double t = (rising ? p : p - 1.0) / d;
+    const double start = 2.0 * t - t * t - 1.0;
+    const double end = t * t + 2.0 * t + 1.0;
+    return rising ? start : (p > 1.0 - d ? end : 0.0);
+}
+
+inline double selectWrapUp (double phase) noexcept
+{
+    return phase < 0.0 ? phase + 1.0 : phase;
+}
+
+inline double selectClamp01 (double x) noexcept
+{
+    const double above = x > 0.0 ? x : 0.0;
+    return above < 1.0 ? above : 1.0;
+}
+
+// An oscillator's level by frequency: 1 minus the fade curve. The table is
+// read in a loop of its own: a read at a position worked out in the same
+// loop keeps that loop off vectors.
+inline void frequencyGains (const float* fade, const int* index, double* gain, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        gain[j] = static_cast<double> (1.0f - fade[index[j]]);
+}
+
+// VCO3's saw, square and level by frequency for a chunk, from the phase
+// before each sample's step.
+struct Vco3Chunk
+{
+    const double* phase;
+    const double* frequency;
+    double* saw;
+    double* square;
+    double* gain;
+};
+
+struct Vco3Settings
+{
+    double samplePeriod, gainScale;
+    const float* fade;
+};
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
+{
+    const double period = s.samplePeriod;
+    const double gainScale = s.gainScale;
+    const float* const fade = s.fade;
+
+    std::array<int, chunkLength> gainIndex;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double f = c.frequency[j];
+        const double d = f * period;
+        const double p = c.phase[j];
+        const double saw = 2.0 * p - 1.0 - selectPolyBlep (p, d);
+        const double q = selectWrapUp (p - 0.5);
+        c.saw[j] = saw;
+        c.square[j] = saw - (2.0 * q - 1.0 - selectPolyBlep (q, d));
+        gainIndex[static_cast<std::size_t> (j)] = selectTableIndex (f * gainScale, lastTableIndex);
+    }
+
+    frequencyGains (fade, gainIndex.data(), c.gain, n);
+}
+
+// VCO1 and VCO2 for a chunk: their frequencies, pulse widths and levels by
+// frequency from the control values.
+struct PairControls
+{
+    const double* fm1;
+    const double* fm2;
+    const double* mod1;
+    const double* mod2;
+    const double* drift1;
+    const double* drift2;
+    const double* pitch;
+    const float* glide1;
+    const float* glide2;
+    double* frequency1;
+    double* frequency2;
+    double* width1;
+    double* width2;
+    double* gain1;
+    double* gain2;
+};
+
+struct PairControlSettings
+{
+    double maxFrequency, gainScale, width1, width2, pwmDepth1, pwmDepth2;
+    const float* fade;
+};
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
+{
+    std::array<int, chunkLength> index1, index2;
+
+    // One oscillator at a time; the arrays are all distinct.
+    const auto controls = [&s, n] (const double* __restrict fm, const double* __restrict mod, const double* __restrict drift,
+                                   const double* __restrict pitch, const float* __restrict glide, double* __restrict frequency,
+                                   double* __restrict width, int* __restrict index, double pulseWidth, double pwmDepth)
+    {
+        const double maxFrequency = s.maxFrequency;
+        const double gainScale = s.gainScale;
+
+        for (int j = 0; j < n; ++j)
+        {
+            double f = (0.0005 * drift[j] + fm[j] * pitch[j]) * static_cast<double> (glide[j]);
+            f = f > maxFrequency ? maxFrequency : f;
+            frequency[j] = f;
+            width[j] = selectClamp01 (pulseWidth + pwmDepth * mod[j]);
+            index[j] = selectTableIndex (f * gainScale, lastTableIndex);
+        }
     };
 
-    if (length > 0)
-        fold (0, previousInput);
+    controls (c.fm1, c.mod1, c.drift1, c.pitch, c.glide1, c.frequency1, c.width1, index1.data(), s.width1, s.pwmDepth1);
+    controls (c.fm2, c.mod2, c.drift2, c.pitch, c.glide2, c.frequency2, c.width2, index2.data(), s.width2, s.pwmDepth2);
 
-    for (int j = 1; j < length; ++j)
-        fold (j, input[j - 1]);
+    frequencyGains (s.fade, index1.data(), c.gain1, n);
+    frequencyGains (s.fade, index2.data(), c.gain2, n);
 }
+
+// VCO1's and VCO2's waves, levels and the mixer for a chunk, from the
+// phases before each sample's step. A synced VCO2's saws come worked out.
+struct PairWaves
+{
+    const double* phase1;
+    const double* phase2;
+    const double* frequency1;
+    const double* frequency2;
+    const double* width1;
+    const double* width2;
+    const double* gain1;
+    const double* gain2;
+    const double* syncedSaw;
+    const double* syncedShifted;
+    const double* vco3Mix;
+    double* main1;
+    double* out1;
+    double* main2;
+    double* out2;
+    double* filterInput;
+};
+
+struct PairWaveSettings
+{
+    double samplePeriod, mainLevel1, shiftedLevel1, mainLevel2, shiftedLevel2;
+    bool synced;
+};
+
+// The arrays are all distinct.
+template <bool synced>
+inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings& s, int n,
+    const double* __restrict phase1, const double* __restrict phase2, const double* __restrict frequency1,
+    const double* __restrict frequency2, const double* __restrict width1, const double* __restrict width2,
+    const double* __restrict gain1, const double* __restrict gain2, const double* __restrict syncedSaw,
+    const double* __restrict syncedShifted, const double* __restrict vco3Mix, double* __restrict main1Out,
+    double* __restrict out1Out, double* __restrict main2Out, double* __restrict out2Out, double* __restrict filterInput) noexcept
+{
+    const double period = s.samplePeriod;
+    const double mainLevel1 = s.mainLevel1, shiftedLevel1 = s.shiftedLevel1;
+    const double mainLevel2 = s.mainLevel2, shiftedLevel2 = s.shiftedLevel2;
+
+    for (int j = 0; j < n; ++j)
+    {
+        // VCO1: a falling saw and the same saw shifted by the pulse width.
+        const double p1 = phase1[j];
+        const double d1 = frequency1[j] * period;
+        const double s1 = selectPolyBlep (p1, d1) - (2.0 * p1 - 1.0);
+        const double c1 = selectWrapUp (p1 - width1[j]);
+        const double h1 = selectPolyBlep (c1, d1) - (2.0 * c1 - 1.0);
+
+        double s2, h2;
+        if constexpr (synced)
+        {
+            s2 = syncedSaw[j];
+            h2 = syncedShifted[j];
+        }
+        else
+        {
+            const double p2 = phase2[j];
+            const double d2 = frequency2[j] * period;
+            const double c2 = selectWrapUp (p2 - width2[j]);
+            s2 = 2.0 * p2 - 1.0 - selectPolyBlep (p2, d2);
+            h2 = 2.0 * c2 - 1.0 - selectPolyBlep (c2, d2);
+        }
+
+        // Levels: below the mix centre the main saw alone, above it the
+        // difference of the two saws (a pulse); velocity brings in the other.
+        const double main2 = s2 * mainLevel2;
+        const double out2 = (main2 + h2 * shiftedLevel2) * gain2[j];
+        const double main1 = s1 * mainLevel1;
+        const double out1 = (main1 + h1 * shiftedLevel1) * gain1[j];
+        main1Out[j] = main1;
+        out1Out[j] = out1;
+        main2Out[j] = main2;
+        out2Out[j] = out2;
+        filterInput[j] = vco3Mix[j] + (out1 + out2);
+    }
+}
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+{
+    if (s.synced)
+        pairWaveLoop<true> (s, n, c.phase1, c.phase2, c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2,
+                            c.syncedSaw, c.syncedShifted, c.vco3Mix, c.main1, c.out1, c.main2, c.out2, c.filterInput);
+    else
+        pairWaveLoop<false> (s, n, c.phase1, c.phase2, c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2,
+                             c.syncedSaw, c.syncedShifted, c.vco3Mix, c.main1, c.out1, c.main2, c.out2, c.filterInput);
+}
+
+#pragma GCC pop_options
+
 } // namespace
 
 void ulkavoice::preRender() {}
@@ -325,287 +597,468 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
     // The delayed note start runs at the top of its sample, which is always
     // the first of a run: a run ends just before it.
-    const auto counterAfterStep = [this] { return delayCounter < startDelay ? delayCounter + 1 : delayCounter; };
-
-    const int firstCounter = counterAfterStep();
+    const int firstCounter = delayCounter < startDelay ? delayCounter + 1 : delayCounter;
     delayCounter = firstCounter;
 
     if (firstCounter == startDelay)
         startPendingNote();
 
-    // The stages below each take the whole run: the oscillators, envelopes
-    // and modulation sample by sample; the filter coefficients, which depend
-    // on nothing but the control value, in one loop without branches; the
-    // filter and amplifier; the pan lines. Each loop's chains of divisions and
-    // table reads then overlap across samples.
+    const int untilStart = firstCounter < startDelay ? startDelay - firstCounter : count;
+
+    // The stages below each take the whole run, or a chunk of it, sample by
+    // sample: the envelopes; the control values (glides, intros, LFO, bends,
+    // noise and drift); VCO3's phase, then its waves on vectors; the FM
+    // exponents, then VCO1's and VCO2's frequencies on vectors; their phases
+    // and hard sync, then their waves and the mixer on vectors; the filter
+    // coefficients, which depend on nothing but the control value, in one
+    // loop without branches; the filter and amplifier; the pan lines. Every
+    // stage works out each sample as the one before it left the state, so a
+    // run gives what single samples give.
+    std::array<double, maxRunLength> env1Run, env2Run;
+
+    // ENV1 fading ends the module on that sample.
+    const int length = AnalogEnvelope::renderPair (*env1, *env2, env1Run.data(), env2Run.data(), std::min (count, untilStart));
+    const bool ends = env1->finished;
+    if (firstCounter < startDelay)
+        delayCounter = firstCounter + length - 1;
+
     // VCO3's sine is only worked out while the mixer or EXT SRC takes it.
     // Otherwise it is worked out once, for the run's last sample.
     const bool sineHeard = vco3OutWave == &vco3SineOut || extSourceInput == &vco3SineOut;
-    double sinePhase = vco3Phase;
 
-    std::array<double, maxRunLength> filterInput, filterControl, envelopeLevel;
-    int length = 0;
-    bool ends = false;
+    std::array<double, maxRunLength> filterInput, filterControl;
 
-    for (int j = 0; j < count; ++j)
+    struct Chunk
     {
-        if (j > 0)
+        std::array<float, chunkLength> glide1, glide2, glide3;
+        std::array<double, chunkLength> intro3, lfo, pitch, noise, drift1, drift2, cutoff;
+        std::array<double, chunkLength> phase3, frequency3, saw3, square3, sine3, gain3, mix3, ext;
+        std::array<double, chunkLength> fm1, fm2, frequency1, frequency2, width1, width2, gain1, gain2;
+        std::array<double, chunkLength> phase1, phase2, syncedSaw, syncedShifted, shifted2;
+        std::array<double, chunkLength> main1, out1, main2, out2;
+        std::array<double, chunkLength> constant1, constant2, constant3, constant4, constant5, constant6;
+    } chunk;
+
+    const double maxFrequency = maxOscFrequency;
+    const double gainScale = frequencyGainScale;
+    const double cutoffTarget = wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset);
+    const double vco3Level = wide (vco3MixLevel) + wide (vco3VelocityLevel);
+    const double noiseLevel = wide (noiseMixLevel) + wide (noiseVelocityLevel);
+    const double fmDepth1 = wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure);
+    const double fmDepth2 = wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure);
+
+    const Vco3Settings vco3Settings { samplePeriod, gainScale, frequencyFadeCurve };
+
+    PairControlSettings pairControlSettings {};
+    pairControlSettings.maxFrequency = maxFrequency;
+    pairControlSettings.gainScale = gainScale;
+    pairControlSettings.width1 = wide (vco1PulseWidth);
+    pairControlSettings.width2 = wide (vco2PulseWidth);
+    pairControlSettings.pwmDepth1 = wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure);
+    pairControlSettings.pwmDepth2 = wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure);
+    pairControlSettings.fade = frequencyFadeCurve;
+
+    PairWaveSettings pairWaveSettings {};
+    pairWaveSettings.samplePeriod = samplePeriod;
+    pairWaveSettings.mainLevel1 = wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel;
+    pairWaveSettings.shiftedLevel1 = wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel;
+    pairWaveSettings.mainLevel2 = wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel;
+    pairWaveSettings.shiftedLevel2 = wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel;
+    pairWaveSettings.synced = syncOn;
+
+    // The state the stages carry from sample to sample.
+    float glide1 = vco1GlideFrequency, glide2 = vco2GlideFrequency, glide3 = vco3GlideFrequency;
+    int glideCount1 = vco1GlideCount, glideCount2 = vco2GlideCount, glideCount3 = vco3GlideCount;
+    float vco3Intro = vco3IntroPosition, lfoIntroAt = lfoIntroPosition, lfoAt = lfoPhase;
+    int noiseAt = noiseIndex, drift1At = vco1DriftIndex, drift2At = vco2DriftIndex;
+    double lfoValue = lfoOut, pitchBend = pitchBendRatio, bendParam = bendParamRatio, cutoffLevel = cutoffSmoothed;
+    double phase1 = vco1Phase, phase2 = vco2Phase, phase3 = vco3Phase;
+    double fmExponent1 = vco1FmExponent, fmFactor1 = vco1FmFactor, fmExponent2 = vco2FmExponent, fmFactor2 = vco2FmFactor;
+
+    const float lfoAdvance = [this]
+    {
+        // Pressure may slow the LFO down to a stop but never runs it backwards.
+        const float advance = lfoStep + lfoRatePressure;
+        return advance > 0.0f ? advance : 0.0f;
+    }();
+
+    for (int start = 0; start < length; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, length - start);
+        Chunk& c = chunk;
+
+        // Control values, each in a loop of its own. A glide, intro or
+        // smoother that has landed stays where it is: its chunk is a constant.
+        const auto glide = [n] (float& frequency, int& glideCount, float step, float target, int samples, float* out)
         {
-            const int counter = counterAfterStep();
-            if (counter == startDelay)
-                break;
-            delayCounter = counter;
-        }
+            if (glideCount >= samples)
+            {
+                frequency = target;
+                std::fill (out, out + n, target);
+                return;
+            }
 
-        const int ring = offset + j; // the sample's place in the shared run
+            for (int j = 0; j < n; ++j)
+            {
+                if (glideCount < samples)
+                {
+                    frequency += step;
+                    ++glideCount;
+                }
+                else
+                {
+                    frequency = target;
+                }
 
-        // Glides
-        if (vco1GlideCount < glideSamples)
-        {
-            vco1GlideFrequency += vco1GlideStep;
-            ++vco1GlideCount;
-        }
-        else
-        {
-            vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
-        }
-
-        if (vco2GlideCount < glideSamples)
-        {
-            vco2GlideFrequency += vco2GlideStep;
-            ++vco2GlideCount;
-        }
-        else
-        {
-            vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
-        }
-
-        if (vco3GlideCount < glideSamples)
-        {
-            vco3GlideFrequency += vco3GlideStep;
-            ++vco3GlideCount;
-        }
-        else
-        {
-            vco3GlideFrequency = vco3TargetFrequency;
-        }
-
-        // Intros fade in over the u^3 curve and rest on its last entry.
-        if (vco3IntroPosition < tablePositions)
-            vco3IntroPosition += vco3IntroStep;
-        if (vco3IntroPosition >= tablePositions)
-            vco3IntroPosition = static_cast<float> (lastTableIndex);
-
-        env1->getSample (&env1Out, nullptr);
-        env2->getSample (&env2Out, nullptr);
-
-        if (lfoIntroPosition < tablePositions)
-            lfoIntroPosition += lfoIntroStep;
-        if (lfoIntroPosition >= tablePositions)
-            lfoIntroPosition = static_cast<float> (lastTableIndex);
-
-        noiseIndex = ringPosition (noiseIndex);
-        vco1DriftIndex = ringPosition (vco1DriftIndex);
-        vco2DriftIndex = ringPosition (vco2DriftIndex);
-
-        // LFO. Pressure may slow it down to a stop but never runs it backwards.
-        float lfoAdvance = lfoStep + lfoRatePressure;
-        if (! (lfoAdvance > 0.0f))
-            lfoAdvance = 0.0f;
-
-        lfoPhase += lfoAdvance;
-        const bool lfoWrapped = lfoPhase >= tablePositions;
-
-        // Whole cycles come off at once; each wrap would take the same value.
-        if (lfoWrapped)
-            lfoPhase -= tablePositions * std::floor (lfoPhase / tablePositions);
-
-        const double lfoIntro = lfoIntroCurve[tableIndex (lfoIntroPosition, lastTableIndex)];
-
-        if (lfoWave != 5)
-            lfoOut = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPhase, lastTableIndex))]) * lfoIntro;
-        else if (lfoWrapped)
-            lfoOut = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseIndex, ring); // held until the next wrap
-
-        pitchBendRatio = 0.99 * pitchBendRatio + 0.01 * pitchBendTarget;
-        bendParamRatio = 0.999 * bendParamRatio + 0.001 * bendParamTarget;
-        const double vibrato = vibratoRun != nullptr ? vibratoRun[j] : *vibratoFactor;
-        const double pitchRatio = bendParamRatio * pitchBendRatio * vibrato;
-
-        // VCO3: the sine is read at the phase before this sample's step. The
-        // bank's cosine table (what sineTable always is) is computed rather than
-        // read: eight modules stepping through 256 kB at audio rates miss the
-        // cache on almost every sample.
-        if (sineHeard)
-            vco3SineOut = vco3SineAt (vco3Phase);
-        else
-            sinePhase = vco3Phase;
-
-        noiseSample = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseIndex, ring);
-        noiseIndex = nextRingPosition (noiseIndex);
-
-        // An oscillator's level by frequency: 1 minus the fade curve.
-        const auto frequencyGain = [fade = frequencyFadeCurve] (double position)
-        {
-            return static_cast<double> (1.0f - fade[tableIndex (position, lastTableIndex)]);
+                out[j] = frequency;
+            }
         };
 
-        const double maxFrequency = maxOscFrequency;
-        const double gainScale = frequencyGainScale;
+        glide (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data());
+        glide (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data());
+        glide (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data());
 
-        vco3Frequency = wide (vco3GlideFrequency) * pitchRatio + 0.0005 * noiseSample;
-        if (vco3Frequency > maxFrequency)
-            vco3Frequency = maxFrequency;
-        vco3Gain = frequencyGain (vco3Frequency * gainScale);
-        const double d3 = vco3Frequency * samplePeriod;
-
+        // Intros fade in over the u^3 curve and rest on its last entry, which
+        // a position from the last entry on reads while the step is not
+        // negative.
+        const auto intro = [n] (float& position, float step, const float* curve, double* out)
         {
-            const double p = vco3Phase;
-            vco3SawOut = 2.0 * p - 1.0 - polyBlep (p, d3);
+            const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
 
-            double q = p - 0.5;
-            if (q < 0.0)
-                q += 1.0;
+            for (int j = 0; j < n; ++j)
+            {
+                if (position < tablePositions)
+                    position += step;
+                if (position >= tablePositions)
+                    position = static_cast<float> (lastTableIndex);
 
-            // VCO3's phase runs downwards.
-            double next = p - d3;
-            if (next < 0.0)
-                next -= std::floor (next);
-            vco3Phase = next;
+                if (! landed)
+                    out[j] = wide (curve[tableIndex (position, lastTableIndex)]);
+            }
 
-            vco3SquareOut = vco3SawOut - (2.0 * q - 1.0 - polyBlep (q, d3));
+            if (landed)
+                std::fill (out, out + n, wide (curve[lastTableIndex]));
+        };
+
+        intro (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data());
+        std::array<double, chunkLength> lfoIntros;
+        intro (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data());
+
+        // The noise and drift rings as each sample saw them: ringValue for
+        // consecutive slots, a stretch at a time.
+        const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out)
+        {
+            index = ringPosition (index);
+
+            for (int j = 0; j < n;)
+            {
+                // A stretch ends where the slot wraps or the slot's place
+                // in the run (k below) does.
+                int stretch = std::min (n - j, noiseRingSize - index);
+                int k = index - shared.ringStart;
+                if (k < 0)
+                {
+                    stretch = std::min (stretch, -k);
+                    k += noiseRingSize;
+                }
+
+                // Within it, sample i reads slot k + i of the run, which
+                // held an earlier value while k + i > offset + start + j + i
+                // and k + i < length.
+                const int held = k > offset + start + j ? std::clamp (shared.length - k, 0, stretch) : 0;
+                if (held > 0)
+                    std::copy (before + k, before + k + held, out + j);
+                std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
+
+                index += stretch;
+                if (index == noiseRingSize)
+                    index = 0;
+                j += stretch;
+            }
+        };
+
+        // LFO
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            lfoAt += lfoAdvance;
+            const bool lfoWrapped = lfoAt >= tablePositions;
+
+            // Whole cycles come off at once; each wrap would take the same value.
+            if (lfoWrapped)
+                lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
+
+            const double lfoIntro = lfoIntros[k];
+
+            if (lfoWave != 5)
+            {
+                lfoValue = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoAt, lastTableIndex))]) * lfoIntro;
+            }
+            else
+            {
+                // The noise ring is read at the noise position of the sample.
+                noiseAt = ringPosition (noiseAt);
+                if (lfoWrapped)
+                    lfoValue = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, offset + start + j); // held until the next wrap
+                c.noise[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseAt, offset + start + j);
+                noiseAt = nextRingPosition (noiseAt);
+            }
+
+            c.lfo[k] = lfoValue;
         }
 
-        vco3MixOut = ((wide (vco3MixLevel) + wide (vco3VelocityLevel)) * *vco3OutWave
-                      + noiseSample * (wide (noiseMixLevel) + wide (noiseVelocityLevel)))
-                     * vco3Gain;
+        if (lfoWave != 5)
+            readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data());
 
+        // The drift is relative.
+        readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
+        readRing (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data());
+
+        // Bends and vibrato.
+        const bool bendsLanded = 0.99 * pitchBend + 0.01 * pitchBendTarget == pitchBend
+                                 && 0.999 * bendParam + 0.001 * bendParamTarget == bendParam;
+        if (bendsLanded && vibratoRun != nullptr)
         {
-            const double e = *vco3EnvSource;
-            extSourceOut = e + e * wide (vco3IntroCurve[tableIndex (vco3IntroPosition, lastTableIndex)]) * *extSourceInput;
-        }
-
-        // VCO1 and VCO2 frequency and pulse width. The drift is relative here.
-        const double m1 = *vco1ModSource;
-        const double fm1 = exp2Cached ((wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure)) * m1, vco1FmExponent, vco1FmFactor);
-        vco1Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco1DriftIndex, ring) + fm1 * pitchRatio) * wide (vco1GlideFrequency);
-        vco1DriftIndex = nextRingPosition (vco1DriftIndex);
-        if (vco1Frequency > maxFrequency)
-            vco1Frequency = maxFrequency;
-        const double pw1 = clamp01 (wide (vco1PulseWidth) + (wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure)) * m1);
-        vco1Gain = frequencyGain (vco1Frequency * gainScale);
-
-        const double m2 = *vco2ModSource;
-        const double fm2 = exp2Cached ((wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure)) * m2, vco2FmExponent, vco2FmFactor);
-        vco2Frequency = (0.0005 * ringValue (pinkNoiseRing, shared.pinkBefore, shared, vco2DriftIndex, ring) + fm2 * pitchRatio) * wide (vco2GlideFrequency);
-        vco2DriftIndex = nextRingPosition (vco2DriftIndex);
-        if (vco2Frequency > maxFrequency)
-            vco2Frequency = maxFrequency;
-        const double pw2 = clamp01 (wide (vco2PulseWidth) + (wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure)) * m2);
-        vco2Gain = frequencyGain (vco2Frequency * gainScale);
-
-        // VCO1: a falling saw and the same saw shifted by the pulse width.
-        const double p1 = vco1Phase;
-        const double d1 = vco1Frequency * samplePeriod;
-        const double s1 = polyBlep (p1, d1) - (2.0 * p1 - 1.0);
-        double c1 = p1 - pw1;
-        if (c1 < 0.0)
-            c1 += 1.0;
-        vco1ShiftedPhase = c1;
-        const double h1 = polyBlep (c1, d1) - (2.0 * c1 - 1.0);
-
-        const double d2 = vco2Frequency * samplePeriod;
-        double s2 = 0.0;
-        double h2 = 0.0;
-
-        // VCO1 at no frequency never resets VCO2 (and the sync ratio would be
-        // infinite), so VCO2 then runs free.
-        double syncRatio = 0.0;
-        bool synced = false;
-
-        if (syncOn && vco1Frequency > 0.0)
-        {
-            syncRatio = (sampleRate / vco1Frequency) / (sampleRate / vco2Frequency);
-            synced = std::isfinite (syncRatio);
-        }
-
-        if (synced)
-        {
-            // VCO2's phase follows VCO1's: R cycles of VCO2 per cycle of VCO1,
-            // the last one cut short to the fraction f.
-            const double cycles = std::floor (syncRatio);
-            const double fraction = syncRatio - cycles;
-
-            double phase = p1 * syncRatio;
-            const double wraps = wrapDownToUnit (phase);
-            vco2Phase = phase;
-            const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
-            s2 = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
-
-            double shifted = p1 - pw2;
-            if (shifted < 0.0)
-                shifted += 1.0;
-            shifted *= syncRatio;
-            const double shiftedWraps = wrapDownToUnit (shifted);
-            vco2ShiftedPhase = shifted;
-            const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
-            h2 = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+            const double bend = bendParam * pitchBend;
+            for (int j = 0; j < n; ++j)
+                c.pitch[static_cast<std::size_t> (j)] = bend * wide (vibratoRun[start + j]);
         }
         else
         {
-            const double p2 = vco2Phase;
-            double c2 = p2 - pw2;
-            if (c2 < 0.0)
-                c2 += 1.0;
-            vco2ShiftedPhase = c2;
-
-            // VCO2's free phase runs downwards.
-            double next = p2 - d2;
-            if (next < 0.0)
-                next -= std::floor (next);
-            vco2Phase = next;
-
-            s2 = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
-            h2 = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
+            for (int j = 0; j < n; ++j)
+            {
+                pitchBend = 0.99 * pitchBend + 0.01 * pitchBendTarget;
+                bendParam = 0.999 * bendParam + 0.001 * bendParamTarget;
+                const double vibrato = vibratoRun != nullptr ? vibratoRun[start + j] : *vibratoFactor;
+                c.pitch[static_cast<std::size_t> (j)] = bendParam * pitchBend * vibrato;
+            }
         }
 
+        if (0.99 * cutoffLevel + 0.01 * cutoffTarget == cutoffLevel)
         {
-            double next = p1 + d1;
+            c.cutoff.fill (cutoffLevel);
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                cutoffLevel = 0.99 * cutoffLevel + 0.01 * cutoffTarget;
+                c.cutoff[static_cast<std::size_t> (j)] = cutoffLevel;
+            }
+        }
+
+        // A source as a chunk of values: the stage that makes it, or the
+        // value where it stands still.
+        const auto chunkOf = [&] (const double* source, std::array<double, chunkLength>& still) -> const double*
+        {
+            if (source == &env1Out) return env1Run.data() + start;
+            if (source == &env2Out) return env2Run.data() + start;
+            if (source == &lfoOut) return c.lfo.data();
+            if (source == &extSourceOut) return c.ext.data();
+            if (source == &noiseSample) return c.noise.data();
+            if (source == &vco3SawOut) return c.saw3.data();
+            if (source == &vco3SineOut) return c.sine3.data();
+            if (source == &vco3SquareOut) return c.square3.data();
+            still.fill (*source);
+            return still.data();
+        };
+
+        // VCO3: its phase runs downwards; the sine is read at the phase
+        // before the sample's step. The bank's cosine table (what the sine
+        // table always is) is computed rather than read: eight modules
+        // stepping through 256 kB at audio rates miss the cache on almost
+        // every sample.
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * c.noise[k];
+            if (f > maxFrequency)
+                f = maxFrequency;
+            c.frequency3[k] = f;
+            c.phase3[k] = phase3;
+            if (sineHeard)
+                c.sine3[k] = vco3SineAt (phase3);
+
+            double next = phase3 - f * samplePeriod;
+            if (next < 0.0)
+                next -= std::floor (next);
+            phase3 = next;
+        }
+
+        const Vco3Chunk vco3Chunk { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.gain3.data() };
+        renderVco3Waves (vco3Settings, vco3Chunk, n);
+
+        {
+            const double* const wave = chunkOf (vco3OutWave, c.constant1);
+            const double* const envelope = chunkOf (vco3EnvSource, c.constant2);
+            const double* const external = chunkOf (extSourceInput, c.constant3);
+
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                c.mix3[k] = (vco3Level * wave[j] + c.noise[k] * noiseLevel) * c.gain3[k];
+                const double e = envelope[j];
+                c.ext[k] = e + e * c.intro3[k] * external[j];
+            }
+        }
+
+        // VCO1 and VCO2 frequency and pulse width.
+        const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
+        const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            c.fm1[k] = exp2Cached (fmDepth1 * mod1[j], fmExponent1, fmFactor1);
+            c.fm2[k] = exp2Cached (fmDepth2 * mod2[j], fmExponent2, fmFactor2);
+        }
+
+        renderPairControls (pairControlSettings,
+                            { c.fm1.data(), c.fm2.data(), mod1, mod2, c.drift1.data(), c.drift2.data(), c.pitch.data(),
+                              c.glide1.data(), c.glide2.data(), c.frequency1.data(), c.frequency2.data(),
+                              c.width1.data(), c.width2.data(), c.gain1.data(), c.gain2.data() },
+                            n);
+
+        // The phases. VCO2's free phase runs downwards; a synced VCO2 follows
+        // VCO1's: R cycles of VCO2 per cycle of VCO1, the last one cut short
+        // to the fraction f. VCO1 at no frequency never resets VCO2 (and the
+        // sync ratio would be infinite), so VCO2 then runs free.
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            const double f1 = c.frequency1[k];
+            const double f2 = c.frequency2[k];
+            const double p1 = phase1;
+            const double d2 = f2 * samplePeriod;
+            c.phase1[k] = p1;
+
+            bool synced = false;
+
+            if (syncOn)
+            {
+                double syncRatio = 0.0;
+                if (f1 > 0.0)
+                {
+                    syncRatio = (sampleRate / f1) / (sampleRate / f2);
+                    synced = std::isfinite (syncRatio);
+                }
+
+                if (synced)
+                {
+                    const double cycles = std::floor (syncRatio);
+                    const double fraction = syncRatio - cycles;
+
+                    double phase = p1 * syncRatio;
+                    const double wraps = wrapDownToUnit (phase);
+                    const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
+                    c.syncedSaw[k] = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+
+                    double shifted = p1 - c.width2[k];
+                    if (shifted < 0.0)
+                        shifted += 1.0;
+                    shifted *= syncRatio;
+                    const double shiftedWraps = wrapDownToUnit (shifted);
+                    c.shifted2[k] = shifted;
+                    const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
+                    c.syncedShifted[k] = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+                }
+                else
+                {
+                    const double p2 = phase2;
+                    double c2 = p2 - c.width2[k];
+                    if (c2 < 0.0)
+                        c2 += 1.0;
+                    c.shifted2[k] = c2;
+                    c.syncedSaw[k] = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
+                    c.syncedShifted[k] = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
+                }
+            }
+
+            c.phase2[k] = phase2;
+
+            if (! synced)
+            {
+                double next = phase2 - d2;
+                if (next < 0.0)
+                    next -= std::floor (next);
+                phase2 = next;
+            }
+
+            double next = p1 + f1 * samplePeriod;
             wrapDownToUnit (next);
-            vco1Phase = next;
+            phase1 = next;
 
             // Recomputed from VCO1's phase on the next sample anyway.
             if (synced)
-                vco2Phase = next;
+                phase2 = next;
         }
 
-        // Levels: below the mix centre the main saw alone, above it the
-        // difference of the two saws (a pulse); velocity brings in the other.
-        vco2MainOut = s2 * (wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel);
-        vco2Out = (vco2MainOut + h2 * (wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel)) * vco2Gain;
+        renderPairWaves (pairWaveSettings,
+                         { c.phase1.data(), c.phase2.data(), c.frequency1.data(), c.frequency2.data(), c.width1.data(),
+                           c.width2.data(), c.gain1.data(), c.gain2.data(), c.syncedSaw.data(), c.syncedShifted.data(),
+                           c.mix3.data(), c.main1.data(), c.out1.data(), c.main2.data(), c.out2.data(), filterInput.data() + start },
+                         n);
 
-        vco1MainOut = s1 * (wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel);
-        vco1Out = (vco1MainOut + h1 * (wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel)) * vco1Gain;
-
-        filterInput[static_cast<std::size_t> (j)] = vco3MixOut + (vco1Out + vco2Out);
-        envelopeLevel[static_cast<std::size_t> (j)] = env1Out;
-
-        cutoffSmoothed = 0.99 * cutoffSmoothed
-                         + 0.01 * (wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset));
-        filterControl[static_cast<std::size_t> (j)] = clamp01 (wide (filterModDepth) * *filterModSource + cutoffSmoothed + wide (cutoffVintageOffset));
-
-        length = j + 1;
-
-        // ENV1 has faded: this sample is the module's last.
-        if (env1->finished)
         {
-            ends = true;
-            break;
+            const double* const modulation = chunkOf (filterModSource, c.constant6);
+            const double depth = wide (filterModDepth);
+            const double vintage = wide (cutoffVintageOffset);
+
+            for (int j = 0; j < n; ++j)
+                filterControl[static_cast<std::size_t> (start + j)] = clamp01 (depth * modulation[j] + c.cutoff[static_cast<std::size_t> (j)] + vintage);
+        }
+
+        // The last sample's values, kept for inspection and for the next run.
+        if (start + n == length)
+        {
+            const auto k = static_cast<std::size_t> (n - 1);
+            vco1Frequency = c.frequency1[k];
+            vco2Frequency = c.frequency2[k];
+            vco3Frequency = c.frequency3[k];
+            vco1Gain = c.gain1[k];
+            vco2Gain = c.gain2[k];
+            vco3Gain = c.gain3[k];
+            vco3SawOut = c.saw3[k];
+            vco3SquareOut = c.square3[k];
+            vco3SineOut = sineHeard ? c.sine3[k] : vco3SineAt (c.phase3[k]);
+            vco3MixOut = c.mix3[k];
+            extSourceOut = c.ext[k];
+            noiseSample = c.noise[k];
+            lfoOut = c.lfo[k];
+            vco1MainOut = c.main1[k];
+            vco1Out = c.out1[k];
+            vco2MainOut = c.main2[k];
+            vco2Out = c.out2[k];
+            vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
+            vco2ShiftedPhase = syncOn ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
         }
     }
 
-    if (! sineHeard)
-        vco3SineOut = vco3SineAt (sinePhase);
+    vco1GlideFrequency = glide1;
+    vco2GlideFrequency = glide2;
+    vco3GlideFrequency = glide3;
+    vco1GlideCount = glideCount1;
+    vco2GlideCount = glideCount2;
+    vco3GlideCount = glideCount3;
+    vco3IntroPosition = vco3Intro;
+    lfoIntroPosition = lfoIntroAt;
+    lfoPhase = lfoAt;
+    noiseIndex = noiseAt;
+    vco1DriftIndex = drift1At;
+    vco2DriftIndex = drift2At;
+    pitchBendRatio = pitchBend;
+    bendParamRatio = bendParam;
+    cutoffSmoothed = cutoffLevel;
+    vco1Phase = phase1;
+    vco2Phase = phase2;
+    vco3Phase = phase3;
+    vco1FmExponent = fmExponent1;
+    vco1FmFactor = fmFactor1;
+    vco2FmExponent = fmExponent2;
+    vco2FmFactor = fmFactor2;
+    env1Out = env1Run[static_cast<std::size_t> (length - 1)];
+    env2Out = env2Run[static_cast<std::size_t> (length - 1)];
+    const auto& envelopeLevel = env1Run;
 
     // Filter coefficients.
     std::array<double, maxRunLength> filterG, filterE, filterD;
@@ -736,7 +1189,7 @@ namespace
 // normaliser. Returns the last cutoff. Without branches, so that the loop
 // runs on vectors.
 template <bool keyTracking, typename Tangent>
-__attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
+ULKA_VOICE_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
                               double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
 {
     for (int j = 0; j < length; ++j)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -391,4 +392,89 @@ TEST (AnalogEnvelope, RenderingAllocatesNothing)
     fx.env->setVintage (0.1f, 0.2f, 0.3f);
 
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The voice module renders its two envelopes together over runs of samples.
+// That must give exactly what getSample gives sample by sample, through the
+// retrigger fade with a delay, the attack's turn, decay, release and a kill,
+// and stop on the sample on which the first envelope finishes, with the
+// second left where it was then.
+TEST (AnalogEnvelope, PairOverRunsMatchesSingleSamplesAndStopsWhenTheLeaderFinishes)
+{
+    EnvelopeFixture singleLeader, singleFollower, runLeader, runFollower;
+
+    for (auto* fx : { &singleLeader, &runLeader })
+        fx->set (fx->env->sustainParam, 0.3f);
+
+    for (auto* fx : { &singleFollower, &runFollower })
+    {
+        fx->set (fx->env->attackParam, 0.05f);
+        fx->set (fx->env->decayParam, 0.8f);
+        fx->env->setVintage (0.1f, 0.0f, 0.0f);
+    }
+
+    // Note changes arrive between runs, as the module receives them.
+    const auto events = [] (AnalogEnvelope& e, int sample)
+    {
+        switch (sample)
+        {
+            case 0: e.on (60, 100, 0); break;
+            case 4000: e.on (62, 90, 25); break;
+            case 20000: e.off (62, 0); break;
+            case 26000: e.on (64, 100, 0); break;
+            case 30000: e.off (-1, 0); break;
+            default: break;
+        }
+    };
+    const std::vector<int> eventTimes { 0, 4000, 20000, 26000, 30000 };
+    const int total = 60000;
+
+    std::vector<double> singleA, singleB;
+    for (int i = 0; i < total; ++i)
+    {
+        events (*singleLeader.env, i);
+        events (*singleFollower.env, i);
+        double a = 0.0, b = 0.0;
+        singleLeader.env->getSample (&a, nullptr);
+        singleFollower.env->getSample (&b, nullptr);
+        singleA.push_back (a);
+        singleB.push_back (b);
+        if (singleLeader.env->finished)
+            break;
+    }
+
+    ASSERT_LT (singleA.size(), static_cast<std::size_t> (total)); // the leader did finish
+    EXPECT_FALSE (singleFollower.env->finished);
+
+    std::vector<double> runA, runB;
+    const std::array<int, 5> lengths { 1, 77, 256, 13, 200 };
+    std::array<double, 256> outA {}, outB {};
+
+    for (int i = 0, r = 0; i < total; ++r)
+    {
+        int n = lengths[static_cast<std::size_t> (r) % lengths.size()];
+        for (const int t : eventTimes)
+            if (t > i && t < i + n)
+                n = t - i;
+
+        events (*runLeader.env, i);
+        events (*runFollower.env, i);
+        const int rendered = AnalogEnvelope::renderPair (*runLeader.env, *runFollower.env, outA.data(), outB.data(), n);
+        runA.insert (runA.end(), outA.begin(), outA.begin() + rendered);
+        runB.insert (runB.end(), outB.begin(), outB.begin() + rendered);
+        i += rendered;
+
+        if (rendered < n)
+            break;
+    }
+
+    EXPECT_EQ (runA, singleA);
+    EXPECT_EQ (runB, singleB);
+    EXPECT_TRUE (runLeader.env->finished);
+    EXPECT_EQ (runFollower.env->level, singleFollower.env->level);
+    EXPECT_EQ (runFollower.env->stage, singleFollower.env->stage);
+
+    // A finished leader stays finished: each further run is one sample long.
+    EXPECT_EQ (AnalogEnvelope::renderPair (*runLeader.env, *runFollower.env, outA.data(), outB.data(), 50), 1);
+    EXPECT_EQ (outA[0], 0.0);
 }

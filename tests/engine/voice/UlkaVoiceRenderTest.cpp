@@ -913,18 +913,27 @@ TEST_F (UlkaVoiceRender, RenderingAllocatesNothing)
 // slots a module reads just ahead of the writer are rewritten during the run.
 namespace
 {
+// The module's noise and drift positions relative to the writer, which
+// starts at slot 0.
+struct RingReaders
+{
+    int noise = 23;        // a few slots ahead of the writer
+    int drift1 = 100;
+    int drift2 = 47990;    // just behind it, across the ring's end
+};
+
 struct RunSide
 {
-    RunSide()
+    explicit RunSide (RingReaders readers = RingReaders {})
     {
         // Identical modules on both sides: the same draws at construction.
         kestrow::EngineRandom::reseed (77);
         bench = std::make_unique<VoiceBench>();
         auto& v = bench->voice();
         v.vibratoFactor = &vibrato;
-        v.noiseIndex = 23;        // a few slots ahead of the writer
-        v.vco1DriftIndex = 100;
-        v.vco2DriftIndex = 47990; // just behind it, across the ring's end
+        v.noiseIndex = readers.noise;
+        v.vco1DriftIndex = readers.drift1;
+        v.vco2DriftIndex = readers.drift2;
         writer.seed (99);
 
         bench->set (TAVO::LFOWV, 5.0f);        // noise: reads the white ring
@@ -952,14 +961,13 @@ struct RunSide
     int writeIndex = 0;
     float vibrato = 1.0f;
 };
-} // namespace
 
-TEST (UlkaVoiceRuns, RunsRenderExactlyWhatSingleSamplesRender)
+void expectRunsRenderWhatSingleSamplesRender (RingReaders readers)
 {
     // The first rig in the process also builds the shared tables, which
     // takes draws of its own; the two compared sides come after it.
     const RunSide firstInProcess;
-    RunSide single, runs;
+    RunSide single (readers), runs (readers);
     const int total = 40000;
     const int releaseAt = 12000;
     std::vector<double> singleLeft (total), singleRight (total), runLeft (total), runRight (total);
@@ -1025,4 +1033,22 @@ TEST (UlkaVoiceRuns, RunsRenderExactlyWhatSingleSamplesRender)
     EXPECT_EQ (singleLeft, runLeft);
     EXPECT_EQ (singleRight, runRight);
     EXPECT_EQ (single.bench->voice().vco1Phase, runs.bench->voice().vco1Phase);
+}
+} // namespace
+
+TEST (UlkaVoiceRuns, RunsRenderExactlyWhatSingleSamplesRender)
+{
+    expectRunsRenderWhatSingleSamplesRender ({});
+}
+
+// Readers on the writer's own slot (rewritten before the module reads it),
+// one full run ahead, and one slot behind.
+TEST (UlkaVoiceRuns, RunsMatchSingleSamplesWithReadersAtTheEdgesOfTheRewrittenSlots)
+{
+    for (const auto readers : { RingReaders { 0, 0, 47999 }, RingReaders { 1, 255, 1 }, RingReaders { 256, 256, 0 } })
+    {
+        SCOPED_TRACE ("readers at " + std::to_string (readers.noise) + ", " + std::to_string (readers.drift1) + ", "
+                      + std::to_string (readers.drift2));
+        expectRunsRenderWhatSingleSamplesRender (readers);
+    }
 }
