@@ -21,6 +21,22 @@ constexpr double silentToneOffset = 6.7e-8;
 constexpr double referenceToneLevel = 0.7;
 constexpr double referenceToneHz = 440.0;
 
+// The modules reach some 34 KB further down the stack while notes sound than
+// while they are silent. On a fresh audio thread the first note would grow
+// the stack page by page, each page a fault (a fresh, zeroed page from the
+// kernel) taken inside that block. Touching the depth in every block takes
+// those faults in the silent blocks before it; afterwards it is a few stores.
+[[gnu::noinline]] void touchStackPages() noexcept
+{
+    constexpr std::size_t depth = 64 * 1024;
+    constexpr std::size_t page = 4096;
+    char pages[depth];
+    volatile char* const touch = pages; // stores the compiler must keep
+
+    for (std::size_t i = depth; i >= page; i -= page)
+        touch[i - 1] = 0;
+}
+
 // Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
 bool routesLower (int split) noexcept { return split == 0 || split == 1; }
 bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
@@ -92,6 +108,8 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
 //==============================================================================
 void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    touchStackPages();
+
     // Module locks handed over by the message thread, and the allocator's
     // own requests from other threads.
     for (auto& slot : tavoLockFlags)
@@ -105,8 +123,9 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         drainEngineParameterQueue (paramQueue, paramDrainBuffer);
 
+        // A plain load first: the exchange is a locked instruction.
         for (auto* voice : voices)
-            if (voice->keyscaleCurveChanged.exchange (false))
+            if (voice->keyscaleCurveChanged.load (std::memory_order_relaxed) && voice->keyscaleCurveChanged.exchange (false))
                 voice->setVCFCutoffVelocity();
     }
 
