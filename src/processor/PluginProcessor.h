@@ -673,7 +673,7 @@ private:
 
     // Sequencer hooks of the audio block (ProcessorSequencerClock.cpp).
     // blockStart follows the host transport and decides whether the clock
-    // runs in this block; ticks runs once per sample, over the samples given.
+    // runs in this block; ticks takes the clock's step of each sample given.
     bool sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept;
     void sequencerTicks (bool clockRuns, int samples) noexcept;
 
