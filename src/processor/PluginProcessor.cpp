@@ -228,8 +228,7 @@ void UlkaAudioProcessor::prefillDriftNoise()
 
     noiseRingIndex = 0;
 
-    for (int i = 0; i < driftRingLength; ++i)
-        advanceDriftNoise();
+    advanceDriftNoise (driftRingLength);
 
     for (size_t i = 0; i < voices.size(); ++i)
     {

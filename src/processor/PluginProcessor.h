@@ -660,8 +660,10 @@ private:
     void restoreLegacyState (const void* data, size_t size);
     void replacePerInstanceState (const juce::ValueTree& stored);
 
-    // One sample of drift noise into both rings.
-    void advanceDriftNoise() noexcept;
+    // Drift noise for the next samples into both rings, and what the rings
+    // held there before, for the modules' run.
+    void advanceDriftNoise (int samples) noexcept;
+    void copyDriftRings (int samples) noexcept;
 
     // The output high-pass of one channel (0 left, 1 right).
     double outputHighPass (int channel, double input) noexcept;
@@ -671,9 +673,9 @@ private:
 
     // Sequencer hooks of the audio block (ProcessorSequencerClock.cpp).
     // blockStart follows the host transport and decides whether the clock
-    // runs in this block; tick runs once per sample.
+    // runs in this block; ticks takes the clock's step of each sample given.
     bool sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept;
-    void sequencerTick (bool clockRuns) noexcept;
+    void sequencerTicks (bool clockRuns, int samples) noexcept;
 
     // MIDI input, one kind of event each (ProcessorMidiInput.cpp). Channels
     // are 1-16; positions are sample offsets inside the block.

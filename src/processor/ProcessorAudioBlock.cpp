@@ -21,6 +21,22 @@ constexpr double silentToneOffset = 6.7e-8;
 constexpr double referenceToneLevel = 0.7;
 constexpr double referenceToneHz = 440.0;
 
+// The modules reach some 34 KB further down the stack while notes sound than
+// while they are silent. On a fresh audio thread the first note would grow
+// the stack page by page, each page a fault (a fresh, zeroed page from the
+// kernel) taken inside that block. Touching the depth in every block takes
+// those faults in the silent blocks before it; afterwards it is a few stores.
+[[gnu::noinline]] void touchStackPages() noexcept
+{
+    constexpr std::size_t depth = 64 * 1024;
+    constexpr std::size_t page = 4096;
+    char pages[depth];
+    volatile char* const touch = pages; // stores the compiler must keep
+
+    for (std::size_t i = depth; i >= page; i -= page)
+        touch[i - 1] = 0;
+}
+
 // Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
 bool routesLower (int split) noexcept { return split == 0 || split == 1; }
 bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
@@ -92,6 +108,8 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
 //==============================================================================
 void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    touchStackPages();
+
     // Module locks handed over by the message thread, and the allocator's
     // own requests from other threads.
     for (auto& slot : tavoLockFlags)
@@ -105,8 +123,9 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         drainEngineParameterQueue (paramQueue, paramDrainBuffer);
 
+        // A plain load first: the exchange is a locked instruction.
         for (auto* voice : voices)
-            if (voice->keyscaleCurveChanged.exchange (false))
+            if (voice->keyscaleCurveChanged.load (std::memory_order_relaxed) && voice->keyscaleCurveChanged.exchange (false))
                 voice->setVCFCutoffVelocity();
     }
 
@@ -202,51 +221,72 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             segmentInputs.pinkBefore = runPinkBefore.data();
             segmentInputs.whiteBefore = runWhiteBefore.data();
 
-            for (int j = 0; j < runSamples; ++j)
+            // What the drift rings hold before this run rewrites them, then
+            // the run's drift noise, and the sequencer's step clock (which
+            // may start and stop notes before the modules render).
+            copyDriftRings (runSamples);
+            advanceDriftNoise (runSamples);
+            sequencerTicks (sequencerRuns, runSamples);
+
+            // The power is recomputed only when its exponent moved (never
+            // while the vibrato depth is 0).
+            const double vibratoStep = vibratoRate * vibratoIncrementPerHz;
+
+            if (vibratoDepth == 0.0 && lastVibratoExponent == 0.0)
             {
-                const auto r = static_cast<std::size_t> (j);
-                runPinkBefore[r] = pinkNoiseRing[static_cast<std::size_t> (noiseRingIndex)];
-                runWhiteBefore[r] = whiteNoiseRing[static_cast<std::size_t> (noiseRingIndex)];
-
-                // Drift noise, and the sequencer's step clock (which may
-                // start and stop notes before the modules render this sample).
-                advanceDriftNoise();
-                sequencerTick (sequencerRuns);
-
-                // The power is recomputed only when its exponent moved (never
-                // while the vibrato depth is 0).
-                const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
-                if (vibratoExponent != lastVibratoExponent)
+                // Every exponent is 0 (or -0, which compares equal): only
+                // the phase moves.
+                for (int j = 0; j < runSamples; ++j)
                 {
-                    lastVibratoExponent = vibratoExponent;
-                    vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+                    runVibrato[static_cast<std::size_t> (j)] = vibratoFactor;
+                    vibratoPhase += vibratoStep;
+                    if (vibratoPhase >= tableLength)
+                        vibratoPhase -= tableLength;
                 }
-                runVibrato[r] = vibratoFactor;
-                vibratoPhase += vibratoRate * vibratoIncrementPerHz;
-                if (vibratoPhase >= tableLength)
-                    vibratoPhase -= tableLength;
+            }
+            else
+            {
+                for (int j = 0; j < runSamples; ++j)
+                {
+                    const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
+                    if (vibratoExponent != lastVibratoExponent)
+                    {
+                        lastVibratoExponent = vibratoExponent;
+                        vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+                    }
+                    runVibrato[static_cast<std::size_t> (j)] = vibratoFactor;
+                    vibratoPhase += vibratoStep;
+                    if (vibratoPhase >= tableLength)
+                        vibratoPhase -= tableLength;
+                }
+            }
 
-                double tone = silentToneOffset;
+            const auto first = static_cast<std::size_t> (runStart);
+            const double toneGain = static_cast<double> (groupGain);
 
-                if (referenceToneOn)
+            if (referenceToneOn)
+            {
+                for (std::size_t k = first; k < first + static_cast<std::size_t> (runSamples); ++k)
                 {
                     referenceTonePhase += referenceToneIncrement;
                     if (referenceTonePhase >= 65536.0f)
                         referenceTonePhase -= 65536.0f;
-                    tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
+                    const double tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
+                    chunkTone[k] = tone * toneGain;
                 }
-
-                const auto k = static_cast<std::size_t> (runStart + j);
-                chunkTone[k] = tone * static_cast<double> (groupGain);
-                chunkLowerLeft[k] = lowerGroupOffset;
-                chunkLowerRight[k] = lowerGroupOffset;
-                chunkUpperLeft[k] = upperGroupOffset;
-                chunkUpperRight[k] = upperGroupOffset;
             }
+            else
+            {
+                std::fill_n (&chunkTone[first], runSamples, silentToneOffset * toneGain);
+            }
+
+            std::fill_n (&chunkLowerLeft[first], runSamples, lowerGroupOffset);
+            std::fill_n (&chunkLowerRight[first], runSamples, lowerGroupOffset);
+            std::fill_n (&chunkUpperLeft[first], runSamples, upperGroupOffset);
+            std::fill_n (&chunkUpperRight[first], runSamples, upperGroupOffset);
 
             // The two module groups, each summed in module order; finished
             // modules are not rendered.
-            const auto first = static_cast<std::size_t> (runStart);
 
             for (int m = 0; m < lowerEnd; ++m)
                 if (! modules[m]->isFinished())
@@ -541,17 +581,34 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
 }
 
 //==============================================================================
-void UlkaAudioProcessor::advanceDriftNoise() noexcept
+void UlkaAudioProcessor::copyDriftRings (int samples) noexcept
 {
-    double white = 0.0, pink = 0.0;
-    driftNoise.next (white, pink);
+    // The run's stretch of each ring, which may wrap round its end.
+    const auto start = static_cast<std::size_t> (noiseRingIndex);
+    const auto count = static_cast<std::size_t> (samples);
+    const auto head = std::min (count, static_cast<std::size_t> (driftRingLength) - start);
 
-    const auto index = static_cast<size_t> (noiseRingIndex);
-    whiteNoiseRing[index] = white;
-    pinkNoiseRing[index] = pink;
+    std::copy_n (&pinkNoiseRing[start], head, runPinkBefore.begin());
+    std::copy_n (&whiteNoiseRing[start], head, runWhiteBefore.begin());
+    std::copy_n (pinkNoiseRing.begin(), count - head, runPinkBefore.begin() + static_cast<std::ptrdiff_t> (head));
+    std::copy_n (whiteNoiseRing.begin(), count - head, runWhiteBefore.begin() + static_cast<std::ptrdiff_t> (head));
+}
 
-    if (++noiseRingIndex >= driftRingLength)
-        noiseRingIndex = 0;
+void UlkaAudioProcessor::advanceDriftNoise (int samples) noexcept
+{
+    while (samples > 0)
+    {
+        const auto index = static_cast<std::size_t> (noiseRingIndex);
+        const int length = std::min (samples, driftRingLength - noiseRingIndex);
+
+        driftNoise.generate (&whiteNoiseRing[index], &pinkNoiseRing[index], length);
+
+        noiseRingIndex += length;
+        if (noiseRingIndex >= driftRingLength)
+            noiseRingIndex = 0;
+
+        samples -= length;
+    }
 }
 
 double UlkaAudioProcessor::outputHighPass (int channel, double input) noexcept

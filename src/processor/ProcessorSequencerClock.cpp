@@ -145,20 +145,32 @@ void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
 }
 
 //==============================================================================
-void UlkaAudioProcessor::sequencerTick (bool clockRuns) noexcept
+void UlkaAudioProcessor::sequencerTicks (bool clockRuns, int samples) noexcept
 {
-    // Drawn every sample, running or not.
-    seqRandom = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * randomScale);
-
-    if (! clockRuns)
+    if (samples <= 0)
         return;
 
-    seqPhase += seqIncrement;
+    if (! clockRuns)
+    {
+        // Drawn every sample, running or not; with the clock still only the
+        // last draw is kept, and nothing else draws in between, so the
+        // others are passed over at once.
+        kestrow::EngineRandom::skip (static_cast<std::uint64_t> (samples - 1));
+        seqRandom = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * randomScale);
+        return;
+    }
 
-    sequencerEndGate();
+    for (int i = 0; i < samples; ++i)
+    {
+        seqRandom = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * randomScale);
 
-    if (seqPhase >= static_cast<double> (seqStepLength))
-        sequencerAdvance();
+        seqPhase += seqIncrement;
+
+        sequencerEndGate();
+
+        if (seqPhase >= static_cast<double> (seqStepLength))
+            sequencerAdvance();
+    }
 }
 
 void UlkaAudioProcessor::sequencerEndGate() noexcept

@@ -21,10 +21,11 @@ public:
 
     // Audio thread. The flag is lowered before the value is read, so a set()
     // that lands while the callback runs raises it again and is applied at
-    // the next call instead of being lost.
+    // the next call instead of being lost. A plain load comes first: the
+    // exchange is a locked instruction, paid every block otherwise.
     void applyIfSet()
     {
-        if (! flag.exchange (false))
+        if (! flag.load (std::memory_order_relaxed) || ! flag.exchange (false))
             return;
 
         if (callback)

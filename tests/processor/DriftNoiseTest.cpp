@@ -119,3 +119,50 @@ TEST (DriftNoise, GaussianValuesComeInCachedPairs)
     EXPECT_FALSE (noise.hasCachedValue);
     EXPECT_EQ (noise.state, stateAfterPair); // the second value took no draws
 }
+
+// A run generated at once must be the same values, bit for bit, as one call
+// of next() per sample, and leave the same state (draws, cached value, pink
+// filter) for what follows: the modules read these rings, and renders over
+// runs must equal renders sample by sample. Runs of odd and even length, and
+// runs that start on a cached value, are all covered by the sequence below.
+TEST (DriftNoise, AGeneratedRunEqualsTheSameSamplesOneByOne)
+{
+    const int runLengths[] = { 1, 2, 3, 1, 1, 64, 7, 256, 255, 1, 2, 33, 500 };
+
+    for (const std::uint32_t seed : { 1u, 12345u, 2147483646u })
+    {
+        DriftNoise bySample, byRun;
+        bySample.seed (seed);
+        byRun.seed (seed);
+        bySample.mean = byRun.mean = 0.25;
+        bySample.deviation = byRun.deviation = 0.5;
+
+        for (const int length : runLengths)
+        {
+            const auto n = static_cast<size_t> (length);
+            std::vector<double> white (n), pink (n);
+            byRun.generate (white.data(), pink.data(), length);
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                double w = 0.0, p = 0.0;
+                bySample.next (w, p);
+                ASSERT_EQ (white[i], w) << "seed " << seed << ", run of " << length << ", sample " << i;
+                ASSERT_EQ (pink[i], p) << "seed " << seed << ", run of " << length << ", sample " << i;
+            }
+
+            ASSERT_EQ (byRun.state, bySample.state) << "run of " << length;
+            ASSERT_EQ (byRun.hasCachedValue, bySample.hasCachedValue) << "run of " << length;
+            if (byRun.hasCachedValue)
+            {
+                ASSERT_EQ (byRun.cachedValue, bySample.cachedValue);
+            }
+            ASSERT_EQ (byRun.b6, bySample.b6);
+        }
+
+        // A run of no samples changes nothing.
+        const auto before = byRun.state;
+        byRun.generate (nullptr, nullptr, 0);
+        EXPECT_EQ (byRun.state, before);
+    }
+}

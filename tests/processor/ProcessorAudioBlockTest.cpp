@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -423,6 +425,53 @@ TEST (ProcessorAudioBlock, BlocksWithNotesLocksAndParameterChangesDoNotAllocate)
     }
 
     EXPECT_EQ (allocations, 0u);
+}
+
+// A fresh audio thread's stack is not yet there: whatever the first notes
+// need beyond the silent blocks would come from the kernel page by page,
+// each a page fault inside the block that starts them (five of them made it
+// three times as long as its neighbours). The silent blocks before must have
+// taken them.
+TEST (ProcessorAudioBlock, TheFirstNotesOnAFreshAudioThreadTakeNoPageFaults)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep a shadow of the stack, touched on its own";
+#else
+    // The render path's code and shared tables are loaded first, on this
+    // thread, so that only the fresh thread's own stack is new.
+    {
+        auto warm = makeProcessor();
+        prepare (*warm, 48000.0, 64);
+        setUpTestSound (*warm);
+        render (*warm, 4800, 64, noteOn (60));
+    }
+
+    auto p = makeProcessor();
+    prepare (*p, 48000.0, 64);
+    setUpTestSound (*p);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer silence, chord;
+    for (const int note : { 36, 43, 48, 55, 60, 64, 67, 72 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
+
+    long faults = -1;
+    std::thread audio ([&]
+    {
+        for (int i = 0; i < 4; ++i)
+            p->processBlock (buffer, silence);
+
+        rusage before {}, after {};
+        getrusage (RUSAGE_THREAD, &before);
+        p->processBlock (buffer, chord);
+        getrusage (RUSAGE_THREAD, &after);
+        faults = after.ru_minflt - before.ru_minflt;
+    });
+    audio.join();
+
+    EXPECT_EQ (faults, 0);
+    EXPECT_FALSE (p->voices[0]->isFinished()) << "the chord should have started";
+#endif
 }
 
 //==============================================================================

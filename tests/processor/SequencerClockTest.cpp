@@ -343,6 +343,28 @@ TEST (SequencerClock, ShorterLengthWhilePlayingStartsThePatternAgain)
     EXPECT_EQ (stepsOf (ons, 3), (std::vector<int> { 1, 2, 3 }));
 }
 
+// The clock draws a random value every sample, running or not; a still clock
+// takes its draws at once, and must take exactly as many, so that whatever
+// draws next (a module's reset, a glide length) gets the value it always had.
+TEST (SequencerClock, AStillClockTakesOneDrawPerSample)
+{
+    auto p = ulka::test::makeProcessor();
+    ulka::test::prepare (*p, 48000.0, 512);
+    ulka::test::renderBlocks (*p, 2, 512); // whatever the set-up queued has landed
+
+    for (const int blockSize : { 1, 2, 64, 256, 300, 512 })
+    {
+        kestrow::EngineRandom::reseed (555);
+        for (int i = 0; i < blockSize; ++i)
+            kestrow::EngineRandom::nextInt();
+        const auto expected = kestrow::EngineRandom::nextInt();
+
+        kestrow::EngineRandom::reseed (555);
+        ulka::test::renderBlocks (*p, 1, blockSize);
+        EXPECT_EQ (kestrow::EngineRandom::nextInt(), expected) << "block of " << blockSize;
+    }
+}
+
 //==============================================================================
 // With "SEQ Sync" the clock follows the host's position.
 TEST (SequencerHostSync, TheFirstStepStartsInTheFirstSampleOfPlay)

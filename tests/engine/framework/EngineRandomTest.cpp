@@ -61,6 +61,23 @@ TEST (EngineRandom, ReseedRepeatsTheSequence)
     EXPECT_NE (EngineRandom::nextInt(), first[0]);
 }
 
+// Skipping n draws must land exactly where n draws would: the sequencer
+// passes over the draws of samples whose value nobody reads.
+TEST (EngineRandom, SkipMovesOnAsFarAsTheSameNumberOfDraws)
+{
+    for (const std::uint64_t count : { 0ull, 1ull, 2ull, 63ull, 511ull, 4096ull })
+    {
+        EngineRandom::reseed (31);
+        for (std::uint64_t n = 0; n < count; ++n)
+            EngineRandom::nextInt();
+        const auto drawn = EngineRandom::nextInt();
+
+        EngineRandom::reseed (31);
+        EngineRandom::skip (count);
+        EXPECT_EQ (EngineRandom::nextInt(), drawn) << count;
+    }
+}
+
 TEST (EngineRandom, ConcurrentDrawsShareOneSequenceWithoutLosingOrRepeatingSteps)
 {
     constexpr int threads = 4;
