@@ -40,15 +40,17 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
 // The feedback mix through the 8 x 8 Sylvester-Hadamard matrix (row k,
 // column j is -1 when k and j share an odd number of set bits), as a fast
 // Walsh-Hadamard transform: 24 additions instead of 64 multiply-adds, the same
-// sums up to the order in which float roundings fall.
-inline __attribute__ ((always_inline)) void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
+// sums up to the order in which float roundings fall. T is a float, or a
+// vector of one line's values at several samples.
+template <typename T>
+inline __attribute__ ((always_inline)) void hadamardTransform (T* x) noexcept
 {
     // Written out: the compiler keeps all eight values in registers.
-    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
-    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
+    const T a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
+    const T a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
 
-    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
-    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+    const T b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const T b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
 
     x[0] = b0 + b4;
     x[4] = b0 - b4;
@@ -173,7 +175,7 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
 {
     constexpr int n = MatrixReverb8x8::numLines;
     auto mixed = net.feedback;
-    hadamardTransform (mixed);
+    hadamardTransform (mixed.data());
 
     float* const b = net.buffer.get();
     Ints start, size, w;
@@ -241,6 +243,210 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
 
     store (net.feedback, out);
     return out[0];
+}
+
+// Runs of samples, line by line. Within a run no line reads what the run
+// itself writes when every line is longer than the run: then all of a run's
+// reads can come first, line after line with the samples across the lanes,
+// then the damping stage, then the feedback mix and the writes. Each value
+// goes through the operations stepNetwork gives it, in its order: the results
+// are the same to the bit.
+constexpr int longestRun = 256;
+constexpr int lanes = 8;
+
+// Shorter runs, and those of lines too short for them, go sample by sample.
+constexpr int shortestRun = 16;
+
+struct RunScratch
+{
+    // Line k's output at sample j of the run is at outputs[k][j + 1];
+    // outputs[k][0] is its output before the run, the first sample's feedback.
+    alignas (32) float outputs[MatrixReverb8x8::numLines][longestRun + 2 * lanes];
+    alignas (32) float writes[MatrixReverb8x8::numLines][longestRun + lanes];
+};
+
+// The run's network input and its line length offset, per sample, padded to
+// whole vectors with values that keep the padded lanes' reads in range.
+struct ChannelRun
+{
+    alignas (32) float input[longestRun + lanes];
+    alignas (32) float offset[longestRun + lanes];
+    alignas (32) float negatedOffset[longestRun + lanes];
+};
+
+ULKA_REVERB_INLINE void loadFloats (Floats& v, const float* p) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+ULKA_REVERB_INLINE void storeFloats (float* p, const Floats& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+ULKA_REVERB_INLINE long long foldLanes (const Ints& mask, bool all) noexcept
+{
+    long long q[4];
+    std::memcpy (q, &mask, sizeof (q));
+    return all ? (q[0] & q[1] & q[2] & q[3]) : (q[0] | q[1] | q[2] | q[3]);
+}
+
+// length samples of the network from the channel's run (from its sample
+// first), the outputs (times the output gain) into out. Returns false, with
+// nothing changed, when a read would reach a sample the run writes.
+ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+                                    float lengthFactor, float* out, RunScratch& s) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    float* const b = net.buffer.get();
+    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const Floats zero {};
+    const Ints none {};
+    const Ints lastSample = none + (length - 1);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        const float* const swing = ((k & 1) != 0 ? channel.negatedOffset : channel.offset) + first;
+        const float* const ring = b + net.lineStart[line];
+        const int w0 = net.writeIndex[line];
+        const Ints size = none + net.lineSize[line];
+        const Floats sizeF = __builtin_convertvector (size, Floats);
+        const Floats longest = zero + net.longestDelay[line];
+        const float base = baseLineSeconds[k] * lengthFactor;
+        float* const outputs = s.outputs[k];
+        Ints reachesOwnWrites {};
+
+        outputs[0] = net.feedback[line];
+
+        for (int j = 0; j < length; j += lanes)
+        {
+            const Ints sample = iota + j;
+            Ints w = sample + w0;
+            w = w >= size ? w - size : w;
+
+            Floats d;
+            loadFloats (d, swing + j);
+            d = (base + d) * net.sampleRate;
+            d = d > zero ? d : zero;    // NaN as well
+            d = d > longest ? longest : d;
+
+            Floats r = __builtin_convertvector (w, Floats) - d;
+            r = r < zero ? r + sizeF : r;
+            const Ints i = __builtin_convertvector (r, Ints);
+            const Floats fraction = r - __builtin_convertvector (i, Floats);
+            const Ints before = i == 0 ? size - 1 : i - 1;
+            const Ints at = i >= size ? i - size : i;
+
+            // How many samples after the run's first write each read lies:
+            // up to this sample's own, the sequence has written it already.
+            Ints ageBefore = before - w0, ageAt = at - w0;
+            ageBefore = ageBefore < 0 ? ageBefore + size : ageBefore;
+            ageAt = ageAt < 0 ? ageAt + size : ageAt;
+            reachesOwnWrites |= ((ageBefore <= sample) | (ageAt <= sample)) & (sample <= lastSample);
+
+            Floats early, late;
+            const int firstAt = at[0];
+            if (foldLanes ((at - iota == firstAt) & (before - iota == firstAt - 1), true) == -1)
+            {
+                // Consecutive samples, no wrap: two plain loads.
+                loadFloats (early, ring + firstAt - 1);
+                loadFloats (late, ring + firstAt);
+            }
+            else
+            {
+                alignas (32) int beforeIndex[lanes], atIndex[lanes];
+                alignas (32) float earlyValues[lanes], lateValues[lanes];
+                std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
+                std::memcpy (atIndex, &at, sizeof (atIndex));
+                for (int q = 0; q < lanes; ++q)
+                {
+                    earlyValues[q] = ring[beforeIndex[q]];
+                    lateValues[q] = ring[atIndex[q]];
+                }
+                loadFloats (early, earlyValues);
+                loadFloats (late, lateValues);
+            }
+
+            storeFloats (outputs + 1 + j, early + (late - early) * fraction);
+        }
+
+        if (foldLanes (reachesOwnWrites, false) != 0)
+            return false;
+    }
+
+    // Line 0, the network's output, passes the damping stage.
+    {
+        float* const o = s.outputs[0] + 1;
+        float low = net.lowCut.state, high = net.highCut.state;
+        const float lowCoefficient = net.lowCut.coefficient, highCoefficient = net.highCut.coefficient;
+        for (int j = 0; j < length; ++j)
+        {
+            const float v = o[j];
+            low += (v - low) * lowCoefficient;
+            high += ((v - low) - high) * highCoefficient;
+            o[j] = high;
+            out[j] = 0.35f * high;
+        }
+        net.lowCut.state = low;
+        net.highCut.state = high;
+    }
+
+    // Sample j's line inputs come from the outputs of sample j - 1.
+    const float* const input = channel.input + first;
+    for (int j = 0; j < length; j += lanes)
+    {
+        Floats x[n];
+        for (int k = 0; k < n; ++k)
+            loadFloats (x[k], s.outputs[k] + j);
+
+        hadamardTransform (x);
+
+        Floats in;
+        loadFloats (in, input + j);
+        for (int k = 0; k < n; ++k)
+            storeFloats (s.writes[k] + j, x[k] * g + in);
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        float* const ring = b + net.lineStart[line];
+        const int size = net.lineSize[line];
+        const int w0 = net.writeIndex[line];
+        const int beforeWrap = std::min (length, size - w0);
+        std::memcpy (ring + w0, s.writes[k], sizeof (float) * static_cast<std::size_t> (beforeWrap));
+        std::memcpy (ring, s.writes[k] + beforeWrap, sizeof (float) * static_cast<std::size_t> (length - beforeWrap));
+
+        net.writeIndex[line] = w0 + length >= size ? w0 + length - size : w0 + length;
+        net.lineInputs[line] = s.writes[k][length - 1];
+        net.feedback[line] = s.outputs[k][length];
+    }
+    return true;
+}
+
+// A run of one network: whole when its lines allow, else in shorter runs,
+// else sample by sample.
+ULKA_REVERB_INLINE void runOrStep (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+                                   float lengthFactor, float* out, RunScratch& s) noexcept
+{
+    if (length >= shortestRun && runNetwork (net, channel, first, length, g, lengthFactor, out, s))
+        return;
+
+    if (length > 4 * shortestRun)
+    {
+        for (int j = 0; j < length; j += 4 * shortestRun)
+        {
+            const int piece = std::min (4 * shortestRun, length - j);
+            if (! (piece >= shortestRun && runNetwork (net, channel, first + j, piece, g, lengthFactor, out + j, s)))
+                for (int q = j; q < j + piece; ++q)
+                    out[q] = 0.35f * stepNetwork (net, channel.input[first + q], g, lengthFactor, channel.offset[first + q]);
+        }
+        return;
+    }
+
+    for (int q = 0; q < length; ++q)
+        out[q] = 0.35f * stepNetwork (net, channel.input[first + q], g, lengthFactor, channel.offset[first + q]);
 }
 }
 
@@ -364,28 +570,59 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
     const float phaseStep = modFrequency * modPhasePerHz;
     const float depth = modDepth * 0.001f;
 
-    for (int j = 0; j < numSamples; ++j)
+    ChannelRun leftRun, rightRun;
+    RunScratch scratch;
+
+    for (int done = 0; done < numSamples; done += longestRun)
     {
-        const float left = leftPreDelay.step (inL[j]);
-        const float right = stereo ? rightPreDelay.step (inR[j]) : 0.0f;
+        const int length = std::min (longestRun, numSamples - done);
 
-        const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
-        const float q = phase * modTableScale;
-        // The phase stays in 0..1, so i stays below 2047; the limit only
-        // guards against a phase that a non-finite frequency pushed out of
-        // range.
-        const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
-        const float f = q - static_cast<float> (i);
-        const float a = modSineTable[static_cast<std::size_t> (i)];
-        const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
+        for (int j = 0; j < length; ++j)
+        {
+            leftRun.input[j] = leftPreDelay.step (inL[done + j]);
+            rightRun.input[j] = stereo ? rightPreDelay.step (inR[done + j]) : 0.0f;
 
-        advancePhase (modPhase, phaseStep);
+            const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
+            const float q = phase * modTableScale;
+            // The phase stays in 0..1, so i stays below 2047; the limit only
+            // guards against a phase that a non-finite frequency pushed out
+            // of range.
+            const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
+            const float f = q - static_cast<float> (i);
+            const float a = modSineTable[static_cast<std::size_t> (i)];
+            const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
 
-        const float modulation = depth * m;
+            advancePhase (modPhase, phaseStep);
 
-        outL[j] = leftRuns ? 0.35f * stepNetwork (leftCore, left, gain, leftFactor, -0.0005f + modulation) : 0.0f;
+            const float modulation = depth * m;
+            leftRun.offset[j] = -0.0005f + modulation;
+            rightRun.offset[j] = 0.0005f + modulation;
+        }
+
+        // The padding repeats the last sample: its reads stay in range.
+        for (auto* channel : { &leftRun, &rightRun })
+        {
+            for (int j = length; j < length + lanes; ++j)
+            {
+                channel->input[j] = 0.0f;
+                channel->offset[j] = channel->offset[length - 1];
+            }
+            for (int j = 0; j < length + lanes; ++j)
+                channel->negatedOffset[j] = -channel->offset[j];
+        }
+
+        if (leftRuns)
+            runOrStep (leftCore, leftRun, 0, length, gain, leftFactor, outL + done, scratch);
+        else
+            std::fill (outL + done, outL + done + length, 0.0f);
+
         if (stereo)
-            outR[j] = rightRuns ? 0.35f * stepNetwork (rightCore, right, gain, rightFactor, 0.0005f + modulation) : 0.0f;
+        {
+            if (rightRuns)
+                runOrStep (rightCore, rightRun, 0, length, gain, rightFactor, outR + done, scratch);
+            else
+                std::fill (outR + done, outR + done + length, 0.0f);
+        }
     }
 
     if (numSamples > 0)
