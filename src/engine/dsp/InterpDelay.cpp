@@ -135,10 +135,149 @@ void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* f
     const double firstTarget = first.swingTarget();
     const double secondTarget = second.swingTarget();
 
+    // A pair that cross-feeds each other, with lines longer than a run, can
+    // take a run's reads first and its writes after: no read sees a write of
+    // its own run. The first line takes its partner's output of the sample
+    // before, the second its partner's of the same sample, as step does when
+    // called in that order.
+    constexpr int longestRun = 256;
+    const bool crossed = &first != &second && first.crossSource == &second.lastOutput
+                       && second.crossSource == &first.lastOutput;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int length = std::min (longestRun, numSamples - done);
+        double* const a = firstSamples + done;
+        double* const b = secondSamples + done;
+
+        if (crossed && first.readsClearOfWrites (length, firstTarget) && second.readsClearOfWrites (length, secondTarget))
+        {
+            // Each line's outputs from index 1; index 0 holds the one before.
+            double firstOutputs[longestRun + 1], secondOutputs[longestRun + 1];
+            firstOutputs[0] = first.lastOutput;
+            secondOutputs[0] = second.lastOutput;
+
+            first.readRun (firstOutputs + 1, length, firstTarget);
+            second.readRun (secondOutputs + 1, length, secondTarget);
+            first.writeRun (a, firstOutputs + 1, secondOutputs, length);
+            second.writeRun (b, secondOutputs + 1, firstOutputs + 1, length);
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                a[j] += first.step (a[j], firstTarget);
+                b[j] += second.step (b[j], secondTarget);
+            }
+        }
+
+        done += length;
+    }
+}
+
+bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexcept
+{
+    // The read point lies the distance behind the write point, give or take
+    // the modulation's swing (which only moves towards its target), and the
+    // interpolator reaches two samples either way: all of that must lie
+    // behind the run's first write, and within the ring.
+    double distance = static_cast<double> (writeIndex) - readPosition;
+    while (distance < 0.0)
+        distance += ringLength;
+    while (distance >= ringLength)
+        distance -= ringLength;
+
+    const double swing = modulationOn ? std::max (std::abs (modSwing), std::abs (target)) : 0.0;
+    return speed == 1.0 && distance - swing - 4.0 >= numSamples && distance + swing + 4.0 <= ringLength;
+}
+
+void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
+{
+    const double* const r = ring.data();
+
+    // A swing that has settled on its target stays where it is.
+    const bool swingSettled = modSwing + (target - modSwing) * modSwingSmoothing == modSwing;
+
     for (int j = 0; j < numSamples; ++j)
     {
-        firstSamples[j] += first.step (firstSamples[j], firstTarget);
-        secondSamples[j] += second.step (secondSamples[j], secondTarget);
+        if (readPosition >= ringLength)
+            readPosition -= ringLength;
+
+        double readPoint = readPosition;
+
+        if (modulationOn)
+        {
+            if (! (modPhase >= 0.0 && modPhase < modTableSize))
+                modPhase = wrapPhase (modPhase);
+
+            if (! swingSettled)
+                modSwing += (target - modSwing) * modSwingSmoothing;
+
+            const int p = static_cast<int> (modPhase);
+            const double a = modTable[static_cast<std::size_t> (p)];
+            const double sine = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
+
+            readPoint -= modSwing * sine;
+            if (readPoint < 0.0)
+                readPoint += ringLength;
+            else if (readPoint >= ringLength)
+                readPoint -= ringLength;
+
+            modPhase += modIncrement;
+        }
+
+        const int i = static_cast<int> (readPoint);
+        const double t = readPoint - i;
+        const double y1 = r[i & ringLengthMask];
+
+        if (t == 0.0)
+        {
+            outputs[j] = y1;
+        }
+        else
+        {
+            const double y0 = r[(i - 1) & ringLengthMask];
+            const double y2 = r[(i + 1) & ringLengthMask];
+            const double y3 = r[(i + 2) & ringLengthMask];
+            const double a0 = y3 - y2 - y0 + y1;
+            const double a1 = y0 - y1 - a0;
+            const double a2 = y2 - y0;
+            outputs[j] = ((a0 * t + a1) * t + a2) * t + y1;
+        }
+
+        readPosition += speed;
+    }
+
+    if (numSamples > 0)
+        lastOutput = outputs[numSamples - 1];
+}
+
+void InterpDelay::writeRun (double* samples, const double* outputs, const double* cross, int numSamples) noexcept
+{
+    double* const r = ring.data();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (writeIndex > ringLengthMask)
+            writeIndex -= ringLength;
+
+        double x = samples[j] - outputs[j] * feedback - cross[j] * crossGain;
+
+        filterState = x * dampingComplement + filterState * dampingCoefficient;
+        x = filterState;
+
+        if (highPassOn)
+        {
+            const double y = highPassState * highPassFeedback + (x - highPassPreviousInput) * highPassGain;
+            highPassPreviousInput = x;
+            highPassState = y;
+            x = y;
+        }
+
+        r[writeIndex & ringLengthMask] = x;
+        ++writeIndex;
+
+        samples[j] += outputs[j] * wetGain;
     }
 }
 

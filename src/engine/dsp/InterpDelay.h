@@ -121,6 +121,19 @@ private:
     // One sample: the wet output to add to the dry signal.
     double step (double input, double swingTarget) noexcept;
 
+    // Whether numSamples samples of step, outside a glide, would read only
+    // what was written before them: then their reads can all come first.
+    bool readsClearOfWrites (int numSamples, double swingTarget) const noexcept;
+
+    // The read half of numSamples samples of step for such a line: the
+    // outputs (before the wet gain) into outputs.
+    void readRun (double* outputs, int numSamples, double swingTarget) noexcept;
+
+    // The write half: samples[j] is sample j's input, replaced by itself
+    // plus the wet output; cross[j] is what crossSource points to at
+    // sample j.
+    void writeRun (double* samples, const double* outputs, const double* cross, int numSamples) noexcept;
+
     // Surplus still to cover by the running glide, in samples (current delay
     // minus target). The glide runs at a fixed speed and lands exactly on the
     // target once this reaches zero.
