@@ -193,42 +193,49 @@ bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexc
 
 void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
 {
+    // The state in locals: the compiler cannot tell that outputs does not
+    // alias it, and would store it back on every sample.
     const double* const r = ring.data();
+    const int mask = ringLengthMask;
+    const double length = ringLength;
+    const double increment = modIncrement, smoothing = modSwingSmoothing;
+    const bool modulated = modulationOn;
+    double position = readPosition, phase = modPhase, swing = modSwing;
 
     // A swing that has settled on its target stays where it is.
-    const bool swingSettled = modSwing + (target - modSwing) * modSwingSmoothing == modSwing;
+    const bool swingSettled = swing + (target - swing) * smoothing == swing;
 
     for (int j = 0; j < numSamples; ++j)
     {
-        if (readPosition >= ringLength)
-            readPosition -= ringLength;
+        if (position >= length)
+            position -= length;
 
-        double readPoint = readPosition;
+        double readPoint = position;
 
-        if (modulationOn)
+        if (modulated)
         {
-            if (! (modPhase >= 0.0 && modPhase < modTableSize))
-                modPhase = wrapPhase (modPhase);
+            if (! (phase >= 0.0 && phase < modTableSize))
+                phase = wrapPhase (phase);
 
             if (! swingSettled)
-                modSwing += (target - modSwing) * modSwingSmoothing;
+                swing += (target - swing) * smoothing;
 
-            const int p = static_cast<int> (modPhase);
+            const int p = static_cast<int> (phase);
             const double a = modTable[static_cast<std::size_t> (p)];
-            const double sine = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
+            const double sine = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (phase - p);
 
-            readPoint -= modSwing * sine;
+            readPoint -= swing * sine;
             if (readPoint < 0.0)
-                readPoint += ringLength;
-            else if (readPoint >= ringLength)
-                readPoint -= ringLength;
+                readPoint += length;
+            else if (readPoint >= length)
+                readPoint -= length;
 
-            modPhase += modIncrement;
+            phase += increment;
         }
 
         const int i = static_cast<int> (readPoint);
         const double t = readPoint - i;
-        const double y1 = r[i & ringLengthMask];
+        const double y1 = r[i & mask];
 
         if (t == 0.0)
         {
@@ -236,18 +243,21 @@ void InterpDelay::readRun (double* outputs, int numSamples, double target) noexc
         }
         else
         {
-            const double y0 = r[(i - 1) & ringLengthMask];
-            const double y2 = r[(i + 1) & ringLengthMask];
-            const double y3 = r[(i + 2) & ringLengthMask];
+            const double y0 = r[(i - 1) & mask];
+            const double y2 = r[(i + 1) & mask];
+            const double y3 = r[(i + 2) & mask];
             const double a0 = y3 - y2 - y0 + y1;
             const double a1 = y0 - y1 - a0;
             const double a2 = y2 - y0;
             outputs[j] = ((a0 * t + a1) * t + a2) * t + y1;
         }
 
-        readPosition += speed;
+        position += speed;
     }
 
+    readPosition = position;
+    modPhase = phase;
+    modSwing = swing;
     if (numSamples > 0)
         lastOutput = outputs[numSamples - 1];
 }
@@ -255,30 +265,42 @@ void InterpDelay::readRun (double* outputs, int numSamples, double target) noexc
 void InterpDelay::writeRun (double* samples, const double* outputs, const double* cross, int numSamples) noexcept
 {
     double* const r = ring.data();
+    const int mask = ringLengthMask;
+    const double feedbackGain = feedback, crossFeedGain = crossGain, wet = wetGain;
+    const double complement = dampingComplement, coefficient = dampingCoefficient;
+    const double passGain = highPassGain, passFeedback = highPassFeedback;
+    const bool passOn = highPassOn;
+    double filter = filterState, passState = highPassState, passPrevious = highPassPreviousInput;
+    int w = writeIndex;
 
     for (int j = 0; j < numSamples; ++j)
     {
-        if (writeIndex > ringLengthMask)
-            writeIndex -= ringLength;
+        if (w > mask)
+            w -= ringLength;
 
-        double x = samples[j] - outputs[j] * feedback - cross[j] * crossGain;
+        double x = samples[j] - outputs[j] * feedbackGain - cross[j] * crossFeedGain;
 
-        filterState = x * dampingComplement + filterState * dampingCoefficient;
-        x = filterState;
+        filter = x * complement + filter * coefficient;
+        x = filter;
 
-        if (highPassOn)
+        if (passOn)
         {
-            const double y = highPassState * highPassFeedback + (x - highPassPreviousInput) * highPassGain;
-            highPassPreviousInput = x;
-            highPassState = y;
+            const double y = passState * passFeedback + (x - passPrevious) * passGain;
+            passPrevious = x;
+            passState = y;
             x = y;
         }
 
-        r[writeIndex & ringLengthMask] = x;
-        ++writeIndex;
+        r[w & mask] = x;
+        ++w;
 
-        samples[j] += outputs[j] * wetGain;
+        samples[j] += outputs[j] * wet;
     }
+
+    filterState = filter;
+    highPassState = passState;
+    highPassPreviousInput = passPrevious;
+    writeIndex = w;
 }
 
 void InterpDelay::rest (int numSamples) noexcept
