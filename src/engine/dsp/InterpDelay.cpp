@@ -2,6 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The vectorised reads are built twice on x86-64 Linux with GCC, for AVX2
+// and for any x86-64, and the loader picks the variant the processor can
+// run. AVX2 brings no fused multiply-add: both give the same results.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_DELAY_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_DELAY_CLONES
+#endif
+#define ULKA_DELAY_INLINE inline __attribute__ ((always_inline))
 
 namespace
 {
@@ -193,10 +204,12 @@ bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexc
 
 void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
 {
-    // The state in locals: the compiler cannot tell that outputs does not
-    // alias it, and would store it back on every sample.
-    const double* const r = ring.data();
-    const int mask = ringLengthMask;
+    // First the sequential part, sample by sample: the read position, the
+    // modulation's phase and swing, and the sine. The state is kept in
+    // locals: the compiler cannot tell that the arrays do not alias it.
+    constexpr int longestRun = 256;
+    alignas (32) double positions[longestRun + readLanes], swings[longestRun + readLanes], sines[longestRun + readLanes];
+
     const double length = ringLength;
     const double increment = modIncrement, smoothing = modSwingSmoothing;
     const bool modulated = modulationOn;
@@ -205,54 +218,45 @@ void InterpDelay::readRun (double* outputs, int numSamples, double target) noexc
     // A swing that has settled on its target stays where it is.
     const bool swingSettled = swing + (target - swing) * smoothing == swing;
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int done = 0; done < numSamples; done += longestRun)
     {
-        if (position >= length)
-            position -= length;
+        const int run = std::min (longestRun, numSamples - done);
 
-        double readPoint = position;
-
-        if (modulated)
+        for (int j = 0; j < run; ++j)
         {
-            if (! (phase >= 0.0 && phase < modTableSize))
-                phase = wrapPhase (phase);
+            if (position >= length)
+                position -= length;
 
-            if (! swingSettled)
-                swing += (target - swing) * smoothing;
+            positions[j] = position;
 
-            const int p = static_cast<int> (phase);
-            const double a = modTable[static_cast<std::size_t> (p)];
-            const double sine = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (phase - p);
+            if (modulated)
+            {
+                if (! (phase >= 0.0 && phase < modTableSize))
+                    phase = wrapPhase (phase);
 
-            readPoint -= swing * sine;
-            if (readPoint < 0.0)
-                readPoint += length;
-            else if (readPoint >= length)
-                readPoint -= length;
+                if (! swingSettled)
+                    swing += (target - swing) * smoothing;
 
-            phase += increment;
+                const int p = static_cast<int> (phase);
+                const double a = modTable[static_cast<std::size_t> (p)];
+                sines[j] = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (phase - p);
+                swings[j] = swing;
+
+                phase += increment;
+            }
+
+            position += speed;
         }
 
-        const int i = static_cast<int> (readPoint);
-        const double t = readPoint - i;
-        const double y1 = r[i & mask];
-
-        if (t == 0.0)
+        // The padding reads whatever the last sample reads.
+        for (int j = run; j < run + readLanes; ++j)
         {
-            outputs[j] = y1;
-        }
-        else
-        {
-            const double y0 = r[(i - 1) & mask];
-            const double y2 = r[(i + 1) & mask];
-            const double y3 = r[(i + 2) & mask];
-            const double a0 = y3 - y2 - y0 + y1;
-            const double a1 = y0 - y1 - a0;
-            const double a2 = y2 - y0;
-            outputs[j] = ((a0 * t + a1) * t + a2) * t + y1;
+            positions[j] = positions[run - 1];
+            sines[j] = modulated ? sines[run - 1] : 0.0;
+            swings[j] = modulated ? swings[run - 1] : 0.0;
         }
 
-        position += speed;
+        readInterpolated (outputs + done, positions, swings, sines, run, modulated);
     }
 
     readPosition = position;
@@ -260,6 +264,91 @@ void InterpDelay::readRun (double* outputs, int numSamples, double target) noexc
     modSwing = swing;
     if (numSamples > 0)
         lastOutput = outputs[numSamples - 1];
+}
+
+namespace
+{
+// Four samples at a time: GCC and Clang vector types, which the compiler
+// maps to what the target has.
+using Doubles = double __attribute__ ((vector_size (32)));
+using Longs = long long __attribute__ ((vector_size (32)));
+
+ULKA_DELAY_INLINE void loadDoubles (Doubles& v, const double* p) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+}
+
+// The interpolated reads of a run, four samples at a time; each lane runs the
+// operations step gives one sample, so the results are the same to the bit.
+ULKA_DELAY_CLONES
+void InterpDelay::readInterpolated (double* outputs, const double* positions, const double* swings,
+                                    const double* sines, int numSamples, bool modulated) const noexcept
+{
+    const double* const r = ring.data();
+    const int mask = ringLengthMask;
+    const Doubles zero {};
+    const Doubles length = zero + static_cast<double> (ringLength);
+    const Longs step { 0, 1, 2, 3 };
+
+    for (int j = 0; j < numSamples; j += readLanes)
+    {
+        Doubles readPoint;
+        loadDoubles (readPoint, positions + j);
+
+        if (modulated)
+        {
+            Doubles swing, sine;
+            loadDoubles (swing, swings + j);
+            loadDoubles (sine, sines + j);
+            readPoint -= swing * sine;
+            readPoint = readPoint < zero ? readPoint + length : (readPoint >= length ? readPoint - length : readPoint);
+        }
+
+        const Longs i = __builtin_convertvector (__builtin_convertvector (readPoint, int __attribute__ ((vector_size (16)))), Longs);
+        const Doubles t = readPoint - __builtin_convertvector (i, Doubles);
+
+        Doubles y0, y1, y2, y3;
+        const long long first = i[0];
+        const Longs consecutive = (i - step) == first;
+        long long lanes[readLanes];
+        std::memcpy (lanes, &consecutive, sizeof (lanes));
+
+        if ((lanes[0] & lanes[1] & lanes[2] & lanes[3]) == -1 && first >= 1 && first + readLanes + 1 <= mask)
+        {
+            // Consecutive samples, no wrap: plain loads.
+            loadDoubles (y0, r + first - 1);
+            loadDoubles (y1, r + first);
+            loadDoubles (y2, r + first + 1);
+            loadDoubles (y3, r + first + 2);
+        }
+        else
+        {
+            alignas (32) double v0[readLanes], v1[readLanes], v2[readLanes], v3[readLanes];
+            for (int q = 0; q < readLanes; ++q)
+            {
+                const auto k = static_cast<int> (i[q]);
+                v0[q] = r[(k - 1) & mask];
+                v1[q] = r[k & mask];
+                v2[q] = r[(k + 1) & mask];
+                v3[q] = r[(k + 2) & mask];
+            }
+            loadDoubles (y0, v0);
+            loadDoubles (y1, v1);
+            loadDoubles (y2, v2);
+            loadDoubles (y3, v3);
+        }
+
+        // A whole-sample delay reads the sample itself.
+        const Doubles a0 = y3 - y2 - y0 + y1;
+        const Doubles a1 = y0 - y1 - a0;
+        const Doubles a2 = y2 - y0;
+        Doubles out = ((a0 * t + a1) * t + a2) * t + y1;
+        out = t == zero ? y1 : out;
+
+        const int count = std::min (readLanes, numSamples - j);
+        std::memcpy (outputs + j, &out, sizeof (double) * static_cast<std::size_t> (count));
+    }
 }
 
 void InterpDelay::writeRun (double* samples, const double* outputs, const double* cross, int numSamples) noexcept

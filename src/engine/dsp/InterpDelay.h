@@ -129,6 +129,13 @@ private:
     // outputs (before the wet gain) into outputs.
     void readRun (double* outputs, int numSamples, double swingTarget) noexcept;
 
+    // readRun's interpolated reads, from each sample's read position and,
+    // when modulated, its swing and sine; the arrays hold readLanes - 1
+    // values of padding past numSamples.
+    static constexpr int readLanes = 4;
+    void readInterpolated (double* outputs, const double* positions, const double* swings, const double* sines,
+                           int numSamples, bool modulated) const noexcept;
+
     // The write half: samples[j] is sample j's input, replaced by itself
     // plus the wet output; cross[j] is what crossSource points to at
     // sample j.
