@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <new>
 
 // The block loop is built twice on x86-64 Linux with GCC, for AVX2 and for
@@ -262,7 +263,6 @@ struct RunScratch
     // Line k's output at sample j of the run is at outputs[k][j + 1];
     // outputs[k][0] is its output before the run, the first sample's feedback.
     alignas (32) float outputs[MatrixReverb8x8::numLines][longestRun + 2 * lanes];
-    alignas (32) float writes[MatrixReverb8x8::numLines][longestRun + lanes];
 };
 
 // The run's network input and its line length offset, per sample, padded to
@@ -272,6 +272,7 @@ struct ChannelRun
     alignas (32) float input[longestRun + lanes];
     alignas (32) float offset[longestRun + lanes];
     alignas (32) float negatedOffset[longestRun + lanes];
+    float lowestOffset, highestOffset;
 };
 
 ULKA_REVERB_INLINE void loadFloats (Floats& v, const float* p) noexcept
@@ -291,14 +292,22 @@ ULKA_REVERB_INLINE long long foldLanes (const Ints& mask, bool all) noexcept
     return all ? (q[0] & q[1] & q[2] & q[3]) : (q[0] | q[1] | q[2] | q[3]);
 }
 
-// length samples of the network from the channel's run (from its sample
-// first), the outputs (times the output gain) into out. Returns false, with
-// nothing changed, when a read would reach a sample the run writes.
-ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
-                                    float lengthFactor, float* out, RunScratch& s) noexcept
+// The line delay in samples for a swing, as stepNetwork computes it.
+ULKA_REVERB_INLINE float lineDelay (float base, float swing, float sampleRate, float longest) noexcept
+{
+    float d = (base + swing) * sampleRate;
+    d = d > 0.0f ? d : 0.0f;    // NaN as well
+    return d > longest ? longest : d;
+}
+
+// The reads of length samples of the network, from its sample first of the
+// channel's run, into s.outputs. Returns false when a read would reach a
+// sample the run writes; the network itself is not changed.
+ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun& channel, int first, int length,
+                                   float lengthFactor, RunScratch& s) noexcept
 {
     constexpr int n = MatrixReverb8x8::numLines;
-    float* const b = net.buffer.get();
+    const float* const b = net.buffer.get();
     const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
     const Floats zero {};
     const Ints none {};
@@ -307,7 +316,8 @@ ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& chan
     for (int k = 0; k < n; ++k)
     {
         const auto line = static_cast<std::size_t> (k);
-        const float* const swing = ((k & 1) != 0 ? channel.negatedOffset : channel.offset) + first;
+        const bool odd = (k & 1) != 0;
+        const float* const swing = (odd ? channel.negatedOffset : channel.offset) + first;
         const float* const ring = b + net.lineStart[line];
         const int w0 = net.writeIndex[line];
         const Ints size = none + net.lineSize[line];
@@ -315,6 +325,18 @@ ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& chan
         const Floats longest = zero + net.longestDelay[line];
         const float base = baseLineSeconds[k] * lengthFactor;
         float* const outputs = s.outputs[k];
+
+        // The delay only grows with the swing, so these bound it over the
+        // run. Each read lies within a sample of the delay behind the write
+        // of its sample (the float rounding of the read point is far
+        // smaller); a delay two samples longer than the run, and one short
+        // of the longest (which reaches the next write), keeps every read
+        // clear of the run's writes. Otherwise each read is checked.
+        const float lowest = lineDelay (base, odd ? -channel.highestOffset : channel.lowestOffset,
+                                        net.sampleRate, net.longestDelay[line]);
+        const float highest = lineDelay (base, odd ? -channel.lowestOffset : channel.highestOffset,
+                                         net.sampleRate, net.longestDelay[line]);
+        const bool checkReads = ! (lowest >= static_cast<float> (length + 2) && highest <= net.longestDelay[line] - 1.0f);
         Ints reachesOwnWrites {};
 
         outputs[0] = net.feedback[line];
@@ -338,12 +360,16 @@ ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& chan
             const Ints before = i == 0 ? size - 1 : i - 1;
             const Ints at = i >= size ? i - size : i;
 
-            // How many samples after the run's first write each read lies:
-            // up to this sample's own, the sequence has written it already.
-            Ints ageBefore = before - w0, ageAt = at - w0;
-            ageBefore = ageBefore < 0 ? ageBefore + size : ageBefore;
-            ageAt = ageAt < 0 ? ageAt + size : ageAt;
-            reachesOwnWrites |= ((ageBefore <= sample) | (ageAt <= sample)) & (sample <= lastSample);
+            if (checkReads)
+            {
+                // How many samples after the run's first write each read
+                // lies: up to this sample's own, the sequence has written it
+                // already.
+                Ints ageBefore = before - w0, ageAt = at - w0;
+                ageBefore = ageBefore < 0 ? ageBefore + size : ageBefore;
+                ageAt = ageAt < 0 ? ageAt + size : ageAt;
+                reachesOwnWrites |= ((ageBefore <= sample) | (ageAt <= sample)) & (sample <= lastSample);
+            }
 
             Floats early, late;
             const int firstAt = at[0];
@@ -374,26 +400,64 @@ ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& chan
         if (foldLanes (reachesOwnWrites, false) != 0)
             return false;
     }
+    return true;
+}
 
-    // Line 0, the network's output, passes the damping stage.
+// Line 0, the network's output, passes the damping stage: one network, or
+// two side by side, whose filters then run at the same time.
+ULKA_REVERB_INLINE void damp (MatrixReverb8x8& net, RunScratch& s, float* out, int length) noexcept
+{
+    float* const o = s.outputs[0] + 1;
+    float low = net.lowCut.state, high = net.highCut.state;
+    const float lowCoefficient = net.lowCut.coefficient, highCoefficient = net.highCut.coefficient;
+    for (int j = 0; j < length; ++j)
     {
-        float* const o = s.outputs[0] + 1;
-        float low = net.lowCut.state, high = net.highCut.state;
-        const float lowCoefficient = net.lowCut.coefficient, highCoefficient = net.highCut.coefficient;
-        for (int j = 0; j < length; ++j)
-        {
-            const float v = o[j];
-            low += (v - low) * lowCoefficient;
-            high += ((v - low) - high) * highCoefficient;
-            o[j] = high;
-            out[j] = 0.35f * high;
-        }
-        net.lowCut.state = low;
-        net.highCut.state = high;
+        const float v = o[j];
+        low += (v - low) * lowCoefficient;
+        high += ((v - low) - high) * highCoefficient;
+        o[j] = high;
+        out[j] = 0.35f * high;
     }
+    net.lowCut.state = low;
+    net.highCut.state = high;
+}
 
-    // Sample j's line inputs come from the outputs of sample j - 1.
+ULKA_REVERB_INLINE void dampTwo (MatrixReverb8x8& netA, RunScratch& sA, float* outA,
+                                 MatrixReverb8x8& netB, RunScratch& sB, float* outB, int length) noexcept
+{
+    float* const oA = sA.outputs[0] + 1;
+    float* const oB = sB.outputs[0] + 1;
+    float lowA = netA.lowCut.state, highA = netA.highCut.state;
+    float lowB = netB.lowCut.state, highB = netB.highCut.state;
+    const float lowCoefficientA = netA.lowCut.coefficient, highCoefficientA = netA.highCut.coefficient;
+    const float lowCoefficientB = netB.lowCut.coefficient, highCoefficientB = netB.highCut.coefficient;
+    for (int j = 0; j < length; ++j)
+    {
+        const float vA = oA[j], vB = oB[j];
+        lowA += (vA - lowA) * lowCoefficientA;
+        lowB += (vB - lowB) * lowCoefficientB;
+        highA += ((vA - lowA) - highA) * highCoefficientA;
+        highB += ((vB - lowB) - highB) * highCoefficientB;
+        oA[j] = highA;
+        oB[j] = highB;
+        outA[j] = 0.35f * highA;
+        outB[j] = 0.35f * highB;
+    }
+    netA.lowCut.state = lowA;
+    netA.highCut.state = highA;
+    netB.lowCut.state = lowB;
+    netB.highCut.state = highB;
+}
+
+// The writes of the run whose reads and damping s holds: sample j's line
+// inputs come from the outputs of sample j - 1.
+ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+                                    const RunScratch& s) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    float* const b = net.buffer.get();
     const float* const input = channel.input + first;
+
     for (int j = 0; j < length; j += lanes)
     {
         Floats x[n];
@@ -404,49 +468,81 @@ ULKA_REVERB_INLINE bool runNetwork (MatrixReverb8x8& net, const ChannelRun& chan
 
         Floats in;
         loadFloats (in, input + j);
+        const int count = std::min (lanes, length - j);
+
         for (int k = 0; k < n; ++k)
-            storeFloats (s.writes[k] + j, x[k] * g + in);
+        {
+            const auto line = static_cast<std::size_t> (k);
+            const Floats value = x[k] * g + in;
+            float* const ring = b + net.lineStart[line];
+            const int size = net.lineSize[line];
+            int w = net.writeIndex[line] + j;
+            w = w >= size ? w - size : w;
+
+            if (count == lanes && w + lanes <= size)
+            {
+                storeFloats (ring + w, value);
+            }
+            else
+            {
+                alignas (32) float values[lanes];
+                storeFloats (values, value);
+                for (int q = 0; q < count; ++q)
+                    ring[w + q >= size ? w + q - size : w + q] = values[q];
+            }
+
+            if (j + lanes >= length)
+                net.lineInputs[line] = value[count - 1];
+        }
     }
 
     for (int k = 0; k < n; ++k)
     {
         const auto line = static_cast<std::size_t> (k);
-        float* const ring = b + net.lineStart[line];
         const int size = net.lineSize[line];
-        const int w0 = net.writeIndex[line];
-        const int beforeWrap = std::min (length, size - w0);
-        std::memcpy (ring + w0, s.writes[k], sizeof (float) * static_cast<std::size_t> (beforeWrap));
-        std::memcpy (ring, s.writes[k] + beforeWrap, sizeof (float) * static_cast<std::size_t> (length - beforeWrap));
-
-        net.writeIndex[line] = w0 + length >= size ? w0 + length - size : w0 + length;
-        net.lineInputs[line] = s.writes[k][length - 1];
+        const int w = net.writeIndex[line] + length;
+        net.writeIndex[line] = w >= size ? w - size : w;
         net.feedback[line] = s.outputs[k][length];
     }
-    return true;
 }
 
-// A run of one network: whole when its lines allow, else in shorter runs,
-// else sample by sample.
+// A run of one network, as stepNetwork would run it sample by sample: whole
+// when its lines allow, else in shorter runs, else sample by sample.
 ULKA_REVERB_INLINE void runOrStep (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
                                    float lengthFactor, float* out, RunScratch& s) noexcept
 {
-    if (length >= shortestRun && runNetwork (net, channel, first, length, g, lengthFactor, out, s))
+    const auto tryRun = [&] (int from, int count)
+    {
+        if (count < shortestRun || ! readLines (net, channel, first + from, count, lengthFactor, s))
+            return false;
+
+        damp (net, s, out + from, count);
+        writeLines (net, channel, first + from, count, g, s);
+        return true;
+    };
+
+    const auto stepSamples = [&] (int from, int count)
+    {
+        for (int q = from; q < from + count; ++q)
+            out[q] = 0.35f * stepNetwork (net, channel.input[first + q], g, lengthFactor, channel.offset[first + q]);
+    };
+
+    if (tryRun (0, length))
         return;
 
-    if (length > 4 * shortestRun)
+    constexpr int piece = 4 * shortestRun;
+    if (length <= piece)
     {
-        for (int j = 0; j < length; j += 4 * shortestRun)
-        {
-            const int piece = std::min (4 * shortestRun, length - j);
-            if (! (piece >= shortestRun && runNetwork (net, channel, first + j, piece, g, lengthFactor, out + j, s)))
-                for (int q = j; q < j + piece; ++q)
-                    out[q] = 0.35f * stepNetwork (net, channel.input[first + q], g, lengthFactor, channel.offset[first + q]);
-        }
+        stepSamples (0, length);
         return;
     }
 
-    for (int q = 0; q < length; ++q)
-        out[q] = 0.35f * stepNetwork (net, channel.input[first + q], g, lengthFactor, channel.offset[first + q]);
+    for (int j = 0; j < length; j += piece)
+    {
+        const int count = std::min (piece, length - j);
+        if (! tryRun (j, count))
+            stepSamples (j, count);
+    }
 }
 }
 
@@ -571,7 +667,7 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
     const float depth = modDepth * 0.001f;
 
     ChannelRun leftRun, rightRun;
-    RunScratch scratch;
+    RunScratch leftScratch, rightScratch;
 
     for (int done = 0; done < numSamples; done += longestRun)
     {
@@ -602,6 +698,19 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
         // The padding repeats the last sample: its reads stay in range.
         for (auto* channel : { &leftRun, &rightRun })
         {
+            // A NaN among them leaves no bounds: then every read is checked.
+            float lowest = channel->offset[0], highest = lowest;
+            bool unordered = false;
+            for (int j = 0; j < length; ++j)
+            {
+                const float x = channel->offset[j];
+                lowest = std::min (lowest, x);
+                highest = std::max (highest, x);
+                unordered = unordered || x != x;
+            }
+            channel->lowestOffset = unordered ? std::numeric_limits<float>::quiet_NaN() : lowest;
+            channel->highestOffset = unordered ? std::numeric_limits<float>::quiet_NaN() : highest;
+
             for (int j = length; j < length + lanes; ++j)
             {
                 channel->input[j] = 0.0f;
@@ -611,15 +720,27 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
                 channel->negatedOffset[j] = -channel->offset[j];
         }
 
+        // Both networks at once when both can take the run whole: their
+        // damping stages then overlap.
+        if (leftRuns && rightRuns && length >= shortestRun
+            && readLines (leftCore, leftRun, 0, length, leftFactor, leftScratch)
+            && readLines (rightCore, rightRun, 0, length, rightFactor, rightScratch))
+        {
+            dampTwo (leftCore, leftScratch, outL + done, rightCore, rightScratch, outR + done, length);
+            writeLines (leftCore, leftRun, 0, length, gain, leftScratch);
+            writeLines (rightCore, rightRun, 0, length, gain, rightScratch);
+            continue;
+        }
+
         if (leftRuns)
-            runOrStep (leftCore, leftRun, 0, length, gain, leftFactor, outL + done, scratch);
+            runOrStep (leftCore, leftRun, 0, length, gain, leftFactor, outL + done, leftScratch);
         else
             std::fill (outL + done, outL + done + length, 0.0f);
 
         if (stereo)
         {
             if (rightRuns)
-                runOrStep (rightCore, rightRun, 0, length, gain, rightFactor, outR + done, scratch);
+                runOrStep (rightCore, rightRun, 0, length, gain, rightFactor, outR + done, rightScratch);
             else
                 std::fill (outR + done, outR + done + length, 0.0f);
         }
