@@ -601,6 +601,59 @@ void PreDelay::rest (int numSamples) noexcept
     }
 }
 
+void PreDelay::run (const float* input, float* output, int numSamples) noexcept
+{
+    if (buffer == nullptr)
+    {
+        std::copy (input, input + numSamples, output);
+        return;
+    }
+
+    float* const b = buffer.get();
+    const int d = delaySamples;
+
+    // From the ring at from, or into it at to, with its wrap.
+    const auto readRing = [b, this] (int from, float* to, int count)
+    {
+        const int first = std::min (count, bufferSize - from);
+        std::copy (b + from, b + from + first, to);
+        std::copy (b, b + (count - first), to + first);
+    };
+    const auto writeRing = [b, this] (const float* from, int to, int count)
+    {
+        const int first = std::min (count, bufferSize - to);
+        std::copy (from, from + first, b + to);
+        std::copy (from + first, from + count, b);
+    };
+
+    int readIndex = writeIndex - d;
+    if (readIndex < 0)
+        readIndex += bufferSize;
+
+    if (d >= numSamples)
+    {
+        // Every read is older than the run: reads first.
+        readRing (readIndex, output, numSamples);
+        writeRing (input, writeIndex, numSamples);
+    }
+    else if (bufferSize - d >= numSamples)
+    {
+        // No read is overwritten later in the run: writes first.
+        writeRing (input, writeIndex, numSamples);
+        readRing (readIndex, output, numSamples);
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            output[j] = step (input[j]);
+        return;
+    }
+
+    writeIndex += numSamples;
+    if (writeIndex >= bufferSize)
+        writeIndex -= bufferSize;
+}
+
 void PreDelay::setSampleRate (float rate)
 {
     sampleRate = rate;
@@ -673,10 +726,14 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
     {
         const int length = std::min (longestRun, numSamples - done);
 
+        leftPreDelay.run (inL + done, leftRun.input, length);
+        if (stereo)
+            rightPreDelay.run (inR + done, rightRun.input, length);
+        else
+            std::fill (rightRun.input, rightRun.input + length, 0.0f);
+
         for (int j = 0; j < length; ++j)
         {
-            leftRun.input[j] = leftPreDelay.step (inL[done + j]);
-            rightRun.input[j] = stereo ? rightPreDelay.step (inR[done + j]) : 0.0f;
 
             const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
             const float q = phase * modTableScale;

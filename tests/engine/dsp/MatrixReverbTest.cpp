@@ -297,9 +297,9 @@ TEST (MatrixReverb, ProcessingDoesNotAllocate)
     EXPECT_TRUE (std::isfinite (sum));
 }
 
-// Blocks of many samples run the lines a run at a time, reads first, when
-// the lines are longer than the run; shorter lines fall back to shorter runs
-// or to single samples. Whatever path a block takes, the output must equal
+// Blocks of many samples run the pre-delays and the lines a run at a time,
+// reads first, when the lines are longer than the run; shorter lines fall
+// back to shorter runs or to single samples. Whatever path a block takes, the output must equal
 // that of one call per sample, to the bit.
 TEST (MatrixReverb, BlocksOfAnyLengthMatchSampleBySample)
 {
@@ -311,6 +311,7 @@ TEST (MatrixReverb, BlocksOfAnyLengthMatchSampleBySample)
         { 8000.0f, { 0.0f, 0.0f, 0.9f, 5.0f, 1.0f, 0.0f } },      // every line short: sample by sample
         { 96000.0f, { 0.3f, 1.0f, 1.0f, 0.05f, 1.0f, -1.0f } },   // longest lines, reads at the far end
         { 48000.0f, { 0.0f, 1.0f, 0.7f, 1.0f, 0.0f, 0.7f } },     // no modulation
+        { 48000.0f, { 0.002f, 0.3f, 0.6f, 1.0f, 0.5f, 0.2f } },   // a pre-delay shorter than a run
     };
     const int blockLengths[] = { 256, 1, 37, 256, 200, 600, 13, 64, 255, 17 };
 
