@@ -170,8 +170,7 @@ void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* f
 
             first.readRun (firstOutputs + 1, length, firstTarget);
             second.readRun (secondOutputs + 1, length, secondTarget);
-            first.writeRun (a, firstOutputs + 1, secondOutputs, length);
-            second.writeRun (b, secondOutputs + 1, firstOutputs + 1, length);
+            writePair (first, second, a, b, firstOutputs + 1, secondOutputs + 1, length);
         }
         else
         {
@@ -351,23 +350,27 @@ void InterpDelay::readInterpolated (double* outputs, const double* positions, co
     }
 }
 
-void InterpDelay::writeRun (double* samples, const double* outputs, const double* cross, int numSamples) noexcept
+namespace
 {
-    double* const r = ring.data();
-    const int mask = ringLengthMask;
-    const double feedbackGain = feedback, crossFeedGain = crossGain, wet = wetGain;
-    const double complement = dampingComplement, coefficient = dampingCoefficient;
-    const double passGain = highPassGain, passFeedback = highPassFeedback;
-    const bool passOn = highPassOn;
-    double filter = filterState, passState = highPassState, passPrevious = highPassPreviousInput;
-    int w = writeIndex;
+// One line's write path, its state in locals for a run: the compiler cannot
+// tell that the sample arrays do not alias the line.
+struct WritePath
+{
+    double* ring;
+    int mask, length;
+    double feedback, crossGain, wetGain;
+    double complement, coefficient;
+    double passGain, passFeedback;
+    bool passOn;
+    double filter, passState, passPrevious;
+    int writeIndex;
 
-    for (int j = 0; j < numSamples; ++j)
+    inline __attribute__ ((always_inline)) void step (double& sample, double output, double cross) noexcept
     {
-        if (w > mask)
-            w -= ringLength;
+        if (writeIndex > mask)
+            writeIndex -= length;
 
-        double x = samples[j] - outputs[j] * feedbackGain - cross[j] * crossFeedGain;
+        double x = sample - output * feedback - cross * crossGain;
 
         filter = x * complement + filter * coefficient;
         x = filter;
@@ -380,16 +383,42 @@ void InterpDelay::writeRun (double* samples, const double* outputs, const double
             x = y;
         }
 
-        r[w & mask] = x;
-        ++w;
+        ring[writeIndex & mask] = x;
+        ++writeIndex;
 
-        samples[j] += outputs[j] * wet;
+        sample += output * wetGain;
     }
+};
+}
 
-    filterState = filter;
-    highPassState = passState;
-    highPassPreviousInput = passPrevious;
-    writeIndex = w;
+void InterpDelay::writePair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
+                             const double* firstOutputs, const double* secondOutputs, int numSamples) noexcept
+{
+    const auto pathOf = [] (InterpDelay& line)
+    {
+        return WritePath { line.ring.data(), line.ringLengthMask, line.ringLength,
+                           line.feedback, line.crossGain, line.wetGain,
+                           line.dampingComplement, line.dampingCoefficient,
+                           line.highPassGain, line.highPassFeedback, line.highPassOn,
+                           line.filterState, line.highPassState, line.highPassPreviousInput, line.writeIndex };
+    };
+    const auto keep = [] (const WritePath& path, InterpDelay& line)
+    {
+        line.filterState = path.filter;
+        line.highPassState = path.passState;
+        line.highPassPreviousInput = path.passPrevious;
+        line.writeIndex = path.writeIndex;
+    };
+
+    // The two lines' filters, side by side: their recursions overlap.
+    auto a = pathOf (first), b = pathOf (second);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        a.step (firstSamples[j], firstOutputs[j], secondOutputs[j - 1]);
+        b.step (secondSamples[j], secondOutputs[j], firstOutputs[j]);
+    }
+    keep (a, first);
+    keep (b, second);
 }
 
 void InterpDelay::rest (int numSamples) noexcept

@@ -136,10 +136,12 @@ private:
     void readInterpolated (double* outputs, const double* positions, const double* swings, const double* sines,
                            int numSamples, bool modulated) const noexcept;
 
-    // The write half: samples[j] is sample j's input, replaced by itself
-    // plus the wet output; cross[j] is what crossSource points to at
-    // sample j.
-    void writeRun (double* samples, const double* outputs, const double* cross, int numSamples) noexcept;
+    // The write half for a cross-feeding pair, after both lines' readRun:
+    // the samples are each sample's input, replaced by itself plus the wet
+    // output. The outputs are readRun's, with the output before the run at
+    // index -1.
+    static void writePair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
+                           const double* firstOutputs, const double* secondOutputs, int numSamples) noexcept;
 
     // Surplus still to cover by the running glide, in samples (current delay
     // minus target). The glide runs at a fixed speed and lands exactly on the
