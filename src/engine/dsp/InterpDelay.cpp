@@ -41,6 +41,28 @@ double wrapPhase (double phase)
 }
 }
 
+namespace
+{
+// The write path's filters: the damping low-pass, then the optional
+// high-pass. One body for step and for the runs, so both round alike.
+ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
+                                      double& passState, double& passPrevious, double passFeedback,
+                                      double passGain) noexcept
+{
+    filter = x * complement + filter * coefficient;
+    x = filter;
+
+    if (passOn)
+    {
+        const double y = passState * passFeedback + (x - passPrevious) * passGain;
+        passPrevious = x;
+        passState = y;
+        x = y;
+    }
+    return x;
+}
+}
+
 InterpDelay::InterpDelay (int ringSamples)
     : ring (static_cast<std::size_t> (ringSamples), 0.0),
       ringLength (ringSamples),
@@ -370,18 +392,8 @@ struct WritePath
         if (writeIndex > mask)
             writeIndex -= length;
 
-        double x = sample - output * feedback - cross * crossGain;
-
-        filter = x * complement + filter * coefficient;
-        x = filter;
-
-        if (passOn)
-        {
-            const double y = passState * passFeedback + (x - passPrevious) * passGain;
-            passPrevious = x;
-            passState = y;
-            x = y;
-        }
+        const double x = filterWrite (sample - output * feedback - cross * crossGain, filter, complement, coefficient,
+                                      passOn, passState, passPrevious, passFeedback, passGain);
 
         ring[writeIndex & mask] = x;
         ++writeIndex;
@@ -519,18 +531,9 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         }
     }
 
-    double x = input - lastOutput * feedback - *crossSource * crossGain;
-
-    filterState = x * dampingComplement + filterState * dampingCoefficient;
-    x = filterState;
-
-    if (highPassOn)
-    {
-        const double y = highPassState * highPassFeedback + (x - highPassPreviousInput) * highPassGain;
-        highPassPreviousInput = x;
-        highPassState = y;
-        x = y;
-    }
+    const double x = filterWrite (input - lastOutput * feedback - *crossSource * crossGain, filterState,
+                                  dampingComplement, dampingCoefficient, highPassOn, highPassState,
+                                  highPassPreviousInput, highPassFeedback, highPassGain);
 
     ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = x;
     ++writeIndex;

@@ -169,6 +169,26 @@ ULKA_REVERB_INLINE void store (Array& a, const Vector& v) noexcept
     std::memcpy (a.data(), &v, sizeof (v));
 }
 
+// The interpolated read's two values for each lane, from b at the lanes'
+// indexes: through memory, as element by element out of a register costs
+// more.
+ULKA_REVERB_INLINE void gather (const float* b, const Ints& before, const Ints& at, Floats& early, Floats& late) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    alignas (32) int beforeIndex[n], atIndex[n];
+    alignas (32) float earlyValues[n], lateValues[n];
+    std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
+    std::memcpy (atIndex, &at, sizeof (atIndex));
+    for (int k = 0; k < n; ++k)
+    {
+        earlyValues[k] = b[beforeIndex[k]];
+        lateValues[k] = b[atIndex[k]];
+    }
+
+    std::memcpy (&early, earlyValues, sizeof (early));
+    std::memcpy (&late, lateValues, sizeof (late));
+}
+
 // The body of MatrixReverb8x8::step, inlined into each instruction-set
 // variant of the block loop. The eight lines run across the lanes; each
 // lane's operations are those of a single line read on its own.
@@ -220,19 +240,8 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     const Ints at = start + (i >= size ? i - size : i);
     store (net.writeIndex, w + 1 >= size ? Ints {} : w + 1);
 
-    alignas (32) int beforeIndex[n], atIndex[n];
-    alignas (32) float earlyValues[n], lateValues[n];
-    std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
-    std::memcpy (atIndex, &at, sizeof (atIndex));
-    for (int k = 0; k < n; ++k)
-    {
-        earlyValues[k] = b[beforeIndex[k]];
-        lateValues[k] = b[atIndex[k]];
-    }
-
     Floats early, late;
-    std::memcpy (&early, earlyValues, sizeof (early));
-    std::memcpy (&late, lateValues, sizeof (late));
+    gather (b, before, at, early, late);
 
     Floats out = early + (late - early) * fraction;
 
@@ -381,17 +390,7 @@ ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
             }
             else
             {
-                alignas (32) int beforeIndex[lanes], atIndex[lanes];
-                alignas (32) float earlyValues[lanes], lateValues[lanes];
-                std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
-                std::memcpy (atIndex, &at, sizeof (atIndex));
-                for (int q = 0; q < lanes; ++q)
-                {
-                    earlyValues[q] = ring[beforeIndex[q]];
-                    lateValues[q] = ring[atIndex[q]];
-                }
-                loadFloats (early, earlyValues);
-                loadFloats (late, lateValues);
+                gather (ring, before, at, early, late);
             }
 
             storeFloats (outputs + 1 + j, early + (late - early) * fraction);
