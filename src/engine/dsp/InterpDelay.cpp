@@ -2,6 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The vectorised reads are built twice on x86-64 Linux with GCC, for AVX2
+// and for any x86-64, and the loader picks the variant the processor can
+// run. AVX2 brings no fused multiply-add: both give the same results.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_DELAY_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_DELAY_CLONES
+#endif
+#define ULKA_DELAY_INLINE inline __attribute__ ((always_inline))
 
 namespace
 {
@@ -27,6 +38,28 @@ double wrapPhase (double phase)
 
     phase = std::fmod (phase, static_cast<double> (InterpDelay::modTableSize));
     return phase < 0.0 ? phase + InterpDelay::modTableSize : phase;
+}
+}
+
+namespace
+{
+// The write path's filters: the damping low-pass, then the optional
+// high-pass. One body for step and for the runs, so both round alike.
+ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
+                                      double& passState, double& passPrevious, double passFeedback,
+                                      double passGain) noexcept
+{
+    filter = x * complement + filter * coefficient;
+    x = filter;
+
+    if (passOn)
+    {
+        const double y = passState * passFeedback + (x - passPrevious) * passGain;
+        passPrevious = x;
+        passState = y;
+        x = y;
+    }
+    return x;
 }
 }
 
@@ -266,11 +299,269 @@ void InterpDelay::renderPair (InterpDelay& first, InterpDelay& second, double* f
     const double firstTarget = first.swingTarget();
     const double secondTarget = second.swingTarget();
 
+    // A pair that cross-feeds each other, with lines longer than a run, can
+    // take a run's reads first and its writes after: no read sees a write of
+    // its own run. The first line takes its partner's output of the sample
+    // before, the second its partner's of the same sample, as step does when
+    // called in that order.
+    constexpr int longestRun = 256;
+    const bool crossed = &first != &second && first.crossSource == &second.lastOutput
+                       && second.crossSource == &first.lastOutput;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int length = std::min (longestRun, numSamples - done);
+        double* const a = firstSamples + done;
+        double* const b = secondSamples + done;
+
+        if (crossed && first.readsClearOfWrites (length, firstTarget) && second.readsClearOfWrites (length, secondTarget))
+        {
+            // Each line's outputs from index 1; index 0 holds the one before.
+            double firstOutputs[longestRun + 1], secondOutputs[longestRun + 1];
+            firstOutputs[0] = first.lastOutput;
+            secondOutputs[0] = second.lastOutput;
+
+            first.readRun (firstOutputs + 1, length, firstTarget);
+            second.readRun (secondOutputs + 1, length, secondTarget);
+            writePair (first, second, a, b, firstOutputs + 1, secondOutputs + 1, length);
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                a[j] += first.step (a[j], firstTarget);
+                b[j] += second.step (b[j], secondTarget);
+            }
+        }
+
+        done += length;
+    }
+}
+
+bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexcept
+{
+    // The read point lies the distance behind the write point, give or take
+    // the modulation's swing (which only moves towards its target), and the
+    // interpolator reaches two samples either way: all of that must lie
+    // behind the run's first write, and within the ring.
+    double distance = static_cast<double> (writeIndex) - readPosition;
+    while (distance < 0.0)
+        distance += ringLength;
+    while (distance >= ringLength)
+        distance -= ringLength;
+
+    const double swing = modulationOn ? std::max (std::abs (modSwing), std::abs (target)) : 0.0;
+    return speed == 1.0 && distance - swing - 4.0 >= numSamples && distance + swing + 4.0 <= ringLength;
+}
+
+void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
+{
+    // First the sequential part, sample by sample: the read position, the
+    // modulation's phase and swing, and the sine. The state is kept in
+    // locals: the compiler cannot tell that the arrays do not alias it.
+    constexpr int longestRun = 256;
+    alignas (32) double positions[longestRun + readLanes], swings[longestRun + readLanes], sines[longestRun + readLanes];
+
+    const double length = ringLength;
+    const double increment = modIncrement, smoothing = modSwingSmoothing;
+    const bool modulated = modulationOn;
+    double position = readPosition, phase = modPhase, swing = modSwing;
+
+    // A swing that has settled on its target stays where it is.
+    const bool swingSettled = swing + (target - swing) * smoothing == swing;
+
+    for (int done = 0; done < numSamples; done += longestRun)
+    {
+        const int run = std::min (longestRun, numSamples - done);
+
+        for (int j = 0; j < run; ++j)
+        {
+            if (position >= length)
+                position -= length;
+
+            positions[j] = position;
+
+            if (modulated)
+            {
+                if (! (phase >= 0.0 && phase < modTableSize))
+                    phase = wrapPhase (phase);
+
+                if (! swingSettled)
+                    swing += (target - swing) * smoothing;
+
+                const int p = static_cast<int> (phase);
+                const double a = modTable[static_cast<std::size_t> (p)];
+                sines[j] = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (phase - p);
+                swings[j] = swing;
+
+                phase += increment;
+            }
+
+            position += speed;
+        }
+
+        // The padding reads whatever the last sample reads.
+        for (int j = run; j < run + readLanes; ++j)
+        {
+            positions[j] = positions[run - 1];
+            sines[j] = modulated ? sines[run - 1] : 0.0;
+            swings[j] = modulated ? swings[run - 1] : 0.0;
+        }
+
+        readInterpolated (outputs + done, positions, swings, sines, run, modulated);
+    }
+
+    readPosition = position;
+    modPhase = phase;
+    modSwing = swing;
+    if (numSamples > 0)
+        lastOutput = outputs[numSamples - 1];
+}
+
+namespace
+{
+// Four samples at a time: GCC and Clang vector types, which the compiler
+// maps to what the target has.
+using Doubles = double __attribute__ ((vector_size (32)));
+using Longs = long long __attribute__ ((vector_size (32)));
+
+ULKA_DELAY_INLINE void loadDoubles (Doubles& v, const double* p) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+}
+
+// The interpolated reads of a run, four samples at a time; each lane runs the
+// operations step gives one sample, so the results are the same to the bit.
+ULKA_DELAY_CLONES
+void InterpDelay::readInterpolated (double* outputs, const double* positions, const double* swings,
+                                    const double* sines, int numSamples, bool modulated) const noexcept
+{
+    const double* const r = ring.data();
+    const int mask = ringLengthMask;
+    const Doubles zero {};
+    const Doubles length = zero + static_cast<double> (ringLength);
+    const Longs step { 0, 1, 2, 3 };
+
+    for (int j = 0; j < numSamples; j += readLanes)
+    {
+        Doubles readPoint;
+        loadDoubles (readPoint, positions + j);
+
+        if (modulated)
+        {
+            Doubles swing, sine;
+            loadDoubles (swing, swings + j);
+            loadDoubles (sine, sines + j);
+            readPoint -= swing * sine;
+            readPoint = readPoint < zero ? readPoint + length : (readPoint >= length ? readPoint - length : readPoint);
+        }
+
+        const Longs i = __builtin_convertvector (__builtin_convertvector (readPoint, int __attribute__ ((vector_size (16)))), Longs);
+        const Doubles t = readPoint - __builtin_convertvector (i, Doubles);
+
+        Doubles y0, y1, y2, y3;
+        const long long first = i[0];
+        const Longs consecutive = (i - step) == first;
+        long long lanes[readLanes];
+        std::memcpy (lanes, &consecutive, sizeof (lanes));
+
+        if ((lanes[0] & lanes[1] & lanes[2] & lanes[3]) == -1 && first >= 1 && first + readLanes + 1 <= mask)
+        {
+            // Consecutive samples, no wrap: plain loads.
+            loadDoubles (y0, r + first - 1);
+            loadDoubles (y1, r + first);
+            loadDoubles (y2, r + first + 1);
+            loadDoubles (y3, r + first + 2);
+        }
+        else
+        {
+            alignas (32) double v0[readLanes], v1[readLanes], v2[readLanes], v3[readLanes];
+            for (int q = 0; q < readLanes; ++q)
+            {
+                const auto k = static_cast<int> (i[q]);
+                v0[q] = r[(k - 1) & mask];
+                v1[q] = r[k & mask];
+                v2[q] = r[(k + 1) & mask];
+                v3[q] = r[(k + 2) & mask];
+            }
+            loadDoubles (y0, v0);
+            loadDoubles (y1, v1);
+            loadDoubles (y2, v2);
+            loadDoubles (y3, v3);
+        }
+
+        // A whole-sample delay reads the sample itself.
+        const Doubles a0 = y3 - y2 - y0 + y1;
+        const Doubles a1 = y0 - y1 - a0;
+        const Doubles a2 = y2 - y0;
+        Doubles out = ((a0 * t + a1) * t + a2) * t + y1;
+        out = t == zero ? y1 : out;
+
+        const int count = std::min (readLanes, numSamples - j);
+        std::memcpy (outputs + j, &out, sizeof (double) * static_cast<std::size_t> (count));
+    }
+}
+
+namespace
+{
+// One line's write path, its state in locals for a run: the compiler cannot
+// tell that the sample arrays do not alias the line.
+struct WritePath
+{
+    double* ring;
+    int mask, length;
+    double feedback, crossGain, wetGain;
+    double complement, coefficient;
+    double passGain, passFeedback;
+    bool passOn;
+    double filter, passState, passPrevious;
+    int writeIndex;
+
+    inline __attribute__ ((always_inline)) void step (double& sample, double output, double cross) noexcept
+    {
+        if (writeIndex > mask)
+            writeIndex -= length;
+
+        const double x = filterWrite (sample - output * feedback - cross * crossGain, filter, complement, coefficient,
+                                      passOn, passState, passPrevious, passFeedback, passGain);
+
+        ring[writeIndex & mask] = x;
+        ++writeIndex;
+
+        sample += output * wetGain;
+    }
+};
+}
+
+void InterpDelay::writePair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
+                             const double* firstOutputs, const double* secondOutputs, int numSamples) noexcept
+{
+    const auto pathOf = [] (InterpDelay& line)
+    {
+        return WritePath { line.ring.data(), line.ringLengthMask, line.ringLength,
+                           line.feedback, line.crossGain, line.wetGain,
+                           line.dampingComplement, line.dampingCoefficient,
+                           line.highPassGain, line.highPassFeedback, line.highPassOn,
+                           line.filterState, line.highPassState, line.highPassPreviousInput, line.writeIndex };
+    };
+    const auto keep = [] (const WritePath& path, InterpDelay& line)
+    {
+        line.filterState = path.filter;
+        line.highPassState = path.passState;
+        line.highPassPreviousInput = path.passPrevious;
+        line.writeIndex = path.writeIndex;
+    };
+
+    // The two lines' filters, side by side: their recursions overlap.
+    auto a = pathOf (first), b = pathOf (second);
     for (int j = 0; j < numSamples; ++j)
     {
-        firstSamples[j] += first.step (firstSamples[j], firstTarget);
-        secondSamples[j] += second.step (secondSamples[j], secondTarget);
+        a.step (firstSamples[j], firstOutputs[j], secondOutputs[j - 1]);
+        b.step (secondSamples[j], secondOutputs[j], firstOutputs[j]);
     }
+    keep (a, first);
+    keep (b, second);
 }
 
 void InterpDelay::rest (int numSamples) noexcept
@@ -371,18 +662,9 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         }
     }
 
-    double x = input - lastOutput * feedback - *crossSource * crossGain;
-
-    filterState = x * dampingComplement + filterState * dampingCoefficient;
-    x = filterState;
-
-    if (highPassOn)
-    {
-        const double y = highPassState * highPassFeedback + (x - highPassPreviousInput) * highPassGain;
-        highPassPreviousInput = x;
-        highPassState = y;
-        x = y;
-    }
+    const double x = filterWrite (input - lastOutput * feedback - *crossSource * crossGain, filterState,
+                                  dampingComplement, dampingCoefficient, highPassOn, highPassState,
+                                  highPassPreviousInput, highPassFeedback, highPassGain);
 
     ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = x;
     ++writeIndex;

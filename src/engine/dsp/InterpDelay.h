@@ -133,6 +133,28 @@ private:
     // samples, then writes the run. Returns false, doing nothing, otherwise.
     bool renderWholeSampleRun (const double* input, double* wet, int numSamples) noexcept;
 
+    // Whether numSamples samples of step, outside a glide, would read only
+    // what was written before them: then their reads can all come first.
+    bool readsClearOfWrites (int numSamples, double swingTarget) const noexcept;
+
+    // The read half of numSamples samples of step for such a line: the
+    // outputs (before the wet gain) into outputs.
+    void readRun (double* outputs, int numSamples, double swingTarget) noexcept;
+
+    // readRun's interpolated reads, from each sample's read position and,
+    // when modulated, its swing and sine; the arrays hold readLanes - 1
+    // values of padding past numSamples.
+    static constexpr int readLanes = 4;
+    void readInterpolated (double* outputs, const double* positions, const double* swings, const double* sines,
+                           int numSamples, bool modulated) const noexcept;
+
+    // The write half for a cross-feeding pair, after both lines' readRun:
+    // the samples are each sample's input, replaced by itself plus the wet
+    // output. The outputs are readRun's, with the output before the run at
+    // index -1.
+    static void writePair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
+                           const double* firstOutputs, const double* secondOutputs, int numSamples) noexcept;
+
     // Surplus still to cover by the running glide, in samples (current delay
     // minus target). The glide runs at a fixed speed and lands exactly on the
     // target once this reaches zero.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <new>
 
 // The block loop is built twice on x86-64 Linux with GCC, for AVX2 and for
@@ -40,15 +41,17 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
 // The feedback mix through the 8 x 8 Sylvester-Hadamard matrix (row k,
 // column j is -1 when k and j share an odd number of set bits), as a fast
 // Walsh-Hadamard transform: 24 additions instead of 64 multiply-adds, the same
-// sums up to the order in which float roundings fall.
-inline __attribute__ ((always_inline)) void hadamardTransform (std::array<float, MatrixReverb8x8::numLines>& x) noexcept
+// sums up to the order in which float roundings fall. T is a float, or a
+// vector of one line's values at several samples.
+template <typename T>
+inline __attribute__ ((always_inline)) void hadamardTransform (T* x) noexcept
 {
     // Written out: the compiler keeps all eight values in registers.
-    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
-    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
+    const T a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
+    const T a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
 
-    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
-    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+    const T b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const T b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
 
     x[0] = b0 + b4;
     x[4] = b0 - b4;
@@ -166,6 +169,26 @@ ULKA_REVERB_INLINE void store (Array& a, const Vector& v) noexcept
     std::memcpy (a.data(), &v, sizeof (v));
 }
 
+// The interpolated read's two values for each lane, from b at the lanes'
+// indexes: through memory, as element by element out of a register costs
+// more.
+ULKA_REVERB_INLINE void gather (const float* b, const Ints& before, const Ints& at, Floats& early, Floats& late) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    alignas (32) int beforeIndex[n], atIndex[n];
+    alignas (32) float earlyValues[n], lateValues[n];
+    std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
+    std::memcpy (atIndex, &at, sizeof (atIndex));
+    for (int k = 0; k < n; ++k)
+    {
+        earlyValues[k] = b[beforeIndex[k]];
+        lateValues[k] = b[atIndex[k]];
+    }
+
+    std::memcpy (&early, earlyValues, sizeof (early));
+    std::memcpy (&late, lateValues, sizeof (late));
+}
+
 // The body of MatrixReverb8x8::step, inlined into each instruction-set
 // variant of the block loop. The eight lines run across the lanes; each
 // lane's operations are those of a single line read on its own.
@@ -173,7 +196,7 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
 {
     constexpr int n = MatrixReverb8x8::numLines;
     auto mixed = net.feedback;
-    hadamardTransform (mixed);
+    hadamardTransform (mixed.data());
 
     float* const b = net.buffer.get();
     Ints start, size, w;
@@ -217,19 +240,8 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     const Ints at = start + (i >= size ? i - size : i);
     store (net.writeIndex, w + 1 >= size ? Ints {} : w + 1);
 
-    alignas (32) int beforeIndex[n], atIndex[n];
-    alignas (32) float earlyValues[n], lateValues[n];
-    std::memcpy (beforeIndex, &before, sizeof (beforeIndex));
-    std::memcpy (atIndex, &at, sizeof (atIndex));
-    for (int k = 0; k < n; ++k)
-    {
-        earlyValues[k] = b[beforeIndex[k]];
-        lateValues[k] = b[atIndex[k]];
-    }
-
     Floats early, late;
-    std::memcpy (&early, earlyValues, sizeof (early));
-    std::memcpy (&late, lateValues, sizeof (late));
+    gather (b, before, at, early, late);
 
     Floats out = early + (late - early) * fraction;
 
@@ -241,6 +253,295 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
 
     store (net.feedback, out);
     return out[0];
+}
+
+// Runs of samples, line by line. Within a run no line reads what the run
+// itself writes when every line is longer than the run: then all of a run's
+// reads can come first, line after line with the samples across the lanes,
+// then the damping stage, then the feedback mix and the writes. Each value
+// goes through the operations stepNetwork gives it, in its order: the results
+// are the same to the bit.
+constexpr int longestRun = 256;
+constexpr int lanes = 8;
+
+// Shorter runs, and those of lines too short for them, go sample by sample.
+constexpr int shortestRun = 16;
+
+struct RunScratch
+{
+    // Line k's output at sample j of the run is at outputs[k][j + 1];
+    // outputs[k][0] is its output before the run, the first sample's feedback.
+    alignas (32) float outputs[MatrixReverb8x8::numLines][longestRun + 2 * lanes];
+};
+
+// The run's network input and its line length offset, per sample, padded to
+// whole vectors with values that keep the padded lanes' reads in range.
+struct ChannelRun
+{
+    alignas (32) float input[longestRun + lanes];
+    alignas (32) float offset[longestRun + lanes];
+    alignas (32) float negatedOffset[longestRun + lanes];
+    float lowestOffset, highestOffset;
+};
+
+ULKA_REVERB_INLINE void loadFloats (Floats& v, const float* p) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+ULKA_REVERB_INLINE void storeFloats (float* p, const Floats& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+ULKA_REVERB_INLINE long long foldLanes (const Ints& mask, bool all) noexcept
+{
+    long long q[4];
+    std::memcpy (q, &mask, sizeof (q));
+    return all ? (q[0] & q[1] & q[2] & q[3]) : (q[0] | q[1] | q[2] | q[3]);
+}
+
+// The line delay in samples for a swing, as stepNetwork computes it.
+ULKA_REVERB_INLINE float lineDelay (float base, float swing, float sampleRate, float longest) noexcept
+{
+    float d = (base + swing) * sampleRate;
+    d = d > 0.0f ? d : 0.0f;    // NaN as well
+    return d > longest ? longest : d;
+}
+
+// The reads of length samples of the network, from its sample first of the
+// channel's run, into s.outputs. Returns false when a read would reach a
+// sample the run writes; the network itself is not changed.
+ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun& channel, int first, int length,
+                                   float lengthFactor, RunScratch& s) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    const float* const b = net.buffer.get();
+    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const Floats zero {};
+    const Ints none {};
+    const Ints lastSample = none + (length - 1);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        const bool odd = (k & 1) != 0;
+        const float* const swing = (odd ? channel.negatedOffset : channel.offset) + first;
+        const float* const ring = b + net.lineStart[line];
+        const int w0 = net.writeIndex[line];
+        const Ints size = none + net.lineSize[line];
+        const Floats sizeF = __builtin_convertvector (size, Floats);
+        const Floats longest = zero + net.longestDelay[line];
+        const float base = baseLineSeconds[k] * lengthFactor;
+        float* const outputs = s.outputs[k];
+
+        // The delay only grows with the swing, so these bound it over the
+        // run. Each read lies within a sample of the delay behind the write
+        // of its sample (the float rounding of the read point is far
+        // smaller); a delay two samples longer than the run, and one short
+        // of the longest (which reaches the next write), keeps every read
+        // clear of the run's writes. Otherwise each read is checked.
+        const float lowest = lineDelay (base, odd ? -channel.highestOffset : channel.lowestOffset,
+                                        net.sampleRate, net.longestDelay[line]);
+        const float highest = lineDelay (base, odd ? -channel.lowestOffset : channel.highestOffset,
+                                         net.sampleRate, net.longestDelay[line]);
+        const bool checkReads = ! (lowest >= static_cast<float> (length + 2) && highest <= net.longestDelay[line] - 1.0f);
+        Ints reachesOwnWrites {};
+
+        outputs[0] = net.feedback[line];
+
+        for (int j = 0; j < length; j += lanes)
+        {
+            const Ints sample = iota + j;
+            Ints w = sample + w0;
+            w = w >= size ? w - size : w;
+
+            Floats d;
+            loadFloats (d, swing + j);
+            d = (base + d) * net.sampleRate;
+            d = d > zero ? d : zero;    // NaN as well
+            d = d > longest ? longest : d;
+
+            Floats r = __builtin_convertvector (w, Floats) - d;
+            r = r < zero ? r + sizeF : r;
+            const Ints i = __builtin_convertvector (r, Ints);
+            const Floats fraction = r - __builtin_convertvector (i, Floats);
+            const Ints before = i == 0 ? size - 1 : i - 1;
+            const Ints at = i >= size ? i - size : i;
+
+            if (checkReads)
+            {
+                // How many samples after the run's first write each read
+                // lies: up to this sample's own, the sequence has written it
+                // already.
+                Ints ageBefore = before - w0, ageAt = at - w0;
+                ageBefore = ageBefore < 0 ? ageBefore + size : ageBefore;
+                ageAt = ageAt < 0 ? ageAt + size : ageAt;
+                reachesOwnWrites |= ((ageBefore <= sample) | (ageAt <= sample)) & (sample <= lastSample);
+            }
+
+            Floats early, late;
+            const int firstAt = at[0];
+            if (foldLanes ((at - iota == firstAt) & (before - iota == firstAt - 1), true) == -1)
+            {
+                // Consecutive samples, no wrap: two plain loads.
+                loadFloats (early, ring + firstAt - 1);
+                loadFloats (late, ring + firstAt);
+            }
+            else
+            {
+                gather (ring, before, at, early, late);
+            }
+
+            storeFloats (outputs + 1 + j, early + (late - early) * fraction);
+        }
+
+        if (foldLanes (reachesOwnWrites, false) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Line 0, the network's output, passes the damping stage: one network, or
+// two side by side, whose filters then run at the same time.
+ULKA_REVERB_INLINE void damp (MatrixReverb8x8& net, RunScratch& s, float* out, int length) noexcept
+{
+    float* const o = s.outputs[0] + 1;
+    float low = net.lowCut.state, high = net.highCut.state;
+    const float lowCoefficient = net.lowCut.coefficient, highCoefficient = net.highCut.coefficient;
+    for (int j = 0; j < length; ++j)
+    {
+        const float v = o[j];
+        low += (v - low) * lowCoefficient;
+        high += ((v - low) - high) * highCoefficient;
+        o[j] = high;
+        out[j] = 0.35f * high;
+    }
+    net.lowCut.state = low;
+    net.highCut.state = high;
+}
+
+ULKA_REVERB_INLINE void dampTwo (MatrixReverb8x8& netA, RunScratch& sA, float* outA,
+                                 MatrixReverb8x8& netB, RunScratch& sB, float* outB, int length) noexcept
+{
+    float* const oA = sA.outputs[0] + 1;
+    float* const oB = sB.outputs[0] + 1;
+    float lowA = netA.lowCut.state, highA = netA.highCut.state;
+    float lowB = netB.lowCut.state, highB = netB.highCut.state;
+    const float lowCoefficientA = netA.lowCut.coefficient, highCoefficientA = netA.highCut.coefficient;
+    const float lowCoefficientB = netB.lowCut.coefficient, highCoefficientB = netB.highCut.coefficient;
+    for (int j = 0; j < length; ++j)
+    {
+        const float vA = oA[j], vB = oB[j];
+        lowA += (vA - lowA) * lowCoefficientA;
+        lowB += (vB - lowB) * lowCoefficientB;
+        highA += ((vA - lowA) - highA) * highCoefficientA;
+        highB += ((vB - lowB) - highB) * highCoefficientB;
+        oA[j] = highA;
+        oB[j] = highB;
+        outA[j] = 0.35f * highA;
+        outB[j] = 0.35f * highB;
+    }
+    netA.lowCut.state = lowA;
+    netA.highCut.state = highA;
+    netB.lowCut.state = lowB;
+    netB.highCut.state = highB;
+}
+
+// The writes of the run whose reads and damping s holds: sample j's line
+// inputs come from the outputs of sample j - 1.
+ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+                                    const RunScratch& s) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    float* const b = net.buffer.get();
+    const float* const input = channel.input + first;
+
+    for (int j = 0; j < length; j += lanes)
+    {
+        Floats x[n];
+        for (int k = 0; k < n; ++k)
+            loadFloats (x[k], s.outputs[k] + j);
+
+        hadamardTransform (x);
+
+        Floats in;
+        loadFloats (in, input + j);
+        const int count = std::min (lanes, length - j);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto line = static_cast<std::size_t> (k);
+            const Floats value = x[k] * g + in;
+            float* const ring = b + net.lineStart[line];
+            const int size = net.lineSize[line];
+            int w = net.writeIndex[line] + j;
+            w = w >= size ? w - size : w;
+
+            if (count == lanes && w + lanes <= size)
+            {
+                storeFloats (ring + w, value);
+            }
+            else
+            {
+                alignas (32) float values[lanes];
+                storeFloats (values, value);
+                for (int q = 0; q < count; ++q)
+                    ring[w + q >= size ? w + q - size : w + q] = values[q];
+            }
+
+            if (j + lanes >= length)
+                net.lineInputs[line] = value[count - 1];
+        }
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        const int size = net.lineSize[line];
+        const int w = net.writeIndex[line] + length;
+        net.writeIndex[line] = w >= size ? w - size : w;
+        net.feedback[line] = s.outputs[k][length];
+    }
+}
+
+// A run of one network, as stepNetwork would run it sample by sample: whole
+// when its lines allow, else in shorter runs, else sample by sample.
+ULKA_REVERB_INLINE void runOrStep (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+                                   float lengthFactor, float* out, RunScratch& s) noexcept
+{
+    const auto tryRun = [&] (int from, int count)
+    {
+        if (count < shortestRun || ! readLines (net, channel, first + from, count, lengthFactor, s))
+            return false;
+
+        damp (net, s, out + from, count);
+        writeLines (net, channel, first + from, count, g, s);
+        return true;
+    };
+
+    const auto stepSamples = [&] (int from, int count)
+    {
+        for (int q = from; q < from + count; ++q)
+            out[q] = 0.35f * stepNetwork (net, channel.input[first + q], g, lengthFactor, channel.offset[first + q]);
+    };
+
+    if (tryRun (0, length))
+        return;
+
+    constexpr int piece = 4 * shortestRun;
+    if (length <= piece)
+    {
+        stepSamples (0, length);
+        return;
+    }
+
+    for (int j = 0; j < length; j += piece)
+    {
+        const int count = std::min (piece, length - j);
+        if (! tryRun (j, count))
+            stepSamples (j, count);
+    }
 }
 }
 
@@ -297,6 +598,59 @@ void PreDelay::rest (int numSamples) noexcept
         if (writeIndex >= bufferSize)
             writeIndex = 0;
     }
+}
+
+void PreDelay::run (const float* input, float* output, int numSamples) noexcept
+{
+    if (buffer == nullptr)
+    {
+        std::copy (input, input + numSamples, output);
+        return;
+    }
+
+    float* const b = buffer.get();
+    const int d = delaySamples;
+
+    // From the ring at from, or into it at to, with its wrap.
+    const auto readRing = [b, this] (int from, float* to, int count)
+    {
+        const int first = std::min (count, bufferSize - from);
+        std::copy (b + from, b + from + first, to);
+        std::copy (b, b + (count - first), to + first);
+    };
+    const auto writeRing = [b, this] (const float* from, int to, int count)
+    {
+        const int first = std::min (count, bufferSize - to);
+        std::copy (from, from + first, b + to);
+        std::copy (from + first, from + count, b);
+    };
+
+    int readIndex = writeIndex - d;
+    if (readIndex < 0)
+        readIndex += bufferSize;
+
+    if (d >= numSamples)
+    {
+        // Every read is older than the run: reads first.
+        readRing (readIndex, output, numSamples);
+        writeRing (input, writeIndex, numSamples);
+    }
+    else if (bufferSize - d >= numSamples)
+    {
+        // No read is overwritten later in the run: writes first.
+        writeRing (input, writeIndex, numSamples);
+        readRing (readIndex, output, numSamples);
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            output[j] = step (input[j]);
+        return;
+    }
+
+    writeIndex += numSamples;
+    if (writeIndex >= bufferSize)
+        writeIndex -= bufferSize;
 }
 
 void PreDelay::setSampleRate (float rate)
@@ -364,28 +718,88 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
     const float phaseStep = modFrequency * modPhasePerHz;
     const float depth = modDepth * 0.001f;
 
-    for (int j = 0; j < numSamples; ++j)
+    ChannelRun leftRun, rightRun;
+    RunScratch leftScratch, rightScratch;
+
+    for (int done = 0; done < numSamples; done += longestRun)
     {
-        const float left = leftPreDelay.step (inL[j]);
-        const float right = stereo ? rightPreDelay.step (inR[j]) : 0.0f;
+        const int length = std::min (longestRun, numSamples - done);
 
-        const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
-        const float q = phase * modTableScale;
-        // The phase stays in 0..1, so i stays below 2047; the limit only
-        // guards against a phase that a non-finite frequency pushed out of
-        // range.
-        const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
-        const float f = q - static_cast<float> (i);
-        const float a = modSineTable[static_cast<std::size_t> (i)];
-        const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
-
-        advancePhase (modPhase, phaseStep);
-
-        const float modulation = depth * m;
-
-        outL[j] = leftRuns ? 0.35f * stepNetwork (leftCore, left, gain, leftFactor, -0.0005f + modulation) : 0.0f;
+        leftPreDelay.run (inL + done, leftRun.input, length);
         if (stereo)
-            outR[j] = rightRuns ? 0.35f * stepNetwork (rightCore, right, gain, rightFactor, 0.0005f + modulation) : 0.0f;
+            rightPreDelay.run (inR + done, rightRun.input, length);
+        else
+            std::fill (rightRun.input, rightRun.input + length, 0.0f);
+
+        for (int j = 0; j < length; ++j)
+        {
+
+            const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
+            const float q = phase * modTableScale;
+            // The phase stays in 0..1, so i stays below 2047; the limit only
+            // guards against a phase that a non-finite frequency pushed out
+            // of range.
+            const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
+            const float f = q - static_cast<float> (i);
+            const float a = modSineTable[static_cast<std::size_t> (i)];
+            const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
+
+            advancePhase (modPhase, phaseStep);
+
+            const float modulation = depth * m;
+            leftRun.offset[j] = -0.0005f + modulation;
+            rightRun.offset[j] = 0.0005f + modulation;
+        }
+
+        // The padding repeats the last sample: its reads stay in range.
+        for (auto* channel : { &leftRun, &rightRun })
+        {
+            // A NaN among them leaves no bounds: then every read is checked.
+            float lowest = channel->offset[0], highest = lowest;
+            bool unordered = false;
+            for (int j = 0; j < length; ++j)
+            {
+                const float x = channel->offset[j];
+                lowest = std::min (lowest, x);
+                highest = std::max (highest, x);
+                unordered = unordered || x != x;
+            }
+            channel->lowestOffset = unordered ? std::numeric_limits<float>::quiet_NaN() : lowest;
+            channel->highestOffset = unordered ? std::numeric_limits<float>::quiet_NaN() : highest;
+
+            for (int j = length; j < length + lanes; ++j)
+            {
+                channel->input[j] = 0.0f;
+                channel->offset[j] = channel->offset[length - 1];
+            }
+            for (int j = 0; j < length + lanes; ++j)
+                channel->negatedOffset[j] = -channel->offset[j];
+        }
+
+        // Both networks at once when both can take the run whole: their
+        // damping stages then overlap.
+        if (leftRuns && rightRuns && length >= shortestRun
+            && readLines (leftCore, leftRun, 0, length, leftFactor, leftScratch)
+            && readLines (rightCore, rightRun, 0, length, rightFactor, rightScratch))
+        {
+            dampTwo (leftCore, leftScratch, outL + done, rightCore, rightScratch, outR + done, length);
+            writeLines (leftCore, leftRun, 0, length, gain, leftScratch);
+            writeLines (rightCore, rightRun, 0, length, gain, rightScratch);
+            continue;
+        }
+
+        if (leftRuns)
+            runOrStep (leftCore, leftRun, 0, length, gain, leftFactor, outL + done, leftScratch);
+        else
+            std::fill (outL + done, outL + done + length, 0.0f);
+
+        if (stereo)
+        {
+            if (rightRuns)
+                runOrStep (rightCore, rightRun, 0, length, gain, rightFactor, outR + done, rightScratch);
+            else
+                std::fill (outR + done, outR + done + length, 0.0f);
+        }
     }
 
     if (numSamples > 0)

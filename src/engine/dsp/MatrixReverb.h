@@ -88,6 +88,10 @@ struct PreDelay
         return out;
     }
 
+    // numSamples samples of step, from input into output (which must not
+    // overlap it).
+    void run (const float* input, float* output, int numSamples) noexcept;
+
     // numSamples samples of a pre-delay that holds one value throughout.
     void rest (int numSamples) noexcept;
 

@@ -449,3 +449,103 @@ TEST (InterpDelay, RunsMatchSampleBySampleRendering)
         EXPECT_EQ (sampled.isGliding(), run.isGliding());
     }
 }
+
+// A cross-feeding pair rendered a block at a time may take a run's reads
+// before its writes when its lines are longer than the run; glides, short
+// lines and swings that reach across the run take the sample-by-sample way.
+// Every block must equal render on the two lines in turn, sample by sample,
+// to the bit.
+TEST (InterpDelay, PairBlocksMatchRenderingSampleBySample)
+{
+    struct Row
+    {
+        const char* name;
+        int ringSamples;
+        int firstDelay, secondDelay, retimeTo;
+        double feedback, crossGain, depth, rate;
+        bool highPass, modulation;
+    };
+    const Row rows[] = {
+        { "everyday, then a glide", InterpDelay::ringSize, 9600, 12000, 8000, 0.5, 0.0, 0.2, 0.1, true, true },
+        { "crossover", InterpDelay::ringSize, 9600, 7000, 9700, 0.0, 0.6, 0.2, 0.1, true, true },
+        { "shortest, fastest and deepest", InterpDelay::ringSize, 480, 500, 480, 0.7, 0.0, 0.25, 7.0, true, true },
+        { "shortest, swinging by half its length", InterpDelay::ringSize, 480, 520, 480, 0.7, 0.0, 2.0, 1.0, true, true },
+        { "longest, swinging past the ring", InterpDelay::ringSize, InterpDelay::maxDelay, 200000, 150000, 0.3, 0.3, 0.25, 0.05, true, true },
+        { "no modulation, no high-pass", InterpDelay::ringSize, 3000, 2999, 3000, 0.6, 0.2, 0.0, 0.1, false, false },
+        { "short ring", 4096, 1000, 3000, 4000, 0.5, 0.2, 0.2, 3.0, true, true },
+    };
+    const int blockLengths[] = { 256, 1, 37, 256, 200, 600, 13, 64, 255 };
+    constexpr int length = 60000;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        InterpDelay a1 (row.ringSamples), a2 (row.ringSamples), b1 (row.ringSamples), b2 (row.ringSamples);
+        for (auto* line : { &a1, &a2, &b1, &b2 })
+        {
+            line->setSampleRate (48000.0);
+            line->feedback = row.feedback;
+            line->crossGain = row.crossGain;
+            line->wetGain = 0.45;
+            line->dampingComplement = 0.7;
+            line->dampingCoefficient = 0.3;
+            line->highPassOn = row.highPass;
+            line->highPassGain = 0.97;
+            line->highPassFeedback = 0.94;
+            line->modulationOn = row.modulation;
+            line->modDepth = row.depth;
+            line->modRate = row.rate;
+            line->modIncrement = InterpDelay::modTableSize / 48000.0 * (line->modBaseRate + row.rate);
+        }
+        a1.crossSource = &a2.lastOutput;
+        a2.crossSource = &a1.lastOutput;
+        b1.crossSource = &b2.lastOutput;
+        b2.crossSource = &b1.lastOutput;
+        for (auto* line : { &a1, &b1 })
+            line->setDelayTime (row.firstDelay);
+        for (auto* line : { &a2, &b2 })
+            line->setDelayTime (row.secondDelay);
+        for (auto* line : { &a1, &a2, &b1, &b2 })
+            line->jumpOnChange = false;
+
+        std::vector<double> left (length, 0.0), right (length, 0.0);
+        for (int n = 0; n < 4000; ++n)
+        {
+            left[static_cast<std::size_t> (n)] = kestrow::EngineRandom::nextUnit() * 2.0 - 1.0;
+            right[static_cast<std::size_t> (n)] = kestrow::EngineRandom::nextUnit() - 0.5;
+        }
+
+        auto expectedLeft = left, expectedRight = right;
+        bool retimed = false;
+        for (int done = 0, block = 0; done < length; ++block)
+        {
+            const int n = std::min (blockLengths[block % std::size (blockLengths)], length - done);
+
+            // The new time arrives between blocks, as from the host.
+            if (! retimed && done >= length / 3)
+            {
+                a1.setDelayTime (row.retimeTo);
+                b1.setDelayTime (row.retimeTo);
+                retimed = true;
+            }
+
+            for (int j = done; j < done + n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                a1.render (&expectedLeft[k], &expectedLeft[k]);
+                a2.render (&expectedRight[k], &expectedRight[k]);
+            }
+            InterpDelay::renderPair (b1, b2, &left[static_cast<std::size_t> (done)], &right[static_cast<std::size_t> (done)], n);
+            done += n;
+        }
+
+        for (std::size_t n = 0; n < left.size(); ++n)
+        {
+            ASSERT_EQ (left[n], expectedLeft[n]) << "left at sample " << n;
+            ASSERT_EQ (right[n], expectedRight[n]) << "right at sample " << n;
+        }
+        EXPECT_EQ (b1.readPosition, a1.readPosition);
+        EXPECT_EQ (b2.modPhase, a2.modPhase);
+    }
+}

@@ -296,3 +296,67 @@ TEST (MatrixReverb, ProcessingDoesNotAllocate)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
 }
+
+// Blocks of many samples run the pre-delays and the lines a run at a time,
+// reads first, when the lines are longer than the run; shorter lines fall
+// back to shorter runs or to single samples. Whatever path a block takes, the output must equal
+// that of one call per sample, to the bit.
+TEST (MatrixReverb, BlocksOfAnyLengthMatchSampleBySample)
+{
+    struct Row { float rate; Settings s; };
+    const Row rows[] = {
+        { 48000.0f, { 0.1f, 0.2f, 0.5f, 1.0f, 0.3f, 0.0f } },     // everyday settings: whole runs
+        { 48000.0f, { 0.0f, 0.0f, 0.9f, 5.0f, 1.0f, 0.3f } },     // shortest lines, deepest swing
+        { 44100.0f, { 0.0f, 0.0f, 0.9f, 5.0f, 1.0f, -0.5f } },    // line 0 shorter than a run
+        { 8000.0f, { 0.0f, 0.0f, 0.9f, 5.0f, 1.0f, 0.0f } },      // every line short: sample by sample
+        { 96000.0f, { 0.3f, 1.0f, 1.0f, 0.05f, 1.0f, -1.0f } },   // longest lines, reads at the far end
+        { 48000.0f, { 0.0f, 1.0f, 0.7f, 1.0f, 0.0f, 0.7f } },     // no modulation
+        { 48000.0f, { 0.002f, 0.3f, 0.6f, 1.0f, 0.5f, 0.2f } },   // a pre-delay shorter than a run
+    };
+    const int blockLengths[] = { 256, 1, 37, 256, 200, 600, 13, 64, 255, 17 };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("rate " + std::to_string (row.rate) + ", size " + std::to_string (row.s.size)
+                      + ", depth " + std::to_string (row.s.modDepth));
+        const int length = static_cast<int> (row.rate) / 2;
+
+        // A noise burst, then the tail.
+        std::vector<float> inL (static_cast<std::size_t> (length), 0.0f), inR = inL;
+        unsigned seed = 12345u;
+        for (std::size_t n = 0; n < 2000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            inL[n] = static_cast<float> (seed >> 8) / 8388608.0f - 1.0f;
+            inR[n] = 0.5f * inL[(n * 7) % 2000];
+        }
+
+        MatrixReverb single (0.0f), blocks (0.0f);
+        single.setSampleRate (row.rate);
+        blocks.setSampleRate (row.rate);
+        const auto& s = row.s;
+
+        std::vector<float> expectedL (inL.size()), expectedR (inL.size());
+        for (std::size_t n = 0; n < inL.size(); ++n)
+            single.processBlock (&inL[n], &inR[n], s.preDelay, s.size, s.decay, s.modFrequency, s.modDepth, s.damping, 1,
+                                 &expectedL[n], &expectedR[n], 1);
+
+        // In place, as the processor runs it.
+        auto outL = inL, outR = inR;
+        for (int done = 0, b = 0; done < length; ++b)
+        {
+            const int n = std::min (blockLengths[b % std::size (blockLengths)], length - done);
+            blocks.process (&outL[static_cast<std::size_t> (done)], &outR[static_cast<std::size_t> (done)],
+                            &outL[static_cast<std::size_t> (done)], &outR[static_cast<std::size_t> (done)], n,
+                            s.preDelay, s.size, s.decay, s.modFrequency, s.modDepth, s.damping);
+            done += n;
+        }
+
+        ASSERT_GT (rms (expectedL, static_cast<std::size_t> (length) - 2000, static_cast<std::size_t> (length)), 1e-4);
+        for (std::size_t n = 0; n < inL.size(); ++n)
+        {
+            ASSERT_EQ (outL[n], expectedL[n]) << "left at sample " << n;
+            ASSERT_EQ (outR[n], expectedR[n]) << "right at sample " << n;
+        }
+    }
+}
