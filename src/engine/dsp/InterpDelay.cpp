@@ -272,11 +272,30 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
     // Writes: the input through the one-pole low-pass.
     double* const w = ring.data();
     double state = filterState;
-    for (int j = 0; j < numSamples; ++j)
+
+    if (dampingCoefficient == 0.0 && numSamples > 0)
     {
-        state = input[j] * dampingComplement + state * dampingCoefficient;
-        w[static_cast<std::size_t> ((write + j) & ringLengthMask)] = state;
+        // An open low-pass (the near side of the pan stage) keeps nothing of
+        // its state: each write is the scaled input, in at most two stretches
+        // on vectors, instead of a chain a multiply-add deep per sample. The
+        // state's zero term can only turn a -0 into a +0.
+        const int firstWrites = std::min (numSamples, ringLength - write);
+        for (int j = 0; j < firstWrites; ++j)
+            w[write + j] = input[j] * dampingComplement;
+        for (int j = firstWrites; j < numSamples; ++j)
+            w[write + j - ringLength] = input[j] * dampingComplement;
+
+        state = input[numSamples - 1] * dampingComplement + (numSamples > 1 ? input[numSamples - 2] * dampingComplement : state) * dampingCoefficient;
     }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            state = input[j] * dampingComplement + state * dampingCoefficient;
+            w[static_cast<std::size_t> ((write + j) & ringLengthMask)] = state;
+        }
+    }
+
     filterState = state;
 
     // The read point and the write index end where sample-by-sample steps
