@@ -26,6 +26,28 @@ constexpr double swingPerSpeed = InterpDelay::modTableSize / twoPi;
 // Time constant of the swing's approach to a changed depth or rate.
 constexpr double swingSmoothingSeconds = 0.05;
 
+// The ring read at a point 0 <= point < ring length with the four-point
+// cubic. A whole-sample delay (a line without modulation outside its glides,
+// such as the pan stage's) reads the sample itself: the cubic's terms all
+// vanish at t = 0.
+inline double readCubic (const double* r, int mask, double point) noexcept
+{
+    const int i = static_cast<int> (point);
+    const double t = point - i;
+    const double y1 = r[i & mask];
+
+    if (t == 0.0)
+        return y1;
+
+    const double y0 = r[(i - 1) & mask];
+    const double y2 = r[(i + 1) & mask];
+    const double y3 = r[(i + 2) & mask];
+    const double a0 = y3 - y2 - y0 + y1;
+    const double a1 = y0 - y1 - a0;
+    const double a2 = y2 - y0;
+    return ((a0 * t + a1) * t + a2) * t + y1;
+}
+
 double smoothingFor (double rate)
 {
     return 1.0 - std::exp (-1.0 / (swingSmoothingSeconds * rate));
@@ -199,24 +221,7 @@ void InterpDelay::renderRun (const double* input, double* wet, int numSamples) n
         if (write > ringLengthMask)
             write -= ringLength;
 
-        const int i = static_cast<int> (position);
-        const double t = position - i;
-        const double y1 = r[i & ringLengthMask];
-
-        if (t == 0.0)
-        {
-            output = y1;
-        }
-        else
-        {
-            const double y0 = r[(i - 1) & ringLengthMask];
-            const double y2 = r[(i + 1) & ringLengthMask];
-            const double y3 = r[(i + 2) & ringLengthMask];
-            const double a0 = y3 - y2 - y0 + y1;
-            const double a1 = y0 - y1 - a0;
-            const double a2 = y2 - y0;
-            output = ((a0 * t + a1) * t + a2) * t + y1;
-        }
+        output = readCubic (r, ringLengthMask, position);
 
         position += 1.0;
 
@@ -639,28 +644,7 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         modPhase += modIncrement;
     }
 
-    const double* r = ring.data();
-    const int i = static_cast<int> (readPoint);
-    const double t = readPoint - i;
-    const double y1 = r[i & ringLengthMask];
-
-    // A whole-sample delay (a line without modulation outside its glides,
-    // such as the pan stage's) reads the sample itself: the cubic's terms all
-    // vanish at t = 0.
-    if (t == 0.0)
-    {
-        lastOutput = y1;
-    }
-    else
-    {
-        const double y0 = r[(i - 1) & ringLengthMask];
-        const double y2 = r[(i + 1) & ringLengthMask];
-        const double y3 = r[(i + 2) & ringLengthMask];
-        const double a0 = y3 - y2 - y0 + y1;
-        const double a1 = y0 - y1 - a0;
-        const double a2 = y2 - y0;
-        lastOutput = ((a0 * t + a1) * t + a2) * t + y1;
-    }
+    lastOutput = readCubic (ring.data(), ringLengthMask, readPoint);
 
     readPosition += speed;
 
