@@ -13,7 +13,11 @@
 # interleaved (old, new, new, old, ...) so that the machine's changing load
 # falls on both alike, and each figure is the median of its rounds.
 #
-# Environment: ULKA_BASELINE (default 419b429), ULKA_JOBS (default 3).
+# Environment: ULKA_BASELINE (default 419b429), ULKA_JOBS (default 3),
+# ULKA_BENCH_CPUS (optional, e.g. "2 4 6"): round r runs both builds on the
+# r-th of these cores, in turn. Cores of a shared or virtual machine can
+# differ in speed for a whole session; pinning keeps each old/new pair on the
+# same one, and cycling spreads the rounds over several.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -93,12 +97,18 @@ figures=(
     "memory|memory 4|"
 )
 
+read -r -a bench_cpus <<< "${ULKA_BENCH_CPUS:-}"
+pin=()
+
 run_one() { # which binary args -> appends "key value" lines to a file per case
     local which="$1" bin="$2" tag="$3"; shift 3
-    "$bin" "$@" >> "$results/$tag.$which" 2>/dev/null
+    "${pin[@]}" "$bin" "$@" >> "$results/$tag.$which" 2>/dev/null
 }
 
 for ((r = 0; r < rounds; ++r)); do
+    if ((${#bench_cpus[@]} > 0)); then
+        pin=(taskset -c "${bench_cpus[r % ${#bench_cpus[@]}]}")
+    fi
     for entry in "${figures[@]}"; do
         IFS='|' read -r name args key <<< "$entry"
         tag="$(echo "$args" | tr ' ' '_')"
