@@ -125,7 +125,7 @@ struct QuadFilters
 };
 
 template <typename Round>
-inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadFilters::History& h, Quad in, Round round) noexcept
+inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadFilters::History& h, const Quad& in, Round round) noexcept
 {
     Quad acc = c[0] * in;
     acc += c[1] * h.i0;
@@ -148,13 +148,13 @@ inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadFilters
 }
 
 // Lanes 0 and 1 from a, 2 and 3 from b.
-inline __attribute__ ((always_inline)) Quad lowHigh (Quad a, Quad b) noexcept
+inline __attribute__ ((always_inline)) Quad lowHigh (const Quad& a, const Quad& b) noexcept
 {
     return __builtin_shuffle (a, b, QuadBits { 0, 1, 6, 7 });
 }
 
 // sanitise on all four lanes.
-inline __attribute__ ((always_inline)) Quad sanitiseQuad (Quad in) noexcept
+inline __attribute__ ((always_inline)) Quad sanitiseQuad (const Quad& in) noexcept
 {
     const Quad limit = { inputLimit, inputLimit, inputLimit, inputLimit };
     const Quad infinity = Quad {} + std::numeric_limits<double>::infinity();
@@ -169,10 +169,10 @@ inline __attribute__ ((always_inline)) Quad sanitiseQuad (Quad in) noexcept
 // calls, which cost more than the filters; its last bit may differ from
 // std::exp's, which reaches the output only through the next filter's
 // rounding to float.
-inline __attribute__ ((always_inline)) Quad expQuad (Quad a) noexcept
+inline __attribute__ ((always_inline)) Quad expQuad (const Quad& exponent) noexcept
 {
     const Quad zero {};
-    a = a < zero + 40.0 ? a : zero + 40.0;
+    const Quad a = exponent < zero + 40.0 ? exponent : zero + 40.0;
     // a = k ln 2 + r, |r| <= ln 2 / 2, the nearest k taken by a shifter
     // that leaves it in the low bits.
     const Quad shifter = zero + 0x1.8p52;
@@ -180,7 +180,8 @@ inline __attribute__ ((always_inline)) Quad expQuad (Quad a) noexcept
     const Quad k = shifted - shifter;
     const Quad r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
 
-    // e^r - 1 - r by its series to r^13 / 13!, which leaves under 1e-17.
+    // e^r = 1 + r + r^2 q, q by the series to r^13 / 13!, which leaves
+    // under 1e-17.
     Quad q = zero + 1.0 / 6227020800.0;
     q = q * r + 1.0 / 479001600.0;
     q = q * r + 1.0 / 39916800.0;
@@ -204,7 +205,7 @@ inline __attribute__ ((always_inline)) Quad expQuad (Quad a) noexcept
 // std::tanh everywhere (the subtraction loses relative, not absolute,
 // precision near 0, where the result is rounded to float by the next filter
 // anyway); 0 stays 0 and large inputs reach exactly 1.
-inline __attribute__ ((always_inline)) Quad shapeQuad (Quad x) noexcept
+inline __attribute__ ((always_inline)) Quad shapeQuad (const Quad& x) noexcept
 {
     const QuadBits signBit = QuadBits {} + static_cast<long long> (0x8000000000000000ULL);
     const QuadBits sign = reinterpret_cast<QuadBits> (x) & signBit;
@@ -282,7 +283,7 @@ inline void renderQuadWith (Round round, QuadFilters& f, double* left, double* r
 __attribute__ ((target ("avx2"), flatten))
 void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
 {
-    const auto round = [] (Quad acc) __attribute__ ((target ("avx2"))) {
+    const auto round = [] (const Quad& acc) __attribute__ ((target ("avx2"))) {
         return reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_cvtpd_ps (reinterpret_cast<__m256d> (acc))));
     };
     renderQuadWith (round, f, left, right, numSamples);
@@ -294,7 +295,7 @@ __attribute__ ((flatten))
 #endif
 void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
 {
-    const auto round = [] (Quad acc) { return __builtin_convertvector (__builtin_convertvector (acc, QuadFloat), Quad); };
+    const auto round = [] (const Quad& acc) { return __builtin_convertvector (__builtin_convertvector (acc, QuadFloat), Quad); };
     renderQuadWith (round, f, left, right, numSamples);
 }
 }

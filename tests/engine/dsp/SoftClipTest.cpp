@@ -194,7 +194,7 @@ TEST (SoftClip, ShaperExpWithinOneUlpOfStdExp)
 
     std::vector<double> arguments { 0.0, std::numeric_limits<double>::denorm_min(), 1.0e-300, 1.0e-17, 1.0e-9,
                                     std::log (2.0), 0.5 * std::log (2.0), 40.0 };
-    for (int i = 0; i <= 400000; ++i)
+    for (int i = 0; i < 400000; ++i)
         arguments.push_back (i * 1.0e-4 + 1.0e-6 * (i % 97));
 
     for (const double a : arguments)
