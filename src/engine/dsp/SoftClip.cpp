@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -82,116 +80,268 @@ double SoftClip::filterStep (double in, History& inputs, History& outputs) const
     return y;
 }
 
-double SoftClip::shape (double x) noexcept
-{
-    // tanh |x| = 1 - 2 / (e^(2|x|) + 1): one exp instead of the library
-    // tanh's guarded expm1 path. Within 4e-16 of std::tanh everywhere (the
-    // subtraction loses relative, not absolute, precision near 0, where the
-    // result is rounded to float by the next filter anyway); 0 stays 0 and
-    // large inputs reach 1 without overflow.
-    const double t = 1.0 - 2.0 / (std::exp (2.0 * std::abs (x)) + 1.0);
-    return std::copysign (t, x);
-}
 
-#if defined(__SSE2__)
+
+// The stereo run is built twice on x86-64 Linux with GCC, for AVX2 and for
+// any x86-64, and the loader picks the variant the processor can run. They
+// differ only in how a vector is rounded to float; neither brings fused
+// multiply-adds, so both give render's results to the bit.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_CLIP_VARIANTS 1
+ #include <immintrin.h>
+#else
+ #define ULKA_CLIP_VARIANTS 0
+#endif
+
+// The vector helpers below are always inlined: no call passes a vector, so
+// the warning that AVX changes how vectors are passed does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
-// The two channels' filter states side by side, left in the low lane: each
-// lane runs exactly the operations of filterStep, in its order, with the
-// same rounding to float.
-struct StereoFilter
+// Four filters side by side: the up filters of left and right, then their
+// down filters. Each lane runs exactly the operations of filterStep, in its
+// order, with the same rounding to float.
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadFloat = float __attribute__ ((vector_size (16)));
+using QuadBits = long long __attribute__ ((vector_size (32)));
+
+// Both filters are recursions whose latency, not their arithmetic, sets the
+// pace. The down filters run this many samples behind the up filters so
+// that one step advances all four, and the shaper's work for a sample, off
+// both recursions, is done long before the down filters need it.
+constexpr int lag = 8;
+
+struct QuadFilters
 {
-    __m128d c[SoftClip::numCoefficients];
-    __m128d inputs[6];
-    __m128d outputs[6];
+    Quad c[SoftClip::numCoefficients];
 
-    __m128d step (__m128d in) noexcept
+    // Named, not an array, so that a local copy lives in registers.
+    struct History
     {
-        __m128d acc = _mm_mul_pd (c[0], in);
-        for (int k = 0; k < 6; ++k)
-            acc = _mm_add_pd (acc, _mm_mul_pd (c[1 + k], inputs[k]));
-        for (int k = 0; k < 6; ++k)
-            acc = _mm_add_pd (acc, _mm_mul_pd (c[7 + k], outputs[k]));
-
-        const __m128d y = _mm_cvtps_pd (_mm_cvtpd_ps (acc));
-
-        for (int k = 5; k > 0; --k)
-        {
-            inputs[k] = inputs[k - 1];
-            outputs[k] = outputs[k - 1];
-        }
-        inputs[0] = in;
-        outputs[0] = y;
-        return y;
-    }
+        Quad i0, i1, i2, i3, i4, i5;    // inputs, newest first
+        Quad o0, o1, o2, o3, o4, o5;    // outputs, newest first
+    } h;
 };
 
-using History = std::array<double, 6>;
-
-void loadPair (__m128d* pairs, const History& left, const History& right) noexcept
+template <typename Round>
+inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadFilters::History& h, const Quad& in, Round round) noexcept
 {
-    for (std::size_t k = 0; k < left.size(); ++k)
-        pairs[k] = _mm_set_pd (right[k], left[k]);
+    Quad acc = c[0] * in;
+    acc += c[1] * h.i0;
+    acc += c[2] * h.i1;
+    acc += c[3] * h.i2;
+    acc += c[4] * h.i3;
+    acc += c[5] * h.i4;
+    acc += c[6] * h.i5;
+    acc += c[7] * h.o0;
+    acc += c[8] * h.o1;
+    acc += c[9] * h.o2;
+    acc += c[10] * h.o3;
+    acc += c[11] * h.o4;
+    acc += c[12] * h.o5;
+
+    const Quad y = round (acc);
+
+    h = { in, h.i0, h.i1, h.i2, h.i3, h.i4, y, h.o0, h.o1, h.o2, h.o3, h.o4 };
+    return y;
 }
 
-void storePair (const __m128d* pairs, History& left, History& right) noexcept
+// Lanes 0 and 1 from a, 2 and 3 from b.
+inline __attribute__ ((always_inline)) Quad lowHigh (const Quad& a, const Quad& b) noexcept
 {
-    for (std::size_t k = 0; k < left.size(); ++k)
+    return __builtin_shuffle (a, b, QuadBits { 0, 1, 6, 7 });
+}
+
+// sanitise on all four lanes.
+inline __attribute__ ((always_inline)) Quad sanitiseQuad (const Quad& in) noexcept
+{
+    const Quad limit = { inputLimit, inputLimit, inputLimit, inputLimit };
+    const Quad infinity = Quad {} + std::numeric_limits<double>::infinity();
+    const QuadBits magnitude = reinterpret_cast<QuadBits> (in) & (QuadBits {} + 0x7fffffffffffffffLL);
+    const QuadBits finite = reinterpret_cast<Quad> (magnitude) < infinity;
+    Quad v = in < -limit ? -limit : in;
+    v = limit < v ? limit : v;
+    return reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (v) & finite);
+}
+
+// SoftClip::shaperExp on all four lanes. A vector in place of four library
+// calls, which cost more than the filters; its last bit may differ from
+// std::exp's, which reaches the output only through the next filter's
+// rounding to float.
+inline __attribute__ ((always_inline)) Quad expQuad (const Quad& exponent) noexcept
+{
+    const Quad zero {};
+    const Quad a = exponent < zero + 40.0 ? exponent : zero + 40.0;
+    // a = k ln 2 + r, |r| <= ln 2 / 2, the nearest k taken by a shifter
+    // that leaves it in the low bits.
+    const Quad shifter = zero + 0x1.8p52;
+    const Quad shifted = a * 1.4426950408889634 + shifter;
+    const Quad k = shifted - shifter;
+    const Quad r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+
+    // e^r = 1 + r + r^2 q, q by the series to r^13 / 13!, which leaves
+    // under 1e-17.
+    Quad q = zero + 1.0 / 6227020800.0;
+    q = q * r + 1.0 / 479001600.0;
+    q = q * r + 1.0 / 39916800.0;
+    q = q * r + 1.0 / 3628800.0;
+    q = q * r + 1.0 / 362880.0;
+    q = q * r + 1.0 / 40320.0;
+    q = q * r + 1.0 / 5040.0;
+    q = q * r + 1.0 / 720.0;
+    q = q * r + 1.0 / 120.0;
+    q = q * r + 1.0 / 24.0;
+    q = q * r + 1.0 / 6.0;
+    q = q * r + 0.5;
+    const Quad er = 1.0 + (r + (r * r) * q);
+
+    const QuadBits power = (reinterpret_cast<QuadBits> (shifted) - reinterpret_cast<QuadBits> (shifter) + 1023) << 52;
+    return er * reinterpret_cast<Quad> (power);
+}
+
+// SoftClip::shape on all four lanes: tanh |x| = 1 - 2 / (e^(2|x|) + 1), one
+// exp instead of the library tanh's guarded expm1 path. Within 4e-16 of
+// std::tanh everywhere (the subtraction loses relative, not absolute,
+// precision near 0, where the result is rounded to float by the next filter
+// anyway); 0 stays 0 and large inputs reach exactly 1.
+inline __attribute__ ((always_inline)) Quad shapeQuad (const Quad& x) noexcept
+{
+    const QuadBits signBit = QuadBits {} + static_cast<long long> (0x8000000000000000ULL);
+    const QuadBits sign = reinterpret_cast<QuadBits> (x) & signBit;
+    const Quad a = 2.0 * reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (x) & ~signBit);
+    const Quad e = expQuad (a);
+    const Quad t = 1.0 - 2.0 / (e + 1.0);
+    return reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (t) | sign);
+}
+
+// Lanes 0 and 1 of every history from a, 2 and 3 from b.
+inline __attribute__ ((always_inline)) QuadFilters::History lowHigh (const QuadFilters::History& a,
+                                                                     const QuadFilters::History& b) noexcept
+{
+    return { lowHigh (a.i0, b.i0), lowHigh (a.i1, b.i1), lowHigh (a.i2, b.i2), lowHigh (a.i3, b.i3),
+             lowHigh (a.i4, b.i4), lowHigh (a.i5, b.i5), lowHigh (a.o0, b.o0), lowHigh (a.o1, b.o1),
+             lowHigh (a.o2, b.o2), lowHigh (a.o3, b.o3), lowHigh (a.o4, b.o4), lowHigh (a.o5, b.o5) };
+}
+
+// The run in stretches of at most lag samples: the first only through the
+// up filters, then the down filters one stretch behind them, then the down
+// filters alone. A filter whose lanes idle in a stretch keeps its state.
+template <typename Round>
+inline void renderQuadWith (Round round, QuadFilters& f, double* left, double* right, int numSamples) noexcept
+{
+    Quad c[SoftClip::numCoefficients];
+    for (int k = 0; k < SoftClip::numCoefficients; ++k)
+        c[k] = f.c[k];
+
+    auto h = f.h;
+    alignas (32) Quad shaped[2 * lag];  // shaped in the same layout, by sample index modulo 2 lag
+    const Quad zero {};
+
+    int upDone = 0, downDone = 0;
+    while (downDone < numSamples)
     {
-        _mm_storel_pd (&left[k], pairs[k]);
-        _mm_storeh_pd (&right[k], pairs[k]);
+        const int upCount = std::min (lag, numSamples - upDone);
+        const int downCount = std::min (lag, upDone - downDone);
+        const bool up = upCount > 0, down = downCount > 0;
+        const int count = up && down ? std::min (upCount, downCount) : std::max (upCount, downCount);
+        const auto before = h;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int u = upDone + i;
+            const int d = downDone + i;
+            const Quad s = up ? sanitiseQuad (Quad { left[u], right[u], 0.0, 0.0 }) : zero;
+            const Quad t = down ? shaped[d % (2 * lag)] : zero;
+
+            const Quad first = quadStep (c, h, lowHigh (s, __builtin_shuffle (t, t, QuadBits { 0, 1, 0, 1 })), round);
+            const Quad second = quadStep (c, h, lowHigh (zero, t), round);
+
+            if (up)
+                shaped[u % (2 * lag)] = shapeQuad (1.2 * __builtin_shuffle (first, second, QuadBits { 0, 1, 4, 5 }));
+            if (down)
+            {
+                left[d] = second[2];
+                right[d] = second[3];
+            }
+        }
+
+        if (! down)
+            h = lowHigh (h, before);
+        else if (! up)
+            h = lowHigh (before, h);
+
+        upDone += up ? count : 0;
+        downDone += down ? count : 0;
     }
+
+    f.h = h;
 }
 
-__m128d shapePair (__m128d x) noexcept
+// The variants differ in how a vector is rounded to float.
+#if ULKA_CLIP_VARIANTS
+__attribute__ ((target ("avx2"), flatten))
+void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
 {
-    alignas (16) double lanes[2];
-    _mm_store_pd (lanes, _mm_mul_pd (_mm_set1_pd (1.2), x));
-    return _mm_set_pd (SoftClip::shape (lanes[1]), SoftClip::shape (lanes[0]));
+    const auto round = [] (const Quad& acc) __attribute__ ((target ("avx2"))) {
+        return reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_cvtpd_ps (reinterpret_cast<__m256d> (acc))));
+    };
+    renderQuadWith (round, f, left, right, numSamples);
 }
-}
+
+__attribute__ ((target ("default"), flatten))
+#else
+__attribute__ ((flatten))
 #endif
+void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
+{
+    const auto round = [] (const Quad& acc) { return __builtin_convertvector (__builtin_convertvector (acc, QuadFloat), Quad); };
+    renderQuadWith (round, f, left, right, numSamples);
+}
+}
+
+// The per-sample path shapes with the vector code too, so that every path
+// gives the same bits.
+double SoftClip::shaperExp (double a) noexcept
+{
+    return expQuad (Quad {} + a)[0];
+}
+
+double SoftClip::shape (double x) noexcept
+{
+    return shapeQuad (Quad {} + x)[0];
+}
 
 void SoftClip::renderStereo (SoftClip& left, SoftClip& right, double* leftSamples, double* rightSamples,
                              int numSamples) noexcept
 {
-#if defined(__SSE2__)
-    StereoFilter up, down;
-    for (int k = 0; k < numCoefficients; ++k)
+    if (numSamples <= 0)
+        return;
+
+    QuadFilters f;
+    for (std::size_t k = 0; k < numCoefficients; ++k)
+        f.c[k] = Quad { left.coefficients[k], right.coefficients[k], left.coefficients[k], right.coefficients[k] };
+
+    Quad* const histories[] = { &f.h.i0, &f.h.i1, &f.h.i2, &f.h.i3, &f.h.i4, &f.h.i5,
+                                &f.h.o0, &f.h.o1, &f.h.o2, &f.h.o3, &f.h.o4, &f.h.o5 };
+    for (std::size_t k = 0; k < 6; ++k)
     {
-        const auto i = static_cast<std::size_t> (k);
-        up.c[k] = down.c[k] = _mm_set_pd (right.coefficients[i], left.coefficients[i]);
+        *histories[k] = Quad { left.upInputs[k], right.upInputs[k], left.downInputs[k], right.downInputs[k] };
+        *histories[6 + k] = Quad { left.upOutputs[k], right.upOutputs[k], left.downOutputs[k], right.downOutputs[k] };
     }
 
-    loadPair (up.inputs, left.upInputs, right.upInputs);
-    loadPair (up.outputs, left.upOutputs, right.upOutputs);
-    loadPair (down.inputs, left.downInputs, right.downInputs);
-    loadPair (down.outputs, left.downOutputs, right.downOutputs);
+    renderQuad (f, leftSamples, rightSamples, numSamples);
 
-    for (int j = 0; j < numSamples; ++j)
+    for (std::size_t k = 0; k < 6; ++k)
     {
-        const __m128d in = _mm_set_pd (sanitise (rightSamples[j]), sanitise (leftSamples[j]));
-        const __m128d y1 = up.step (in);
-        const __m128d y2 = up.step (_mm_setzero_pd());
-
-        const __m128d t1 = shapePair (y1);
-        const __m128d t2 = shapePair (y2);
-
-        down.step (t1);
-        const __m128d out = down.step (t2);
-        _mm_storel_pd (&leftSamples[j], out);
-        _mm_storeh_pd (&rightSamples[j], out);
+        const Quad in = *histories[k], out = *histories[6 + k];
+        left.upInputs[k] = in[0];
+        right.upInputs[k] = in[1];
+        left.downInputs[k] = in[2];
+        right.downInputs[k] = in[3];
+        left.upOutputs[k] = out[0];
+        right.upOutputs[k] = out[1];
+        left.downOutputs[k] = out[2];
+        right.downOutputs[k] = out[3];
     }
-
-    storePair (up.inputs, left.upInputs, right.upInputs);
-    storePair (up.outputs, left.upOutputs, right.upOutputs);
-    storePair (down.inputs, left.downInputs, right.downInputs);
-    storePair (down.outputs, left.downOutputs, right.downOutputs);
-#else
-    for (int j = 0; j < numSamples; ++j)
-    {
-        left.render (&leftSamples[j]);
-        right.render (&rightSamples[j]);
-    }
-#endif
 }

@@ -39,6 +39,11 @@ public:
     // its bound).
     static double shape (double x) noexcept;
 
+    // The shaper's exp: e^a for 0 <= a, within 1 ulp of std::exp; a beyond
+    // 40, where the shaper gives exactly 1 anyway, counts as 40. Four lanes
+    // at a time in renderStereo, and the same bits in every path.
+    static double shaperExp (double a) noexcept;
+
 private:
     using History = std::array<double, 6>;
 

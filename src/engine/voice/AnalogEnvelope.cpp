@@ -4,6 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The shaping is built twice on x86-64 Linux with GCC, for AVX2 and for any
+// x86-64, and the loader picks the variant the processor can run.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
+ #define ULKA_ENVELOPE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ULKA_ENVELOPE_CLONES
+#endif
+
+#if defined(__GNUC__) && defined(__SSE2__)
+ #include <immintrin.h>
+ #define ULKA_ENVELOPE_VECTORS 1
+#else
+ #define ULKA_ENVELOPE_VECTORS 0
+#endif
 
 AnalogEnvelope::AnalogEnvelope (std::string envelopeNameToUse, int moduleIndexToUse, EngineParameterQueue* queue)
     : moduleIndex (moduleIndexToUse),
@@ -197,6 +213,13 @@ struct EnvelopeSteps
         return level;
     }
 
+    // Neither a stage change nor a retrigger can happen within a run: the
+    // contour decays towards sustain or releases, sample after sample.
+    bool isSteady() const noexcept
+    {
+        return ! pending && (stage == AnalogEnvelope::decayStage || stage == AnalogEnvelope::releaseStage);
+    }
+
     void storeInto (AnalogEnvelope& e) const noexcept
     {
         e.stage = stage;
@@ -215,23 +238,95 @@ struct EnvelopeSteps
     const bool held;
 };
 
-// The output from the levels, as getSample shapes it, on vectors: the
-// compiler only turns the clamp's comparisons into selects where it may
-// assume that they trap nothing. The values are the same either way.
-#pragma GCC push_options
-#pragma GCC optimize ("no-trapping-math")
-void shapeLevels (double* out, int count, float outputGain) noexcept
+// Two steady contours (see isSteady) over a run, with step's arithmetic and
+// no choice per sample but the release's end. Stops after the sample on
+// which the leader is finished, as the general loop does.
+template <bool leaderReleases, bool followerReleases>
+int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut, double* followerOut, int count) noexcept
 {
-    const double gain = static_cast<double> (outputGain);
+    double a = first.level, b = second.level;
+    bool aFinished = first.finished, bFinished = second.finished;
+    const double aPole = leaderReleases ? first.releaseCoefficient : first.decayCoefficient;
+    const double bPole = followerReleases ? second.releaseCoefficient : second.decayCoefficient;
+    const double aTarget = first.decayTarget, bTarget = second.decayTarget;
+    const bool aHeld = first.held, bHeld = second.held;
+    int rendered = count;
 
     for (int j = 0; j < count; ++j)
+    {
+        if constexpr (leaderReleases)
+        {
+            const bool ends = a <= 0.0005 && ! aHeld;
+            aFinished = aFinished || ends;
+            a = ends ? 0.0 : a * aPole;
+        }
+        else
+        {
+            a = a * aPole + aTarget;
+        }
+
+        if constexpr (followerReleases)
+        {
+            const bool ends = b <= 0.0005 && ! bHeld;
+            bFinished = bFinished || ends;
+            b = ends ? 0.0 : b * bPole;
+        }
+        else
+        {
+            b = b * bPole + bTarget;
+        }
+
+        leaderOut[j] = a;
+        followerOut[j] = b;
+
+        if (aFinished)
+        {
+            rendered = j + 1;
+            break;
+        }
+    }
+
+    first.level = a;
+    first.finished = aFinished;
+    second.level = b;
+    second.finished = bFinished;
+    return rendered;
+}
+
+// The output from the levels, as getSample shapes it: the level to the
+// fourth power times the gain, rounded to float and held in 0..1. Four at a
+// time, the clamp is a max and a min, which give the scalar form's values for
+// every input: max (0, x) is x unless 0 > x, so -0 and NaN pass through, and
+// min (1, x) is x unless 1 < x. Built for AVX2 and for any x86-64; neither
+// has fused multiply-adds, so both give the same bits.
+ULKA_ENVELOPE_CLONES void shapeLevels (double* out, int count, float outputGain) noexcept
+{
+    const double gain = static_cast<double> (outputGain);
+    int j = 0;
+
+#if ULKA_ENVELOPE_VECTORS
+    using Doubles4 = double __attribute__ ((vector_size (32)));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps (1.0f);
+
+    for (; j + 4 <= count; j += 4)
+    {
+        Doubles4 levels;
+        std::memcpy (&levels, out + j, sizeof (levels));
+        const Doubles4 squared = levels * levels;
+        const __m128 shaped = __builtin_convertvector (gain * squared * squared, __m128);
+        const Doubles4 clamped = __builtin_convertvector (_mm_min_ps (one, _mm_max_ps (zero, shaped)), Doubles4);
+        std::memcpy (out + j, &clamped, sizeof (clamped));
+    }
+#endif
+
+    for (; j < count; ++j)
     {
         const double squared = out[j] * out[j];
         const float shaped = static_cast<float> (gain * squared * squared);
         out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
     }
 }
-#pragma GCC pop_options
 } // namespace
 
 void AnalogEnvelope::getSample (double* out, double* unused)
@@ -250,17 +345,33 @@ int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower
     EnvelopeSteps second (follower);
     int rendered = count;
 
-    // Both contours in one loop: each step waits on the one before it, and
-    // the two chains overlap.
-    for (int j = 0; j < count; ++j)
+    if (first.isSteady() && second.isSteady())
     {
-        leaderOut[j] = first.step();
-        followerOut[j] = second.step();
+        // Most runs: held notes decaying or sustaining, released ones fading.
+        const bool leaderReleases = first.stage == releaseStage;
+        const bool followerReleases = second.stage == releaseStage;
 
-        if (first.finished)
+        if (leaderReleases)
+            rendered = followerReleases ? renderSteady<true, true> (first, second, leaderOut, followerOut, count)
+                                        : renderSteady<true, false> (first, second, leaderOut, followerOut, count);
+        else
+            rendered = followerReleases ? renderSteady<false, true> (first, second, leaderOut, followerOut, count)
+                                        : renderSteady<false, false> (first, second, leaderOut, followerOut, count);
+    }
+    else
+    {
+        // Both contours in one loop: each step waits on the one before it,
+        // and the two chains overlap.
+        for (int j = 0; j < count; ++j)
         {
-            rendered = j + 1;
-            break;
+            leaderOut[j] = first.step();
+            followerOut[j] = second.step();
+
+            if (first.finished)
+            {
+                rendered = j + 1;
+                break;
+            }
         }
     }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
@@ -155,11 +157,64 @@ struct FilterSteps
     std::array<double, capacity> outS1, outS2, outInput;
 };
 
+// One sample's filter steps folded: each new state, and the mixed output, as
+// a weight on each old state, on the previous input p and on the input x.
+struct FoldedStep
+{
+    double s1S1, s1S2, s1P, s1X;
+    double s2S1, s2S2, s2P, s2X;
+    double outS1, outS2, outP, outX;
+};
+
 // Per sample, the filter's two integrator steps (coefficients g, e, d, the
 // previous input p and the input x) written out as linear in the two states,
 // p and x. Each value below is the step's value on one of those terms; terms
 // that are exact zeros or ones are left out, and the rest are worked out in
 // the order of the unfolded step, so that they come out the same.
+inline __attribute__ ((always_inline)) FoldedStep foldStep (double band, double high, double low, double g, double e,
+                                                            double dn) noexcept
+{
+    const double g2 = 2.0 * g;
+
+    // h = ((p + x) / 2 - e s1 - s2) d; its p and x terms are equal, and
+    // so are those of the values made from it up to the high-pass.
+    const double hS1 = -e * dn;
+    const double hS2 = -dn;
+    const double hX = 0.5 * dn;
+
+    // b = g h + s1; s1 and s2 after the first step.
+    const double bS1 = hS1 * g + 1.0;
+    const double bS2 = hS2 * g;
+    const double bX = hX * g;
+    const double aS1 = hS1 * g2 + 1.0;
+    const double aS2 = hS2 * g2;
+    const double aX = hX * g2;
+    const double cS1 = bS1 * g2;
+    const double cS2 = bS2 * g2 + 1.0;
+    const double cX = bX * g2;
+
+    // The second step's high-pass from the input alone.
+    const double hpS1 = (-(aS1 * e) - cS1) * dn;
+    const double hpS2 = (-(aS2 * e) - cS2) * dn;
+    const double hpP = (-(aX * e) - cX) * dn;
+    const double hpI = (1.0 - aX * e - cX) * dn;
+
+    const double bpS1 = aS1 + hpS1 * g;
+    const double bpS2 = aS2 + hpS2 * g;
+    const double bpP = aX + hpP * g;
+    const double bpI = aX + hpI * g;
+
+    const double lpS1 = bpS1 * g + cS1;
+    const double lpS2 = bpS2 * g + cS2;
+    const double lpP = bpP * g + cX;
+    const double lpI = bpI * g + cX;
+
+    return { aS1 + hpS1 * g2, aS2 + hpS2 * g2, aX + hpP * g2, aX + hpI * g2,
+             bpS1 * g2 + cS1, bpS2 * g2 + cS2, bpP * g2 + cX, bpI * g2 + cX,
+             bpS1 * band + hpS1 * high + lpS1 * low, bpS2 * band + hpS2 * high + lpS2 * low,
+             bpP * band + hpP * high + lpP * low, bpI * band + hpI * high + lpI * low };
+}
+
 inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, const double* __restrict gIn,
     const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
     const double* __restrict previousIn, double* __restrict s1S1, double* __restrict s1S2, double* __restrict s1Input,
@@ -170,56 +225,37 @@ inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, co
 
     for (int j = from; j < length; ++j)
     {
-        const double g = gIn[j];
-        const double e = eIn[j];
-        const double dn = dIn[j];
+        const FoldedStep f = foldStep (band, high, low, gIn[j], eIn[j], dIn[j]);
         const double x = input[j];
         const double p = previousIn[j];
-        const double g2 = 2.0 * g;
 
-        // h = ((p + x) / 2 - e s1 - s2) d; its p and x terms are equal, and
-        // so are those of the values made from it up to the high-pass.
-        const double hS1 = -e * dn;
-        const double hS2 = -dn;
-        const double hX = 0.5 * dn;
-
-        // b = g h + s1; s1 and s2 after the first step.
-        const double bS1 = hS1 * g + 1.0;
-        const double bS2 = hS2 * g;
-        const double bX = hX * g;
-        const double aS1 = hS1 * g2 + 1.0;
-        const double aS2 = hS2 * g2;
-        const double aX = hX * g2;
-        const double cS1 = bS1 * g2;
-        const double cS2 = bS2 * g2 + 1.0;
-        const double cX = bX * g2;
-
-        // The second step's high-pass from the input alone.
-        const double hpS1 = (-(aS1 * e) - cS1) * dn;
-        const double hpS2 = (-(aS2 * e) - cS2) * dn;
-        const double hpP = (-(aX * e) - cX) * dn;
-        const double hpI = (1.0 - aX * e - cX) * dn;
-
-        const double bpS1 = aS1 + hpS1 * g;
-        const double bpS2 = aS2 + hpS2 * g;
-        const double bpP = aX + hpP * g;
-        const double bpI = aX + hpI * g;
-
-        const double lpS1 = bpS1 * g + cS1;
-        const double lpS2 = bpS2 * g + cS2;
-        const double lpP = bpP * g + cX;
-        const double lpI = bpI * g + cX;
-
-        s1S1[j] = aS1 + hpS1 * g2;
-        s1S2[j] = aS2 + hpS2 * g2;
-        s1Input[j] = (aX + hpP * g2) * p + (aX + hpI * g2) * x;
-        s2S1[j] = bpS1 * g2 + cS1;
-        s2S2[j] = bpS2 * g2 + cS2;
-        s2Input[j] = (bpP * g2 + cX) * p + (bpI * g2 + cX) * x;
-        outS1[j] = bpS1 * band + hpS1 * high + lpS1 * low;
-        outS2[j] = bpS2 * band + hpS2 * high + lpS2 * low;
-        outInput[j] = (bpP * band + hpP * high + lpP * low) * p + (bpI * band + hpI * high + lpI * low) * x;
+        s1S1[j] = f.s1S1;
+        s1S2[j] = f.s1S2;
+        s1Input[j] = f.s1P * p + f.s1X * x;
+        s2S1[j] = f.s2S1;
+        s2S2[j] = f.s2S2;
+        s2Input[j] = f.s2P * p + f.s2X * x;
+        outS1[j] = f.outS1;
+        outS2[j] = f.outS2;
+        outInput[j] = f.outP * p + f.outX * x;
     }
+}
+
+// Whether the first length values all have the same bits.
+inline __attribute__ ((always_inline)) bool sameThroughout (const double* values, int length) noexcept
+{
+    std::uint64_t first = 0;
+    std::memcpy (&first, values, sizeof (first));
+    std::uint64_t differ = 0;
+
+    for (int j = 1; j < length; ++j)
+    {
+        std::uint64_t v = 0;
+        std::memcpy (&v, values + j, sizeof (v));
+        differ |= v ^ first;
+    }
+
+    return differ == 0;
 }
 
 // Folds length samples' filter steps (coefficients g, e, d and the inputs,
@@ -227,6 +263,32 @@ inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, co
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
                                                  const double* input, double previousInput, FilterSteps& out, int length) noexcept
 {
+    // While the cutoff and resonance stand still (no modulation, or a
+    // sustained envelope), every sample folds to the same weights, and only
+    // the input terms are left to work out per sample.
+    if (length > 1 && sameThroughout (gIn, length) && sameThroughout (eIn, length) && sameThroughout (dIn, length))
+    {
+        const FoldedStep f = foldStep (w.band, w.high, w.low, gIn[0], eIn[0], dIn[0]);
+        const auto n = static_cast<std::size_t> (length);
+        std::fill_n (out.s1S1.begin(), n, f.s1S1);
+        std::fill_n (out.s1S2.begin(), n, f.s1S2);
+        std::fill_n (out.s2S1.begin(), n, f.s2S1);
+        std::fill_n (out.s2S2.begin(), n, f.s2S2);
+        std::fill_n (out.outS1.begin(), n, f.outS1);
+        std::fill_n (out.outS2.begin(), n, f.outS2);
+
+        double p = previousInput;
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            const double x = input[j];
+            out.s1Input[j] = f.s1P * p + f.s1X * x;
+            out.s2Input[j] = f.s2P * p + f.s2X * x;
+            out.outInput[j] = f.outP * p + f.outX * x;
+            p = x;
+        }
+        return;
+    }
+
     // The first sample follows the previous run's input, each later one the
     // input before it.
     const double first[1] = { previousInput };
@@ -1192,25 +1254,48 @@ template <bool keyTracking, typename Tangent>
 ULKA_VOICE_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
                               double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
 {
-    for (int j = 0; j < length; ++j)
+    struct Coefficients
     {
-        const double c = control[j];
-        cutoff = s.minimum + s.range * c * c;
+        double cutoff, g, e, d;
+    };
+
+    const auto coefficientsFor = [&s, tangent] (double c) noexcept
+    {
+        double hz = s.minimum + s.range * c * c;
 
         if constexpr (keyTracking)
         {
-            const double tracked = static_cast<float> (s.trackFactor * cutoff);
-            cutoff = tracked * s.k + (1.0 - s.k) * cutoff;
+            const double tracked = static_cast<float> (s.trackFactor * hz);
+            hz = tracked * s.k + (1.0 - s.k) * hz;
         }
 
-        cutoff = std::min (s.cutoffLimit, std::max (s.minimum, cutoff));
+        hz = std::min (s.cutoffLimit, std::max (s.minimum, hz));
 
-        const double g = tangent (pi * cutoff / s.rate);
+        const double g = tangent (pi * hz / s.rate);
         const double q = s.base + s.depth * ((0.7 * c + 0.3) * s.res);
         const double e = 1.0 / q + g;
-        gOut[j] = g;
-        eOut[j] = e;
-        dOut[j] = 1.0 / (1.0 + g * e);
+        return Coefficients { hz, g, e, 1.0 / (1.0 + g * e) };
+    };
+
+    // A control that stands still over the run (no modulation, or a
+    // sustained envelope) gives every sample the same coefficients, and
+    // their four divisions are done once.
+    if (length > 1 && sameThroughout (control, length))
+    {
+        const Coefficients k = coefficientsFor (control[0]);
+        std::fill_n (gOut, length, k.g);
+        std::fill_n (eOut, length, k.e);
+        std::fill_n (dOut, length, k.d);
+        return k.cutoff;
+    }
+
+    for (int j = 0; j < length; ++j)
+    {
+        const Coefficients k = coefficientsFor (control[j]);
+        cutoff = k.cutoff;
+        gOut[j] = k.g;
+        eOut[j] = k.e;
+        dOut[j] = k.d;
     }
 
     return cutoff;

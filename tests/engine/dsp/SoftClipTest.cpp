@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -175,4 +177,99 @@ TEST (SoftClip, ShaperFollowsTanh)
     EXPECT_EQ (SoftClip::shape (0.0), 0.0);
     EXPECT_EQ (SoftClip::shape (1.0e30), 1.0);
     EXPECT_EQ (SoftClip::shape (-1.0e30), -1.0);
+}
+
+// The shaper's exp runs four lanes at a time instead of calling the library:
+// within 1 ulp of std::exp over every argument it gets below 40 (its last
+// bit reaches the output only through the down filter's rounding to float),
+// and beyond 40 it holds, where the shaper gives exactly 1 anyway.
+TEST (SoftClip, ShaperExpWithinOneUlpOfStdExp)
+{
+    const auto ulps = [] (double a, double b) {
+        std::int64_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return std::abs (x - y);
+    };
+
+    std::vector<double> arguments { 0.0, std::numeric_limits<double>::denorm_min(), 1.0e-300, 1.0e-17, 1.0e-9,
+                                    std::log (2.0), 0.5 * std::log (2.0), 40.0 };
+    for (int i = 0; i < 400000; ++i)
+        arguments.push_back (i * 1.0e-4 + 1.0e-6 * (i % 97));
+
+    for (const double a : arguments)
+        ASSERT_LE (ulps (SoftClip::shaperExp (a), std::exp (a)), 1) << a;
+
+    for (const double a : { 40.5, 1.0e3, 2.4e30, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (SoftClip::shaperExp (a), SoftClip::shaperExp (40.0)) << a;
+    EXPECT_EQ (SoftClip::shape (20.0), 1.0);
+}
+
+// The stereo run equals render on each channel to the bit, whatever the
+// lengths of its calls: a run's first and last samples take separate paths.
+TEST (SoftClip, StereoRunEqualsPerSampleRender)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const auto steps = [] (size_t length) {
+        std::vector<double> x (length);
+        for (size_t n = 0; n < length; ++n)
+            x[n] = (n / 37) % 2 == 0 ? 100.0 : -3.0;
+        return x;
+    };
+    auto bad = sine (10.0, 440.0, 48000.0, 700);
+    for (const size_t n : { 0, 5, 6, 100, 333, 699 })
+        bad[n] = std::vector<double> { nan, inf, -inf, 1.0e300, -1.0e300, 4.9e-324 }[n % 6];
+
+    struct Signal { const char* name; std::vector<double> left, right; };
+    const Signal signals[] {
+        { "silence", std::vector<double> (600, 0.0), std::vector<double> (600, 0.0) },
+        { "silent left, sine right", std::vector<double> (600, 0.0), sine (0.8, 1000.0, 48000.0, 600) },
+        { "loud sine", sine (10.0, 1000.0, 48000.0, 1500), sine (3.0, 2500.0, 48000.0, 1500) },
+        { "steps", steps (900), std::vector<double> (900, -100.0) },
+        { "bad samples", bad, sine (0.5, 300.0, 48000.0, 700) },
+        { "one sample", { 0.7 }, { -2.0 } },
+    };
+
+    const std::vector<int> callLengths[] { { 1 }, { 3, 8, 9, 0, 16, 7, 2 }, { 64 }, { 256 }, { 5000 } };
+
+    for (const auto& signal : signals)
+    {
+        for (const auto& lengths : callLengths)
+        {
+            auto left = makeClipper(), right = makeClipper();
+            const auto expectedLeft = run (left, signal.left);
+            const auto expectedRight = run (right, signal.right);
+
+            auto stereoLeft = makeClipper(), stereoRight = makeClipper();
+            auto l = signal.left, r = signal.right;
+            ulka::test::AllocationCounter counter;
+            for (size_t start = 0, call = 0; start < l.size(); ++call)
+            {
+                const int length = std::min (lengths[call % lengths.size()], static_cast<int> (l.size() - start));
+                SoftClip::renderStereo (stereoLeft, stereoRight, &l[start], &r[start], length);
+                start += static_cast<size_t> (length);
+            }
+            EXPECT_EQ (counter.count(), 0u);
+
+            for (size_t n = 0; n < l.size(); ++n)
+            {
+                ASSERT_EQ (std::memcmp (&l[n], &expectedLeft[n], sizeof (double)), 0)
+                    << signal.name << ", calls of " << lengths.front() << ", left " << n << ": " << l[n] << " " << expectedLeft[n];
+                ASSERT_EQ (std::memcmp (&r[n], &expectedRight[n], sizeof (double)), 0)
+                    << signal.name << ", calls of " << lengths.front() << ", right " << n << ": " << r[n] << " " << expectedRight[n];
+            }
+
+            // The filter states were handed back as render leaves them.
+            double a = 0.3, b = 0.3;
+            left.render (&a);
+            stereoLeft.render (&b);
+            EXPECT_EQ (a, b) << signal.name;
+            a = b = -0.6;
+            right.render (&a);
+            stereoRight.render (&b);
+            EXPECT_EQ (a, b) << signal.name;
+        }
+    }
 }

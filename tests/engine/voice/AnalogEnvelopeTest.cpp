@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -477,4 +480,163 @@ TEST (AnalogEnvelope, PairOverRunsMatchesSingleSamplesAndStopsWhenTheLeaderFinis
     // A finished leader stays finished: each further run is one sample long.
     EXPECT_EQ (AnalogEnvelope::renderPair (*runLeader.env, *runFollower.env, outA.data(), outB.data(), 50), 1);
     EXPECT_EQ (outA[0], 0.0);
+}
+
+// Runs take a loop without choices per sample while neither contour can
+// change its stage (decaying, or releasing with no retrigger pending), and
+// the general loop otherwise. Each case puts a run's first or last sample,
+// or the one after it, on the sample where something changes: the attack
+// turning to decay, a retrigger's fade ending, a release finishing. The run
+// must give, to the bit, what getSample gives, and leave the same state.
+TEST (AnalogEnvelope, PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop)
+{
+    using Events = void (*) (AnalogEnvelope&, AnalogEnvelope&, int);
+    // Which change a case aims at, seen on the state after a sample.
+    enum class Edge { none, leaderDecays, followerDecays, leaderRetriggers, leaderFinishes, followerFinishes };
+
+    struct Case
+    {
+        const char* name;
+        Events events;
+        Edge edge;
+        int from; // the change is looked for after this sample; for Edge::none, the run's start
+    };
+
+    const Case cases[] {
+        { "both sustaining", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) { if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); } },
+          Edge::none, 30000 },
+        { "leader's attack turns, follower decaying", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); } },
+          Edge::leaderDecays, 0 },
+        { "follower's attack turns, leader decaying", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) l.on (60, 100, 0);
+              if (i == 15000) f.on (60, 100, 0); },
+          Edge::followerDecays, 15000 },
+        { "retrigger fade ends while sustaining", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); }
+              if (i == 20000) l.on (62, 90, 40); },
+          Edge::leaderRetriggers, 20000 },
+        { "leader's release finishes", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); }
+              if (i == 20000) { l.off (60, 0); f.off (60, 0); } },
+          Edge::leaderFinishes, 20000 },
+        { "leader's kill finishes while the follower sustains", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); }
+              if (i == 20000) l.off (-1, 0); },
+          Edge::leaderFinishes, 20000 },
+        { "follower's release finishes while the leader sustains", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); }
+              if (i == 20000) f.off (60, 0); },
+          Edge::followerFinishes, 20000 },
+    };
+
+    // Two envelopes that differ in every pole and level.
+    struct Pair
+    {
+        EnvelopeFixture leader, follower;
+
+        Pair()
+        {
+            // The leader's attack is the slower one.
+            leader.set (leader.env->attackParam, 0.03f);
+            leader.set (leader.env->sustainParam, 0.4f);
+            leader.set (leader.env->decayParam, 0.05f);
+            follower.set (follower.env->attackParam, 0.005f);
+            follower.set (follower.env->decayParam, 0.02f);
+            follower.set (follower.env->sustainParam, 0.7f);
+            follower.env->setVintage (0.1f, 0.0f, 0.0f);
+        }
+
+        void sample (Events events, int i, double& a, double& b)
+        {
+            events (*leader.env, *follower.env, i);
+            leader.env->getSample (&a, nullptr);
+            follower.env->getSample (&b, nullptr);
+        }
+    };
+
+    const auto reached = [] (Edge edge, const AnalogEnvelope& l, const AnalogEnvelope& f)
+    {
+        switch (edge)
+        {
+            case Edge::leaderDecays: return l.stage == AnalogEnvelope::decayStage;
+            case Edge::followerDecays: return f.stage == AnalogEnvelope::decayStage;
+            case Edge::leaderRetriggers: return l.stage == AnalogEnvelope::attackStage;
+            case Edge::leaderFinishes: return l.finished;
+            case Edge::followerFinishes: return f.finished;
+            case Edge::none: break;
+        }
+        return false;
+    };
+
+    const auto bits = [] (const std::vector<double>& values)
+    {
+        std::vector<std::uint64_t> out (values.size());
+        std::memcpy (out.data(), values.data(), values.size() * sizeof (double));
+        return out;
+    };
+
+    constexpr int runLength = 64;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // The sample on which the change happens, found sample by sample.
+        std::vector<int> starts { c.from };
+        if (c.edge != Edge::none)
+        {
+            Pair probe;
+            int at = -1;
+            for (int i = 0; i < 200000 && at < 0; ++i)
+            {
+                double a = 0.0, b = 0.0;
+                probe.sample (c.events, i, a, b);
+                if (i > c.from && reached (c.edge, *probe.leader.env, *probe.follower.env))
+                    at = i;
+            }
+            ASSERT_GE (at, c.from + runLength) << "the change never came, or came too soon";
+            starts = { at - runLength + 1, at, at + 1 };
+        }
+
+        for (const int start : starts)
+        {
+            SCOPED_TRACE (start);
+            Pair single, run;
+            double a = 0.0, b = 0.0;
+            for (int i = 0; i < start; ++i)
+            {
+                single.sample (c.events, i, a, b);
+                run.sample (c.events, i, a, b);
+            }
+
+            std::vector<double> singleA, singleB;
+            for (int i = start; i < start + runLength; ++i)
+            {
+                single.sample (c.events, i, a, b);
+                singleA.push_back (a);
+                singleB.push_back (b);
+                if (single.leader.env->finished)
+                    break;
+            }
+
+            c.events (*run.leader.env, *run.follower.env, start);
+            std::vector<double> runA (runLength, -1.0), runB (runLength, -1.0);
+            const int rendered = AnalogEnvelope::renderPair (*run.leader.env, *run.follower.env, runA.data(), runB.data(), runLength);
+            runA.resize (static_cast<std::size_t> (rendered));
+            runB.resize (static_cast<std::size_t> (rendered));
+
+            EXPECT_EQ (bits (runA), bits (singleA));
+            EXPECT_EQ (bits (runB), bits (singleB));
+            for (const auto& [r, s] : { std::pair { run.leader.env.get(), single.leader.env.get() },
+                                        std::pair { run.follower.env.get(), single.follower.env.get() } })
+            {
+                EXPECT_EQ (r->level, s->level);
+                EXPECT_EQ (r->stage, s->stage);
+                EXPECT_EQ (r->retriggerPending, s->retriggerPending);
+                EXPECT_EQ (r->retriggerCountdown, s->retriggerCountdown);
+                EXPECT_EQ (r->finished, s->finished);
+            }
+        }
+    }
 }

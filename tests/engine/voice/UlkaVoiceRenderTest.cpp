@@ -962,12 +962,16 @@ struct RunSide
     float vibrato = 1.0f;
 };
 
-void expectRunsRenderWhatSingleSamplesRender (RingReaders readers)
+// adjust, if given, changes the settings of both sides before the note.
+void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, void (*adjust) (VoiceBench&) = nullptr)
 {
     // The first rig in the process also builds the shared tables, which
     // takes draws of its own; the two compared sides come after it.
     const RunSide firstInProcess;
     RunSide single (readers), runs (readers);
+    if (adjust != nullptr)
+        for (auto* side : { &single, &runs })
+            adjust (*side->bench);
     const int total = 40000;
     const int releaseAt = 12000;
     std::vector<double> singleLeft (total), singleRight (total), runLeft (total), runRight (total);
@@ -1050,5 +1054,29 @@ TEST (UlkaVoiceRuns, RunsMatchSingleSamplesWithReadersAtTheEdgesOfTheRewrittenSl
         SCOPED_TRACE ("readers at " + std::to_string (readers.noise) + ", " + std::to_string (readers.drift1) + ", "
                       + std::to_string (readers.drift2));
         expectRunsRenderWhatSingleSamplesRender (readers);
+    }
+}
+
+// Once the smoothed cutoff has landed with no modulation on it, the filter's
+// coefficients stand still over whole runs, which are then worked out once
+// per run; that must still give what single samples give, in each filter
+// mode and with and without key tracking.
+TEST (UlkaVoiceRuns, RunsMatchSingleSamplesWhileTheCutoffStandsStill)
+{
+    struct Case
+    {
+        const char* name;
+        void (*adjust) (VoiceBench&);
+    };
+    const Case cases[] {
+        { "key tracking", [] (VoiceBench& b) { b.set (TAVO::vcfmoddepth, 0.5f); } },
+        { "no key tracking", [] (VoiceBench& b) { b.set (TAVO::vcfmoddepth, 0.5f); b.set (TAVO::vcfkeyscalecurve, 0.0f); } },
+        { "band-pass", [] (VoiceBench& b) { b.set (TAVO::vcfmoddepth, 0.5f); b.set (TAVO::Bandpass, 1.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectRunsRenderWhatSingleSamplesRender ({}, c.adjust);
     }
 }
