@@ -686,6 +686,20 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
     float* const b = net.buffer.get();
     const float* const input = channel.input + first;
 
+    // Each line's run of writes is one stretch up to its ring's end, then
+    // one from its start.
+    float* ring[n];
+    float* from[n];
+    int beforeWrap[n];
+    for (int k = 0; k < n; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        ring[k] = b + net.lineStart[line];
+        from[k] = ring[k] + net.writeIndex[line];
+        beforeWrap[k] = net.lineSize[line] - net.writeIndex[line];
+    }
+
+    const int whole = length - length % lanes;
     for (int j = 0; j < length; j += lanes)
     {
         Floats x[n];
@@ -696,31 +710,32 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
 
         Floats in;
         loadFloats (in, input + j);
-        const int count = std::min (lanes, length - j);
 
         for (int k = 0; k < n; ++k)
         {
-            const auto line = static_cast<std::size_t> (k);
             const Floats value = x[k] * g + in;
-            float* const ring = b + net.lineStart[line];
-            const int size = net.lineSize[line];
-            int w = net.writeIndex[line] + j;
-            w = w >= size ? w - size : w;
-
-            if (count == lanes && w + lanes <= size)
+            if (j < whole && j + lanes <= beforeWrap[k])
             {
-                storeFloats (ring + w, value);
+                storeFloats (from[k] + j, value);
+            }
+            else if (j < whole && j >= beforeWrap[k])
+            {
+                storeFloats (ring[k] + (j - beforeWrap[k]), value);
             }
             else
             {
                 alignas (32) float values[lanes];
                 storeFloats (values, value);
+                const int count = std::min (lanes, length - j);
                 for (int q = 0; q < count; ++q)
-                    ring[w + q >= size ? w + q - size : w + q] = values[q];
+                {
+                    const int at = j + q;
+                    if (at < beforeWrap[k])
+                        from[k][at] = values[q];
+                    else
+                        ring[k][at - beforeWrap[k]] = values[q];
+                }
             }
-
-            if (j + lanes >= length)
-                net.lineInputs[line] = value[count - 1];
         }
     }
 
@@ -730,6 +745,7 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
         const int size = net.lineSize[line];
         const int w = net.writeIndex[line] + length;
         net.writeIndex[line] = w >= size ? w - size : w;
+        net.lineInputs[line] = ring[k][net.writeIndex[line] == 0 ? size - 1 : net.writeIndex[line] - 1];
         net.feedback[line] = s.outputs[k][length];
     }
 }
