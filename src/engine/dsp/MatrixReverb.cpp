@@ -644,6 +644,12 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
                     Floats fraction;
                     boundedReadPoint (nets[x], k, jv, offset, i, fraction);
 
+                    // Lines whose plain loads held have their values.
+                    const int first = i[0];
+                    if (static_cast<unsigned> (first - 1) < static_cast<unsigned> (nets[x].lastFirst[k])
+                        && foldLanes ((i - iota) == __builtin_shuffle (i, Ints {}), true) == -1)
+                        continue;
+
                     const Ints& size = nets[x].size[k];
                     const Ints before = i == 0 ? size - 1 : i - 1;
                     const Ints at = i >= size ? i - size : i;
