@@ -65,6 +65,18 @@ double wrapPhase (double phase)
 
 namespace
 {
+// Asks for the cache lines of count ring slots from index on, wrapping at
+// the ring's end. A line's next run reads and writes the stretch right after
+// this run's: fetched now, it arrives while the rest of the block renders
+// instead of stalling that run (the slots were last touched a ring ago).
+ULKA_DELAY_INLINE void prefetchStretch (const double* ring, int mask, int index, int count) noexcept
+{
+    constexpr int slotsPerLine = 64 / static_cast<int> (sizeof (double));
+    for (int k = 0; k < count; k += slotsPerLine)
+        __builtin_prefetch (ring + ((index + k) & mask), 1, 3);
+    __builtin_prefetch (ring + ((index + count - 1) & mask), 1, 3);
+}
+
 // The write path's filters: the damping low-pass, then the optional
 // high-pass. One body for step and for the runs, so both round alike.
 ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
@@ -312,6 +324,12 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
     writeIndex = write + numSamples;
     if (numSamples > 0 && write + numSamples - 1 > ringLengthMask)
         writeIndex -= ringLength;
+
+    if (numSamples > 0)
+    {
+        prefetchStretch (ring.data(), ringLengthMask, writeIndex, numSamples);
+        prefetchStretch (ring.data(), ringLengthMask, start + numSamples, numSamples);
+    }
 
     return true;
 }
