@@ -65,6 +65,18 @@ double wrapPhase (double phase)
 
 namespace
 {
+// Asks for the cache lines of count ring slots from index on, wrapping at
+// the ring's end. A line's next run reads and writes the stretch right after
+// this run's: fetched now, it arrives while the rest of the block renders
+// instead of stalling that run (the slots were last touched a ring ago).
+ULKA_DELAY_INLINE void prefetchStretch (const double* ring, int mask, int index, int count) noexcept
+{
+    constexpr int slotsPerLine = 64 / static_cast<int> (sizeof (double));
+    for (int k = 0; k < count; k += slotsPerLine)
+        __builtin_prefetch (ring + ((index + k) & mask), 1, 3);
+    __builtin_prefetch (ring + ((index + count - 1) & mask), 1, 3);
+}
+
 // The write path's filters: the damping low-pass, then the optional
 // high-pass. One body for step and for the runs, so both round alike.
 ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
@@ -85,11 +97,13 @@ ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complemen
 }
 }
 
-InterpDelay::InterpDelay (int ringSamples)
+InterpDelay::InterpDelay (int ringSamples, double longestAsked)
     : ring (static_cast<std::size_t> (ringSamples), 0.0),
       ringLength (ringSamples),
       ringLengthMask (ringSamples - 1),
       longestDelay (ringSamples - 1),
+      slotMask (ringSamples - 1),
+      longestAskedSeconds (longestAsked),
       modSwingSmoothing (smoothingFor (48000.0))
 {
     // A full cycle, so the read point swings both ways around the set delay
@@ -107,6 +121,7 @@ void InterpDelay::setSampleRate (double rate)
 
     sampleRate = rate;
     minDelay = 0.01 * rate;
+    fitSlots();
 
     const double wanted = minDelay < delaySamples ? delaySamples : minDelay;
     retarget (static_cast<int> (std::min (wanted, static_cast<double> (longestDelay))));
@@ -114,6 +129,25 @@ void InterpDelay::setSampleRate (double rate)
     modRate = static_cast<double> (static_cast<float> (modRate));
     modIncrement = modTableSize / rate * (modBaseRate + modRate);
     modSwingSmoothing = smoothingFor (rate);
+}
+
+void InterpDelay::fitSlots() noexcept
+{
+    if (! (longestAskedSeconds > 0.0))
+        return;
+
+    // Room for the longest delay and the interpolator's reach past it.
+    const double reach = std::max (longestAskedSeconds * sampleRate, minDelay) + 4.0;
+    int slots = 16;
+    while (slots < ringLength && slots < reach)
+        slots *= 2;
+
+    if (slots - 1 == slotMask)
+        return;
+
+    // The samples held would land in other slots.
+    std::fill (ring.begin(), ring.end(), 0.0);
+    slotMask = slots - 1;
 }
 
 void InterpDelay::setDelayTime (int samples) noexcept
@@ -221,14 +255,14 @@ void InterpDelay::renderRun (const double* input, double* wet, int numSamples) n
         if (write > ringLengthMask)
             write -= ringLength;
 
-        output = readCubic (r, ringLengthMask, position);
+        output = readCubic (r, slotMask, position);
 
         position += 1.0;
 
         // No feedback and no cross-feed: what goes in is the input alone.
         const double x = input[j];
         state = x * dampingComplement + state * dampingCoefficient;
-        w[static_cast<std::size_t> (write & ringLengthMask)] = state;
+        w[static_cast<std::size_t> (write & slotMask)] = state;
         ++write;
 
         wet[j] = output * wetGain;
@@ -262,17 +296,21 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
     if (distance >= 1 && distance < numSamples)
         return false;
 
-    // Reads: the delayed samples as they stand, in at most two stretches of
-    // the ring.
+    // Reads: the delayed samples as they stand, in stretches that end where
+    // the slots wrap.
     const double* const r = ring.data();
-    const int first = std::min (numSamples, ringLength - start);
-    for (int j = 0; j < first; ++j)
-        wet[j] = r[start + j] * wetGain;
-    for (int j = first; j < numSamples; ++j)
-        wet[j] = r[start + j - ringLength] * wetGain;
+    const int slots = slotMask + 1;
+    for (int j = 0; j < numSamples;)
+    {
+        const int slot = (start + j) & slotMask;
+        const int stretch = std::min (numSamples - j, slots - slot);
+        for (int k = 0; k < stretch; ++k)
+            wet[j + k] = r[slot + k] * wetGain;
+        j += stretch;
+    }
 
     if (numSamples > 0)
-        lastOutput = r[(start + numSamples - 1) & ringLengthMask];
+        lastOutput = r[(start + numSamples - 1) & slotMask];
 
     // Writes: the input through the one-pole low-pass.
     double* const w = ring.data();
@@ -281,14 +319,17 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
     if (dampingCoefficient == 0.0 && numSamples > 0)
     {
         // An open low-pass (the near side of the pan stage) keeps nothing of
-        // its state: each write is the scaled input, in at most two stretches
-        // on vectors, instead of a chain a multiply-add deep per sample. The
+        // its state: each write is the scaled input, in stretches on
+        // vectors, instead of a chain a multiply-add deep per sample. The
         // state's zero term can only turn a -0 into a +0.
-        const int firstWrites = std::min (numSamples, ringLength - write);
-        for (int j = 0; j < firstWrites; ++j)
-            w[write + j] = input[j] * dampingComplement;
-        for (int j = firstWrites; j < numSamples; ++j)
-            w[write + j - ringLength] = input[j] * dampingComplement;
+        for (int j = 0; j < numSamples;)
+        {
+            const int slot = (write + j) & slotMask;
+            const int stretch = std::min (numSamples - j, slots - slot);
+            for (int k = 0; k < stretch; ++k)
+                w[slot + k] = input[j + k] * dampingComplement;
+            j += stretch;
+        }
 
         state = input[numSamples - 1] * dampingComplement + (numSamples > 1 ? input[numSamples - 2] * dampingComplement : state) * dampingCoefficient;
     }
@@ -297,7 +338,7 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
         for (int j = 0; j < numSamples; ++j)
         {
             state = input[j] * dampingComplement + state * dampingCoefficient;
-            w[static_cast<std::size_t> ((write + j) & ringLengthMask)] = state;
+            w[static_cast<std::size_t> ((write + j) & slotMask)] = state;
         }
     }
 
@@ -312,6 +353,12 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
     writeIndex = write + numSamples;
     if (numSamples > 0 && write + numSamples - 1 > ringLengthMask)
         writeIndex -= ringLength;
+
+    if (numSamples > 0)
+    {
+        prefetchStretch (ring.data(), slotMask, writeIndex, numSamples);
+        prefetchStretch (ring.data(), slotMask, start + numSamples, numSamples);
+    }
 
     return true;
 }
@@ -367,7 +414,7 @@ bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexc
     // The read point lies the distance behind the write point, give or take
     // the modulation's swing (which only moves towards its target), and the
     // interpolator reaches two samples either way: all of that must lie
-    // behind the run's first write, and within the ring.
+    // behind the run's first write, and within the slots.
     double distance = static_cast<double> (writeIndex) - readPosition;
     while (distance < 0.0)
         distance += ringLength;
@@ -375,7 +422,7 @@ bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexc
         distance -= ringLength;
 
     const double swing = modulationOn ? std::max (std::abs (modSwing), std::abs (target)) : 0.0;
-    return speed == 1.0 && distance - swing - 4.0 >= numSamples && distance + swing + 4.0 <= ringLength;
+    return speed == 1.0 && distance - swing - 4.0 >= numSamples && distance + swing + 4.0 <= slotMask + 1;
 }
 
 void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
@@ -462,7 +509,7 @@ void InterpDelay::readInterpolated (double* outputs, const double* positions, co
                                     const double* sines, int numSamples, bool modulated) const noexcept
 {
     const double* const r = ring.data();
-    const int mask = ringLengthMask;
+    const int mask = slotMask;
     const Doubles zero {};
     const Doubles length = zero + static_cast<double> (ringLength);
     const Longs step { 0, 1, 2, 3 };
@@ -485,14 +532,14 @@ void InterpDelay::readInterpolated (double* outputs, const double* positions, co
         const Doubles t = readPoint - __builtin_convertvector (i, Doubles);
 
         Doubles y0, y1, y2, y3;
-        const long long first = i[0];
-        const Longs consecutive = (i - step) == first;
+        const Longs consecutive = (i - step) == i[0];
         long long lanes[readLanes];
         std::memcpy (lanes, &consecutive, sizeof (lanes));
+        const long long first = i[0] & mask;
 
         if ((lanes[0] & lanes[1] & lanes[2] & lanes[3]) == -1 && first >= 1 && first + readLanes + 1 <= mask)
         {
-            // Consecutive samples, no wrap: plain loads.
+            // Consecutive samples, no wrap of the slots: plain loads.
             loadDoubles (y0, r + first - 1);
             loadDoubles (y1, r + first);
             loadDoubles (y2, r + first + 1);
@@ -534,7 +581,7 @@ namespace
 struct WritePath
 {
     double* ring;
-    int mask, length;
+    int mask, length, slotMask;
     double feedback, crossGain, wetGain;
     double complement, coefficient;
     double passGain, passFeedback;
@@ -550,7 +597,7 @@ struct WritePath
         const double x = filterWrite (sample - output * feedback - cross * crossGain, filter, complement, coefficient,
                                       passOn, passState, passPrevious, passFeedback, passGain);
 
-        ring[writeIndex & mask] = x;
+        ring[writeIndex & slotMask] = x;
         ++writeIndex;
 
         sample += output * wetGain;
@@ -563,7 +610,7 @@ void InterpDelay::writePair (InterpDelay& first, InterpDelay& second, double* fi
 {
     const auto pathOf = [] (InterpDelay& line)
     {
-        return WritePath { line.ring.data(), line.ringLengthMask, line.ringLength,
+        return WritePath { line.ring.data(), line.ringLengthMask, line.ringLength, line.slotMask,
                            line.feedback, line.crossGain, line.wetGain,
                            line.dampingComplement, line.dampingCoefficient,
                            line.highPassGain, line.highPassFeedback, line.highPassOn,
@@ -590,7 +637,7 @@ void InterpDelay::writePair (InterpDelay& first, InterpDelay& second, double* fi
 
 void InterpDelay::rest (int numSamples) noexcept
 {
-    const double held = ring[static_cast<std::size_t> ((writeIndex - 1) & ringLengthMask)];
+    const double held = ring[static_cast<std::size_t> ((writeIndex - 1) & slotMask)];
     const double target = swingTarget();
 
     for (int j = 0; j < numSamples; ++j)
@@ -610,7 +657,7 @@ void InterpDelay::rest (int numSamples) noexcept
         }
 
         readPosition += speed;
-        ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = held;
+        ring[static_cast<std::size_t> (writeIndex & slotMask)] = held;
         ++writeIndex;
     }
 }
@@ -644,7 +691,7 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         modPhase += modIncrement;
     }
 
-    lastOutput = readCubic (ring.data(), ringLengthMask, readPoint);
+    lastOutput = readCubic (ring.data(), slotMask, readPoint);
 
     readPosition += speed;
 
@@ -669,7 +716,7 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
                                   dampingComplement, dampingCoefficient, highPassOn, highPassState,
                                   highPassPreviousInput, highPassFeedback, highPassGain);
 
-    ring[static_cast<std::size_t> (writeIndex & ringLengthMask)] = x;
+    ring[static_cast<std::size_t> (writeIndex & slotMask)] = x;
     ++writeIndex;
 
     return lastOutput * wetGain;

@@ -24,12 +24,19 @@ public:
 
     // ringSamples must be a power of two; delays are limited to one less.
     // A line that never delays far (the voice modules' pan stage) takes a
-    // short ring: less memory, and the audio thread stays in cache.
-    explicit InterpDelay (int ringSamples = ringSize);
+    // short ring: less memory, and the audio thread stays in cache. Its
+    // owner may also name the longest delay it will ever ask for, in
+    // seconds: each rate then stores the samples in only as many slots as
+    // that delay (or the 10 ms minimum) needs, so that the stretch of memory
+    // the line sweeps through stays in cache. Positions still run round the
+    // whole ring: what the line renders is the same to the bit.
+    explicit InterpDelay (int ringSamples = ringSize, double longestAskedSeconds = 0.0);
 
     // Sets the rate, the shortest accepted delay (10 ms) and the modulation
     // step, then re-applies the current delay time. A rate that is not a
-    // positive finite number is ignored.
+    // positive finite number is ignored. A line with a longest delay in
+    // seconds fits its slots to the rate; when their number changes, the
+    // ring starts over from silence.
     void setSampleRate (double rate);
 
     // Asks for a new delay in whole samples, limited to minDelay..longestDelay.
@@ -65,6 +72,11 @@ public:
     const int ringLength;       // ring.size()
     const int ringLengthMask;
     const int longestDelay;     // ringLength - 1
+
+    // Position i of the ring is stored in slot i & slotMask: ringLengthMask,
+    // or fewer slots for a line with a longest delay in seconds. A power of
+    // two less one, so positions that differ by the ring length share a slot.
+    int slotMask;
 
     double readPosition = 0.0;
     int writeIndex = 10;
@@ -121,6 +133,10 @@ public:
 
 private:
     void retarget (int target) noexcept;
+
+    // For a line with a longest delay in seconds: the slots the rate needs.
+    void fitSlots() noexcept;
+    const double longestAskedSeconds;
 
     // The swing the modulation approaches for the current settings.
     double swingTarget() const noexcept;

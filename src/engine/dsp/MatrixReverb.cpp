@@ -20,6 +20,7 @@
 
 namespace
 {
+constexpr int lineMargin = 8;
 constexpr double twoPiDouble = 6.283185307179586;
 
 // Anything faster than this is not an audio rate; it would also overflow the
@@ -87,8 +88,10 @@ void MatrixReverb8x8::setSampleRate (float rate)
     // Each line holds the longest delay it is ever asked for: ten times its
     // base length at the largest size, plus the modulator's and the channel
     // offset's swing (1.5 ms together), plus a margin. Longer requests, which
-    // the parameter ranges never make, are limited to that.
-    int total = 0;
+    // the parameter ranges never make, are limited to that. A vector's
+    // margin at either end lets the block loop load a vector from a line's
+    // ends before it knows whether it takes the values.
+    int total = lineMargin;
     for (std::size_t k = 0; k < numLines; ++k)
     {
         const float seconds = baseLineSeconds[k] * maxLengthFactor + 0.005f;
@@ -101,7 +104,7 @@ void MatrixReverb8x8::setSampleRate (float rate)
     }
 
     sampleRate = rate;
-    buffer = zeroedBuffer (total);
+    buffer = zeroedBuffer (total + lineMargin);
 
     // The coefficients belong to the old rate: forget their cutoffs so that
     // the next sample remakes them, or the damping would sit at cutoffs
@@ -142,6 +145,12 @@ namespace
 ULKA_REVERB_INLINE void advancePhase (float& phase, float step) noexcept
 {
     phase += step;
+
+    // A phase still in range passes the tests below untouched; taking it
+    // on a branch keeps them off the serial chain of additions.
+    if (__builtin_expect (phase >= 0.0f && phase < 1.0f, 1))
+        return;
+
     if (phase >= 1.0f)
         phase -= 1.0f;
     else if (phase < 0.0f)
@@ -263,6 +272,7 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
 // are the same to the bit.
 constexpr int longestRun = 256;
 constexpr int lanes = 8;
+static_assert (lineMargin >= lanes, "the block loop loads a vector past either end of a line");
 
 // Shorter runs, and those of lines too short for them, go sample by sample.
 constexpr int shortestRun = 16;
@@ -280,7 +290,6 @@ struct ChannelRun
 {
     alignas (32) float input[longestRun + lanes];
     alignas (32) float offset[longestRun + lanes];
-    alignas (32) float negatedOffset[longestRun + lanes];
     float lowestOffset, highestOffset;
 };
 
@@ -326,7 +335,7 @@ ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
     {
         const auto line = static_cast<std::size_t> (k);
         const bool odd = (k & 1) != 0;
-        const float* const swing = (odd ? channel.negatedOffset : channel.offset) + first;
+        const float* const swing = channel.offset + first;
         const float* const ring = b + net.lineStart[line];
         const int w0 = net.writeIndex[line];
         const Ints size = none + net.lineSize[line];
@@ -356,9 +365,10 @@ ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
             Ints w = sample + w0;
             w = w >= size ? w - size : w;
 
+            // Odd lines shorten: base - x is base + (-x) to the bit.
             Floats d;
             loadFloats (d, swing + j);
-            d = (base + d) * net.sampleRate;
+            d = (odd ? base - d : base + d) * net.sampleRate;
             d = d > zero ? d : zero;    // NaN as well
             d = d > longest ? longest : d;
 
@@ -421,31 +431,256 @@ ULKA_REVERB_INLINE void damp (MatrixReverb8x8& net, RunScratch& s, float* out, i
     net.highCut.state = high;
 }
 
-ULKA_REVERB_INLINE void dampTwo (MatrixReverb8x8& netA, RunScratch& sA, float* outA,
-                                 MatrixReverb8x8& netB, RunScratch& sB, float* outB, int length) noexcept
+using Doubles = double __attribute__ ((vector_size (64)));
+
+// The bounds of the offsets of a run, for boundLines and readLines.
+struct OffsetBounds
 {
-    float* const oA = sA.outputs[0] + 1;
-    float* const oB = sB.outputs[0] + 1;
-    float lowA = netA.lowCut.state, highA = netA.highCut.state;
-    float lowB = netB.lowCut.state, highB = netB.highCut.state;
-    const float lowCoefficientA = netA.lowCut.coefficient, highCoefficientA = netA.highCut.coefficient;
-    const float lowCoefficientB = netB.lowCut.coefficient, highCoefficientB = netB.highCut.coefficient;
-    for (int j = 0; j < length; ++j)
+    Floats lowest = Floats {} + std::numeric_limits<float>::infinity();
+    Floats highest = Floats {} - std::numeric_limits<float>::infinity();
+    Ints unordered {};
+
+    ULKA_REVERB_INLINE void take (const Floats& x) noexcept
     {
-        const float vA = oA[j], vB = oB[j];
-        lowA += (vA - lowA) * lowCoefficientA;
-        lowB += (vB - lowB) * lowCoefficientB;
-        highA += ((vA - lowA) - highA) * highCoefficientA;
-        highB += ((vB - lowB) - highB) * highCoefficientB;
-        oA[j] = highA;
-        oB[j] = highB;
-        outA[j] = 0.35f * highA;
-        outB[j] = 0.35f * highB;
+        lowest = x < lowest ? x : lowest;
+        highest = x > highest ? x : highest;
+        unordered |= x != x;
     }
-    netA.lowCut.state = lowA;
-    netA.highCut.state = highA;
-    netB.lowCut.state = lowB;
-    netB.highCut.state = highB;
+
+    // A NaN among them leaves no bounds: then every read is checked.
+    ULKA_REVERB_INLINE void storeTo (ChannelRun& channel) const noexcept
+    {
+        float low = lowest[0], high = highest[0];
+        for (int q = 1; q < lanes; ++q)
+        {
+            low = std::min (low, lowest[q]);
+            high = std::max (high, highest[q]);
+        }
+        const bool nan = foldLanes (unordered, false) != 0;
+        channel.lowestOffset = nan ? std::numeric_limits<float>::quiet_NaN() : low;
+        channel.highestOffset = nan ? std::numeric_limits<float>::quiet_NaN() : high;
+    }
+};
+
+// The channels' line length offsets from the modulator's phases, eight
+// samples at a time, with the operations a single sample takes (the sine
+// table read with linear interpolation; the channels half a millisecond
+// apart), and their bounds. The whole vectors from 0 cover the run.
+ULKA_REVERB_INLINE void modulate (const MatrixReverb& reverb, const float* phases, int length, float depth,
+                                  ChannelRun& left, ChannelRun& right) noexcept
+{
+    const float* const table = reverb.modSineTable.data();
+    OffsetBounds leftBounds, rightBounds;
+
+    for (int j = 0; j < length; j += lanes)
+    {
+        Floats p;
+        loadFloats (p, phases + j);
+        const auto phase = __builtin_convertvector (__builtin_convertvector (p, Doubles) * twoPiDouble, Floats);
+        const Floats q = phase * reverb.modTableScale;
+
+        // The phase stays in 0..1, so i stays below 2047; the limit only
+        // guards against a phase that a non-finite frequency pushed out of
+        // range.
+        Ints i = __builtin_convertvector (q, Ints);
+        i = i < 0 ? Ints {} : i;
+        i = i > MatrixReverb::modTableSize - 2 ? Ints {} + (MatrixReverb::modTableSize - 2) : i;
+        const Floats f = q - __builtin_convertvector (i, Floats);
+
+        alignas (32) int index[lanes];
+        alignas (32) float at[lanes], next[lanes];
+        std::memcpy (index, &i, sizeof (index));
+        for (int k = 0; k < lanes; ++k)
+        {
+            at[k] = table[index[k]];
+            next[k] = table[index[k] + 1];
+        }
+        Floats a, b;
+        loadFloats (a, at);
+        loadFloats (b, next);
+
+        const Floats modulation = depth * (a + (b - a) * f);
+        const Floats l = -0.0005f + modulation;
+        const Floats r = 0.0005f + modulation;
+        storeFloats (left.offset + j, l);
+        storeFloats (right.offset + j, r);
+        leftBounds.take (l);
+        rightBounds.take (r);
+    }
+
+    leftBounds.storeTo (left);
+    rightBounds.storeTo (right);
+}
+
+// A network whose lines, over a whole run, read no sample the run writes
+// and never reach the delay's limits, as the fused loop takes it.
+struct BoundedNetwork
+{
+    MatrixReverb8x8* net;
+    const ChannelRun* channel;
+    RunScratch* scratch;
+    float* out;
+    const float* ring[MatrixReverb8x8::numLines];
+    int lastFirst[MatrixReverb8x8::numLines];    // the last index a line's plain loads may start at
+    Ints firstWrites[MatrixReverb8x8::numLines]; // the write indexes of the run's first eight samples
+    Ints size[MatrixReverb8x8::numLines];
+    Floats sizeF[MatrixReverb8x8::numLines];
+    Floats base[MatrixReverb8x8::numLines];
+};
+
+// Whether every line of the network is bounded over the run, as readLines
+// would find it without checking its reads; if so, fills b.
+ULKA_REVERB_INLINE bool boundLines (MatrixReverb8x8& net, const ChannelRun& channel, int length, float lengthFactor,
+                                    RunScratch& s, float* out, BoundedNetwork& b) noexcept
+{
+    for (int k = 0; k < MatrixReverb8x8::numLines; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        const bool odd = (k & 1) != 0;
+        const float base = baseLineSeconds[k] * lengthFactor;
+        const float longest = net.longestDelay[line];
+        const float lowest = lineDelay (base, odd ? -channel.highestOffset : channel.lowestOffset, net.sampleRate, longest);
+        const float highest = lineDelay (base, odd ? -channel.lowestOffset : channel.highestOffset, net.sampleRate, longest);
+        if (! (lowest >= static_cast<float> (length + 2) && highest <= longest - 1.0f))
+            return false;
+
+        const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const int size = net.lineSize[line];
+        b.ring[k] = net.buffer.get() + net.lineStart[line];
+        b.lastFirst[k] = size - lanes;
+        b.size[k] = Ints {} + size;
+        b.firstWrites[k] = iota + net.writeIndex[line];
+        b.sizeF[k] = __builtin_convertvector (b.size[k], Floats);
+        b.base[k] = Floats {} + base;
+    }
+
+    b.net = &net;
+    b.channel = &channel;
+    b.scratch = &s;
+    b.out = out;
+    return true;
+}
+
+// Line k's read point at the eight samples from j: the whole-sample index
+// and the fraction, as stepNetwork computes them. A bounded line's delay
+// lies within its limits, so they need no clamping.
+ULKA_REVERB_INLINE void boundedReadPoint (const BoundedNetwork& b, int k, const Ints& j, const Floats& offset, Ints& i,
+                                          Floats& fraction) noexcept
+{
+    const Ints& size = b.size[k];
+    Ints w = b.firstWrites[k] + j;
+    w = w >= size ? w - size : w;
+
+    const Floats d = ((k & 1) != 0 ? b.base[k] - offset : b.base[k] + offset) * b.net->sampleRate;
+    Floats r = __builtin_convertvector (w, Floats) - d;
+    r = r < Floats {} ? r + b.sizeF[k] : r;
+    i = __builtin_convertvector (r, Ints);
+    fraction = r - __builtin_convertvector (i, Floats);
+}
+
+// The reads and the damping stage of N bounded networks over a run, eight
+// samples at a time with every line of every network in each step: the
+// damping stage's serial chain then overlaps the next step's reads, and
+// one test covers the step's reads of consecutive samples. The results
+// are those of readLines and damp.
+template <int N>
+ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
+{
+    constexpr int n = MatrixReverb8x8::numLines;
+    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    float low[N], high[N], lowCoefficient[N], highCoefficient[N];
+    for (int x = 0; x < N; ++x)
+    {
+        const auto& net = *nets[x].net;
+        for (int k = 0; k < n; ++k)
+            nets[x].scratch->outputs[k][0] = net.feedback[static_cast<std::size_t> (k)];
+        low[x] = net.lowCut.state;
+        high[x] = net.highCut.state;
+        lowCoefficient[x] = net.lowCut.coefficient;
+        highCoefficient[x] = net.highCut.coefficient;
+    }
+
+    for (int j = 0; j < length; j += lanes)
+    {
+        // Each line's eight reads as two plain loads, taken as long as
+        // they are consecutive samples clear of the ring's ends; the one
+        // test after the step sends it to the gathering reads otherwise.
+        Ints consecutive = Ints {} - 1;
+        bool inRing = true;
+        const Ints jv = Ints {} + j;
+        for (int x = 0; x < N; ++x)
+        {
+            Floats offset;
+            loadFloats (offset, nets[x].channel->offset + j);
+            for (int k = 0; k < n; ++k)
+            {
+                Ints i;
+                Floats fraction;
+                boundedReadPoint (nets[x], k, jv, offset, i, fraction);
+
+                // The buffer's margins keep the loads in it when they are
+                // not taken.
+                const int first = i[0];
+                consecutive &= (i - iota) == __builtin_shuffle (i, Ints {});
+                inRing = inRing & (static_cast<unsigned> (first - 1) < static_cast<unsigned> (nets[x].lastFirst[k]));
+                const float* const at = nets[x].ring[k] + first;
+                Floats early, late;
+                loadFloats (early, at - 1);
+                loadFloats (late, at);
+                storeFloats (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+            }
+        }
+
+        if (! inRing || foldLanes (consecutive, true) != -1)
+        {
+            for (int x = 0; x < N; ++x)
+            {
+                Floats offset;
+                loadFloats (offset, nets[x].channel->offset + j);
+                for (int k = 0; k < n; ++k)
+                {
+                    Ints i;
+                    Floats fraction;
+                    boundedReadPoint (nets[x], k, jv, offset, i, fraction);
+
+                    // Lines whose plain loads held have their values.
+                    const int first = i[0];
+                    if (static_cast<unsigned> (first - 1) < static_cast<unsigned> (nets[x].lastFirst[k])
+                        && foldLanes ((i - iota) == __builtin_shuffle (i, Ints {}), true) == -1)
+                        continue;
+
+                    const Ints& size = nets[x].size[k];
+                    const Ints before = i == 0 ? size - 1 : i - 1;
+                    const Ints at = i >= size ? i - size : i;
+                    Floats early, late;
+                    gather (nets[x].ring[k], before, at, early, late);
+                    storeFloats (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+                }
+            }
+        }
+
+        // Line 0, the network's output, passes the damping stage.
+        const int count = std::min (lanes, length - j);
+        for (int q = 0; q < count; ++q)
+        {
+            for (int x = 0; x < N; ++x)
+            {
+                float* const o = nets[x].scratch->outputs[0] + 1 + j;
+                const float v = o[q];
+                low[x] += (v - low[x]) * lowCoefficient[x];
+                high[x] += ((v - low[x]) - high[x]) * highCoefficient[x];
+                o[q] = high[x];
+                nets[x].out[j + q] = 0.35f * high[x];
+            }
+        }
+    }
+
+    for (int x = 0; x < N; ++x)
+    {
+        nets[x].net->lowCut.state = low[x];
+        nets[x].net->highCut.state = high[x];
+    }
 }
 
 // The writes of the run whose reads and damping s holds: sample j's line
@@ -457,6 +692,20 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
     float* const b = net.buffer.get();
     const float* const input = channel.input + first;
 
+    // Each line's run of writes is one stretch up to its ring's end, then
+    // one from its start.
+    float* ring[n];
+    float* from[n];
+    int beforeWrap[n];
+    for (int k = 0; k < n; ++k)
+    {
+        const auto line = static_cast<std::size_t> (k);
+        ring[k] = b + net.lineStart[line];
+        from[k] = ring[k] + net.writeIndex[line];
+        beforeWrap[k] = net.lineSize[line] - net.writeIndex[line];
+    }
+
+    const int whole = length - length % lanes;
     for (int j = 0; j < length; j += lanes)
     {
         Floats x[n];
@@ -467,31 +716,32 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
 
         Floats in;
         loadFloats (in, input + j);
-        const int count = std::min (lanes, length - j);
 
         for (int k = 0; k < n; ++k)
         {
-            const auto line = static_cast<std::size_t> (k);
             const Floats value = x[k] * g + in;
-            float* const ring = b + net.lineStart[line];
-            const int size = net.lineSize[line];
-            int w = net.writeIndex[line] + j;
-            w = w >= size ? w - size : w;
-
-            if (count == lanes && w + lanes <= size)
+            if (j < whole && j + lanes <= beforeWrap[k])
             {
-                storeFloats (ring + w, value);
+                storeFloats (from[k] + j, value);
+            }
+            else if (j < whole && j >= beforeWrap[k])
+            {
+                storeFloats (ring[k] + (j - beforeWrap[k]), value);
             }
             else
             {
                 alignas (32) float values[lanes];
                 storeFloats (values, value);
+                const int count = std::min (lanes, length - j);
                 for (int q = 0; q < count; ++q)
-                    ring[w + q >= size ? w + q - size : w + q] = values[q];
+                {
+                    const int at = j + q;
+                    if (at < beforeWrap[k])
+                        from[k][at] = values[q];
+                    else
+                        ring[k][at - beforeWrap[k]] = values[q];
+                }
             }
-
-            if (j + lanes >= length)
-                net.lineInputs[line] = value[count - 1];
         }
     }
 
@@ -501,6 +751,7 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
         const int size = net.lineSize[line];
         const int w = net.writeIndex[line] + length;
         net.writeIndex[line] = w >= size ? w - size : w;
+        net.lineInputs[line] = ring[k][net.writeIndex[line] == 0 ? size - 1 : net.writeIndex[line] - 1];
         net.feedback[line] = s.outputs[k][length];
     }
 }
@@ -731,74 +982,67 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
         else
             std::fill (rightRun.input, rightRun.input + length, 0.0f);
 
+        // The modulator's phase is a serial recurrence: it alone runs
+        // sample by sample. The padding repeats the last phase, so the
+        // padded offsets repeat the last sample's and their reads stay in
+        // range.
+        alignas (32) float phases[longestRun + lanes];
         for (int j = 0; j < length; ++j)
         {
-
-            const auto phase = static_cast<float> (static_cast<double> (modPhase) * twoPiDouble);
-            const float q = phase * modTableScale;
-            // The phase stays in 0..1, so i stays below 2047; the limit only
-            // guards against a phase that a non-finite frequency pushed out
-            // of range.
-            const int i = std::clamp (static_cast<int> (q), 0, modTableSize - 2);
-            const float f = q - static_cast<float> (i);
-            const float a = modSineTable[static_cast<std::size_t> (i)];
-            const float m = a + (modSineTable[static_cast<std::size_t> (i + 1)] - a) * f;
-
+            phases[j] = modPhase;
             advancePhase (modPhase, phaseStep);
-
-            const float modulation = depth * m;
-            leftRun.offset[j] = -0.0005f + modulation;
-            rightRun.offset[j] = 0.0005f + modulation;
+        }
+        for (int j = length; j < length + lanes; ++j)
+        {
+            phases[j] = phases[length - 1];
+            leftRun.input[j] = 0.0f;
+            rightRun.input[j] = 0.0f;
         }
 
-        // The padding repeats the last sample: its reads stay in range.
-        for (auto* channel : { &leftRun, &rightRun })
-        {
-            // A NaN among them leaves no bounds: then every read is checked.
-            float lowest = channel->offset[0], highest = lowest;
-            bool unordered = false;
-            for (int j = 0; j < length; ++j)
-            {
-                const float x = channel->offset[j];
-                lowest = std::min (lowest, x);
-                highest = std::max (highest, x);
-                unordered = unordered || x != x;
-            }
-            channel->lowestOffset = unordered ? std::numeric_limits<float>::quiet_NaN() : lowest;
-            channel->highestOffset = unordered ? std::numeric_limits<float>::quiet_NaN() : highest;
+        modulate (*this, phases, length, depth, leftRun, rightRun);
 
-            for (int j = length; j < length + lanes; ++j)
-            {
-                channel->input[j] = 0.0f;
-                channel->offset[j] = channel->offset[length - 1];
-            }
-            for (int j = 0; j < length + lanes; ++j)
-                channel->negatedOffset[j] = -channel->offset[j];
-        }
+        // Networks whose lines all reach past the run take the fused
+        // loop, both at once when both can.
+        BoundedNetwork bounded[2];
+        const bool leftBounded = leftRuns && length >= shortestRun
+                              && boundLines (leftCore, leftRun, length, leftFactor, leftScratch, outL + done, bounded[0]);
+        const bool rightBounded = rightRuns && length >= shortestRun
+                               && boundLines (rightCore, rightRun, length, rightFactor, rightScratch, outR + done, bounded[1]);
 
-        // Both networks at once when both can take the run whole: their
-        // damping stages then overlap.
-        if (leftRuns && rightRuns && length >= shortestRun
-            && readLines (leftCore, leftRun, 0, length, leftFactor, leftScratch)
-            && readLines (rightCore, rightRun, 0, length, rightFactor, rightScratch))
+        if (leftBounded && rightBounded)
         {
-            dampTwo (leftCore, leftScratch, outL + done, rightCore, rightScratch, outR + done, length);
+            readAndDamp<2> (bounded, length);
             writeLines (leftCore, leftRun, 0, length, gain, leftScratch);
             writeLines (rightCore, rightRun, 0, length, gain, rightScratch);
             continue;
         }
 
-        if (leftRuns)
-            runOrStep (leftCore, leftRun, 0, length, gain, leftFactor, outL + done, leftScratch);
-        else
-            std::fill (outL + done, outL + done + length, 0.0f);
-
-        if (stereo)
+        if (leftBounded)
         {
-            if (rightRuns)
-                runOrStep (rightCore, rightRun, 0, length, gain, rightFactor, outR + done, rightScratch);
-            else
-                std::fill (outR + done, outR + done + length, 0.0f);
+            readAndDamp<1> (&bounded[0], length);
+            writeLines (leftCore, leftRun, 0, length, gain, leftScratch);
+        }
+        else if (leftRuns)
+        {
+            runOrStep (leftCore, leftRun, 0, length, gain, leftFactor, outL + done, leftScratch);
+        }
+        else
+        {
+            std::fill (outL + done, outL + done + length, 0.0f);
+        }
+
+        if (rightBounded)
+        {
+            readAndDamp<1> (&bounded[1], length);
+            writeLines (rightCore, rightRun, 0, length, gain, rightScratch);
+        }
+        else if (rightRuns)
+        {
+            runOrStep (rightCore, rightRun, 0, length, gain, rightFactor, outR + done, rightScratch);
+        }
+        else if (stereo)
+        {
+            std::fill (outR + done, outR + done + length, 0.0f);
         }
     }
 

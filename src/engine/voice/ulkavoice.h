@@ -537,10 +537,12 @@ public:
     float panLaw = 0.7f;
     float maxPanDelay = 0.01f;
     // The lines never delay by more than their 10 ms floor (the pan itself
-    // asks for at most 1 ms): 16384 samples hold that up to 1.6 MHz.
+    // asks for at most 1 ms): 16384 samples hold that up to 1.6 MHz. Each
+    // rate uses only the part of the ring that the floor needs.
     static constexpr int panRingSize = 16384;
-    InterpDelay panDelayLeft { panRingSize };
-    InterpDelay panDelayRight { panRingSize };
+    static constexpr double panLongestDelaySeconds = 0.001;
+    InterpDelay panDelayLeft { panRingSize, panLongestDelaySeconds };
+    InterpDelay panDelayRight { panRingSize, panLongestDelaySeconds };
 
     //==========================================================================
     // Notes, pressure, tuning and settings

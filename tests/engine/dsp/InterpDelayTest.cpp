@@ -549,3 +549,88 @@ TEST (InterpDelay, PairBlocksMatchRenderingSampleBySample)
         EXPECT_EQ (b2.modPhase, a2.modPhase);
     }
 }
+
+// A line told the longest delay its owner asks for stores its samples in
+// fewer slots than its ring has. Whatever it is asked within that, at any
+// rate, gliding or not, it must render what a line using every slot renders,
+// to the bit; a change of rate fits the slots anew.
+TEST (InterpDelay, FittedSlotsRenderAsTheWholeRing)
+{
+    struct Row
+    {
+        const char* name;
+        double rate, longestSeconds;
+        int firstDelay, glideTo;     // in samples; 0 for none
+        double damping;
+        int expectedSlots;
+    };
+    const Row rows[] = {
+        { "pan stage, 44.1 kHz, open", 44100.0, 0.001, 0, 0, 0.0, 512 },
+        { "pan stage, 48 kHz, damped", 48000.0, 0.001, 30, 0, 0.25, 512 },
+        { "pan stage, 192 kHz, damped", 192000.0, 0.001, 0, 0, 0.2, 2048 },
+        { "the floor and the reach fill the slots", 50800.0, 0.001, 0, 0, 0.1, 512 },
+        { "the floor just past them", 51000.0, 0.001, 0, 0, 0.1, 1024 },
+        { "gliding out to the longest", 48000.0, 0.02, 500, 960, 0.25, 1024 },
+        { "gliding in from the longest", 96000.0, 0.02, 1920, 1000, 0.0, 2048 },
+        { "longer than the ring holds", 48000.0, 1.0, 0, 0, 0.0, 16384 },
+    };
+    const int runLengths[] = { 256, 1, 37, 256, 200, 13, 255 };
+    constexpr int length = 30000;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        InterpDelay whole (16384), fitted (16384, row.longestSeconds);
+
+        for (auto* line : { &whole, &fitted })
+        {
+            prepare (*line, row.rate);
+            line->modulationOn = false;
+            line->dampingComplement = 1.0 - row.damping;
+            line->dampingCoefficient = row.damping;
+            line->setDelayTime (row.firstDelay);
+            line->jumpOnChange = false;
+        }
+        EXPECT_EQ (fitted.slotMask + 1, row.expectedSlots);
+
+        kestrow::EngineRandom::reseed (11);
+        std::vector<double> input (length), expected (length), actual (length);
+        for (auto& x : input)
+            x = kestrow::EngineRandom::nextUnit() - 0.5;
+
+        bool glided = false;
+        for (int n = 0, k = 0; n < length; ++k)
+        {
+            if (n >= 4000 && row.glideTo > 0 && ! glided)
+            {
+                for (auto* line : { &whole, &fitted })
+                    line->setDelayTime (row.glideTo);
+                EXPECT_TRUE (fitted.isGliding());
+                glided = true;
+            }
+
+            const int run = std::min (length - n, runLengths[k % 7]);
+            const auto at = static_cast<std::size_t> (n);
+            whole.renderRun (&input[at], &expected[at], run);
+            fitted.renderRun (&input[at], &actual[at], run);
+            n += run;
+        }
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (expected[i], actual[i]) << "sample " << i;
+        EXPECT_EQ (whole.readPosition, fitted.readPosition);
+        EXPECT_EQ (whole.delaySamples, fitted.delaySamples);
+        EXPECT_FALSE (fitted.isGliding());
+    }
+
+    // A new rate refits the slots, silent, and the delay follows the rate.
+    InterpDelay line (16384, 0.001);
+    prepare (line, 48000.0);
+    step (line, 1.0);
+    line.setSampleRate (96000.0);
+    EXPECT_EQ (line.slotMask + 1, 1024);
+    EXPECT_EQ (line.delaySamples, 960.0);
+    const auto response = impulseResponse (line, 1100);
+    EXPECT_EQ (std::count (response.begin(), response.end(), 1.0), 1);
+    EXPECT_EQ (response[960], 1.0);
+}

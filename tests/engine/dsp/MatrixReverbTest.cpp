@@ -360,3 +360,61 @@ TEST (MatrixReverb, BlocksOfAnyLengthMatchSampleBySample)
         }
     }
 }
+
+// Whole runs take a faster loop when every line of a network reaches past the
+// run: both networks together, one of them alone (the other shorter, or no
+// right channel), or neither for runs of fewer than sixteen samples. Fast
+// swings and reads at a line's ends make single steps of that loop fall back
+// to gathered reads. Each case must equal one call per sample, to the bit.
+TEST (MatrixReverb, RunsOfEveryPathMatchSampleBySample)
+{
+    struct Row { const char* what; float rate; Settings s; bool stereo; std::vector<int> blocks; };
+    const Row rows[] = {
+        { "both networks bounded", 48000.0f, { 0.1f, 0.2f, 0.5f, 1.0f, 0.3f, 0.0f }, true, { 256, 64, 16, 15, 200, 37 } },
+        { "left line 0 shorter than a run", 44100.0f, { 0.0f, 0.0f, 0.9f, 5.0f, 1.0f, 0.0f }, true, { 256, 255, 40 } },
+        { "no right channel", 48000.0f, { 0.0f, 0.3f, 0.8f, 2.0f, 0.6f, 0.4f }, false, { 256, 19, 128 } },
+        { "fast swing, largest size", 96000.0f, { 0.0f, 1.0f, 0.95f, 5.0f, 1.0f, -0.3f }, true, { 256, 72 } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const int length = static_cast<int> (row.rate) / 2;
+
+        std::vector<float> inL (static_cast<std::size_t> (length), 0.0f), inR = inL;
+        unsigned seed = 777u;
+        for (std::size_t n = 0; n < 3000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            inL[n] = static_cast<float> (seed >> 8) / 8388608.0f - 1.0f;
+            inR[n] = -0.75f * inL[(n * 11) % 3000];
+        }
+
+        MatrixReverb single (0.0f), runs (0.0f);
+        single.setSampleRate (row.rate);
+        runs.setSampleRate (row.rate);
+        const auto& s = row.s;
+
+        std::vector<float> expectedL (inL.size()), expectedR (inL.size());
+        for (std::size_t n = 0; n < inL.size(); ++n)
+            single.processBlock (&inL[n], row.stereo ? &inR[n] : nullptr, s.preDelay, s.size, s.decay, s.modFrequency,
+                                 s.modDepth, s.damping, 1, &expectedL[n], row.stereo ? &expectedR[n] : nullptr, 1);
+
+        std::vector<float> outL (inL.size()), outR (inL.size());
+        for (int done = 0, b = 0; done < length; ++b)
+        {
+            const int n = std::min (row.blocks[static_cast<std::size_t> (b) % row.blocks.size()], length - done);
+            const auto at = static_cast<std::size_t> (done);
+            runs.process (&inL[at], row.stereo ? &inR[at] : nullptr, &outL[at], row.stereo ? &outR[at] : nullptr, n,
+                          s.preDelay, s.size, s.decay, s.modFrequency, s.modDepth, s.damping);
+            done += n;
+        }
+
+        ASSERT_GT (rms (expectedL, static_cast<std::size_t> (length) - 2000, static_cast<std::size_t> (length)), 1e-4);
+        for (std::size_t n = 0; n < inL.size(); ++n)
+        {
+            ASSERT_EQ (outL[n], expectedL[n]) << "left at sample " << n;
+            ASSERT_EQ (outR[n], expectedR[n]) << "right at sample " << n;
+        }
+    }
+}
