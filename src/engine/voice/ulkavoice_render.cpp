@@ -1460,19 +1460,18 @@ void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) 
 
     std::array<double, maxRunLength> panIn, panOut;
 
-    for (std::size_t j = 0; j < length; ++j)
-        panIn[j] = wide (panGainLeft) * amplified[j];
-    panDelayLeft.renderRun (panIn.data(), panOut.data(), count);
-    if (audible)
+    const auto panLine = [&] (float gain, InterpDelay& line, double* out)
+    {
         for (std::size_t j = 0; j < length; ++j)
-            left[j] += panOut[j];
+            panIn[j] = wide (gain) * amplified[j];
+        line.renderRun (panIn.data(), panOut.data(), count);
+        if (audible)
+            for (std::size_t j = 0; j < length; ++j)
+                out[j] += panOut[j];
+    };
 
-    for (std::size_t j = 0; j < length; ++j)
-        panIn[j] = wide (panGainRight) * amplified[j];
-    panDelayRight.renderRun (panIn.data(), panOut.data(), count);
-    if (audible)
-        for (std::size_t j = 0; j < length; ++j)
-            right[j] += panOut[j];
+    panLine (panGainLeft, panDelayLeft, left);
+    panLine (panGainRight, panDelayRight, right);
 
     // The glides land on their targets and the module rests.
     if (run.ends)
