@@ -287,14 +287,9 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
             // The two module groups, each summed in module order; finished
             // modules are not rendered.
-
-            for (int m = 0; m < lowerEnd; ++m)
-                if (! modules[m]->isFinished())
-                    modules[m]->renderSamples (segmentInputs, &chunkLowerLeft[first], &chunkLowerRight[first], runSamples);
-
-            for (int m = lowerEnd; m < numVoices; ++m)
-                if (! modules[m]->isFinished())
-                    modules[m]->renderSamples (segmentInputs, &chunkUpperLeft[first], &chunkUpperRight[first], runSamples);
+            ulkavoice::renderGroup (modules, lowerEnd, segmentInputs, &chunkLowerLeft[first], &chunkLowerRight[first], runSamples);
+            ulkavoice::renderGroup (modules + lowerEnd, numVoices - lowerEnd, segmentInputs, &chunkUpperLeft[first],
+                                    &chunkUpperRight[first], runSamples);
         }
 
         const double lowerLevel = static_cast<double> (lowerVolume);

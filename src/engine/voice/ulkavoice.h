@@ -222,6 +222,41 @@ public:
     // start (which then opens the next run). Returns the samples rendered.
     int renderRun (const VoiceSegmentInputs& shared, int offset, double* left, double* right, int count);
 
+    // Renders count modules as the processor's loop over them would: each
+    // unfinished module's renderSamples in turn, adding to left and right in
+    // module order. The filter recursions of the modules whose first run
+    // takes all numSamples run side by side, which gives the same bits.
+    static void renderGroup (ulkavoice* const* modules, int count, const VoiceSegmentInputs& shared,
+                             double* left, double* right, int numSamples);
+
+    // The same for modules that each add into their own left and right.
+    static void renderModules (ulkavoice* const* modules, int count, const VoiceSegmentInputs& shared,
+                               double* const* lefts, double* const* rights, int numSamples);
+
+    // The most modules renderModules takes at once.
+    static constexpr int maxGroupModules = 8;
+
+    // What a run leaves between its first part (up to the folded filter
+    // steps) and the rest (filter recursion, amplifier, pan lines, end of
+    // the note). Allocated at construction, so that a group of modules can
+    // hold their runs' first parts at once.
+    struct RunScratch;
+    struct RunScratchDeleter
+    {
+        void operator() (RunScratch*) const noexcept;
+    };
+    static RunScratch* makeRunScratch();
+
+    // The end of a run's first part: the filter's coefficients and folded
+    // steps for the run's filter inputs, kept in runScratch with the
+    // envelope and what the rest of the run needs.
+    void finishRunFront (const double* filterControl, const double* filterInput, const double* envelope,
+                         int length, bool ends) noexcept;
+
+    // The rest of the run whose first part renderRun left in runScratch;
+    // recursionDone when the filter's outputs and states are already there.
+    void renderRunBack (double* left, double* right, bool recursionDone) noexcept;
+
     // VCO3's sine at a phase 0..1.
     double vco3SineAt (double phase) const noexcept;
 
@@ -589,6 +624,11 @@ public:
     // power of two, reused while the exponent stays the same.
     double vco1FmExponent = 0.0, vco1FmFactor = 1.0;
     double vco2FmExponent = 0.0, vco2FmFactor = 1.0;
+
+    // A run's first part and, while deferRunBack is set, renderRun stopping
+    // there: renderModules runs the rest later.
+    std::unique_ptr<RunScratch, RunScratchDeleter> runScratch { makeRunScratch() };
+    bool deferRunBack = false;
 
 private:
     // The texts of the tempo-synced rate options, index = value, and of the

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
@@ -1122,118 +1123,11 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     env2Out = env2Run[static_cast<std::size_t> (length - 1)];
     const auto& envelopeLevel = env1Run;
 
-    // Filter coefficients.
-    std::array<double, maxRunLength> filterG, filterE, filterD;
-    filterCoefficients (filterControl.data(), filterG.data(), filterE.data(), filterD.data(), length);
-
-    // State-variable filter with trapezoidal integrators at twice the rate,
-    // and the amplifier. Each sample's two integrator steps are linear in the
-    // state, so they are first folded into one step per sample (in a loop
-    // over the run, on vectors); the filter's own recursion is then only
-    // two multiply-adds deep per sample instead of some sixteen operations.
-    const bool bandOnly = bandPass;
-    FilterWeights weights {};
-    weights.band = bandOnly ? 1.0 : 0.0;
-    weights.high = bandOnly ? 0.0 : wide (highPassWeight);
-    weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
-
-    FilterSteps steps;
-    foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput.data(), svfPreviousInput, steps, length);
-
-    std::array<double, maxRunLength> amplified;
-    double s1State = svfState1;
-    double s2State = svfState2;
-    double lastS1 = s1State, lastS2 = s2State;
-    float smoothedLevel = amplitudeSmoothed;
-    const double targetLevel = wide (amplitudeLevel) + wide (amplitudePressure);
-
-    const auto filterStep = [&] (std::size_t j)
-    {
-        lastS1 = s1State;
-        lastS2 = s2State;
-        const double filtered = steps.outS1[j] * s1State + steps.outS2[j] * s2State + steps.outInput[j];
-        const double next1 = steps.s1S1[j] * s1State + steps.s1S2[j] * s2State + steps.s1Input[j];
-        const double next2 = steps.s2S1[j] * s1State + steps.s2S2[j] * s2State + steps.s2Input[j];
-        s1State = next1;
-        s2State = next2;
-        return filtered;
-    };
-
-    // The amplifier's smoothing has usually landed: once a step gives back
-    // the level it started from, every later step in the run does too.
-    const auto smoothingStep = [targetLevel] (float level)
-    {
-        return static_cast<float> (0.99 * wide (level) + 0.01 * targetLevel);
-    };
-
-    if (smoothingStep (smoothedLevel) == smoothedLevel)
-    {
-        const double level = wide (smoothedLevel);
-
-        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-            amplified[j] = level * filterStep (j) * envelopeLevel[j];
-    }
-    else
-    {
-        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-        {
-            const double filtered = filterStep (j);
-            smoothedLevel = smoothingStep (smoothedLevel);
-            amplified[j] = wide (smoothedLevel) * filtered * envelopeLevel[j];
-        }
-    }
-
-    // The last sample's outputs, kept for inspection, by the unfolded step.
-    {
-        const auto last = static_cast<std::size_t> (length - 1);
-        const double input = filterInput[last];
-        const double previous = length > 1 ? filterInput[last - 1] : svfPreviousInput;
-        const double g = filterG[last];
-        const double e = filterE[last];
-        const double dn = filterD[last];
-        const double h = ((previous + input) * 0.5 - e * lastS1 - lastS2) * dn;
-        const double b = g * h + lastS1;
-        const double s1 = 2.0 * g * h + lastS1;
-        const double s2 = 2.0 * g * b + lastS2;
-        svfHighPass = (input - e * s1 - s2) * dn;
-        svfBandPass = s1 + g * svfHighPass;
-        svfLowPass = g * svfBandPass + s2;
-        svfPreviousInput = input;
-    }
-
-    svfState1 = s1State;
-    svfState2 = s2State;
-    amplitudeSmoothed = smoothedLevel;
-
-    // Pan gains and micro-delays. A muted module keeps running so that it
-    // ends like any other.
-    const bool audible = ! muted || soloed;
-
-    std::array<double, maxRunLength> panIn, panOut;
-
-    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-        panIn[j] = wide (panGainLeft) * amplified[j];
-    panDelayLeft.renderRun (panIn.data(), panOut.data(), length);
-    if (audible)
-        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-            left[j] += panOut[j];
-
-    for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-        panIn[j] = wide (panGainRight) * amplified[j];
-    panDelayRight.renderRun (panIn.data(), panOut.data(), length);
-    if (audible)
-        for (std::size_t j = 0; j < static_cast<std::size_t> (length); ++j)
-            right[j] += panOut[j];
-
-    // The glides land on their targets and the module rests.
-    if (ends)
-    {
-        settleGlides();
-        pitchNote = -1;
-        finished = true;
-        panDelayLeft.jumpOnChange = true;
-        panDelayRight.jumpOnChange = true;
-    }
+    // Filter coefficients, the folded filter steps, then the rest of the
+    // run, unless a group of modules takes the rest later.
+    finishRunFront (filterControl.data(), filterInput.data(), envelopeLevel.data(), length, ends);
+    if (! deferRunBack)
+        renderRunBack (left, right, false);
 
     return length;
 }
@@ -1351,4 +1245,422 @@ void ulkavoice::filterCoefficients (const double* control, double* gOut, double*
     else
         filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last)
                                   : runFilterCoefficients<false> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last);
+}
+
+//==============================================================================
+// A run in two parts, and groups of modules whose filter recursions run side
+// by side. The recursion is a chain of dependent multiply-adds, so one
+// module's run waits on its latency; the modules' chains are independent and
+// fill the lanes of one vector instead. Each lane does the scalar step's
+// operations in the scalar step's order, so the bits are the same.
+
+struct ulkavoice::RunScratch
+{
+    FilterSteps steps;
+    std::array<double, maxRunLength> envelope {}; // ENV1, the amplifier's level
+    std::array<double, maxRunLength> filtered {}; // the filter's mixed output
+    int length = 0;
+    bool ends = false;
+
+    // The last sample's input, the one before it and its coefficients, for
+    // the unfolded step that leaves the filter's outputs to inspect.
+    double lastInput = 0.0, previousInput = 0.0, lastG = 0.0, lastE = 0.0, lastD = 0.0;
+
+    // The filter's states before the last sample and after the run.
+    double lastS1 = 0.0, lastS2 = 0.0, endS1 = 0.0, endS2 = 0.0;
+};
+
+ulkavoice::RunScratch* ulkavoice::makeRunScratch()
+{
+    return new RunScratch();
+}
+
+void ulkavoice::RunScratchDeleter::operator() (RunScratch* scratch) const noexcept
+{
+    delete scratch;
+}
+
+namespace
+{
+// One module's recursion over its run, from the states s1 and s2.
+void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexcept
+{
+    const FilterSteps& steps = run.steps;
+    const auto length = static_cast<std::size_t> (run.length);
+    double last1 = s1, last2 = s2;
+
+    for (std::size_t j = 0; j < length; ++j)
+    {
+        last1 = s1;
+        last2 = s2;
+        run.filtered[j] = steps.outS1[j] * s1 + steps.outS2[j] * s2 + steps.outInput[j];
+        const double next1 = steps.s1S1[j] * s1 + steps.s1S2[j] * s2 + steps.s1Input[j];
+        const double next2 = steps.s2S1[j] * s1 + steps.s2S2[j] * s2 + steps.s2Input[j];
+        s1 = next1;
+        s2 = next2;
+    }
+
+    run.lastS1 = last1;
+    run.lastS2 = last2;
+    run.endS1 = s1;
+    run.endS2 = s2;
+}
+
+constexpr int laneCount = 4;
+
+// Four doubles, one per module. Built as two halves where the target has no
+// 256-bit registers.
+typedef double Lanes __attribute__ ((vector_size (32)));
+typedef double LanePair __attribute__ ((vector_size (16)));
+
+// Four modules' recursions over runs of one length. A lane without a module
+// repeats another lane's steps and writes into a sink.
+struct LaneRuns
+{
+    std::array<const FilterSteps*, laneCount> steps;
+    std::array<double*, laneCount> filtered;
+    std::array<double, laneCount> s1, s2;       // the states at the start, then at the end
+    std::array<double, laneCount> last1, last2; // the states before the last sample
+};
+
+// The step terms in the order laneStep takes them.
+using StepTerm = std::array<double, FilterSteps::capacity> FilterSteps::*;
+constexpr std::array<StepTerm, 9> stepTerms { &FilterSteps::outS1, &FilterSteps::outS2, &FilterSteps::outInput,
+                                              &FilterSteps::s1S1, &FilterSteps::s1S2, &FilterSteps::s1Input,
+                                              &FilterSteps::s2S1, &FilterSteps::s2S2, &FilterSteps::s2Input };
+
+inline __attribute__ ((always_inline)) LanePair loadPair (const double* p) noexcept
+{
+    LanePair v;
+    __builtin_memcpy (&v, p, sizeof v);
+    return v;
+}
+
+inline __attribute__ ((always_inline)) void storePair (double* p, const LanePair& v) noexcept
+{
+    __builtin_memcpy (p, &v, sizeof v);
+}
+
+// Samples j and j + 1 of one term, each across the four lanes: two pairs of
+// consecutive values per lane, interleaved.
+inline __attribute__ ((always_inline)) void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
+                                                        std::size_t j, Lanes& first, Lanes& second) noexcept
+{
+    const Lanes ac = __builtin_shufflevector (loadPair ((lane[0]->*term).data() + j), loadPair ((lane[2]->*term).data() + j), 0, 1, 2, 3);
+    const Lanes bd = __builtin_shufflevector (loadPair ((lane[1]->*term).data() + j), loadPair ((lane[3]->*term).data() + j), 0, 1, 2, 3);
+    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
+    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+}
+
+// The scalar step on every lane, in its order of operations.
+inline __attribute__ ((always_inline)) void laneStep (const Lanes* t, Lanes& s1, Lanes& s2, Lanes& filtered) noexcept
+{
+    filtered = t[0] * s1 + t[1] * s2 + t[2];
+    const Lanes next1 = t[3] * s1 + t[4] * s2 + t[5];
+    const Lanes next2 = t[6] * s1 + t[7] * s2 + t[8];
+    s1 = next1;
+    s2 = next2;
+}
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, int length) noexcept
+{
+    const auto steps = r.steps;
+    const auto out = r.filtered;
+    Lanes s1 { r.s1[0], r.s1[1], r.s1[2], r.s1[3] };
+    Lanes s2 { r.s2[0], r.s2[1], r.s2[2], r.s2[3] };
+    Lanes last1 = s1, last2 = s2;
+    const auto n = static_cast<std::size_t> (length);
+    std::size_t j = 0;
+
+    for (; j + 2 <= n; j += 2)
+    {
+        Lanes first[9], second[9];
+        for (std::size_t t = 0; t < 9; ++t)
+            lanePairAt (steps, stepTerms[t], j, first[t], second[t]);
+
+        Lanes f0, f1;
+        laneStep (first, s1, s2, f0);
+        last1 = s1;
+        last2 = s2;
+        laneStep (second, s1, s2, f1);
+
+        // Back to two consecutive samples per lane.
+        const Lanes ac = __builtin_shufflevector (f0, f1, 0, 4, 2, 6);
+        const Lanes bd = __builtin_shufflevector (f0, f1, 1, 5, 3, 7);
+        storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
+        storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
+        storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
+        storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+    }
+
+    if (j < n)
+    {
+        Lanes t[9];
+        for (std::size_t k = 0; k < 9; ++k)
+        {
+            const StepTerm term = stepTerms[k];
+            t[k] = Lanes { (steps[0]->*term)[j], (steps[1]->*term)[j], (steps[2]->*term)[j], (steps[3]->*term)[j] };
+        }
+
+        last1 = s1;
+        last2 = s2;
+        Lanes f;
+        laneStep (t, s1, s2, f);
+
+        for (std::size_t lane = 0; lane < laneCount; ++lane)
+            out[lane][j] = f[lane];
+    }
+
+    for (std::size_t lane = 0; lane < laneCount; ++lane)
+    {
+        r.s1[lane] = s1[lane];
+        r.s2[lane] = s2[lane];
+        r.last1[lane] = last1[lane];
+        r.last2[lane] = last2[lane];
+    }
+}
+
+// Up to four runs of one length side by side; their states start from
+// starts1 and starts2.
+void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* starts1, const double* starts2, int used,
+                          double* sink) noexcept
+{
+    LaneRuns lanes;
+
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        const int from = lane < used ? lane : 0;
+        ulkavoice::RunScratch& run = *runs[from];
+        const auto l = static_cast<std::size_t> (lane);
+        lanes.steps[l] = &run.steps;
+        lanes.filtered[l] = lane < used ? run.filtered.data() : sink;
+        lanes.s1[l] = starts1[from];
+        lanes.s2[l] = starts2[from];
+    }
+
+    runFilterLanes (lanes, runs[0]->length);
+
+    for (int lane = 0; lane < used; ++lane)
+    {
+        const auto l = static_cast<std::size_t> (lane);
+        ulkavoice::RunScratch& run = *runs[lane];
+        run.lastS1 = lanes.last1[l];
+        run.lastS2 = lanes.last2[l];
+        run.endS1 = lanes.s1[l];
+        run.endS2 = lanes.s2[l];
+    }
+}
+} // namespace
+
+void ulkavoice::finishRunFront (const double* filterControl, const double* filterInput, const double* envelope,
+                                int length, bool ends) noexcept
+{
+    std::array<double, maxRunLength> filterG, filterE, filterD;
+    filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
+
+    // State-variable filter with trapezoidal integrators at twice the rate.
+    // Each sample's two integrator steps are linear in the state, so they
+    // are first folded into one step per sample (in a loop over the run, on
+    // vectors); the filter's own recursion is then only two multiply-adds
+    // deep per sample instead of some sixteen operations.
+    const bool bandOnly = bandPass;
+    FilterWeights weights {};
+    weights.band = bandOnly ? 1.0 : 0.0;
+    weights.high = bandOnly ? 0.0 : wide (highPassWeight);
+    weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
+
+    RunScratch& run = *runScratch;
+    foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
+
+    const auto last = static_cast<std::size_t> (length - 1);
+    run.length = length;
+    run.ends = ends;
+    run.lastInput = filterInput[last];
+    run.previousInput = length > 1 ? filterInput[last - 1] : svfPreviousInput;
+    run.lastG = filterG[last];
+    run.lastE = filterE[last];
+    run.lastD = filterD[last];
+    std::copy_n (envelope, length, run.envelope.data());
+}
+
+void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) noexcept
+{
+    RunScratch& run = *runScratch;
+    const auto length = static_cast<std::size_t> (run.length);
+
+    if (! recursionDone)
+        runFilterRecursion (run, svfState1, svfState2);
+
+    // The amplifier. Its smoothing has usually landed: once a step gives
+    // back the level it started from, every later step in the run does too.
+    std::array<double, maxRunLength> amplified;
+    float smoothedLevel = amplitudeSmoothed;
+    const double targetLevel = wide (amplitudeLevel) + wide (amplitudePressure);
+
+    const auto smoothingStep = [targetLevel] (float level)
+    {
+        return static_cast<float> (0.99 * wide (level) + 0.01 * targetLevel);
+    };
+
+    if (smoothingStep (smoothedLevel) == smoothedLevel)
+    {
+        const double level = wide (smoothedLevel);
+
+        for (std::size_t j = 0; j < length; ++j)
+            amplified[j] = level * run.filtered[j] * run.envelope[j];
+    }
+    else
+    {
+        for (std::size_t j = 0; j < length; ++j)
+        {
+            smoothedLevel = smoothingStep (smoothedLevel);
+            amplified[j] = wide (smoothedLevel) * run.filtered[j] * run.envelope[j];
+        }
+    }
+
+    // The last sample's outputs, kept for inspection, by the unfolded step.
+    {
+        const double input = run.lastInput;
+        const double g = run.lastG;
+        const double e = run.lastE;
+        const double dn = run.lastD;
+        const double h = ((run.previousInput + input) * 0.5 - e * run.lastS1 - run.lastS2) * dn;
+        const double b = g * h + run.lastS1;
+        const double s1 = 2.0 * g * h + run.lastS1;
+        const double s2 = 2.0 * g * b + run.lastS2;
+        svfHighPass = (input - e * s1 - s2) * dn;
+        svfBandPass = s1 + g * svfHighPass;
+        svfLowPass = g * svfBandPass + s2;
+        svfPreviousInput = input;
+    }
+
+    svfState1 = run.endS1;
+    svfState2 = run.endS2;
+    amplitudeSmoothed = smoothedLevel;
+
+    // Pan gains and micro-delays. A muted module keeps running so that it
+    // ends like any other.
+    const bool audible = ! muted || soloed;
+    const int count = run.length;
+
+    std::array<double, maxRunLength> panIn, panOut;
+
+    const auto panLine = [&] (float gain, InterpDelay& line, double* out)
+    {
+        for (std::size_t j = 0; j < length; ++j)
+            panIn[j] = wide (gain) * amplified[j];
+        line.renderRun (panIn.data(), panOut.data(), count);
+        if (audible)
+            for (std::size_t j = 0; j < length; ++j)
+                out[j] += panOut[j];
+    };
+
+    panLine (panGainLeft, panDelayLeft, left);
+    panLine (panGainRight, panDelayRight, right);
+
+    // The glides land on their targets and the module rests.
+    if (run.ends)
+    {
+        settleGlides();
+        pitchNote = -1;
+        finished = true;
+        panDelayLeft.jumpOnChange = true;
+        panDelayRight.jumpOnChange = true;
+    }
+}
+
+void ulkavoice::renderGroup (ulkavoice* const* modules, int count, const VoiceSegmentInputs& shared,
+                             double* left, double* right, int numSamples)
+{
+    std::array<double*, maxGroupModules> lefts, rights;
+    lefts.fill (left);
+    rights.fill (right);
+    renderModules (modules, count, shared, lefts.data(), rights.data(), numSamples);
+}
+
+void ulkavoice::renderModules (ulkavoice* const* modules, int count, const VoiceSegmentInputs& shared,
+                               double* const* lefts, double* const* rights, int numSamples)
+{
+    jassert (count <= maxGroupModules);
+    count = std::min (count, maxGroupModules);
+
+    if (numSamples <= 0)
+        return;
+
+    // How each module renders: not at all (finished), by its own
+    // renderSamples (a stand-in, or deactivated by another module's solo),
+    // or from a first run's first part, whose recursion runs in lanes when
+    // the run took every sample asked for.
+    enum class Path { none, own, front, lanes };
+    std::array<Path, maxGroupModules> paths {};
+    std::array<int, maxGroupModules> rendered {};
+    std::array<RunScratch*, maxGroupModules> laneRuns {};
+    std::array<double, maxGroupModules> starts1 {}, starts2 {};
+    int lanesUsed = 0;
+    const int firstRun = std::min (numSamples, maxRunLength);
+
+    for (int i = 0; i < count; ++i)
+    {
+        ulkavoice& m = *modules[i];
+        const auto k = static_cast<std::size_t> (i);
+
+        if (m.isFinished())
+        {
+            paths[k] = Path::none;
+        }
+        else if (typeid (m) != typeid (ulkavoice) || m.deactivated)
+        {
+            paths[k] = Path::own;
+        }
+        else
+        {
+            m.deferRunBack = true;
+            rendered[k] = m.renderRun (shared, 0, lefts[i], rights[i], firstRun);
+            m.deferRunBack = false;
+            paths[k] = Path::front;
+
+            if (rendered[k] == firstRun)
+            {
+                const auto lane = static_cast<std::size_t> (lanesUsed++);
+                laneRuns[lane] = m.runScratch.get();
+                starts1[lane] = m.svfState1;
+                starts2[lane] = m.svfState2;
+                paths[k] = Path::lanes;
+            }
+        }
+    }
+
+    // Four lanes at a time; a lone run is left to the scalar loop.
+    std::array<double, maxRunLength> sink;
+    int lanesDone = 0;
+
+    for (int from = 0; from + 1 < lanesUsed; from += laneCount)
+    {
+        const int used = std::min (laneCount, lanesUsed - from);
+        const auto f = static_cast<std::size_t> (from);
+        runFilterRecursions (laneRuns.data() + f, starts1.data() + f, starts2.data() + f, used, sink.data());
+        lanesDone = from + used;
+    }
+
+    // The rest of every module in module order, which keeps the sums into
+    // shared outputs in that order.
+    int lane = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        ulkavoice& m = *modules[i];
+        const auto k = static_cast<std::size_t> (i);
+
+        if (paths[k] == Path::own)
+            m.renderSamples (shared, lefts[i], rights[i], numSamples);
+
+        if (paths[k] != Path::front && paths[k] != Path::lanes)
+            continue;
+
+        const bool inLanes = paths[k] == Path::lanes && lane++ < lanesDone;
+        m.renderRunBack (lefts[i], rights[i], inLanes);
+
+        for (int done = rendered[k]; done < numSamples && ! m.finished;)
+            done += m.renderRun (shared, done, lefts[i] + done, rights[i] + done, std::min (numSamples - done, maxRunLength));
+    }
 }

@@ -1080,3 +1080,159 @@ TEST (UlkaVoiceRuns, RunsMatchSingleSamplesWhileTheCutoffStandsStill)
         expectRunsRenderWhatSingleSamplesRender ({}, c.adjust);
     }
 }
+
+//==============================================================================
+// A group of modules rendered together runs their filter recursions side by
+// side. It must add exactly what rendering each unfinished module alone, in
+// module order, adds: whichever modules sound, are finished, start a delayed
+// note or end inside the run, are muted or soloed, over runs of any length.
+namespace
+{
+struct GroupSide
+{
+    GroupSide()
+    {
+        kestrow::EngineRandom::reseed (31);
+        bench = std::make_unique<VoiceBench>();
+        // Every module sounds its VCO1 and VCO3 through a resonant filter
+        // that the LFO sweeps.
+        for (int m = 1; m <= 8; ++m)
+        {
+            auto& rig = bench->rig;
+            rig.set (m, "vco1mix", 0.0f);
+            rig.set (m, "vcfmodsource", 2.0f);
+            rig.set (m, "vcfmoddepth", 0.6f);
+            rig.set (m, "lforate", 7.0f);
+            rig.set (m, "vcfresonance", 0.8f);
+            rig.set (m, "vcfkeyscalecurve", 1.0f);
+            rig.set (m, "VCO3MX", 0.4f);
+            rig.set (m, "env1decay", 0.01f);
+        }
+
+        bench->rig.set (2, "pan", -0.7f);
+        bench->rig.set (7, "pan", 0.9f);
+        bench->rig.set (3, "Bandpass", 1.0f);
+    }
+
+    std::unique_ptr<VoiceBench> bench;
+};
+
+struct GroupCase
+{
+    const char* name;
+    int runLength;
+    // Per module 1..8: -1 no note, otherwise the note's start delay.
+    std::array<int, 8> delays;
+    int releaseAt;           // key-ups of every note, between runs; -1 never
+    int muted, soloed;       // a module number, or 0
+};
+
+void expectGroupRendersWhatModulesRenderAlone (const GroupCase& c)
+{
+    SCOPED_TRACE (c.name + std::string (", runs of ") + std::to_string (c.runLength));
+    GroupSide group, alone;
+    const int total = 5000;
+
+    for (auto* side : { &group, &alone })
+    {
+        auto& rig = side->bench->rig;
+        if (c.muted > 0)
+            rig.set (c.muted, "mute", 1.0f);
+        if (c.soloed > 0)
+            rig.set (c.soloed, "solo", 1.0f);
+
+        kestrow::EngineRandom::reseed (5);
+        for (int m = 1; m <= 8; ++m)
+            if (const int delay = c.delays[static_cast<std::size_t> (m - 1)]; delay >= 0)
+                rig.module (m).on (45 + 5 * m, 70 + 7 * m, delay);
+    }
+
+    std::vector<double> groupOut (4 * total), aloneOut (4 * total);
+    auto& rings = group.bench->noise;
+    bool anySounding = false;
+    bool released = false;
+
+    for (int i = 0; i < total;)
+    {
+        const int n = std::min (c.runLength, total - i);
+        if (c.releaseAt >= 0 && i >= c.releaseAt && ! released)
+        {
+            released = true;
+            for (auto* side : { &group, &alone })
+                for (int m = 1; m <= 8; ++m)
+                    side->bench->rig.module (m).off (45 + 5 * m, 0);
+        }
+
+        VoiceSegmentInputs shared;
+        // The rings stand still; each module reads its own vibrato factor.
+        shared.ringStart = 0;
+        shared.length = std::min (n, ulkavoice::maxRunLength);
+        shared.pinkBefore = rings.pink.data();
+        shared.whiteBefore = rings.white.data();
+
+        const auto at = [i, total] (std::vector<double>& out, int channel) { return &out[static_cast<std::size_t> (channel * total + i)]; };
+
+        // Lower and upper groups, as the processor renders them.
+        auto& groupModules = group.bench->rig.modules;
+        for (int g = 0; g < 2; ++g)
+            ulkavoice::renderGroup (groupModules.data() + 4 * g, 4, shared, at (groupOut, 2 * g), at (groupOut, 2 * g + 1), n);
+
+        for (int m = 0; m < 8; ++m)
+        {
+            auto* module = alone.bench->rig.modules[static_cast<std::size_t> (m)];
+            anySounding = anySounding || ! module->isFinished();
+            if (! module->isFinished())
+                module->renderSamples (shared, at (aloneOut, m < 4 ? 0 : 2), at (aloneOut, m < 4 ? 1 : 3), n);
+        }
+
+        i += n;
+    }
+
+    EXPECT_TRUE (anySounding);
+    EXPECT_GT (peakOf (aloneOut), 0.01);
+
+    const auto firstDifference = std::mismatch (aloneOut.begin(), aloneOut.end(), groupOut.begin()).first - aloneOut.begin();
+    EXPECT_EQ (firstDifference, 4 * total);
+
+    for (int m = 1; m <= 8; ++m)
+    {
+        SCOPED_TRACE ("module " + std::to_string (m));
+        const auto& a = alone.bench->rig.module (m);
+        const auto& b = group.bench->rig.module (m);
+        EXPECT_EQ (a.isFinished(), b.isFinished());
+        EXPECT_EQ (a.svfState1, b.svfState1);
+        EXPECT_EQ (a.svfState2, b.svfState2);
+        EXPECT_EQ (a.svfLowPass, b.svfLowPass);
+        EXPECT_EQ (a.svfPreviousInput, b.svfPreviousInput);
+        EXPECT_EQ (a.amplitudeSmoothed, b.amplitudeSmoothed);
+        EXPECT_EQ (a.vco1Phase, b.vco1Phase);
+        EXPECT_EQ (a.delayCounter, b.delayCounter);
+    }
+}
+} // namespace
+
+TEST (UlkaVoiceGroups, GroupRenderAddsExactlyWhatEachModuleAddsAloneInOrder)
+{
+    const std::array<int, 8> allNow { 0, 0, 0, 0, 0, 0, 0, 0 };
+    const std::array<int, 8> someSilent { 0, -1, 0, -1, -1, 0, -1, 0 };
+    const std::array<int, 8> delayed { 0, 30, 0, 100, 5, 0, 250, 0 };
+    const std::array<GroupCase, 12> cases { {
+        { "all sounding", 1, allNow, -1, 0, 0 },
+        { "all sounding", 7, allNow, -1, 0, 0 },
+        { "all sounding", 64, allNow, -1, 0, 0 },
+        { "all sounding", 256, allNow, -1, 0, 0 },
+        { "all sounding, longer than a run", 600, allNow, 2400, 0, 0 },
+        { "some never started or finished", 64, someSilent, 1000, 0, 0 },
+        { "delayed note starts inside runs", 256, delayed, -1, 0, 0 },
+        { "delayed note starts inside runs", 7, delayed, -1, 0, 0 },
+        { "ENV1 ends inside runs", 256, delayed, 1536, 0, 0 },
+        { "one muted", 64, allNow, 2048, 3, 0 },
+        { "one muted", 256, allNow, 2048, 2, 0 },
+        { "one soloed and muted", 256, allNow, 2048, 6, 6 },
+    } };
+
+    const GroupSide firstInProcess; // builds the shared tables with draws of its own
+
+    for (const auto& c : cases)
+        expectGroupRendersWhatModulesRenderAlone (c);
+}
