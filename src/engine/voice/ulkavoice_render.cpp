@@ -725,6 +725,17 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         {
             const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
 
+            // Landed, a step of at least one passes the table's end on every
+            // sample and puts the position back on the last entry; a step of
+            // zero leaves a position short of the end where it is.
+            if (landed && (step >= 1.0f || (step == 0.0f && position < tablePositions)))
+            {
+                if (step != 0.0f)
+                    position = static_cast<float> (lastTableIndex);
+                std::fill (out, out + n, wide (curve[lastTableIndex]));
+                return;
+            }
+
             for (int j = 0; j < n; ++j)
             {
                 if (position < tablePositions)
@@ -906,12 +917,29 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
         const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
 
-        for (int j = 0; j < n; ++j)
+        // The exponents first, on vectors: while every one equals the last
+        // exponent, as with a still source or no depth, its power stands.
+        const auto fmFactors = [n] (const double* mod, double depth, double& exponent, double& factor, double* out)
         {
-            const auto k = static_cast<std::size_t> (j);
-            c.fm1[k] = exp2Cached (fmDepth1 * mod1[j], fmExponent1, fmFactor1);
-            c.fm2[k] = exp2Cached (fmDepth2 * mod2[j], fmExponent2, fmFactor2);
-        }
+            bool still = true;
+            for (int j = 0; j < n; ++j)
+            {
+                out[j] = depth * mod[j];
+                still &= out[j] == exponent;
+            }
+
+            if (still)
+            {
+                std::fill (out, out + n, factor);
+                return;
+            }
+
+            for (int j = 0; j < n; ++j)
+                out[j] = exp2Cached (out[j], exponent, factor);
+        };
+
+        fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data());
+        fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data());
 
         renderPairControls (pairControlSettings,
                             { c.fm1.data(), c.fm2.data(), mod1, mod2, c.drift1.data(), c.drift2.data(), c.pitch.data(),
