@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
+#include <type_traits>
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
@@ -345,6 +346,13 @@ inline double selectClamp01 (double x) noexcept
     return above < 1.0 ? above : 1.0;
 }
 
+// Whether a saw at phase p with step d is near its reset, where the
+// correction is not zero. Elsewhere selectPolyBlep gives exactly 0.0.
+inline bool nearReset (double p, double d) noexcept
+{
+    return d > p || p > 1.0 - d;
+}
+
 // An oscillator's level by frequency: 1 minus the fade curve. The table is
 // read in a loop of its own: a read at a position worked out in the same
 // loop keeps that loop off vectors.
@@ -371,6 +379,26 @@ struct Vco3Settings
     const float* fade;
 };
 
+// The saw and square of samples from..to. Without corrections each reset
+// correction is taken as the 0.0 it is away from a reset, and near records
+// the samples where one may not be.
+template <bool corrections>
+inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int from, int to, const double* __restrict phase,
+    const double* __restrict frequency, double* __restrict sawOut, double* __restrict squareOut, std::int64_t* __restrict near) noexcept
+{
+    for (int j = from; j < to; ++j)
+    {
+        const double d = frequency[j] * period;
+        const double p = phase[j];
+        const double q = selectWrapUp (p - 0.5);
+        const double saw = 2.0 * p - 1.0 - (corrections ? selectPolyBlep (p, d) : 0.0);
+        sawOut[j] = saw;
+        squareOut[j] = saw - (2.0 * q - 1.0 - (corrections ? selectPolyBlep (q, d) : 0.0));
+        if constexpr (! corrections)
+            near[j] = (nearReset (p, d) | nearReset (q, d)) ? 1 : 0;
+    }
+}
+
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
 {
     const double period = s.samplePeriod;
@@ -378,18 +406,16 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Set
     const float* const fade = s.fade;
 
     std::array<int, chunkLength> gainIndex;
+    std::array<std::int64_t, chunkLength> near;
+
+    vco3WaveLoop<false> (period, 0, n, c.phase, c.frequency, c.saw, c.square, near.data());
 
     for (int j = 0; j < n; ++j)
-    {
-        const double f = c.frequency[j];
-        const double d = f * period;
-        const double p = c.phase[j];
-        const double saw = 2.0 * p - 1.0 - selectPolyBlep (p, d);
-        const double q = selectWrapUp (p - 0.5);
-        c.saw[j] = saw;
-        c.square[j] = saw - (2.0 * q - 1.0 - selectPolyBlep (q, d));
-        gainIndex[static_cast<std::size_t> (j)] = selectTableIndex (f * gainScale, lastTableIndex);
-    }
+        if (near[static_cast<std::size_t> (j)] != 0)
+            vco3WaveLoop<true> (period, j, j + 1, c.phase, c.frequency, c.saw, c.square, near.data());
+
+    for (int j = 0; j < n; ++j)
+        gainIndex[static_cast<std::size_t> (j)] = selectTableIndex (c.frequency[j] * gainScale, lastTableIndex);
 
     frequencyGains (fade, gainIndex.data(), c.gain, n);
 }
@@ -478,27 +504,32 @@ struct PairWaveSettings
     bool synced;
 };
 
-// The arrays are all distinct.
-template <bool synced>
-inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings& s, int n,
+// The arrays are all distinct. Without corrections (a stretch no saw resets
+// in), each correction is taken as the 0.0 it is; near gets, per sample,
+// whether one of them was not. Only a kept sample's levels are stored.
+template <bool synced, bool corrections, bool keep>
+inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings& s, int from, int to,
     const double* __restrict phase1, const double* __restrict phase2, const double* __restrict frequency1,
     const double* __restrict frequency2, const double* __restrict width1, const double* __restrict width2,
     const double* __restrict gain1, const double* __restrict gain2, const double* __restrict syncedSaw,
     const double* __restrict syncedShifted, const double* __restrict vco3Mix, double* __restrict main1Out,
-    double* __restrict out1Out, double* __restrict main2Out, double* __restrict out2Out, double* __restrict filterInput) noexcept
+    double* __restrict out1Out, double* __restrict main2Out, double* __restrict out2Out, double* __restrict filterInput,
+    std::int64_t* __restrict near) noexcept
 {
     const double period = s.samplePeriod;
     const double mainLevel1 = s.mainLevel1, shiftedLevel1 = s.shiftedLevel1;
     const double mainLevel2 = s.mainLevel2, shiftedLevel2 = s.shiftedLevel2;
+    const auto blep = [] (double p, double d) { return corrections ? selectPolyBlep (p, d) : 0.0; };
 
-    for (int j = 0; j < n; ++j)
+    for (int j = from; j < to; ++j)
     {
         // VCO1: a falling saw and the same saw shifted by the pulse width.
         const double p1 = phase1[j];
         const double d1 = frequency1[j] * period;
-        const double s1 = selectPolyBlep (p1, d1) - (2.0 * p1 - 1.0);
+        const double s1 = blep (p1, d1) - (2.0 * p1 - 1.0);
         const double c1 = selectWrapUp (p1 - width1[j]);
-        const double h1 = selectPolyBlep (c1, d1) - (2.0 * c1 - 1.0);
+        const double h1 = blep (c1, d1) - (2.0 * c1 - 1.0);
+        bool nearAny = nearReset (p1, d1) | nearReset (c1, d1);
 
         double s2, h2;
         if constexpr (synced)
@@ -511,9 +542,13 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
             const double p2 = phase2[j];
             const double d2 = frequency2[j] * period;
             const double c2 = selectWrapUp (p2 - width2[j]);
-            s2 = 2.0 * p2 - 1.0 - selectPolyBlep (p2, d2);
-            h2 = 2.0 * c2 - 1.0 - selectPolyBlep (c2, d2);
+            s2 = 2.0 * p2 - 1.0 - blep (p2, d2);
+            h2 = 2.0 * c2 - 1.0 - blep (c2, d2);
+            nearAny = nearAny | nearReset (p2, d2) | nearReset (c2, d2);
         }
+
+        if constexpr (! corrections)
+            near[j] = nearAny ? 1 : 0;
 
         // Levels: below the mix centre the main saw alone, above it the
         // difference of the two saws (a pulse); velocity brings in the other.
@@ -521,22 +556,47 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
         const double out2 = (main2 + h2 * shiftedLevel2) * gain2[j];
         const double main1 = s1 * mainLevel1;
         const double out1 = (main1 + h1 * shiftedLevel1) * gain1[j];
-        main1Out[j] = main1;
-        out1Out[j] = out1;
-        main2Out[j] = main2;
-        out2Out[j] = out2;
+        if constexpr (keep)
+        {
+            main1Out[j] = main1;
+            out1Out[j] = out1;
+            main2Out[j] = main2;
+            out2Out[j] = out2;
+        }
         filterInput[j] = vco3Mix[j] + (out1 + out2);
     }
+}
+
+// The whole chunk on vectors without the saws' reset corrections, then the
+// few samples near a reset again with them; the last sample's levels are kept.
+template <bool synced>
+inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+{
+    std::array<std::int64_t, chunkLength> near;
+
+    const auto run = [&] (auto corrections, auto keep, int from, int to)
+    {
+        pairWaveLoop<synced, decltype (corrections)::value, decltype (keep)::value> (s, from, to, c.phase1, c.phase2,
+            c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2, c.syncedSaw, c.syncedShifted, c.vco3Mix,
+            c.main1, c.out1, c.main2, c.out2, c.filterInput, near.data());
+    };
+
+    run (std::false_type {}, std::false_type {}, 0, n);
+
+    for (int j = 0; j < n - 1; ++j)
+        if (near[static_cast<std::size_t> (j)] != 0)
+            run (std::true_type {}, std::false_type {}, j, j + 1);
+
+    if (n > 0)
+        run (std::true_type {}, std::true_type {}, n - 1, n);
 }
 
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
     if (s.synced)
-        pairWaveLoop<true> (s, n, c.phase1, c.phase2, c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2,
-                            c.syncedSaw, c.syncedShifted, c.vco3Mix, c.main1, c.out1, c.main2, c.out2, c.filterInput);
+        pairWaves<true> (s, c, n);
     else
-        pairWaveLoop<false> (s, n, c.phase1, c.phase2, c.frequency1, c.frequency2, c.width1, c.width2, c.gain1, c.gain2,
-                             c.syncedSaw, c.syncedShifted, c.vco3Mix, c.main1, c.out1, c.main2, c.out2, c.filterInput);
+        pairWaves<false> (s, c, n);
 }
 
 #pragma GCC pop_options
@@ -788,6 +848,17 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         {
             const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
 
+            // Landed, a step of at least one passes the table's end on every
+            // sample and puts the position back on the last entry; a step of
+            // zero leaves a position short of the end where it is.
+            if (landed && (step >= 1.0f || (step == 0.0f && position < tablePositions)))
+            {
+                if (step != 0.0f)
+                    position = static_cast<float> (lastTableIndex);
+                std::fill (out, out + n, wide (curve[lastTableIndex]));
+                return;
+            }
+
             for (int j = 0; j < n; ++j)
             {
                 if (position < tablePositions)
@@ -969,12 +1040,29 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
         const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
 
-        for (int j = 0; j < n; ++j)
+        // The exponents first, on vectors: while every one equals the last
+        // exponent, as with a still source or no depth, its power stands.
+        const auto fmFactors = [n] (const double* mod, double depth, double& exponent, double& factor, double* out)
         {
-            const auto k = static_cast<std::size_t> (j);
-            c.fm1[k] = exp2Cached (fmDepth1 * mod1[j], fmExponent1, fmFactor1);
-            c.fm2[k] = exp2Cached (fmDepth2 * mod2[j], fmExponent2, fmFactor2);
-        }
+            bool still = true;
+            for (int j = 0; j < n; ++j)
+            {
+                out[j] = depth * mod[j];
+                still &= out[j] == exponent;
+            }
+
+            if (still)
+            {
+                std::fill (out, out + n, factor);
+                return;
+            }
+
+            for (int j = 0; j < n; ++j)
+                out[j] = exp2Cached (out[j], exponent, factor);
+        };
+
+        fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data());
+        fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data());
 
         renderPairControls (pairControlSettings,
                             { c.fm1.data(), c.fm2.data(), mod1, mod2, c.drift1.data(), c.drift2.data(), c.pitch.data(),
