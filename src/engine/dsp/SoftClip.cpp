@@ -181,20 +181,20 @@ inline __attribute__ ((always_inline)) Quad expQuad (const Quad& exponent) noexc
     const Quad r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
 
     // e^r = 1 + r + r^2 q, q by the series to r^13 / 13!, which leaves
-    // under 1e-17.
-    Quad q = zero + 1.0 / 6227020800.0;
-    q = q * r + 1.0 / 479001600.0;
-    q = q * r + 1.0 / 39916800.0;
-    q = q * r + 1.0 / 3628800.0;
-    q = q * r + 1.0 / 362880.0;
-    q = q * r + 1.0 / 40320.0;
-    q = q * r + 1.0 / 5040.0;
-    q = q * r + 1.0 / 720.0;
-    q = q * r + 1.0 / 120.0;
-    q = q * r + 1.0 / 24.0;
-    q = q * r + 1.0 / 6.0;
-    q = q * r + 0.5;
-    const Quad er = 1.0 + (r + (r * r) * q);
+    // under 1e-17. Summed in pairs of terms (Estrin's scheme), not by
+    // Horner's rule: a short dependency chain lets the shaper's work hide
+    // under the filters' recursions.
+    const Quad r2 = r * r;
+    const Quad r4 = r2 * r2;
+    const Quad r8 = r4 * r4;
+    const Quad q01 = 0.5 + r * (1.0 / 6.0);
+    const Quad q23 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const Quad q45 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const Quad q67 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const Quad q89 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const Quad q1011 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const Quad q = ((q01 + r2 * q23) + r4 * (q45 + r2 * q67)) + r8 * (q89 + r2 * q1011);
+    const Quad er = 1.0 + (r + r2 * q);
 
     const QuadBits power = (reinterpret_cast<QuadBits> (shifted) - reinterpret_cast<QuadBits> (shifter) + 1023) << 52;
     return er * reinterpret_cast<Quad> (power);
