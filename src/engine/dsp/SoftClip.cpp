@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 
@@ -92,6 +93,7 @@ double SoftClip::filterStep (double in, History& inputs, History& outputs) const
 #else
  #define ULKA_CLIP_VARIANTS 0
 #endif
+#include <emmintrin.h>
 
 // The vector helpers below are always inlined: no call passes a vector, so
 // the warning that AVX changes how vectors are passed does not apply.
@@ -289,14 +291,82 @@ void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) no
     renderQuadWith (round, f, left, right, numSamples);
 }
 
-__attribute__ ((target ("default"), flatten))
-#else
-__attribute__ ((flatten))
+#endif
+
+// Without AVX a vector of four is two registers that the compiler's
+// shuffles move through memory: there each filter pair runs on its own
+// registers, a sample at a time, as before the four-lane run existed.
+using Pair = double __attribute__ ((vector_size (16)));
+
+struct PairFilter
+{
+    Pair c[SoftClip::numCoefficients];
+    Pair inputs[6];
+    Pair outputs[6];
+
+    Pair step (Pair in) noexcept
+    {
+        Pair acc = c[0] * in;
+        for (int k = 0; k < 6; ++k)
+            acc += c[1 + k] * inputs[k];
+        for (int k = 0; k < 6; ++k)
+            acc += c[7 + k] * outputs[k];
+
+        const Pair y = _mm_cvtps_pd (_mm_cvtpd_ps (acc));
+
+        for (int k = 5; k > 0; --k)
+        {
+            inputs[k] = inputs[k - 1];
+            outputs[k] = outputs[k - 1];
+        }
+        inputs[0] = in;
+        outputs[0] = y;
+        return y;
+    }
+};
+
+#if ULKA_CLIP_VARIANTS
+__attribute__ ((target ("default")))
 #endif
 void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
 {
-    const auto round = [] (const Quad& acc) { return __builtin_convertvector (__builtin_convertvector (acc, QuadFloat), Quad); };
-    renderQuadWith (round, f, left, right, numSamples);
+    PairFilter up, down;
+    for (int k = 0; k < SoftClip::numCoefficients; ++k)
+    {
+        up.c[k] = Pair { f.c[k][0], f.c[k][1] };
+        down.c[k] = up.c[k];
+    }
+
+    Quad* const histories[] = { &f.h.i0, &f.h.i1, &f.h.i2, &f.h.i3, &f.h.i4, &f.h.i5,
+                                &f.h.o0, &f.h.o1, &f.h.o2, &f.h.o3, &f.h.o4, &f.h.o5 };
+    for (int k = 0; k < 6; ++k)
+    {
+        const Quad in = *histories[k], out = *histories[6 + k];
+        up.inputs[k] = Pair { in[0], in[1] };
+        down.inputs[k] = Pair { in[2], in[3] };
+        up.outputs[k] = Pair { out[0], out[1] };
+        down.outputs[k] = Pair { out[2], out[3] };
+    }
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const Quad s = sanitiseQuad (Quad { left[j], right[j], 0.0, 0.0 });
+        const Pair y1 = up.step (Pair { s[0], s[1] });
+        const Pair y2 = up.step (Pair {});
+        alignas (32) double shaped[4];
+        const Quad t = shapeQuad (1.2 * Quad { y1[0], y1[1], y2[0], y2[1] });
+        std::memcpy (shaped, &t, sizeof (t));
+        down.step (Pair { shaped[0], shaped[1] });
+        const Pair out = down.step (Pair { shaped[2], shaped[3] });
+        left[j] = out[0];
+        right[j] = out[1];
+    }
+
+    for (int k = 0; k < 6; ++k)
+    {
+        *histories[k] = Quad { up.inputs[k][0], up.inputs[k][1], down.inputs[k][0], down.inputs[k][1] };
+        *histories[6 + k] = Quad { up.outputs[k][0], up.outputs[k][1], down.outputs[k][0], down.outputs[k][1] };
+    }
 }
 }
 
