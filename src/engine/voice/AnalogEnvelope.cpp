@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 // The shaping is built twice on x86-64 Linux with GCC, for AVX2 and for any
@@ -238,6 +239,14 @@ struct EnvelopeSteps
     const bool held;
 };
 
+bool sameBits (double x, double y) noexcept
+{
+    std::uint64_t a = 0, b = 0;
+    std::memcpy (&a, &x, sizeof (a));
+    std::memcpy (&b, &y, sizeof (b));
+    return a == b;
+}
+
 // Two steady contours (see isSteady) over a run, with step's arithmetic and
 // no choice per sample but the release's end. Stops after the sample on
 // which the leader is finished, as the general loop does.
@@ -254,6 +263,8 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
 
     for (int j = 0; j < count; ++j)
     {
+        const double aBefore = a, bBefore = b;
+
         if constexpr (leaderReleases)
         {
             const bool ends = a <= 0.0005 && ! aHeld;
@@ -283,6 +294,19 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
         {
             rendered = j + 1;
             break;
+        }
+
+        // A decay ends on a level that its step gives back bit for bit (the
+        // step is monotonic, so the levels cannot cycle); from there on a
+        // sustained note's levels stand still.
+        if constexpr (! leaderReleases && ! followerReleases)
+        {
+            if (sameBits (a, aBefore) && sameBits (b, bBefore))
+            {
+                std::fill (leaderOut + j + 1, leaderOut + count, a);
+                std::fill (followerOut + j + 1, followerOut + count, b);
+                break;
+            }
         }
     }
 
