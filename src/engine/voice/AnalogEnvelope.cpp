@@ -247,6 +247,23 @@ bool sameBits (double x, double y) noexcept
     return a == b;
 }
 
+// One step of a steady contour, as EnvelopeSteps::step takes it: a release
+// that has faded (and is not held) ends at 0 and is finished.
+template <bool releases>
+double steadyStep (double level, double pole, double target, bool held, bool& finished) noexcept
+{
+    if constexpr (releases)
+    {
+        const bool ends = level <= 0.0005 && ! held;
+        finished = finished || ends;
+        return ends ? 0.0 : level * pole;
+    }
+    else
+    {
+        return level * pole + target;
+    }
+}
+
 // Two steady contours (see isSteady) over a run, with step's arithmetic and
 // no choice per sample but the release's end. Stops after the sample on
 // which the leader is finished, as the general loop does.
@@ -265,27 +282,8 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
     {
         const double aBefore = a, bBefore = b;
 
-        if constexpr (leaderReleases)
-        {
-            const bool ends = a <= 0.0005 && ! aHeld;
-            aFinished = aFinished || ends;
-            a = ends ? 0.0 : a * aPole;
-        }
-        else
-        {
-            a = a * aPole + aTarget;
-        }
-
-        if constexpr (followerReleases)
-        {
-            const bool ends = b <= 0.0005 && ! bHeld;
-            bFinished = bFinished || ends;
-            b = ends ? 0.0 : b * bPole;
-        }
-        else
-        {
-            b = b * bPole + bTarget;
-        }
+        a = steadyStep<leaderReleases> (a, aPole, aTarget, aHeld, aFinished);
+        b = steadyStep<followerReleases> (b, bPole, bTarget, bHeld, bFinished);
 
         leaderOut[j] = a;
         followerOut[j] = b;
