@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 
@@ -92,6 +93,7 @@ double SoftClip::filterStep (double in, History& inputs, History& outputs) const
 #else
  #define ULKA_CLIP_VARIANTS 0
 #endif
+#include <emmintrin.h>
 
 // The vector helpers below are always inlined: no call passes a vector, so
 // the warning that AVX changes how vectors are passed does not apply.
@@ -181,20 +183,20 @@ inline __attribute__ ((always_inline)) Quad expQuad (const Quad& exponent) noexc
     const Quad r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
 
     // e^r = 1 + r + r^2 q, q by the series to r^13 / 13!, which leaves
-    // under 1e-17.
-    Quad q = zero + 1.0 / 6227020800.0;
-    q = q * r + 1.0 / 479001600.0;
-    q = q * r + 1.0 / 39916800.0;
-    q = q * r + 1.0 / 3628800.0;
-    q = q * r + 1.0 / 362880.0;
-    q = q * r + 1.0 / 40320.0;
-    q = q * r + 1.0 / 5040.0;
-    q = q * r + 1.0 / 720.0;
-    q = q * r + 1.0 / 120.0;
-    q = q * r + 1.0 / 24.0;
-    q = q * r + 1.0 / 6.0;
-    q = q * r + 0.5;
-    const Quad er = 1.0 + (r + (r * r) * q);
+    // under 1e-17. Summed in pairs of terms (Estrin's scheme), not by
+    // Horner's rule: a short dependency chain lets the shaper's work hide
+    // under the filters' recursions.
+    const Quad r2 = r * r;
+    const Quad r4 = r2 * r2;
+    const Quad r8 = r4 * r4;
+    const Quad q01 = 0.5 + r * (1.0 / 6.0);
+    const Quad q23 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const Quad q45 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const Quad q67 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const Quad q89 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const Quad q1011 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const Quad q = ((q01 + r2 * q23) + r4 * (q45 + r2 * q67)) + r8 * (q89 + r2 * q1011);
+    const Quad er = 1.0 + (r + r2 * q);
 
     const QuadBits power = (reinterpret_cast<QuadBits> (shifted) - reinterpret_cast<QuadBits> (shifter) + 1023) << 52;
     return er * reinterpret_cast<Quad> (power);
@@ -289,14 +291,82 @@ void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) no
     renderQuadWith (round, f, left, right, numSamples);
 }
 
-__attribute__ ((target ("default"), flatten))
-#else
-__attribute__ ((flatten))
+#endif
+
+// Without AVX a vector of four is two registers that the compiler's
+// shuffles move through memory: there each filter pair runs on its own
+// registers, a sample at a time, as before the four-lane run existed.
+using Pair = double __attribute__ ((vector_size (16)));
+
+struct PairFilter
+{
+    Pair c[SoftClip::numCoefficients];
+    Pair inputs[6];
+    Pair outputs[6];
+
+    Pair step (Pair in) noexcept
+    {
+        Pair acc = c[0] * in;
+        for (int k = 0; k < 6; ++k)
+            acc += c[1 + k] * inputs[k];
+        for (int k = 0; k < 6; ++k)
+            acc += c[7 + k] * outputs[k];
+
+        const Pair y = _mm_cvtps_pd (_mm_cvtpd_ps (acc));
+
+        for (int k = 5; k > 0; --k)
+        {
+            inputs[k] = inputs[k - 1];
+            outputs[k] = outputs[k - 1];
+        }
+        inputs[0] = in;
+        outputs[0] = y;
+        return y;
+    }
+};
+
+#if ULKA_CLIP_VARIANTS
+__attribute__ ((target ("default")))
 #endif
 void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
 {
-    const auto round = [] (const Quad& acc) { return __builtin_convertvector (__builtin_convertvector (acc, QuadFloat), Quad); };
-    renderQuadWith (round, f, left, right, numSamples);
+    PairFilter up, down;
+    for (int k = 0; k < SoftClip::numCoefficients; ++k)
+    {
+        up.c[k] = Pair { f.c[k][0], f.c[k][1] };
+        down.c[k] = up.c[k];
+    }
+
+    Quad* const histories[] = { &f.h.i0, &f.h.i1, &f.h.i2, &f.h.i3, &f.h.i4, &f.h.i5,
+                                &f.h.o0, &f.h.o1, &f.h.o2, &f.h.o3, &f.h.o4, &f.h.o5 };
+    for (int k = 0; k < 6; ++k)
+    {
+        const Quad in = *histories[k], out = *histories[6 + k];
+        up.inputs[k] = Pair { in[0], in[1] };
+        down.inputs[k] = Pair { in[2], in[3] };
+        up.outputs[k] = Pair { out[0], out[1] };
+        down.outputs[k] = Pair { out[2], out[3] };
+    }
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const Quad s = sanitiseQuad (Quad { left[j], right[j], 0.0, 0.0 });
+        const Pair y1 = up.step (Pair { s[0], s[1] });
+        const Pair y2 = up.step (Pair {});
+        alignas (32) double shaped[4];
+        const Quad t = shapeQuad (1.2 * Quad { y1[0], y1[1], y2[0], y2[1] });
+        std::memcpy (shaped, &t, sizeof (t));
+        down.step (Pair { shaped[0], shaped[1] });
+        const Pair out = down.step (Pair { shaped[2], shaped[3] });
+        left[j] = out[0];
+        right[j] = out[1];
+    }
+
+    for (int k = 0; k < 6; ++k)
+    {
+        *histories[k] = Quad { up.inputs[k][0], up.inputs[k][1], down.inputs[k][0], down.inputs[k][1] };
+        *histories[6 + k] = Quad { up.outputs[k][0], up.outputs[k][1], down.outputs[k][0], down.outputs[k][1] };
+    }
 }
 }
 

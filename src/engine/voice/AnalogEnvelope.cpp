@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 // The shaping is built twice on x86-64 Linux with GCC, for AVX2 and for any
@@ -238,6 +239,31 @@ struct EnvelopeSteps
     const bool held;
 };
 
+bool sameBits (double x, double y) noexcept
+{
+    std::uint64_t a = 0, b = 0;
+    std::memcpy (&a, &x, sizeof (a));
+    std::memcpy (&b, &y, sizeof (b));
+    return a == b;
+}
+
+// One step of a steady contour, as EnvelopeSteps::step takes it: a release
+// that has faded (and is not held) ends at 0 and is finished.
+template <bool releases>
+double steadyStep (double level, double pole, double target, bool held, bool& finished) noexcept
+{
+    if constexpr (releases)
+    {
+        const bool ends = level <= 0.0005 && ! held;
+        finished = finished || ends;
+        return ends ? 0.0 : level * pole;
+    }
+    else
+    {
+        return level * pole + target;
+    }
+}
+
 // Two steady contours (see isSteady) over a run, with step's arithmetic and
 // no choice per sample but the release's end. Stops after the sample on
 // which the leader is finished, as the general loop does.
@@ -254,27 +280,10 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
 
     for (int j = 0; j < count; ++j)
     {
-        if constexpr (leaderReleases)
-        {
-            const bool ends = a <= 0.0005 && ! aHeld;
-            aFinished = aFinished || ends;
-            a = ends ? 0.0 : a * aPole;
-        }
-        else
-        {
-            a = a * aPole + aTarget;
-        }
+        const double aBefore = a, bBefore = b;
 
-        if constexpr (followerReleases)
-        {
-            const bool ends = b <= 0.0005 && ! bHeld;
-            bFinished = bFinished || ends;
-            b = ends ? 0.0 : b * bPole;
-        }
-        else
-        {
-            b = b * bPole + bTarget;
-        }
+        a = steadyStep<leaderReleases> (a, aPole, aTarget, aHeld, aFinished);
+        b = steadyStep<followerReleases> (b, bPole, bTarget, bHeld, bFinished);
 
         leaderOut[j] = a;
         followerOut[j] = b;
@@ -283,6 +292,19 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
         {
             rendered = j + 1;
             break;
+        }
+
+        // A decay ends on a level that its step gives back bit for bit (the
+        // step is monotonic, so the levels cannot cycle); from there on a
+        // sustained note's levels stand still.
+        if constexpr (! leaderReleases && ! followerReleases)
+        {
+            if (sameBits (a, aBefore) && sameBits (b, bBefore))
+            {
+                std::fill (leaderOut + j + 1, leaderOut + count, a);
+                std::fill (followerOut + j + 1, followerOut + count, b);
+                break;
+            }
         }
     }
 

@@ -350,7 +350,23 @@ inline double selectClamp01 (double x) noexcept
 // correction is not zero. Elsewhere selectPolyBlep gives exactly 0.0.
 inline bool nearReset (double p, double d) noexcept
 {
-    return d > p || p > 1.0 - d;
+    return (d > p) | (p > 1.0 - d);
+}
+
+// The samples flagged in near, in order. Taken one at a time from a list,
+// the few samples near a reset stay off vectors: a masked vector loop over
+// the chunk would divide for every sample again.
+inline int listNear (const double* near, int n, int* list) noexcept
+{
+    // Written without a branch: which samples are flagged follows the
+    // oscillators' cycles, which a branch predictor would keep missing.
+    int count = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        list[count] = j;
+        count += near[j] != 0.0 ? 1 : 0;
+    }
+    return count;
 }
 
 // An oscillator's level by frequency: 1 minus the fade curve. The table is
@@ -384,7 +400,7 @@ struct Vco3Settings
 // the samples where one may not be.
 template <bool corrections>
 inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int from, int to, const double* __restrict phase,
-    const double* __restrict frequency, double* __restrict sawOut, double* __restrict squareOut, std::int64_t* __restrict near) noexcept
+    const double* __restrict frequency, double* __restrict sawOut, double* __restrict squareOut, double* __restrict near) noexcept
 {
     for (int j = from; j < to; ++j)
     {
@@ -395,7 +411,7 @@ inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int fro
         sawOut[j] = saw;
         squareOut[j] = saw - (2.0 * q - 1.0 - (corrections ? selectPolyBlep (q, d) : 0.0));
         if constexpr (! corrections)
-            near[j] = (nearReset (p, d) | nearReset (q, d)) ? 1 : 0;
+            near[j] = (nearReset (p, d) | nearReset (q, d)) ? 1.0 : 0.0;
     }
 }
 
@@ -406,13 +422,17 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Set
     const float* const fade = s.fade;
 
     std::array<int, chunkLength> gainIndex;
-    std::array<std::int64_t, chunkLength> near;
+    std::array<double, chunkLength> near;
 
     vco3WaveLoop<false> (period, 0, n, c.phase, c.frequency, c.saw, c.square, near.data());
 
-    for (int j = 0; j < n; ++j)
-        if (near[static_cast<std::size_t> (j)] != 0)
-            vco3WaveLoop<true> (period, j, j + 1, c.phase, c.frequency, c.saw, c.square, near.data());
+    std::array<int, chunkLength> nearList;
+    const int nearCount = listNear (near.data(), n, nearList.data());
+    for (int i = 0; i < nearCount; ++i)
+    {
+        const int j = nearList[static_cast<std::size_t> (i)];
+        vco3WaveLoop<true> (period, j, j + 1, c.phase, c.frequency, c.saw, c.square, near.data());
+    }
 
     for (int j = 0; j < n; ++j)
         gainIndex[static_cast<std::size_t> (j)] = selectTableIndex (c.frequency[j] * gainScale, lastTableIndex);
@@ -514,7 +534,7 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
     const double* __restrict gain1, const double* __restrict gain2, const double* __restrict syncedSaw,
     const double* __restrict syncedShifted, const double* __restrict vco3Mix, double* __restrict main1Out,
     double* __restrict out1Out, double* __restrict main2Out, double* __restrict out2Out, double* __restrict filterInput,
-    std::int64_t* __restrict near) noexcept
+    double* __restrict near) noexcept
 {
     const double period = s.samplePeriod;
     const double mainLevel1 = s.mainLevel1, shiftedLevel1 = s.shiftedLevel1;
@@ -548,7 +568,7 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
         }
 
         if constexpr (! corrections)
-            near[j] = nearAny ? 1 : 0;
+            near[j] = nearAny ? 1.0 : 0.0;
 
         // Levels: below the mix centre the main saw alone, above it the
         // difference of the two saws (a pulse); velocity brings in the other.
@@ -572,7 +592,7 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
 template <bool synced>
 inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
-    std::array<std::int64_t, chunkLength> near;
+    std::array<double, chunkLength> near;
 
     const auto run = [&] (auto corrections, auto keep, int from, int to)
     {
@@ -583,9 +603,13 @@ inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s
 
     run (std::false_type {}, std::false_type {}, 0, n);
 
-    for (int j = 0; j < n - 1; ++j)
-        if (near[static_cast<std::size_t> (j)] != 0)
-            run (std::true_type {}, std::false_type {}, j, j + 1);
+    std::array<int, chunkLength> nearList;
+    const int nearCount = listNear (near.data(), n - 1, nearList.data());
+    for (int i = 0; i < nearCount; ++i)
+    {
+        const int j = nearList[static_cast<std::size_t> (i)];
+        run (std::true_type {}, std::false_type {}, j, j + 1);
+    }
 
     if (n > 0)
         run (std::true_type {}, std::true_type {}, n - 1, n);

@@ -488,11 +488,13 @@ TEST (AnalogEnvelope, PairOverRunsMatchesSingleSamplesAndStopsWhenTheLeaderFinis
 // or the one after it, on the sample where something changes: the attack
 // turning to decay, a retrigger's fade ending, a release finishing. The run
 // must give, to the bit, what getSample gives, and leave the same state.
+// Sustained long enough, both levels settle for good, and the rest of the
+// run repeats them.
 TEST (AnalogEnvelope, PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop)
 {
     using Events = void (*) (AnalogEnvelope&, AnalogEnvelope&, int);
     // Which change a case aims at, seen on the state after a sample.
-    enum class Edge { none, leaderDecays, followerDecays, leaderRetriggers, leaderFinishes, followerFinishes };
+    enum class Edge { none, leaderDecays, followerDecays, leaderRetriggers, leaderFinishes, followerFinishes, bothSettle };
 
     struct Case
     {
@@ -524,6 +526,9 @@ TEST (AnalogEnvelope, PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop)
               if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); }
               if (i == 20000) l.off (-1, 0); },
           Edge::leaderFinishes, 20000 },
+        { "both levels settle on the sustain", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
+              if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); } },
+          Edge::bothSettle, 20000 },
         { "follower's release finishes while the leader sustains", [] (AnalogEnvelope& l, AnalogEnvelope& f, int i) {
               if (i == 0) { l.on (60, 100, 0); f.on (60, 100, 0); }
               if (i == 20000) f.off (60, 0); },
@@ -555,10 +560,12 @@ TEST (AnalogEnvelope, PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop)
         }
     };
 
-    const auto reached = [] (Edge edge, const AnalogEnvelope& l, const AnalogEnvelope& f)
+    // lBefore and fBefore: the levels before the sample.
+    const auto reached = [] (Edge edge, const AnalogEnvelope& l, const AnalogEnvelope& f, double lBefore, double fBefore)
     {
         switch (edge)
         {
+            case Edge::bothSettle: return l.level == lBefore && f.level == fBefore && l.stage == AnalogEnvelope::decayStage;
             case Edge::leaderDecays: return l.stage == AnalogEnvelope::decayStage;
             case Edge::followerDecays: return f.stage == AnalogEnvelope::decayStage;
             case Edge::leaderRetriggers: return l.stage == AnalogEnvelope::attackStage;
@@ -588,11 +595,12 @@ TEST (AnalogEnvelope, PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop)
         {
             Pair probe;
             int at = -1;
-            for (int i = 0; i < 200000 && at < 0; ++i)
+            for (int i = 0; i < 400000 && at < 0; ++i)
             {
+                const double lBefore = probe.leader.env->level, fBefore = probe.follower.env->level;
                 double a = 0.0, b = 0.0;
                 probe.sample (c.events, i, a, b);
-                if (i > c.from && reached (c.edge, *probe.leader.env, *probe.follower.env))
+                if (i > c.from && reached (c.edge, *probe.leader.env, *probe.follower.env, lBefore, fBefore))
                     at = i;
             }
             ASSERT_GE (at, c.from + runLength) << "the change never came, or came too soon";

@@ -922,9 +922,11 @@ struct RingReaders
     int drift2 = 47990;    // just behind it, across the ring's end
 };
 
+using RunSettings = std::function<void (VoiceBench&)>;
+
 struct RunSide
 {
-    explicit RunSide (RingReaders readers = RingReaders {})
+    explicit RunSide (RingReaders readers = RingReaders {}, const RunSettings& extra = {})
     {
         // Identical modules on both sides: the same draws at construction.
         kestrow::EngineRandom::reseed (77);
@@ -945,6 +947,9 @@ struct RunSide
         bench->set (TAVO::VCO3MX, 0.4f);
         bench->set (TAVO::vcfkeyscalecurve, 1.0f);
         bench->set (TAVO::env1decay, 0.01f);
+
+        if (extra)
+            extra (*bench);
     }
 
     // The processor's per-sample step: a new ring value and vibrato factor.
@@ -962,16 +967,12 @@ struct RunSide
     float vibrato = 1.0f;
 };
 
-// adjust, if given, changes the settings of both sides before the note.
-void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, void (*adjust) (VoiceBench&) = nullptr)
+void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSettings& extra = {})
 {
     // The first rig in the process also builds the shared tables, which
     // takes draws of its own; the two compared sides come after it.
     const RunSide firstInProcess;
-    RunSide single (readers), runs (readers);
-    if (adjust != nullptr)
-        for (auto* side : { &single, &runs })
-            adjust (*side->bench);
+    RunSide single (readers, extra), runs (readers, extra);
     const int total = 40000;
     const int releaseAt = 12000;
     std::vector<double> singleLeft (total), singleRight (total), runLeft (total), runRight (total);
@@ -1078,6 +1079,33 @@ TEST (UlkaVoiceRuns, RunsMatchSingleSamplesWhileTheCutoffStandsStill)
     {
         SCOPED_TRACE (c.name);
         expectRunsRenderWhatSingleSamplesRender ({}, c.adjust);
+    }
+}
+
+// A run takes shortcuts a single sample does not: the oscillators' reset
+// corrections only near a reset, a landed intro or a standing modulation
+// exponent as one value for a whole stretch. Each case selects some of them
+// (or keeps them off) and must still render exactly what single samples do.
+TEST (UlkaVoiceRuns, ShortcutsOfRunsRenderWhatSingleSamplesRender)
+{
+    struct Case
+    {
+        const char* name;
+        RunSettings settings;
+    };
+
+    const std::vector<Case> cases {
+        { "sync on, square mixes", [] (VoiceBench& b) { b.set (TAVO::oscsync, 1.0f); b.set (TAVO::vco1mix, 1.0f); b.set (TAVO::vco2mix, 1.0f); } },
+        { "table LFO, no modulation depth", [] (VoiceBench& b) { b.set (TAVO::LFOWV, 1.0f); b.set (TAVO::vco1mod, 0.0f); } },
+        { "short intros", [] (VoiceBench& b) { b.set (TAVO::LFOINT, 0.01f); b.set (TAVO::VCO3Intro, 0.02f); } },
+        { "intros longer than the table's steps", [] (VoiceBench& b) { b.set (TAVO::LFOINT, 3.0f); b.set (TAVO::VCO3Intro, 2.0f); } },
+        { "high VCO2, VCO3 sine heard", [] (VoiceBench& b) { b.set (TAVO::vco2freq, 24.0f); b.set (TAVO::VCO3WAVEOUT, 1.0f); b.set (TAVO::VCO3FQ, 19.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectRunsRenderWhatSingleSamplesRender ({}, c.settings);
     }
 }
 
