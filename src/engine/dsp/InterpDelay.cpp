@@ -77,6 +77,20 @@ ULKA_DELAY_INLINE void prefetchStretch (const double* ring, int mask, int index,
     __builtin_prefetch (ring + ((index + count - 1) & mask), 1, 3);
 }
 
+// Calls body (j, slot, stretch) for the stretches of count positions from
+// position on that end where the slots wrap: plain loops within each.
+template <typename Body>
+ULKA_DELAY_INLINE void forEachStretch (int position, int count, int mask, Body&& body) noexcept
+{
+    for (int j = 0; j < count;)
+    {
+        const int slot = (position + j) & mask;
+        const int stretch = std::min (count - j, mask + 1 - slot);
+        body (j, slot, stretch);
+        j += stretch;
+    }
+}
+
 // The write path's filters: the damping low-pass, then the optional
 // high-pass. One body for step and for the runs, so both round alike.
 ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
@@ -299,15 +313,12 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
     // Reads: the delayed samples as they stand, in stretches that end where
     // the slots wrap.
     const double* const r = ring.data();
-    const int slots = slotMask + 1;
-    for (int j = 0; j < numSamples;)
+    const double gain = wetGain;
+    forEachStretch (start, numSamples, slotMask, [&] (int j, int slot, int stretch)
     {
-        const int slot = (start + j) & slotMask;
-        const int stretch = std::min (numSamples - j, slots - slot);
         for (int k = 0; k < stretch; ++k)
-            wet[j + k] = r[slot + k] * wetGain;
-        j += stretch;
-    }
+            wet[j + k] = r[slot + k] * gain;
+    });
 
     if (numSamples > 0)
         lastOutput = r[(start + numSamples - 1) & slotMask];
@@ -322,14 +333,12 @@ bool InterpDelay::renderWholeSampleRun (const double* input, double* wet, int nu
         // its state: each write is the scaled input, in stretches on
         // vectors, instead of a chain a multiply-add deep per sample. The
         // state's zero term can only turn a -0 into a +0.
-        for (int j = 0; j < numSamples;)
+        const double complement = dampingComplement;
+        forEachStretch (write, numSamples, slotMask, [&] (int j, int slot, int stretch)
         {
-            const int slot = (write + j) & slotMask;
-            const int stretch = std::min (numSamples - j, slots - slot);
             for (int k = 0; k < stretch; ++k)
-                w[slot + k] = input[j + k] * dampingComplement;
-            j += stretch;
-        }
+                w[slot + k] = input[j + k] * complement;
+        });
 
         state = input[numSamples - 1] * dampingComplement + (numSamples > 1 ? input[numSamples - 2] * dampingComplement : state) * dampingCoefficient;
     }
