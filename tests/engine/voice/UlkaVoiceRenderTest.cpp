@@ -922,6 +922,7 @@ struct RingReaders
     int drift2 = 47990;    // just behind it, across the ring's end
 };
 
+// Settings a case adds on top of the sides' common ones.
 using RunSettings = std::function<void (VoiceBench&)>;
 
 struct RunSide
