@@ -903,8 +903,10 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         intro (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data());
 
         // The noise and drift rings as each sample saw them: ringValue for
-        // consecutive slots, a stretch at a time.
-        const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out)
+        // consecutive slots, a stretch at a time. Where the whole chunk is one
+        // stretch that this run has not rewritten, which is the common case,
+        // the ring is read in place instead of copied.
+        const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out) -> const double*
         {
             index = ringPosition (index);
 
@@ -924,6 +926,15 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
                 // held an earlier value while k + i > offset + start + j + i
                 // and k + i < length.
                 const int held = k > offset + start + j ? std::clamp (shared.length - k, 0, stretch) : 0;
+                if (j == 0 && stretch == n && held == 0)
+                {
+                    const double* const inPlace = ringData + index;
+                    index += stretch;
+                    if (index == noiseRingSize)
+                        index = 0;
+                    return inPlace;
+                }
+
                 if (held > 0)
                     std::copy (before + k, before + k + held, out + j);
                 std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
@@ -933,6 +944,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
                     index = 0;
                 j += stretch;
             }
+
+            return out;
         };
 
         // LFO
@@ -965,12 +978,11 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             c.lfo[k] = lfoValue;
         }
 
-        if (lfoWave != 5)
-            readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data());
+        const double* const noise = lfoWave != 5 ? readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data()) : c.noise.data();
 
         // The drift is relative.
-        readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
-        readRing (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data());
+        const double* const drift1 = readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
+        const double* const drift2 = readRing (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data());
 
         // Bends and vibrato.
         const bool bendsLanded = 0.99 * pitchBend + 0.01 * pitchBendTarget == pitchBend
@@ -1013,7 +1025,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             if (source == &env2Out) return env2Run.data() + start;
             if (source == &lfoOut) return c.lfo.data();
             if (source == &extSourceOut) return c.ext.data();
-            if (source == &noiseSample) return c.noise.data();
+            if (source == &noiseSample) return noise;
             if (source == &vco3SawOut) return c.saw3.data();
             if (source == &vco3SineOut) return c.sine3.data();
             if (source == &vco3SquareOut) return c.square3.data();
@@ -1029,7 +1041,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         for (int j = 0; j < n; ++j)
         {
             const auto k = static_cast<std::size_t> (j);
-            double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * c.noise[k];
+            double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * noise[j];
             if (f > maxFrequency)
                 f = maxFrequency;
             c.frequency3[k] = f;
@@ -1054,7 +1066,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             for (int j = 0; j < n; ++j)
             {
                 const auto k = static_cast<std::size_t> (j);
-                c.mix3[k] = (vco3Level * wave[j] + c.noise[k] * noiseLevel) * c.gain3[k];
+                c.mix3[k] = (vco3Level * wave[j] + noise[j] * noiseLevel) * c.gain3[k];
                 const double e = envelope[j];
                 c.ext[k] = e + e * c.intro3[k] * external[j];
             }
@@ -1089,7 +1101,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data());
 
         renderPairControls (pairControlSettings,
-                            { c.fm1.data(), c.fm2.data(), mod1, mod2, c.drift1.data(), c.drift2.data(), c.pitch.data(),
+                            { c.fm1.data(), c.fm2.data(), mod1, mod2, drift1, drift2, c.pitch.data(),
                               c.glide1.data(), c.glide2.data(), c.frequency1.data(), c.frequency2.data(),
                               c.width1.data(), c.width2.data(), c.gain1.data(), c.gain2.data() },
                             n);
@@ -1198,7 +1210,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             vco3SineOut = sineHeard ? c.sine3[k] : vco3SineAt (c.phase3[k]);
             vco3MixOut = c.mix3[k];
             extSourceOut = c.ext[k];
-            noiseSample = c.noise[k];
+            noiseSample = noise[k];
             lfoOut = c.lfo[k];
             vco1MainOut = c.main1[k];
             vco1Out = c.out1[k];
