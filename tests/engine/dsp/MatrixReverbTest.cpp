@@ -297,6 +297,22 @@ TEST (MatrixReverb, ProcessingDoesNotAllocate)
     EXPECT_TRUE (std::isfinite (sum));
 }
 
+namespace
+{
+// The run-rendered output must hold the sample-by-sample output to the bit,
+// over a signal whose tail still sounds.
+void expectSameSamples (const std::vector<float>& outL, const std::vector<float>& outR,
+                        const std::vector<float>& expectedL, const std::vector<float>& expectedR)
+{
+    ASSERT_GT (rms (expectedL, expectedL.size() - 2000, expectedL.size()), 1e-4);
+    for (std::size_t n = 0; n < expectedL.size(); ++n)
+    {
+        ASSERT_EQ (outL[n], expectedL[n]) << "left at sample " << n;
+        ASSERT_EQ (outR[n], expectedR[n]) << "right at sample " << n;
+    }
+}
+} // namespace
+
 // Blocks of many samples run the pre-delays and the lines a run at a time,
 // reads first, when the lines are longer than the run; shorter lines fall
 // back to shorter runs or to single samples. Whatever path a block takes, the output must equal
@@ -352,12 +368,7 @@ TEST (MatrixReverb, BlocksOfAnyLengthMatchSampleBySample)
             done += n;
         }
 
-        ASSERT_GT (rms (expectedL, static_cast<std::size_t> (length) - 2000, static_cast<std::size_t> (length)), 1e-4);
-        for (std::size_t n = 0; n < inL.size(); ++n)
-        {
-            ASSERT_EQ (outL[n], expectedL[n]) << "left at sample " << n;
-            ASSERT_EQ (outR[n], expectedR[n]) << "right at sample " << n;
-        }
+        expectSameSamples (outL, outR, expectedL, expectedR);
     }
 }
 
@@ -410,11 +421,6 @@ TEST (MatrixReverb, RunsOfEveryPathMatchSampleBySample)
             done += n;
         }
 
-        ASSERT_GT (rms (expectedL, static_cast<std::size_t> (length) - 2000, static_cast<std::size_t> (length)), 1e-4);
-        for (std::size_t n = 0; n < inL.size(); ++n)
-        {
-            ASSERT_EQ (outL[n], expectedL[n]) << "left at sample " << n;
-            ASSERT_EQ (outR[n], expectedR[n]) << "right at sample " << n;
-        }
+        expectSameSamples (outL, outR, expectedL, expectedR);
     }
 }
