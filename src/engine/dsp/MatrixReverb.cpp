@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -115,11 +116,11 @@ void MatrixReverb8x8::setSampleRate (float rate)
         filter->radiansPerSample = radians;
         filter->cutoff = -1.0f;
     }
+    dampingSetting = std::numeric_limits<float>::quiet_NaN();
 
     sizeScale = 1.0f;
 
     feedback.fill (0.0f);
-    lineInputs.fill (0.0f);
     lineOutputs.fill (0.0f);
     highCut.state = 0.0f;
     lowCut.state = 0.0f;
@@ -127,6 +128,12 @@ void MatrixReverb8x8::setSampleRate (float rate)
 
 void MatrixReverb8x8::setDamping (float damping) noexcept
 {
+    // Most blocks bring the setting of the one before. A NaN setting, or
+    // none yet, never compares equal and goes the long way.
+    if (damping == dampingSetting)
+        return;
+    dampingSetting = damping;
+
     float c = damping;
     if (! (c > -1.0f))
         c = -1.0f;    // NaN as well
@@ -217,7 +224,6 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     Floats x;
     load (x, mixed);
     x = x * g + input;
-    store (net.lineInputs, x);
     {
         // Through memory: element by element out of a register costs more.
         alignas (32) int where[n];
@@ -521,37 +527,63 @@ struct BoundedNetwork
     RunScratch* scratch;
     float* out;
     const float* ring[MatrixReverb8x8::numLines];
-    int lastFirst[MatrixReverb8x8::numLines];    // the last index a line's plain loads may start at
+    alignas (32) int lastFirst[MatrixReverb8x8::numLines];    // the last index a line's plain loads may start at
+    alignas (32) int firstWrite[MatrixReverb8x8::numLines];   // the write index of the run's first sample
     Ints firstWrites[MatrixReverb8x8::numLines]; // the write indexes of the run's first eight samples
     Ints size[MatrixReverb8x8::numLines];
     Floats sizeF[MatrixReverb8x8::numLines];
     Floats base[MatrixReverb8x8::numLines];
 };
 
+// The line delays in samples for the lanes' swings, as lineDelay computes
+// each.
+ULKA_REVERB_INLINE void lineDelays (const Floats& base, const Floats& swing, float sampleRate, const Floats& longest,
+                                     Floats& d) noexcept
+{
+    d = (base + swing) * sampleRate;
+    d = d > Floats {} ? d : Floats {};    // NaN as well
+    d = d > longest ? longest : d;
+}
+
 // Whether every line of the network is bounded over the run, as readLines
 // would find it without checking its reads; if so, fills b.
 ULKA_REVERB_INLINE bool boundLines (MatrixReverb8x8& net, const ChannelRun& channel, int length, float lengthFactor,
                                     RunScratch& s, float* out, BoundedNetwork& b) noexcept
 {
+    // The eight lines across the lanes, each with the operations it would
+    // take on its own: even lines lengthen with the swing, odd ones shorten.
+    const Floats baseSeconds { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
+                               baseLineSeconds[4], baseLineSeconds[5], baseLineSeconds[6], baseLineSeconds[7] };
+    const float lo = channel.lowestOffset, hi = channel.highestOffset;
+    const Floats lowSwing { lo, -hi, lo, -hi, lo, -hi, lo, -hi };
+    const Floats highSwing { hi, -lo, hi, -lo, hi, -lo, hi, -lo };
+    const Floats base = baseSeconds * lengthFactor;
+    Floats longest;
+    load (longest, net.longestDelay);
+    Floats lowest, highest;
+    lineDelays (base, lowSwing, net.sampleRate, longest, lowest);
+    lineDelays (base, highSwing, net.sampleRate, longest, highest);
+    const Ints bounded = (lowest >= static_cast<float> (length + 2)) & (highest <= longest - 1.0f);
+    if (foldLanes (bounded, true) != -1)
+        return false;
+
+    // Each line's values spread across the lanes, as the fused loop takes
+    // them.
+    Ints size;
+    load (size, net.lineSize);
+    const Floats sizeF = __builtin_convertvector (size, Floats);
+    const Ints lastFirst = size - lanes;
+    std::memcpy (b.lastFirst, &lastFirst, sizeof (b.lastFirst));
+    std::memcpy (b.firstWrite, net.writeIndex.data(), sizeof (b.firstWrite));
+    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
     for (int k = 0; k < MatrixReverb8x8::numLines; ++k)
     {
         const auto line = static_cast<std::size_t> (k);
-        const bool odd = (k & 1) != 0;
-        const float base = baseLineSeconds[k] * lengthFactor;
-        const float longest = net.longestDelay[line];
-        const float lowest = lineDelay (base, odd ? -channel.highestOffset : channel.lowestOffset, net.sampleRate, longest);
-        const float highest = lineDelay (base, odd ? -channel.lowestOffset : channel.highestOffset, net.sampleRate, longest);
-        if (! (lowest >= static_cast<float> (length + 2) && highest <= longest - 1.0f))
-            return false;
-
-        const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
-        const int size = net.lineSize[line];
         b.ring[k] = net.buffer.get() + net.lineStart[line];
-        b.lastFirst[k] = size - lanes;
-        b.size[k] = Ints {} + size;
+        b.size[k] = Ints {} + size[k];
         b.firstWrites[k] = iota + net.writeIndex[line];
-        b.sizeF[k] = __builtin_convertvector (b.size[k], Floats);
-        b.base[k] = Floats {} + base;
+        b.sizeF[k] = Floats {} + sizeF[k];
+        b.base[k] = Floats {} + base[k];
     }
 
     b.net = &net;
@@ -578,6 +610,21 @@ ULKA_REVERB_INLINE void boundedReadPoint (const BoundedNetwork& b, int k, const 
     fraction = r - __builtin_convertvector (i, Floats);
 }
 
+constexpr int cacheLineFloats = 16;
+constexpr int prefetchDistance = 4 * cacheLineFloats;
+
+// A hint to fetch the cache line floats after p. The address may lie past the
+// line's ring, even past the buffer: a prefetch never faults, and the
+// arithmetic is on the integer so no pointer leaves its array.
+ULKA_REVERB_INLINE void prefetch (const float* p, int floats, bool forWriting) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t> (p) + static_cast<std::uintptr_t> (static_cast<std::intptr_t> (floats) * 4);
+    if (forWriting)
+        __builtin_prefetch (reinterpret_cast<const void*> (address), 1);
+    else
+        __builtin_prefetch (reinterpret_cast<const void*> (address), 0);
+}
+
 // The reads and the damping stage of N bounded networks over a run, eight
 // samples at a time with every line of every network in each step: the
 // damping stage's serial chain then overlaps the next step's reads, and
@@ -601,6 +648,28 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
         highCoefficient[x] = net.highCut.coefficient;
     }
 
+    // The lines' rings are far larger than the cache sees between two short
+    // blocks, and each line is a separate stream, too many for the hardware
+    // to follow: ask for the lines of the first reads up front, and in each
+    // step for those a few steps on and for the run's writes.
+
+    for (int x = 0; x < N; ++x)
+    {
+        Floats offset;
+        loadFloats (offset, nets[x].channel->offset);
+        for (int k = 0; k < n; ++k)
+        {
+            Ints i;
+            Floats fraction;
+            boundedReadPoint (nets[x], k, Ints {}, offset, i, fraction);
+            const float* const at = nets[x].ring[k] + i[0];
+            for (int ahead = -lanes; ahead < prefetchDistance; ahead += cacheLineFloats)
+                prefetch (at, ahead, false);
+            prefetch (nets[x].ring[k] + nets[x].firstWrite[k], 0, true);
+            prefetch (nets[x].ring[k] + nets[x].firstWrite[k], cacheLineFloats, true);
+        }
+    }
+
     for (int j = 0; j < length; j += lanes)
     {
         // Each line's eight reads as two plain loads, taken as long as
@@ -609,6 +678,7 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
         Ints consecutive = Ints {} - 1;
         bool inRing = true;
         const Ints jv = Ints {} + j;
+        const float* reads[N][n];
         for (int x = 0; x < N; ++x)
         {
             Floats offset;
@@ -625,10 +695,24 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
                 consecutive &= (i - iota) == __builtin_shuffle (i, Ints {});
                 inRing = inRing & (static_cast<unsigned> (first - 1) < static_cast<unsigned> (nets[x].lastFirst[k]));
                 const float* const at = nets[x].ring[k] + first;
+                reads[x][k] = at;
                 Floats early, late;
                 loadFloats (early, at - 1);
                 loadFloats (late, at);
                 storeFloats (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+            }
+        }
+
+        // One cache line on in each stream every other step.
+        if ((j & cacheLineFloats) == 0)
+        {
+            for (int x = 0; x < N; ++x)
+            {
+                for (int k = 0; k < n; ++k)
+                {
+                    prefetch (reads[x][k], prefetchDistance, false);
+                    prefetch (nets[x].ring[k] + nets[x].firstWrite[k], j + cacheLineFloats, true);
+                }
             }
         }
 
@@ -745,15 +829,13 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
         }
     }
 
+    Ints size, w;
+    load (size, net.lineSize);
+    load (w, net.writeIndex);
+    w += length;
+    store (net.writeIndex, w >= size ? w - size : w);
     for (int k = 0; k < n; ++k)
-    {
-        const auto line = static_cast<std::size_t> (k);
-        const int size = net.lineSize[line];
-        const int w = net.writeIndex[line] + length;
-        net.writeIndex[line] = w >= size ? w - size : w;
-        net.lineInputs[line] = ring[k][net.writeIndex[line] == 0 ? size - 1 : net.writeIndex[line] - 1];
-        net.feedback[line] = s.outputs[k][length];
-    }
+        net.feedback[static_cast<std::size_t> (k)] = s.outputs[k][length];
 }
 
 // A run of one network, as stepNetwork would run it sample by sample: whole
@@ -817,12 +899,13 @@ void MatrixReverb8x8::rest (int numSamples) noexcept
         float* const line = b + lineStart[k];
         const int size = lineSize[k];
         int w = writeIndex[k];
+        const float held = line[w == 0 ? size - 1 : w - 1];    // the line's last input
 
         // At most a few wraps: lines are longer than a block, or nearly.
         for (int left = numSamples; left > 0;)
         {
             const int run = std::min (left, size - w);
-            std::fill (line + w, line + w + run, lineInputs[k]);
+            std::fill (line + w, line + w + run, held);
             left -= run;
             w += run;
             if (w >= size)
@@ -911,10 +994,15 @@ void PreDelay::setSampleRate (float rate)
     bufferSize = maxDelaySamples + 1;
     buffer = zeroedBuffer (bufferSize);
     writeIndex = 0;
+    delaySetting = std::numeric_limits<float>::quiet_NaN();
 }
 
 void PreDelay::setDelay (float seconds) noexcept
 {
+    if (seconds == delaySetting)
+        return;
+    delaySetting = seconds;
+
     float samples = seconds * sampleRate;
     if (! (samples > 0.0f))
         samples = 0.0f;    // NaN as well

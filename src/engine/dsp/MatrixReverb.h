@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 
 // One channel's feedback delay network: eight fractional delay lines, read
@@ -44,10 +45,12 @@ public:
 
     OnePole highCut;
     OnePole lowCut;    // subtracted from the signal: a high-pass
-    std::array<float, numLines> lineInputs {};
     std::array<float, numLines> lineOutputs {};
     std::array<float, numLines> feedback {};
     float sizeScale = 0.0f;
+
+    // The damping setting the coefficients were last made for; NaN for none.
+    float dampingSetting = std::numeric_limits<float>::quiet_NaN();
 
     // Line k occupies lineSize[k] samples of the buffer from lineStart[k]; its
     // longest delay is lineSize[k] - 2 samples.
@@ -101,6 +104,9 @@ struct PreDelay
     float sampleRate = 0.0f;
     int delaySamples = 0;
     int maxDelaySamples = 0;
+
+    // The setting delaySamples was last made from; NaN for none.
+    float delaySetting = std::numeric_limits<float>::quiet_NaN();
 };
 
 // The stereo reverb: a pre-delay and an 8x8 matrix network per channel, with a
