@@ -24,25 +24,23 @@ void SoftClip::render (double* sample) noexcept
 {
     const double s = sanitise (*sample);
 
-    const double y1 = filterStep (s, upInputs, upOutputs);
-    const double y2 = filterStep (0.0, upInputs, upOutputs);
+    const double y1 = filterStep (s, &Taps::up);
+    const double y2 = filterStep (0.0, &Taps::up);
 
     const double t1 = shape (1.2 * y1);
     const double t2 = shape (1.2 * y2);
 
-    filterStep (t1, downInputs, downOutputs);
-    *sample = filterStep (t2, downInputs, downOutputs);
+    filterStep (t1, &Taps::down);
+    *sample = filterStep (t2, &Taps::down);
 }
 
 void SoftClip::reset() noexcept
 {
-    upOutputs.fill (0.0);
-    upInputs.fill (0.0);
-    downOutputs.fill (0.0);
-    downInputs.fill (0.0);
+    inputs.fill ({});
+    outputs.fill ({});
 }
 
-double SoftClip::filterStep (double in, History& inputs, History& outputs) const noexcept
+double SoftClip::filterStep (double in, double Taps::* filter) noexcept
 {
     const auto& c = coefficients;
 
@@ -50,37 +48,36 @@ double SoftClip::filterStep (double in, History& inputs, History& outputs) const
     // established output depends on both. Written out, with the histories
     // moved by hand, so that nothing here becomes a loop or a library call.
     double acc = c[0] * in;
-    acc += c[1] * inputs[0];
-    acc += c[2] * inputs[1];
-    acc += c[3] * inputs[2];
-    acc += c[4] * inputs[3];
-    acc += c[5] * inputs[4];
-    acc += c[6] * inputs[5];
-    acc += c[7] * outputs[0];
-    acc += c[8] * outputs[1];
-    acc += c[9] * outputs[2];
-    acc += c[10] * outputs[3];
-    acc += c[11] * outputs[4];
-    acc += c[12] * outputs[5];
+    acc += c[1] * (inputs[0].*filter);
+    acc += c[2] * (inputs[1].*filter);
+    acc += c[3] * (inputs[2].*filter);
+    acc += c[4] * (inputs[3].*filter);
+    acc += c[5] * (inputs[4].*filter);
+    acc += c[6] * (inputs[5].*filter);
+    acc += c[7] * (outputs[0].*filter);
+    acc += c[8] * (outputs[1].*filter);
+    acc += c[9] * (outputs[2].*filter);
+    acc += c[10] * (outputs[3].*filter);
+    acc += c[11] * (outputs[4].*filter);
+    acc += c[12] * (outputs[5].*filter);
 
     const double y = static_cast<double> (static_cast<float> (acc));
 
-    inputs[5] = inputs[4];
-    inputs[4] = inputs[3];
-    inputs[3] = inputs[2];
-    inputs[2] = inputs[1];
-    inputs[1] = inputs[0];
-    inputs[0] = in;
+    inputs[5].*filter = inputs[4].*filter;
+    inputs[4].*filter = inputs[3].*filter;
+    inputs[3].*filter = inputs[2].*filter;
+    inputs[2].*filter = inputs[1].*filter;
+    inputs[1].*filter = inputs[0].*filter;
+    inputs[0].*filter = in;
 
-    outputs[5] = outputs[4];
-    outputs[4] = outputs[3];
-    outputs[3] = outputs[2];
-    outputs[2] = outputs[1];
-    outputs[1] = outputs[0];
-    outputs[0] = y;
+    outputs[5].*filter = outputs[4].*filter;
+    outputs[4].*filter = outputs[3].*filter;
+    outputs[3].*filter = outputs[2].*filter;
+    outputs[2].*filter = outputs[1].*filter;
+    outputs[1].*filter = outputs[0].*filter;
+    outputs[0].*filter = y;
     return y;
 }
-
 
 
 // The stereo run is built twice on x86-64 Linux with GCC, for AVX2 and for
@@ -101,33 +98,40 @@ double SoftClip::filterStep (double in, History& inputs, History& outputs) const
 
 namespace
 {
-// Four filters side by side: the up filters of left and right, then their
-// down filters. Each lane runs exactly the operations of filterStep, in its
-// order, with the same rounding to float.
+// Four filters side by side: left up, left down, right up, right down, so
+// that each channel's pair of histories moves as one half of a vector. Each
+// lane runs exactly the operations of filterStep, in its order, with the
+// same rounding to float.
 using Quad = double __attribute__ ((vector_size (32)));
-using QuadFloat = float __attribute__ ((vector_size (16)));
 using QuadBits = long long __attribute__ ((vector_size (32)));
 
 // Both filters are recursions whose latency, not their arithmetic, sets the
 // pace. The down filters run this many samples behind the up filters so
 // that one step advances all four, and the shaper's work for a sample, off
-// both recursions, is done long before the down filters need it.
-constexpr int lag = 8;
+// both recursions, is done before the down filters need it. Every call
+// fills and drains this gap, a step per sample of it, so it is kept as short
+// as the shaper's latency allows (at least two: a sample is shaped a step
+// after its up filters ran).
+constexpr int lag = 3;
+constexpr int ring = 8;     // shaped samples kept, a power of two not below lag
+static_assert (lag >= 2 && lag <= ring && (ring & (ring - 1)) == 0);
 
-struct QuadFilters
+struct QuadHistory
 {
-    Quad c[SoftClip::numCoefficients];
+    Quad i0, i1, i2, i3, i4, i5;    // inputs, newest first
+    Quad o0, o1, o2, o3, o4, o5;    // outputs, newest first
+};
 
-    // Named, not an array, so that a local copy lives in registers.
-    struct History
-    {
-        Quad i0, i1, i2, i3, i4, i5;    // inputs, newest first
-        Quad o0, o1, o2, o3, o4, o5;    // outputs, newest first
-    } h;
+// Where a stereo run finds both channels' coefficients and histories.
+struct StereoClip
+{
+    const double* coefficients[2];  // left, right
+    SoftClip::Taps* inputs[2];
+    SoftClip::Taps* outputs[2];
 };
 
 template <typename Round>
-inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadFilters::History& h, const Quad& in, Round round) noexcept
+inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadHistory& h, const Quad& in, Round round) noexcept
 {
     Quad acc = c[0] * in;
     acc += c[1] * h.i0;
@@ -149,10 +153,25 @@ inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadFilters
     return y;
 }
 
-// Lanes 0 and 1 from a, 2 and 3 from b.
-inline __attribute__ ((always_inline)) Quad lowHigh (const Quad& a, const Quad& b) noexcept
+// Lanes 0 and 2 of a and b, interleaved: a0 b0 a2 b2.
+inline __attribute__ ((always_inline)) Quad evenLanes (const Quad& a, const Quad& b) noexcept
 {
-    return __builtin_shuffle (a, b, QuadBits { 0, 1, 6, 7 });
+    return __builtin_shuffle (a, b, QuadBits { 0, 4, 2, 6 });
+}
+
+// Lanes 1 and 3 of a and b, interleaved: a1 b1 a3 b3.
+inline __attribute__ ((always_inline)) Quad oddLanes (const Quad& a, const Quad& b) noexcept
+{
+    return __builtin_shuffle (a, b, QuadBits { 1, 5, 3, 7 });
+}
+
+// The up lanes of every history from up, the down lanes from down.
+inline __attribute__ ((always_inline)) QuadHistory mixLanes (const QuadHistory& up, const QuadHistory& down) noexcept
+{
+    const auto mix = [] (const Quad& a, const Quad& b) { return __builtin_shuffle (a, b, QuadBits { 0, 5, 2, 7 }); };
+    return { mix (up.i0, down.i0), mix (up.i1, down.i1), mix (up.i2, down.i2), mix (up.i3, down.i3),
+             mix (up.i4, down.i4), mix (up.i5, down.i5), mix (up.o0, down.o0), mix (up.o1, down.o1),
+             mix (up.o2, down.o2), mix (up.o3, down.o3), mix (up.o4, down.o4), mix (up.o5, down.o5) };
 }
 
 // sanitise on all four lanes.
@@ -217,78 +236,108 @@ inline __attribute__ ((always_inline)) Quad shapeQuad (const Quad& x) noexcept
     return reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (t) | sign);
 }
 
-// Lanes 0 and 1 of every history from a, 2 and 3 from b.
-inline __attribute__ ((always_inline)) QuadFilters::History lowHigh (const QuadFilters::History& a,
-                                                                     const QuadFilters::History& b) noexcept
-{
-    return { lowHigh (a.i0, b.i0), lowHigh (a.i1, b.i1), lowHigh (a.i2, b.i2), lowHigh (a.i3, b.i3),
-             lowHigh (a.i4, b.i4), lowHigh (a.i5, b.i5), lowHigh (a.o0, b.o0), lowHigh (a.o1, b.o1),
-             lowHigh (a.o2, b.o2), lowHigh (a.o3, b.o3), lowHigh (a.o4, b.o4), lowHigh (a.o5, b.o5) };
-}
-
-// The run in stretches of at most lag samples: the first only through the
-// up filters, then the down filters one stretch behind them, then the down
-// filters alone. A filter whose lanes idle in a stretch keeps its state.
+// The run: the first lag samples only through the up filters, then the
+// down filters lag samples behind them, then the last lag samples through
+// the down filters alone. Lanes that idle meanwhile get their state back.
 template <typename Round>
-inline void renderQuadWith (Round round, QuadFilters& f, double* left, double* right, int numSamples) noexcept
+inline __attribute__ ((always_inline)) void renderQuadWith (Round round, const Quad* c, QuadHistory& h,
+                                                            double* left, double* right, int numSamples) noexcept
 {
-    Quad c[SoftClip::numCoefficients];
-    for (int k = 0; k < SoftClip::numCoefficients; ++k)
-        c[k] = f.c[k];
-
-    auto h = f.h;
-    alignas (32) Quad shaped[2 * lag];  // shaped in the same layout, by sample index modulo 2 lag
+    alignas (32) Quad shaped[ring];     // both half-steps of both channels, by sample index modulo ring
     const Quad zero {};
 
-    int upDone = 0, downDone = 0;
-    while (downDone < numSamples)
+    const auto input = [&] (int n) { return sanitiseQuad (Quad { left[n], 0.0, right[n], 0.0 }); };
+
+    const QuadHistory start = h;
+    for (int n = 0; n < std::min (lag, numSamples); ++n)
     {
-        const int upCount = std::min (lag, numSamples - upDone);
-        const int downCount = std::min (lag, upDone - downDone);
-        const bool up = upCount > 0, down = downCount > 0;
-        const int count = up && down ? std::min (upCount, downCount) : std::max (upCount, downCount);
-        const auto before = h;
+        const Quad first = quadStep (c, h, input (n), round);
+        const Quad second = quadStep (c, h, zero, round);
+        shaped[n % ring] = shapeQuad (1.2 * evenLanes (first, second));
+    }
+    h = mixLanes (h, start);
 
-        for (int i = 0; i < count; ++i)
+    // A sample is shaped one step late: by then its filter outputs are long
+    // done, so the shaper's work issues ready to run instead of queueing
+    // behind the recursions and holding up the next step's.
+    if (lag < numSamples)
+    {
+        Quad pending {};
+        for (int n = lag; n < numSamples; ++n)
         {
-            const int u = upDone + i;
-            const int d = downDone + i;
-            const Quad s = up ? sanitiseQuad (Quad { left[u], right[u], 0.0, 0.0 }) : zero;
-            const Quad t = down ? shaped[d % (2 * lag)] : zero;
-
-            const Quad first = quadStep (c, h, lowHigh (s, __builtin_shuffle (t, t, QuadBits { 0, 1, 0, 1 })), round);
-            const Quad second = quadStep (c, h, lowHigh (zero, t), round);
-
-            if (up)
-                shaped[u % (2 * lag)] = shapeQuad (1.2 * __builtin_shuffle (first, second, QuadBits { 0, 1, 4, 5 }));
-            if (down)
-            {
-                left[d] = second[2];
-                right[d] = second[3];
-            }
+            const int d = n - lag;
+            const Quad t = shaped[d % ring];
+            const Quad first = quadStep (c, h, evenLanes (input (n), t), round);
+            const Quad second = quadStep (c, h, oddLanes (zero, t), round);
+            if (n > lag)
+                shaped[(n - 1) % ring] = shapeQuad (1.2 * pending);
+            pending = evenLanes (first, second);
+            left[d] = second[1];
+            right[d] = second[3];
         }
-
-        if (! down)
-            h = lowHigh (h, before);
-        else if (! up)
-            h = lowHigh (before, h);
-
-        upDone += up ? count : 0;
-        downDone += down ? count : 0;
+        shaped[(numSamples - 1) % ring] = shapeQuad (1.2 * pending);
     }
 
-    f.h = h;
+    const QuadHistory end = h;
+    for (int d = std::max (numSamples - lag, 0); d < numSamples; ++d)
+    {
+        const Quad t = shaped[d % ring];
+        quadStep (c, h, evenLanes (zero, t), round);
+        const Quad second = quadStep (c, h, oddLanes (zero, t), round);
+        left[d] = second[1];
+        right[d] = second[3];
+    }
+    h = mixLanes (end, h);
+}
+
+#if ULKA_CLIP_VARIANTS
+// A channel's pair of taps as one half of a vector.
+static_assert (sizeof (SoftClip::Taps) == 2 * sizeof (double));
+
+__attribute__ ((target ("avx2"), always_inline)) inline Quad loadTaps (const SoftClip::Taps& low, const SoftClip::Taps& high) noexcept
+{
+    const __m128d l = _mm_loadu_pd (reinterpret_cast<const double*> (&low));
+    const __m128d h = _mm_loadu_pd (reinterpret_cast<const double*> (&high));
+    return reinterpret_cast<Quad> (_mm256_insertf128_pd (_mm256_castpd128_pd256 (l), h, 1));
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline void storeTaps (const Quad& q, SoftClip::Taps& low, SoftClip::Taps& high) noexcept
+{
+    const __m256d v = reinterpret_cast<__m256d> (q);
+    _mm_storeu_pd (reinterpret_cast<double*> (&low), _mm256_castpd256_pd128 (v));
+    _mm_storeu_pd (reinterpret_cast<double*> (&high), _mm256_extractf128_pd (v, 1));
 }
 
 // The variants differ in how a vector is rounded to float.
-#if ULKA_CLIP_VARIANTS
 __attribute__ ((target ("avx2"), flatten))
-void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
+void renderQuad (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
 {
+    alignas (32) Quad c[SoftClip::numCoefficients];
+    for (int k = 0; k < SoftClip::numCoefficients; ++k)
+        c[k] = reinterpret_cast<Quad> (_mm256_set_m128d (_mm_set1_pd (clip.coefficients[1][k]),
+                                                         _mm_set1_pd (clip.coefficients[0][k])));
+
+    SoftClip::Taps* const li = clip.inputs[0];
+    SoftClip::Taps* const ri = clip.inputs[1];
+    SoftClip::Taps* const lo = clip.outputs[0];
+    SoftClip::Taps* const ro = clip.outputs[1];
+    QuadHistory h { loadTaps (li[0], ri[0]), loadTaps (li[1], ri[1]), loadTaps (li[2], ri[2]),
+                    loadTaps (li[3], ri[3]), loadTaps (li[4], ri[4]), loadTaps (li[5], ri[5]),
+                    loadTaps (lo[0], ro[0]), loadTaps (lo[1], ro[1]), loadTaps (lo[2], ro[2]),
+                    loadTaps (lo[3], ro[3]), loadTaps (lo[4], ro[4]), loadTaps (lo[5], ro[5]) };
+
     const auto round = [] (const Quad& acc) __attribute__ ((target ("avx2"))) {
         return reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_cvtpd_ps (reinterpret_cast<__m256d> (acc))));
     };
-    renderQuadWith (round, f, left, right, numSamples);
+    renderQuadWith (round, c, h, left, right, numSamples);
+
+    const Quad* const inputs[] = { &h.i0, &h.i1, &h.i2, &h.i3, &h.i4, &h.i5 };
+    const Quad* const outputs[] = { &h.o0, &h.o1, &h.o2, &h.o3, &h.o4, &h.o5 };
+    for (int k = 0; k < 6; ++k)
+    {
+        storeTaps (*inputs[k], li[k], ri[k]);
+        storeTaps (*outputs[k], lo[k], ro[k]);
+    }
 }
 
 #endif
@@ -328,24 +377,25 @@ struct PairFilter
 #if ULKA_CLIP_VARIANTS
 __attribute__ ((target ("default")))
 #endif
-void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) noexcept
+void renderQuad (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
 {
     PairFilter up, down;
     for (int k = 0; k < SoftClip::numCoefficients; ++k)
     {
-        up.c[k] = Pair { f.c[k][0], f.c[k][1] };
+        up.c[k] = Pair { clip.coefficients[0][k], clip.coefficients[1][k] };
         down.c[k] = up.c[k];
     }
 
-    Quad* const histories[] = { &f.h.i0, &f.h.i1, &f.h.i2, &f.h.i3, &f.h.i4, &f.h.i5,
-                                &f.h.o0, &f.h.o1, &f.h.o2, &f.h.o3, &f.h.o4, &f.h.o5 };
+    SoftClip::Taps* const li = clip.inputs[0];
+    SoftClip::Taps* const ri = clip.inputs[1];
+    SoftClip::Taps* const lo = clip.outputs[0];
+    SoftClip::Taps* const ro = clip.outputs[1];
     for (int k = 0; k < 6; ++k)
     {
-        const Quad in = *histories[k], out = *histories[6 + k];
-        up.inputs[k] = Pair { in[0], in[1] };
-        down.inputs[k] = Pair { in[2], in[3] };
-        up.outputs[k] = Pair { out[0], out[1] };
-        down.outputs[k] = Pair { out[2], out[3] };
+        up.inputs[k] = Pair { li[k].up, ri[k].up };
+        down.inputs[k] = Pair { li[k].down, ri[k].down };
+        up.outputs[k] = Pair { lo[k].up, ro[k].up };
+        down.outputs[k] = Pair { lo[k].down, ro[k].down };
     }
 
     for (int j = 0; j < numSamples; ++j)
@@ -364,8 +414,10 @@ void renderQuad (QuadFilters& f, double* left, double* right, int numSamples) no
 
     for (int k = 0; k < 6; ++k)
     {
-        *histories[k] = Quad { up.inputs[k][0], up.inputs[k][1], down.inputs[k][0], down.inputs[k][1] };
-        *histories[6 + k] = Quad { up.outputs[k][0], up.outputs[k][1], down.outputs[k][0], down.outputs[k][1] };
+        li[k] = { up.inputs[k][0], down.inputs[k][0] };
+        ri[k] = { up.inputs[k][1], down.inputs[k][1] };
+        lo[k] = { up.outputs[k][0], down.outputs[k][0] };
+        ro[k] = { up.outputs[k][1], down.outputs[k][1] };
     }
 }
 }
@@ -388,30 +440,8 @@ void SoftClip::renderStereo (SoftClip& left, SoftClip& right, double* leftSample
     if (numSamples <= 0)
         return;
 
-    QuadFilters f;
-    for (std::size_t k = 0; k < numCoefficients; ++k)
-        f.c[k] = Quad { left.coefficients[k], right.coefficients[k], left.coefficients[k], right.coefficients[k] };
-
-    Quad* const histories[] = { &f.h.i0, &f.h.i1, &f.h.i2, &f.h.i3, &f.h.i4, &f.h.i5,
-                                &f.h.o0, &f.h.o1, &f.h.o2, &f.h.o3, &f.h.o4, &f.h.o5 };
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        *histories[k] = Quad { left.upInputs[k], right.upInputs[k], left.downInputs[k], right.downInputs[k] };
-        *histories[6 + k] = Quad { left.upOutputs[k], right.upOutputs[k], left.downOutputs[k], right.downOutputs[k] };
-    }
-
-    renderQuad (f, leftSamples, rightSamples, numSamples);
-
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        const Quad in = *histories[k], out = *histories[6 + k];
-        left.upInputs[k] = in[0];
-        right.upInputs[k] = in[1];
-        left.downInputs[k] = in[2];
-        right.downInputs[k] = in[3];
-        left.upOutputs[k] = out[0];
-        right.upOutputs[k] = out[1];
-        left.downOutputs[k] = out[2];
-        right.downOutputs[k] = out[3];
-    }
+    const StereoClip clip { { left.coefficients.data(), right.coefficients.data() },
+                            { left.inputs.data(), right.inputs.data() },
+                            { left.outputs.data(), right.outputs.data() } };
+    renderQuad (clip, leftSamples, rightSamples, numSamples);
 }

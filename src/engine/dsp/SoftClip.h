@@ -44,16 +44,21 @@ public:
     // at a time in renderStereo, and the same bits in every path.
     static double shaperExp (double a) noexcept;
 
+    // One history entry of both filters, up then down: side by side so that
+    // a stereo run moves a channel's pair as one.
+    struct Taps
+    {
+        double up, down;
+    };
+
 private:
-    using History = std::array<double, 6>;
+    using History = std::array<Taps, 6>;    // newest first
 
     // A NaN or infinity dropped, huge values limited.
     static double sanitise (double in) noexcept;
 
-    double filterStep (double in, History& inputs, History& outputs) const noexcept;
+    double filterStep (double in, double Taps::* filter) noexcept;
 
-    History upOutputs {};
-    History upInputs {};
-    History downOutputs {};
-    History downInputs {};
+    History inputs {};
+    History outputs {};
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -206,7 +207,10 @@ TEST (SoftClip, ShaperExpWithinOneUlpOfStdExp)
 }
 
 // The stereo run equals render on each channel to the bit, whatever the
-// lengths of its calls: a run's first and last samples take separate paths.
+// lengths of its calls: a run's first and last few samples take separate
+// paths, and calls shorter than that gap split it differently. A negative
+// length renders that many samples through render instead, so the two paths
+// must hand each other the filter states.
 TEST (SoftClip, StereoRunEqualsPerSampleRender)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -232,7 +236,8 @@ TEST (SoftClip, StereoRunEqualsPerSampleRender)
         { "one sample", { 0.7 }, { -2.0 } },
     };
 
-    const std::vector<int> callLengths[] { { 1 }, { 3, 8, 9, 0, 16, 7, 2 }, { 64 }, { 256 }, { 5000 } };
+    const std::vector<int> callLengths[] { { 1 }, { 2 }, { 3, 8, 9, 0, 16, 7, 2 }, { 4, 1, 5, 2, 6 }, { 64 }, { 256 },
+                                           { 5000 }, { 37, -3, 2, -1, 64 } };
 
     for (const auto& signal : signals)
     {
@@ -247,8 +252,20 @@ TEST (SoftClip, StereoRunEqualsPerSampleRender)
             ulka::test::AllocationCounter counter;
             for (size_t start = 0, call = 0; start < l.size(); ++call)
             {
-                const int length = std::min (lengths[call % lengths.size()], static_cast<int> (l.size() - start));
-                SoftClip::renderStereo (stereoLeft, stereoRight, &l[start], &r[start], length);
+                const int wanted = lengths[call % lengths.size()];
+                const int length = std::min (std::abs (wanted), static_cast<int> (l.size() - start));
+                if (wanted < 0)
+                {
+                    for (size_t n = start; n < start + static_cast<size_t> (length); ++n)
+                    {
+                        stereoLeft.render (&l[n]);
+                        stereoRight.render (&r[n]);
+                    }
+                }
+                else
+                {
+                    SoftClip::renderStereo (stereoLeft, stereoRight, &l[start], &r[start], length);
+                }
                 start += static_cast<size_t> (length);
             }
             EXPECT_EQ (counter.count(), 0u);
