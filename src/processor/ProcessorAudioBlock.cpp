@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__SSE2__)
+ #include <emmintrin.h>
+ #define ULKA_OUTPUT_LANES 1
+#else
+ #define ULKA_OUTPUT_LANES 0
+#endif
+
 namespace
 {
 constexpr double tableLength = 65536.0;
@@ -40,6 +47,100 @@ constexpr double referenceToneHz = 440.0;
 // Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
 bool routesLower (int split) noexcept { return split == 0 || split == 1; }
 bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
+
+// Stillness::observe over a run of samples. Once a sample has moved, the
+// reference is that sample; so when each sample moves from the one before it
+// and the first moves from the reference, they all move and only the last
+// needs storing. Sounding audio does that; the test is branch-free and runs
+// in vector lanes, the observation sample by sample only where it fails.
+void observeRun (UlkaAudioProcessor::Stillness& still, const double* a, const double* b, int numSamples) noexcept
+{
+    constexpr double tolerance = UlkaAudioProcessor::restTolerance;
+
+    if (numSamples <= 0)
+        return;
+
+    bool eachMoves = true;
+    int j = 1;
+#if ULKA_OUTPUT_LANES
+    // Samples j and j + 1 against j - 1 and j, both channels.
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
+    const __m128d limit = _mm_set1_pd (tolerance);
+    __m128d moves = _mm_castsi128_pd (_mm_set1_epi64x (-1));
+    for (; j + 1 < numSamples; j += 2)
+    {
+        const __m128d da = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (a + j), _mm_loadu_pd (a + j - 1)));
+        const __m128d db = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (b + j), _mm_loadu_pd (b + j - 1)));
+        moves = _mm_and_pd (moves, _mm_or_pd (_mm_cmpgt_pd (da, limit), _mm_cmpgt_pd (db, limit)));
+    }
+    eachMoves = _mm_movemask_pd (moves) == 3;
+#endif
+    for (; j < numSamples; ++j)
+        eachMoves &= (std::abs (a[j] - a[j - 1]) > tolerance) | (std::abs (b[j] - b[j - 1]) > tolerance);
+
+    if (eachMoves)
+    {
+        still.observe (a[0], b[0], tolerance);
+        if (still.samples == 0)
+        {
+            const auto last = static_cast<std::size_t> (numSamples - 1);
+            still.reference = { a[last], b[last] };
+            return;
+        }
+    }
+
+    for (j = eachMoves ? 1 : 0; j < numSamples; ++j)
+        still.observe (a[j], b[j], tolerance);
+}
+
+void runOutputHighPass (std::array<float, 2>& lowState, std::array<float, 2>& bandState, float f, float damping,
+                        double* left, double* right, int numSamples) noexcept
+{
+    // UlkaAudioProcessor::outputHighPass for both channels side by side, in
+    // the lanes of one register: per channel the same operations in the same
+    // order. Each recursion is serial: its cost is its latency, which the two
+    // channels now share.
+#if ULKA_OUTPUT_LANES
+    const __m128 fs = _mm_set1_ps (f);
+    const __m128 ds = _mm_set1_ps (damping);
+    __m128 low = _mm_setr_ps (lowState[0], lowState[1], 0.0f, 0.0f);
+    __m128 band = _mm_setr_ps (bandState[0], bandState[1], 0.0f, 0.0f);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        low = _mm_add_ps (low, _mm_mul_ps (fs, band));
+        const __m128d input = _mm_loadh_pd (_mm_load_sd (left + j), right + j);
+        const __m128d high = _mm_sub_pd (_mm_sub_pd (input, _mm_cvtps_pd (low)), _mm_cvtps_pd (_mm_mul_ps (ds, band)));
+        band = _mm_add_ps (band, _mm_mul_ps (fs, _mm_cvtpd_ps (high)));
+        _mm_storel_pd (left + j, high);
+        _mm_storeh_pd (right + j, high);
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, low);
+    lowState = { lanes[0], lanes[1] };
+    _mm_store_ps (lanes, band);
+    bandState = { lanes[0], lanes[1] };
+#else
+    float low0 = lowState[0], low1 = lowState[1];
+    float band0 = bandState[0], band1 = bandState[1];
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        low0 = low0 + f * band0;
+        low1 = low1 + f * band1;
+        const double high0 = left[j] - static_cast<double> (low0) - static_cast<double> (damping * band0);
+        const double high1 = right[j] - static_cast<double> (low1) - static_cast<double> (damping * band1);
+        band0 = band0 + f * static_cast<float> (high0);
+        band1 = band1 + f * static_cast<float> (high1);
+        left[j] = high0;
+        right[j] = high1;
+    }
+
+    lowState = { low0, low1 };
+    bandState = { band0, band1 };
+#endif
+}
 }
 
 //==============================================================================
@@ -428,8 +529,9 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
                 InterpDelay::renderPair (delayLines[2], delayLines[3], upperL, upperR, numSamples);
 
             // The reverbs run in single precision, from the delays' outputs.
+            // A routed reverb writes its wet samples; an unrouted group's stay 0.
             std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
-            std::array<float, renderChunk> lowerWetL {}, lowerWetR {}, upperWetL {}, upperWetR {};
+            std::array<float, renderChunk> lowerWetL, lowerWetR, upperWetL, upperWetR;
 
             for (int j = 0; j < numSamples; ++j)
             {
@@ -441,12 +543,26 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
             }
 
             if (routesLower (reverbSplit))
+            {
                 reverbs[0].process (lowerLf.data(), lowerRf.data(), lowerWetL.data(), lowerWetR.data(), numSamples,
                                     reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
+            }
+            else
+            {
+                std::fill_n (lowerWetL.begin(), numSamples, 0.0f);
+                std::fill_n (lowerWetR.begin(), numSamples, 0.0f);
+            }
 
             if (routesUpper (reverbSplit))
+            {
                 reverbs[1].process (upperLf.data(), upperRf.data(), upperWetL.data(), upperWetR.data(), numSamples,
                                     reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
+            }
+            else
+            {
+                std::fill_n (upperWetL.begin(), numSamples, 0.0f);
+                std::fill_n (upperWetR.begin(), numSamples, 0.0f);
+            }
 
             const double mix = static_cast<double> (reverbMix);
             for (int j = 0; j < numSamples; ++j)
@@ -504,17 +620,13 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
         const int last = numSamples - 1;
         highPassHeldInput = { left[last], right[last] };
 
-        for (int j = 0; j < numSamples; ++j)
-        {
-            left[j] = outputHighPass (0, left[j]);
-            right[j] = outputHighPass (1, right[j]);
-        }
+        runOutputHighPass (outputHighPassLow, outputHighPassBand, outputHighPassCoefficient, outputHighPassDamping,
+                           left, right, numSamples);
 
         highPassAtFixedPoint = false;
         if (skipWorkAtRest)
         {
-            for (int j = 0; j < numSamples; ++j)
-                clipperInputStillness.observe (left[j], right[j], restTolerance);
+            observeRun (clipperInputStillness, left, right, numSamples);
 
             // One more step on copies: if it leaves the state as it is, the
             // state is a fixed point for the last input.
@@ -551,8 +663,7 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
     {
         SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
 
-        for (int j = 0; j < numSamples; ++j)
-            clipperOutputStillness.observe (left[j], right[j], restTolerance);
+        observeRun (clipperOutputStillness, left, right, numSamples);
 
         clippersResting = clipperInputStillness.samples >= restClipperWindow
                        && clipperOutputStillness.samples >= restClipperWindow;
