@@ -1207,7 +1207,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             vco3Gain = c.gain3[k];
             vco3SawOut = c.saw3[k];
             vco3SquareOut = c.square3[k];
-            vco3SineOut = sineHeard ? c.sine3[k] : vco3SineAt (c.phase3[k]);
+            vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
             vco3MixOut = c.mix3[k];
             extSourceOut = c.ext[k];
             noiseSample = noise[k];
@@ -1331,6 +1331,11 @@ struct TanHalfTurn
 } // namespace
 
 
+double ulkavoice::vco3Sine() const noexcept
+{
+    return vco3SineAt (vco3SinePhase);
+}
+
 double ulkavoice::vco3SineAt (double phase) const noexcept
 {
     const int lastSineIndex = sineTableSize - 1;
@@ -1392,6 +1397,16 @@ struct ulkavoice::RunScratch
 
     // The filter's states before the last sample and after the run.
     double lastS1 = 0.0, lastS2 = 0.0, endS1 = 0.0, endS2 = 0.0;
+
+    // While the filter's control stands still over the run (no modulation,
+    // or a sustained envelope), every sample folds to the same step: it is
+    // kept once with the run's inputs, and the input terms are worked out
+    // where the recursion reads them, instead of nine arrays being filled
+    // to be read back once.
+    bool still = false;
+    FoldedStep stillStep {};
+    std::array<double, maxRunLength> input {};
+    double inputBefore = 0.0;
 };
 
 ulkavoice::RunScratch* ulkavoice::makeRunScratch()
@@ -1406,9 +1421,40 @@ void ulkavoice::RunScratchDeleter::operator() (RunScratch* scratch) const noexce
 
 namespace
 {
+// A still run's steps written out per sample, as the fold writes them, for
+// the recursions that read them so.
+void spellOutSteps (ulkavoice::RunScratch& run) noexcept
+{
+    if (! run.still)
+        return;
+
+    const FoldedStep& f = run.stillStep;
+    FilterSteps& out = run.steps;
+    const auto n = static_cast<std::size_t> (run.length);
+    std::fill_n (out.s1S1.begin(), n, f.s1S1);
+    std::fill_n (out.s1S2.begin(), n, f.s1S2);
+    std::fill_n (out.s2S1.begin(), n, f.s2S1);
+    std::fill_n (out.s2S2.begin(), n, f.s2S2);
+    std::fill_n (out.outS1.begin(), n, f.outS1);
+    std::fill_n (out.outS2.begin(), n, f.outS2);
+
+    double p = run.inputBefore;
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        const double x = run.input[j];
+        out.s1Input[j] = f.s1P * p + f.s1X * x;
+        out.s2Input[j] = f.s2P * p + f.s2X * x;
+        out.outInput[j] = f.outP * p + f.outX * x;
+        p = x;
+    }
+
+    run.still = false;
+}
+
 // One module's recursion over its run, from the states s1 and s2.
 void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexcept
 {
+    spellOutSteps (run);
     const FilterSteps& steps = run.steps;
     const auto length = static_cast<std::size_t> (run.length);
     double last1 = s1, last2 = s2;
@@ -1544,12 +1590,109 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
     }
 }
 
+// Four still runs' recursions: each lane's step is one set of weights, and
+// its input terms come from its inputs, as the fold would have made them.
+struct StillLaneRuns
+{
+    std::array<const double*, laneCount> input;
+    std::array<double, laneCount> before; // the input before each run
+    std::array<std::array<double, laneCount>, 12> weights; // stillWeights' terms, across the lanes
+};
+
+constexpr std::array<double FoldedStep::*, 12> stillWeights { &FoldedStep::outS1, &FoldedStep::outS2, &FoldedStep::outP,
+                                                              &FoldedStep::outX, &FoldedStep::s1S1, &FoldedStep::s1S2,
+                                                              &FoldedStep::s1P, &FoldedStep::s1X, &FoldedStep::s2S1,
+                                                              &FoldedStep::s2S2, &FoldedStep::s2P, &FoldedStep::s2X };
+
+// The folded step on every lane from the previous input p and the input x,
+// with the fold's and the scalar step's order of operations.
+inline __attribute__ ((always_inline)) void stillLaneStep (const Lanes* w, const Lanes& p, const Lanes& x, Lanes& s1,
+                                                           Lanes& s2, Lanes& filtered) noexcept
+{
+    const Lanes outInput = w[2] * p + w[3] * x;
+    const Lanes s1Input = w[6] * p + w[7] * x;
+    const Lanes s2Input = w[10] * p + w[11] * x;
+    filtered = w[0] * s1 + w[1] * s2 + outInput;
+    const Lanes next1 = w[4] * s1 + w[5] * s2 + s1Input;
+    const Lanes next2 = w[8] * s1 + w[9] * s2 + s2Input;
+    s1 = next1;
+    s2 = next2;
+}
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
+{
+    const auto input = still.input;
+    const auto out = r.filtered;
+    Lanes w[12];
+    for (std::size_t t = 0; t < 12; ++t)
+        w[t] = Lanes { still.weights[t][0], still.weights[t][1], still.weights[t][2], still.weights[t][3] };
+
+    Lanes p { still.before[0], still.before[1], still.before[2], still.before[3] };
+    Lanes s1 { r.s1[0], r.s1[1], r.s1[2], r.s1[3] };
+    Lanes s2 { r.s2[0], r.s2[1], r.s2[2], r.s2[3] };
+    Lanes last1 = s1, last2 = s2;
+    const auto n = static_cast<std::size_t> (length);
+    std::size_t j = 0;
+
+    for (; j + 2 <= n; j += 2)
+    {
+        const Lanes ac = __builtin_shufflevector (loadPair (input[0] + j), loadPair (input[2] + j), 0, 1, 2, 3);
+        const Lanes bd = __builtin_shufflevector (loadPair (input[1] + j), loadPair (input[3] + j), 0, 1, 2, 3);
+        const Lanes x0 = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
+        const Lanes x1 = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+
+        Lanes f0, f1;
+        stillLaneStep (w, p, x0, s1, s2, f0);
+        last1 = s1;
+        last2 = s2;
+        stillLaneStep (w, x0, x1, s1, s2, f1);
+        p = x1;
+
+        const Lanes fac = __builtin_shufflevector (f0, f1, 0, 4, 2, 6);
+        const Lanes fbd = __builtin_shufflevector (f0, f1, 1, 5, 3, 7);
+        storePair (out[0] + j, __builtin_shufflevector (fac, fac, 0, 1));
+        storePair (out[2] + j, __builtin_shufflevector (fac, fac, 2, 3));
+        storePair (out[1] + j, __builtin_shufflevector (fbd, fbd, 0, 1));
+        storePair (out[3] + j, __builtin_shufflevector (fbd, fbd, 2, 3));
+    }
+
+    if (j < n)
+    {
+        const Lanes x { input[0][j], input[1][j], input[2][j], input[3][j] };
+        last1 = s1;
+        last2 = s2;
+        Lanes f;
+        stillLaneStep (w, p, x, s1, s2, f);
+
+        for (std::size_t lane = 0; lane < laneCount; ++lane)
+            out[lane][j] = f[lane];
+    }
+
+    for (std::size_t lane = 0; lane < laneCount; ++lane)
+    {
+        r.s1[lane] = s1[lane];
+        r.s2[lane] = s2[lane];
+        r.last1[lane] = last1[lane];
+        r.last2[lane] = last2[lane];
+    }
+}
+
 // Up to four runs of one length side by side; their states start from
 // starts1 and starts2.
 void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* starts1, const double* starts2, int used,
                           double* sink) noexcept
 {
+    bool allStill = true;
+    for (int lane = 0; lane < used; ++lane)
+        allStill = allStill && runs[lane]->still;
+
+    // Runs that mix still and moving steps take the written-out steps.
+    if (! allStill)
+        for (int lane = 0; lane < used; ++lane)
+            spellOutSteps (*runs[lane]);
+
     LaneRuns lanes;
+    StillLaneRuns still;
 
     for (int lane = 0; lane < laneCount; ++lane)
     {
@@ -1560,9 +1703,20 @@ void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* star
         lanes.filtered[l] = lane < used ? run.filtered.data() : sink;
         lanes.s1[l] = starts1[from];
         lanes.s2[l] = starts2[from];
+
+        if (allStill)
+        {
+            still.input[l] = run.input.data();
+            still.before[l] = run.inputBefore;
+            for (std::size_t t = 0; t < stillWeights.size(); ++t)
+                still.weights[t][l] = run.stillStep.*stillWeights[t];
+        }
     }
 
-    runFilterLanes (lanes, runs[0]->length);
+    if (allStill)
+        runStillLanes (still, lanes, runs[0]->length);
+    else
+        runFilterLanes (lanes, runs[0]->length);
 
     for (int lane = 0; lane < used; ++lane)
     {
@@ -1579,9 +1733,6 @@ void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* star
 void ulkavoice::finishRunFront (const double* filterControl, const double* filterInput, const double* envelope,
                                 int length, bool ends) noexcept
 {
-    std::array<double, maxRunLength> filterG, filterE, filterD;
-    filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
-
     // State-variable filter with trapezoidal integrators at twice the rate.
     // Each sample's two integrator steps are linear in the state, so they
     // are first folded into one step per sample (in a loop over the run, on
@@ -1594,16 +1745,36 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
 
     RunScratch& run = *runScratch;
-    foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
-
     const auto last = static_cast<std::size_t> (length - 1);
     run.length = length;
     run.ends = ends;
     run.lastInput = filterInput[last];
     run.previousInput = length > 1 ? filterInput[last - 1] : svfPreviousInput;
-    run.lastG = filterG[last];
-    run.lastE = filterE[last];
-    run.lastD = filterD[last];
+    run.still = sameThroughout (filterControl, length);
+
+    if (run.still)
+    {
+        // One control value: its coefficients and folded step serve every
+        // sample.
+        double g = 0.0, e = 0.0, d = 0.0;
+        filterCoefficients (filterControl, &g, &e, &d, 1);
+        run.stillStep = foldStep (weights.band, weights.high, weights.low, g, e, d);
+        run.inputBefore = svfPreviousInput;
+        std::copy_n (filterInput, length, run.input.data());
+        run.lastG = g;
+        run.lastE = e;
+        run.lastD = d;
+    }
+    else
+    {
+        std::array<double, maxRunLength> filterG, filterE, filterD;
+        filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
+        foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
+        run.lastG = filterG[last];
+        run.lastE = filterE[last];
+        run.lastD = filterD[last];
+    }
+
     std::copy_n (envelope, length, run.envelope.data());
 }
 
