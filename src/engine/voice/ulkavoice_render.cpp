@@ -1404,6 +1404,7 @@ struct ulkavoice::RunScratch
     // where the recursion reads them, instead of nine arrays being filled
     // to be read back once.
     bool still = false;
+    FilterWeights weights {};
     FoldedStep stillStep {};
     std::array<double, maxRunLength> input {};
     double inputBefore = 0.0;
@@ -1421,33 +1422,19 @@ void ulkavoice::RunScratchDeleter::operator() (RunScratch* scratch) const noexce
 
 namespace
 {
-// A still run's steps written out per sample, as the fold writes them, for
-// the recursions that read them so.
+// A still run's steps written out per sample by the fold itself, for the
+// recursions that read them so.
 void spellOutSteps (ulkavoice::RunScratch& run) noexcept
 {
     if (! run.still)
         return;
 
-    const FoldedStep& f = run.stillStep;
-    FilterSteps& out = run.steps;
+    std::array<double, ulkavoice::maxRunLength> g, e, d;
     const auto n = static_cast<std::size_t> (run.length);
-    std::fill_n (out.s1S1.begin(), n, f.s1S1);
-    std::fill_n (out.s1S2.begin(), n, f.s1S2);
-    std::fill_n (out.s2S1.begin(), n, f.s2S1);
-    std::fill_n (out.s2S2.begin(), n, f.s2S2);
-    std::fill_n (out.outS1.begin(), n, f.outS1);
-    std::fill_n (out.outS2.begin(), n, f.outS2);
-
-    double p = run.inputBefore;
-    for (std::size_t j = 0; j < n; ++j)
-    {
-        const double x = run.input[j];
-        out.s1Input[j] = f.s1P * p + f.s1X * x;
-        out.s2Input[j] = f.s2P * p + f.s2X * x;
-        out.outInput[j] = f.outP * p + f.outX * x;
-        p = x;
-    }
-
+    std::fill_n (g.begin(), n, run.lastG);
+    std::fill_n (e.begin(), n, run.lastE);
+    std::fill_n (d.begin(), n, run.lastD);
+    foldFilterSteps (run.weights, g.data(), e.data(), d.data(), run.input.data(), run.inputBefore, run.steps, run.length);
     run.still = false;
 }
 
@@ -1511,15 +1498,48 @@ inline __attribute__ ((always_inline)) void storePair (double* p, const LanePair
     __builtin_memcpy (p, &v, sizeof v);
 }
 
-// Samples j and j + 1 of one term, each across the four lanes: two pairs of
-// consecutive values per lane, interleaved.
+// Samples j and j + 1 of four arrays, each across the four lanes: two pairs
+// of consecutive values per lane, interleaved.
+inline __attribute__ ((always_inline)) void lanesAt (const double* a, const double* b, const double* c, const double* d,
+                                                     std::size_t j, Lanes& first, Lanes& second) noexcept
+{
+    const Lanes ac = __builtin_shufflevector (loadPair (a + j), loadPair (c + j), 0, 1, 2, 3);
+    const Lanes bd = __builtin_shufflevector (loadPair (b + j), loadPair (d + j), 0, 1, 2, 3);
+    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
+    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+}
+
+// The same for one term of the four lanes' steps.
 inline __attribute__ ((always_inline)) void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
                                                         std::size_t j, Lanes& first, Lanes& second) noexcept
 {
-    const Lanes ac = __builtin_shufflevector (loadPair ((lane[0]->*term).data() + j), loadPair ((lane[2]->*term).data() + j), 0, 1, 2, 3);
-    const Lanes bd = __builtin_shufflevector (loadPair ((lane[1]->*term).data() + j), loadPair ((lane[3]->*term).data() + j), 0, 1, 2, 3);
-    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
-    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+    lanesAt ((lane[0]->*term).data(), (lane[1]->*term).data(), (lane[2]->*term).data(), (lane[3]->*term).data(), j, first, second);
+}
+
+// Back to two consecutive samples per lane: samples j and j + 1 from their
+// lane vectors.
+inline __attribute__ ((always_inline)) void storeLanes (const std::array<double*, laneCount>& out, std::size_t j,
+                                                        const Lanes& first, const Lanes& second) noexcept
+{
+    const Lanes ac = __builtin_shufflevector (first, second, 0, 4, 2, 6);
+    const Lanes bd = __builtin_shufflevector (first, second, 1, 5, 3, 7);
+    storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
+    storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
+    storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
+    storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+}
+
+// The lanes' states at the end and before the last sample, back per run.
+inline __attribute__ ((always_inline)) void storeStates (LaneRuns& r, const Lanes& s1, const Lanes& s2, const Lanes& last1,
+                                                         const Lanes& last2) noexcept
+{
+    for (std::size_t lane = 0; lane < laneCount; ++lane)
+    {
+        r.s1[lane] = s1[lane];
+        r.s2[lane] = s2[lane];
+        r.last1[lane] = last1[lane];
+        r.last2[lane] = last2[lane];
+    }
 }
 
 // The scalar step on every lane, in its order of operations.
@@ -1553,14 +1573,7 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
         last1 = s1;
         last2 = s2;
         laneStep (second, s1, s2, f1);
-
-        // Back to two consecutive samples per lane.
-        const Lanes ac = __builtin_shufflevector (f0, f1, 0, 4, 2, 6);
-        const Lanes bd = __builtin_shufflevector (f0, f1, 1, 5, 3, 7);
-        storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
-        storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
-        storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
-        storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+        storeLanes (out, j, f0, f1);
     }
 
     if (j < n)
@@ -1581,13 +1594,7 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
             out[lane][j] = f[lane];
     }
 
-    for (std::size_t lane = 0; lane < laneCount; ++lane)
-    {
-        r.s1[lane] = s1[lane];
-        r.s2[lane] = s2[lane];
-        r.last1[lane] = last1[lane];
-        r.last2[lane] = last2[lane];
-    }
+    storeStates (r, s1, s2, last1, last2);
 }
 
 // Four still runs' recursions: each lane's step is one set of weights, and
@@ -1636,10 +1643,8 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
 
     for (; j + 2 <= n; j += 2)
     {
-        const Lanes ac = __builtin_shufflevector (loadPair (input[0] + j), loadPair (input[2] + j), 0, 1, 2, 3);
-        const Lanes bd = __builtin_shufflevector (loadPair (input[1] + j), loadPair (input[3] + j), 0, 1, 2, 3);
-        const Lanes x0 = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
-        const Lanes x1 = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+        Lanes x0, x1;
+        lanesAt (input[0], input[1], input[2], input[3], j, x0, x1);
 
         Lanes f0, f1;
         stillLaneStep (w, p, x0, s1, s2, f0);
@@ -1647,13 +1652,7 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
         last2 = s2;
         stillLaneStep (w, x0, x1, s1, s2, f1);
         p = x1;
-
-        const Lanes fac = __builtin_shufflevector (f0, f1, 0, 4, 2, 6);
-        const Lanes fbd = __builtin_shufflevector (f0, f1, 1, 5, 3, 7);
-        storePair (out[0] + j, __builtin_shufflevector (fac, fac, 0, 1));
-        storePair (out[2] + j, __builtin_shufflevector (fac, fac, 2, 3));
-        storePair (out[1] + j, __builtin_shufflevector (fbd, fbd, 0, 1));
-        storePair (out[3] + j, __builtin_shufflevector (fbd, fbd, 2, 3));
+        storeLanes (out, j, f0, f1);
     }
 
     if (j < n)
@@ -1668,13 +1667,7 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
             out[lane][j] = f[lane];
     }
 
-    for (std::size_t lane = 0; lane < laneCount; ++lane)
-    {
-        r.s1[lane] = s1[lane];
-        r.s2[lane] = s2[lane];
-        r.last1[lane] = last1[lane];
-        r.last2[lane] = last2[lane];
-    }
+    storeStates (r, s1, s2, last1, last2);
 }
 
 // Up to four runs of one length side by side; their states start from
@@ -1758,6 +1751,7 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
         // sample.
         double g = 0.0, e = 0.0, d = 0.0;
         filterCoefficients (filterControl, &g, &e, &d, 1);
+        run.weights = weights;
         run.stillStep = foldStep (weights.band, weights.high, weights.low, g, e, d);
         run.inputBefore = svfPreviousInput;
         std::copy_n (filterInput, length, run.input.data());
