@@ -479,8 +479,13 @@ void SimpleVoice::requestCyclePosition (int position) noexcept
 
 void SimpleVoice::applyPendingRequests()
 {
-    if (resetRequested.exchange (false))
+    // Runs every block and almost never finds a request: plain loads first,
+    // so that the usual block does not pay for two locked exchanges.
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false))
         reset();
+
+    if (requestedCyclePosition.load (std::memory_order_relaxed) < 0)
+        return;
 
     const int position = requestedCyclePosition.exchange (-1);
     if (position >= 0)

@@ -260,6 +260,13 @@ public:
     // VCO3's sine at a phase 0..1.
     double vco3SineAt (double phase) const noexcept;
 
+    // VCO3's sine on the last sample rendered. Worked out when asked for:
+    // the mixer and EXT SRC take their own per sample, and only point at
+    // vco3SineOut to say that they take it, so that no run pays for a sine
+    // nothing hears.
+    double vco3Sine() const noexcept;
+    double vco3SinePhase = 0.0;
+
     // The filter's cutoff for each control value of a run (the last one is
     // kept in filterCutoffHz) and its coefficients.
     void filterCoefficients (const double* control, double* gOut, double* eOut, double* dOut, int length) noexcept;
@@ -485,7 +492,7 @@ public:
     const float* sineTable = nullptr;
     int sineTableSize = 0;
     double vco3SawOut = 0.0;
-    double vco3SineOut = 0.0;
+    double vco3SineOut = 0.0;       // where the sine is routed from; its value: vco3Sine()
     double vco3SquareOut = 0.0;
     const double* vco3OutWave = nullptr;     // one of the three waves above
     float vco3MixLevel = 0.0f;

@@ -1207,7 +1207,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             vco3Gain = c.gain3[k];
             vco3SawOut = c.saw3[k];
             vco3SquareOut = c.square3[k];
-            vco3SineOut = sineHeard ? c.sine3[k] : vco3SineAt (c.phase3[k]);
+            vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
             vco3MixOut = c.mix3[k];
             extSourceOut = c.ext[k];
             noiseSample = noise[k];
@@ -1331,6 +1331,11 @@ struct TanHalfTurn
 } // namespace
 
 
+double ulkavoice::vco3Sine() const noexcept
+{
+    return vco3SineAt (vco3SinePhase);
+}
+
 double ulkavoice::vco3SineAt (double phase) const noexcept
 {
     const int lastSineIndex = sineTableSize - 1;
@@ -1392,6 +1397,17 @@ struct ulkavoice::RunScratch
 
     // The filter's states before the last sample and after the run.
     double lastS1 = 0.0, lastS2 = 0.0, endS1 = 0.0, endS2 = 0.0;
+
+    // While the filter's control stands still over the run (no modulation,
+    // or a sustained envelope), every sample folds to the same step: it is
+    // kept once with the run's inputs, and the input terms are worked out
+    // where the recursion reads them, instead of nine arrays being filled
+    // to be read back once.
+    bool still = false;
+    FilterWeights weights {};
+    FoldedStep stillStep {};
+    std::array<double, maxRunLength> input {};
+    double inputBefore = 0.0;
 };
 
 ulkavoice::RunScratch* ulkavoice::makeRunScratch()
@@ -1406,9 +1422,26 @@ void ulkavoice::RunScratchDeleter::operator() (RunScratch* scratch) const noexce
 
 namespace
 {
+// A still run's steps written out per sample by the fold itself, for the
+// recursions that read them so.
+void spellOutSteps (ulkavoice::RunScratch& run) noexcept
+{
+    if (! run.still)
+        return;
+
+    std::array<double, ulkavoice::maxRunLength> g, e, d;
+    const auto n = static_cast<std::size_t> (run.length);
+    std::fill_n (g.begin(), n, run.lastG);
+    std::fill_n (e.begin(), n, run.lastE);
+    std::fill_n (d.begin(), n, run.lastD);
+    foldFilterSteps (run.weights, g.data(), e.data(), d.data(), run.input.data(), run.inputBefore, run.steps, run.length);
+    run.still = false;
+}
+
 // One module's recursion over its run, from the states s1 and s2.
 void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexcept
 {
+    spellOutSteps (run);
     const FilterSteps& steps = run.steps;
     const auto length = static_cast<std::size_t> (run.length);
     double last1 = s1, last2 = s2;
@@ -1465,15 +1498,48 @@ inline __attribute__ ((always_inline)) void storePair (double* p, const LanePair
     __builtin_memcpy (p, &v, sizeof v);
 }
 
-// Samples j and j + 1 of one term, each across the four lanes: two pairs of
-// consecutive values per lane, interleaved.
+// Samples j and j + 1 of four arrays, each across the four lanes: two pairs
+// of consecutive values per lane, interleaved.
+inline __attribute__ ((always_inline)) void lanesAt (const double* a, const double* b, const double* c, const double* d,
+                                                     std::size_t j, Lanes& first, Lanes& second) noexcept
+{
+    const Lanes ac = __builtin_shufflevector (loadPair (a + j), loadPair (c + j), 0, 1, 2, 3);
+    const Lanes bd = __builtin_shufflevector (loadPair (b + j), loadPair (d + j), 0, 1, 2, 3);
+    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
+    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+}
+
+// The same for one term of the four lanes' steps.
 inline __attribute__ ((always_inline)) void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
                                                         std::size_t j, Lanes& first, Lanes& second) noexcept
 {
-    const Lanes ac = __builtin_shufflevector (loadPair ((lane[0]->*term).data() + j), loadPair ((lane[2]->*term).data() + j), 0, 1, 2, 3);
-    const Lanes bd = __builtin_shufflevector (loadPair ((lane[1]->*term).data() + j), loadPair ((lane[3]->*term).data() + j), 0, 1, 2, 3);
-    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
-    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+    lanesAt ((lane[0]->*term).data(), (lane[1]->*term).data(), (lane[2]->*term).data(), (lane[3]->*term).data(), j, first, second);
+}
+
+// Back to two consecutive samples per lane: samples j and j + 1 from their
+// lane vectors.
+inline __attribute__ ((always_inline)) void storeLanes (const std::array<double*, laneCount>& out, std::size_t j,
+                                                        const Lanes& first, const Lanes& second) noexcept
+{
+    const Lanes ac = __builtin_shufflevector (first, second, 0, 4, 2, 6);
+    const Lanes bd = __builtin_shufflevector (first, second, 1, 5, 3, 7);
+    storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
+    storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
+    storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
+    storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+}
+
+// The lanes' states at the end and before the last sample, back per run.
+inline __attribute__ ((always_inline)) void storeStates (LaneRuns& r, const Lanes& s1, const Lanes& s2, const Lanes& last1,
+                                                         const Lanes& last2) noexcept
+{
+    for (std::size_t lane = 0; lane < laneCount; ++lane)
+    {
+        r.s1[lane] = s1[lane];
+        r.s2[lane] = s2[lane];
+        r.last1[lane] = last1[lane];
+        r.last2[lane] = last2[lane];
+    }
 }
 
 // The scalar step on every lane, in its order of operations.
@@ -1507,14 +1573,7 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
         last1 = s1;
         last2 = s2;
         laneStep (second, s1, s2, f1);
-
-        // Back to two consecutive samples per lane.
-        const Lanes ac = __builtin_shufflevector (f0, f1, 0, 4, 2, 6);
-        const Lanes bd = __builtin_shufflevector (f0, f1, 1, 5, 3, 7);
-        storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
-        storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
-        storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
-        storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+        storeLanes (out, j, f0, f1);
     }
 
     if (j < n)
@@ -1535,13 +1594,80 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
             out[lane][j] = f[lane];
     }
 
-    for (std::size_t lane = 0; lane < laneCount; ++lane)
+    storeStates (r, s1, s2, last1, last2);
+}
+
+// Four still runs' recursions: each lane's step is one set of weights, and
+// its input terms come from its inputs, as the fold would have made them.
+struct StillLaneRuns
+{
+    std::array<const double*, laneCount> input;
+    std::array<double, laneCount> before; // the input before each run
+    std::array<std::array<double, laneCount>, 12> weights; // stillWeights' terms, across the lanes
+};
+
+constexpr std::array<double FoldedStep::*, 12> stillWeights { &FoldedStep::outS1, &FoldedStep::outS2, &FoldedStep::outP,
+                                                              &FoldedStep::outX, &FoldedStep::s1S1, &FoldedStep::s1S2,
+                                                              &FoldedStep::s1P, &FoldedStep::s1X, &FoldedStep::s2S1,
+                                                              &FoldedStep::s2S2, &FoldedStep::s2P, &FoldedStep::s2X };
+
+// The folded step on every lane from the previous input p and the input x,
+// with the fold's and the scalar step's order of operations.
+inline __attribute__ ((always_inline)) void stillLaneStep (const Lanes* w, const Lanes& p, const Lanes& x, Lanes& s1,
+                                                           Lanes& s2, Lanes& filtered) noexcept
+{
+    const Lanes outInput = w[2] * p + w[3] * x;
+    const Lanes s1Input = w[6] * p + w[7] * x;
+    const Lanes s2Input = w[10] * p + w[11] * x;
+    filtered = w[0] * s1 + w[1] * s2 + outInput;
+    const Lanes next1 = w[4] * s1 + w[5] * s2 + s1Input;
+    const Lanes next2 = w[8] * s1 + w[9] * s2 + s2Input;
+    s1 = next1;
+    s2 = next2;
+}
+
+ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
+{
+    const auto input = still.input;
+    const auto out = r.filtered;
+    Lanes w[12];
+    for (std::size_t t = 0; t < 12; ++t)
+        w[t] = Lanes { still.weights[t][0], still.weights[t][1], still.weights[t][2], still.weights[t][3] };
+
+    Lanes p { still.before[0], still.before[1], still.before[2], still.before[3] };
+    Lanes s1 { r.s1[0], r.s1[1], r.s1[2], r.s1[3] };
+    Lanes s2 { r.s2[0], r.s2[1], r.s2[2], r.s2[3] };
+    Lanes last1 = s1, last2 = s2;
+    const auto n = static_cast<std::size_t> (length);
+    std::size_t j = 0;
+
+    for (; j + 2 <= n; j += 2)
     {
-        r.s1[lane] = s1[lane];
-        r.s2[lane] = s2[lane];
-        r.last1[lane] = last1[lane];
-        r.last2[lane] = last2[lane];
+        Lanes x0, x1;
+        lanesAt (input[0], input[1], input[2], input[3], j, x0, x1);
+
+        Lanes f0, f1;
+        stillLaneStep (w, p, x0, s1, s2, f0);
+        last1 = s1;
+        last2 = s2;
+        stillLaneStep (w, x0, x1, s1, s2, f1);
+        p = x1;
+        storeLanes (out, j, f0, f1);
     }
+
+    if (j < n)
+    {
+        const Lanes x { input[0][j], input[1][j], input[2][j], input[3][j] };
+        last1 = s1;
+        last2 = s2;
+        Lanes f;
+        stillLaneStep (w, p, x, s1, s2, f);
+
+        for (std::size_t lane = 0; lane < laneCount; ++lane)
+            out[lane][j] = f[lane];
+    }
+
+    storeStates (r, s1, s2, last1, last2);
 }
 
 // Up to four runs of one length side by side; their states start from
@@ -1549,7 +1675,17 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
 void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* starts1, const double* starts2, int used,
                           double* sink) noexcept
 {
+    bool allStill = true;
+    for (int lane = 0; lane < used; ++lane)
+        allStill = allStill && runs[lane]->still;
+
+    // Runs that mix still and moving steps take the written-out steps.
+    if (! allStill)
+        for (int lane = 0; lane < used; ++lane)
+            spellOutSteps (*runs[lane]);
+
     LaneRuns lanes;
+    StillLaneRuns still;
 
     for (int lane = 0; lane < laneCount; ++lane)
     {
@@ -1560,9 +1696,20 @@ void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* star
         lanes.filtered[l] = lane < used ? run.filtered.data() : sink;
         lanes.s1[l] = starts1[from];
         lanes.s2[l] = starts2[from];
+
+        if (allStill)
+        {
+            still.input[l] = run.input.data();
+            still.before[l] = run.inputBefore;
+            for (std::size_t t = 0; t < stillWeights.size(); ++t)
+                still.weights[t][l] = run.stillStep.*stillWeights[t];
+        }
     }
 
-    runFilterLanes (lanes, runs[0]->length);
+    if (allStill)
+        runStillLanes (still, lanes, runs[0]->length);
+    else
+        runFilterLanes (lanes, runs[0]->length);
 
     for (int lane = 0; lane < used; ++lane)
     {
@@ -1579,9 +1726,6 @@ void runFilterRecursions (ulkavoice::RunScratch* const* runs, const double* star
 void ulkavoice::finishRunFront (const double* filterControl, const double* filterInput, const double* envelope,
                                 int length, bool ends) noexcept
 {
-    std::array<double, maxRunLength> filterG, filterE, filterD;
-    filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
-
     // State-variable filter with trapezoidal integrators at twice the rate.
     // Each sample's two integrator steps are linear in the state, so they
     // are first folded into one step per sample (in a loop over the run, on
@@ -1594,16 +1738,37 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
 
     RunScratch& run = *runScratch;
-    foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
-
     const auto last = static_cast<std::size_t> (length - 1);
     run.length = length;
     run.ends = ends;
     run.lastInput = filterInput[last];
     run.previousInput = length > 1 ? filterInput[last - 1] : svfPreviousInput;
-    run.lastG = filterG[last];
-    run.lastE = filterE[last];
-    run.lastD = filterD[last];
+    run.still = sameThroughout (filterControl, length);
+
+    if (run.still)
+    {
+        // One control value: its coefficients and folded step serve every
+        // sample.
+        double g = 0.0, e = 0.0, d = 0.0;
+        filterCoefficients (filterControl, &g, &e, &d, 1);
+        run.weights = weights;
+        run.stillStep = foldStep (weights.band, weights.high, weights.low, g, e, d);
+        run.inputBefore = svfPreviousInput;
+        std::copy_n (filterInput, length, run.input.data());
+        run.lastG = g;
+        run.lastE = e;
+        run.lastD = d;
+    }
+    else
+    {
+        std::array<double, maxRunLength> filterG, filterE, filterD;
+        filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
+        foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
+        run.lastG = filterG[last];
+        run.lastE = filterE[last];
+        run.lastD = filterD[last];
+    }
+
     std::copy_n (envelope, length, run.envelope.data());
 }
 

@@ -860,12 +860,12 @@ TEST_F (UlkaVoiceRender, Vco3RetriggerRestartsOnlyVco3)
         const double vco3Step = static_cast<double> (voice().vco3Frequency) / rate_;
         if (retrigger)
         {
-            EXPECT_EQ (voice().vco3SineOut, 1.0);
+            EXPECT_EQ (voice().vco3Sine(), 1.0);
             EXPECT_NEAR (voice().vco3Phase, 1.0 - vco3Step, 1.0e-6);
         }
         else
         {
-            EXPECT_NE (voice().vco3SineOut, 1.0);
+            EXPECT_NE (voice().vco3Sine(), 1.0);
             EXPECT_NEAR (voice().vco3Phase, wrap (vco3Before - vco3Step), 1.0e-6);
         }
     }
@@ -1154,6 +1154,7 @@ struct GroupCase
     std::array<int, 8> delays;
     int releaseAt;           // key-ups of every note, between runs; -1 never
     int muted, soloed;       // a module number, or 0
+    int stillFrom = 9;       // modules from this one on have no filter modulation
 };
 
 void expectGroupRendersWhatModulesRenderAlone (const GroupCase& c)
@@ -1169,6 +1170,8 @@ void expectGroupRendersWhatModulesRenderAlone (const GroupCase& c)
             rig.set (c.muted, "mute", 1.0f);
         if (c.soloed > 0)
             rig.set (c.soloed, "solo", 1.0f);
+        for (int m = c.stillFrom; m <= 8; ++m)
+            rig.set (m, "vcfmoddepth", 0.0f);
 
         kestrow::EngineRandom::reseed (5);
         for (int m = 1; m <= 8; ++m)
@@ -1245,7 +1248,7 @@ TEST (UlkaVoiceGroups, GroupRenderAddsExactlyWhatEachModuleAddsAloneInOrder)
     const std::array<int, 8> allNow { 0, 0, 0, 0, 0, 0, 0, 0 };
     const std::array<int, 8> someSilent { 0, -1, 0, -1, -1, 0, -1, 0 };
     const std::array<int, 8> delayed { 0, 30, 0, 100, 5, 0, 250, 0 };
-    const std::array<GroupCase, 12> cases { {
+    const std::array<GroupCase, 15> cases { {
         { "all sounding", 1, allNow, -1, 0, 0 },
         { "all sounding", 7, allNow, -1, 0, 0 },
         { "all sounding", 64, allNow, -1, 0, 0 },
@@ -1258,6 +1261,11 @@ TEST (UlkaVoiceGroups, GroupRenderAddsExactlyWhatEachModuleAddsAloneInOrder)
         { "one muted", 64, allNow, 2048, 3, 0 },
         { "one muted", 256, allNow, 2048, 2, 0 },
         { "one soloed and muted", 256, allNow, 2048, 6, 6 },
+        // Still cutoffs take their own lane steps, or the written-out ones
+        // beside moving cutoffs.
+        { "cutoffs standing still", 64, allNow, 2048, 0, 0, 1 },
+        { "some cutoffs standing still", 256, someSilent, 2048, 0, 0, 3 },
+        { "some cutoffs standing still", 7, delayed, -1, 0, 0, 3 },
     } };
 
     const GroupSide firstInProcess; // builds the shared tables with draws of its own
