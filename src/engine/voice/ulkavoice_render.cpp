@@ -846,6 +846,19 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         return advance > 0.0f ? advance : 0.0f;
     }();
 
+    // Tables read once a run miss the cache as often as not, the others'
+    // audio having passed through it since: asked for now, they arrive while
+    // the run is worked out. The LFO's last position is about here.
+    if (lfoWave != 5 && ! lfoHeard && lfoTable != nullptr)
+    {
+        double ahead = wide (lfoAt) + static_cast<double> (length) * wide (lfoAdvance);
+        ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
+        __builtin_prefetch (lfoTable + tableIndex (ahead, lastTableIndex));
+    }
+    for (const float* curve : { lfoIntroCurve, vco3IntroCurve })
+        if (curve != nullptr)
+            __builtin_prefetch (curve + lastTableIndex);
+
     for (int start = 0; start < length; start += chunkLength)
     {
         const int n = std::min (chunkLength, length - start);
@@ -1175,16 +1188,15 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         else
             phases (std::false_type {}, std::false_type {});
 
-        // A table wave's values are read from the stored positions; no one
-        // reads them but for the chunk's last sample, unless the LFO is heard.
-        if (lfoTableWave)
+        // A table wave's values are read from the stored positions. Unless
+        // the LFO is heard, no one reads them but for the run's last sample.
+        if (lfoTableWave && (lfoHeard || start + n == length))
         {
             for (int j = lfoHeard ? 0 : n - 1; j < n; ++j)
             {
                 const auto k = static_cast<std::size_t> (j);
                 c.lfo[k] = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPositions[k], lastTableIndex))]) * lfoIntros[k];
             }
-            lfoValue = c.lfo[static_cast<std::size_t> (n - 1)];
         }
 
         if (sineHeard)
