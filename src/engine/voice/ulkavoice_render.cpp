@@ -769,9 +769,26 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     if (firstCounter < startDelay)
         delayCounter = firstCounter + length - 1;
 
-    // VCO3's sine is only worked out while the mixer or EXT SRC takes it.
-    // Otherwise it is worked out once, for the run's last sample.
-    const bool sineHeard = vco3OutWave == &vco3SineOut || extSourceInput == &vco3SineOut;
+    // Whether a stage's output is read by another over this run (chunkOf
+    // below). A value no one reads is worked out once, for the run's last
+    // sample: VCO3's sine, the LFO's table reads.
+    const auto heard = [this] (const double* value)
+    {
+        return vco3OutWave == value || extSourceInput == value || vco3EnvSource == value || vco1ModSource == value
+               || vco2ModSource == value || filterModSource == value;
+    };
+    const bool sineHeard = heard (&vco3SineOut);
+    const bool lfoHeard = heard (&lfoOut);
+
+    // Free-running VCO1 and VCO2 whose frequencies take nothing from VCO3 or
+    // the LFO have their controls worked out before VCO3's phase, and their
+    // phases then step in the same loop as VCO3's and the LFO's.
+    const auto madeWithVco3 = [this] (const double* source)
+    {
+        return source == &lfoOut || source == &extSourceOut || source == &vco3SawOut || source == &vco3SineOut
+               || source == &vco3SquareOut;
+    };
+    const bool pairEarly = ! syncOn && ! madeWithVco3 (vco1ModSource) && ! madeWithVco3 (vco2ModSource);
 
     std::array<double, maxRunLength> filterInput, filterControl;
 
@@ -828,6 +845,19 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         const float advance = lfoStep + lfoRatePressure;
         return advance > 0.0f ? advance : 0.0f;
     }();
+
+    // Tables read once a run miss the cache as often as not, the others'
+    // audio having passed through it since: asked for now, they arrive while
+    // the run is worked out. The LFO's last position is about here.
+    if (lfoWave != 5 && ! lfoHeard && lfoTable != nullptr)
+    {
+        double ahead = wide (lfoAt) + static_cast<double> (length) * wide (lfoAdvance);
+        ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
+        __builtin_prefetch (lfoTable + tableIndex (ahead, lastTableIndex));
+    }
+    for (const float* curve : { lfoIntroCurve, vco3IntroCurve })
+        if (curve != nullptr)
+            __builtin_prefetch (curve + lastTableIndex);
 
     for (int start = 0; start < length; start += chunkLength)
     {
@@ -948,34 +978,28 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             return out;
         };
 
-        // LFO
-        for (int j = 0; j < n; ++j)
+        // LFO. A table wave's phase runs with VCO3's below; the noise wave
+        // takes its values here, and with them the noise of the chunk.
+        if (lfoWave == 5)
         {
-            const auto k = static_cast<std::size_t> (j);
-            lfoAt += lfoAdvance;
-            const bool lfoWrapped = lfoAt >= tablePositions;
-
-            // Whole cycles come off at once; each wrap would take the same value.
-            if (lfoWrapped)
-                lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
-
-            const double lfoIntro = lfoIntros[k];
-
-            if (lfoWave != 5)
+            for (int j = 0; j < n; ++j)
             {
-                lfoValue = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoAt, lastTableIndex))]) * lfoIntro;
-            }
-            else
-            {
+                const auto k = static_cast<std::size_t> (j);
+                lfoAt += lfoAdvance;
+                const bool lfoWrapped = lfoAt >= tablePositions;
+
+                if (lfoWrapped)
+                    lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
+
                 // The noise ring is read at the noise position of the sample.
                 noiseAt = ringPosition (noiseAt);
                 if (lfoWrapped)
-                    lfoValue = lfoIntro * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, offset + start + j); // held until the next wrap
+                    lfoValue = lfoIntros[k] * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, offset + start + j); // held until the next wrap
                 c.noise[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseAt, offset + start + j);
                 noiseAt = nextRingPosition (noiseAt);
-            }
 
-            c.lfo[k] = lfoValue;
+                c.lfo[k] = lfoValue;
+            }
         }
 
         const double* const noise = lfoWave != 5 ? readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data()) : c.noise.data();
@@ -1038,22 +1062,146 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         // table always is) is computed rather than read: eight modules
         // stepping through 256 kB at audio rates miss the cache on almost
         // every sample.
+        // VCO1 and VCO2 frequency and pulse width.
+        const auto pairControls = [&]
+        {
+            const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
+            const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
+
+            // The exponents first, on vectors: while every one equals the last
+            // exponent, as with a still source or no depth, its power stands.
+            const auto fmFactors = [n] (const double* __restrict mod, double depth, double& exponent, double& factor, double* __restrict out)
+            {
+                // A mark kept as a double picked by the comparison, not a flag
+                // and-ed with it: only that form keeps the loop on vectors.
+                const double last = exponent;
+                double moved = 0.0;
+                for (int j = 0; j < n; ++j)
+                {
+                    const double x = depth * mod[j];
+                    out[j] = x;
+                    moved = x != last ? 1.0 : moved;
+                }
+
+                if (moved == 0.0)
+                {
+                    std::fill (out, out + n, factor);
+                    return;
+                }
+
+                for (int j = 0; j < n; ++j)
+                    out[j] = exp2Cached (out[j], exponent, factor);
+            };
+
+            fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data());
+            fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data());
+
+            renderPairControls (pairControlSettings,
+                                { c.fm1.data(), c.fm2.data(), mod1, mod2, drift1, drift2, c.pitch.data(),
+                                  c.glide1.data(), c.glide2.data(), c.frequency1.data(), c.frequency2.data(),
+                                  c.width1.data(), c.width2.data(), c.gain1.data(), c.gain2.data() },
+                                n);
+        };
+
+        // The frequencies and steps on vectors first, so that the serial
+        // loop carries the phase alone.
+        std::array<double, chunkLength> step3;
         for (int j = 0; j < n; ++j)
         {
             const auto k = static_cast<std::size_t> (j);
-            double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * noise[j];
-            if (f > maxFrequency)
-                f = maxFrequency;
-            c.frequency3[k] = f;
-            c.phase3[k] = phase3;
-            if (sineHeard)
-                c.sine3[k] = vco3SineAt (phase3);
-
-            double next = phase3 - f * samplePeriod;
-            if (next < 0.0)
-                next -= std::floor (next);
-            phase3 = next;
+            const double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * noise[j];
+            c.frequency3[k] = f > maxFrequency ? maxFrequency : f;
+            step3[k] = c.frequency3[k] * samplePeriod;
         }
+
+        // Free phases step by these.
+        std::array<double, chunkLength> step1, step2;
+        const auto pairSteps = [&]
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                step1[k] = c.frequency1[k] * samplePeriod;
+                step2[k] = c.frequency2[k] * samplePeriod;
+            }
+        };
+
+        // VCO2's free phase runs downwards.
+        const auto freePairStep = [&] (std::size_t k)
+        {
+            c.phase1[k] = phase1;
+            c.phase2[k] = phase2;
+
+            double next2 = phase2 - step2[k];
+            if (next2 < 0.0)
+                next2 -= std::floor (next2);
+            phase2 = next2;
+
+            double next1 = phase1 + step1[k];
+            wrapDownToUnit (next1);
+            phase1 = next1;
+        };
+
+        if (pairEarly)
+        {
+            pairControls();
+            pairSteps();
+        }
+
+        // The LFO's phase, and VCO1's and VCO2's where they are ready, share
+        // the loop: recurrences side by side take hardly longer than one.
+        const bool lfoTableWave = lfoWave != 5;
+        std::array<float, chunkLength> lfoPositions;
+        const auto phases = [&] (auto withLfo, auto withPair)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                c.phase3[k] = phase3;
+                double next = phase3 - step3[k];
+                if (next < 0.0)
+                    next -= std::floor (next);
+                phase3 = next;
+
+                if constexpr (decltype (withLfo)::value)
+                {
+                    lfoAt += lfoAdvance;
+
+                    // Whole cycles come off at once; each wrap would take the same value.
+                    if (lfoAt >= tablePositions)
+                        lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
+
+                    lfoPositions[k] = lfoAt;
+                }
+
+                if constexpr (decltype (withPair)::value)
+                    freePairStep (k);
+            }
+        };
+
+        if (lfoTableWave && pairEarly)
+            phases (std::true_type {}, std::true_type {});
+        else if (lfoTableWave)
+            phases (std::true_type {}, std::false_type {});
+        else if (pairEarly)
+            phases (std::false_type {}, std::true_type {});
+        else
+            phases (std::false_type {}, std::false_type {});
+
+        // A table wave's values are read from the stored positions. Unless
+        // the LFO is heard, no one reads them but for the run's last sample.
+        if (lfoTableWave && (lfoHeard || start + n == length))
+        {
+            for (int j = lfoHeard ? 0 : n - 1; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                c.lfo[k] = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPositions[k], lastTableIndex))]) * lfoIntros[k];
+            }
+        }
+
+        if (sineHeard)
+            for (int j = 0; j < n; ++j)
+                c.sine3[static_cast<std::size_t> (j)] = vco3SineAt (c.phase3[static_cast<std::size_t> (j)]);
 
         const Vco3Chunk vco3Chunk { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.gain3.data() };
         renderVco3Waves (vco3Settings, vco3Chunk, n);
@@ -1072,46 +1220,22 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             }
         }
 
-        // VCO1 and VCO2 frequency and pulse width.
-        const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
-        const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
-
-        // The exponents first, on vectors: while every one equals the last
-        // exponent, as with a still source or no depth, its power stands.
-        const auto fmFactors = [n] (const double* mod, double depth, double& exponent, double& factor, double* out)
-        {
-            bool still = true;
-            for (int j = 0; j < n; ++j)
-            {
-                out[j] = depth * mod[j];
-                still &= out[j] == exponent;
-            }
-
-            if (still)
-            {
-                std::fill (out, out + n, factor);
-                return;
-            }
-
-            for (int j = 0; j < n; ++j)
-                out[j] = exp2Cached (out[j], exponent, factor);
-        };
-
-        fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data());
-        fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data());
-
-        renderPairControls (pairControlSettings,
-                            { c.fm1.data(), c.fm2.data(), mod1, mod2, drift1, drift2, c.pitch.data(),
-                              c.glide1.data(), c.glide2.data(), c.frequency1.data(), c.frequency2.data(),
-                              c.width1.data(), c.width2.data(), c.gain1.data(), c.gain2.data() },
-                            n);
+        if (! pairEarly)
+            pairControls();
 
         // The phases. VCO2's free phase runs downwards; a synced VCO2 follows
         // VCO1's: R cycles of VCO2 per cycle of VCO1, the last one cut short
         // to the fraction f. VCO1 at no frequency never resets VCO2 (and the
         // sync ratio would be infinite), so VCO2 then runs free.
-        for (int j = 0; j < n; ++j)
+        if (! syncOn && ! pairEarly)
         {
+            pairSteps();
+            for (int j = 0; j < n; ++j)
+                freePairStep (static_cast<std::size_t> (j));
+        }
+        else if (syncOn) for (int j = 0; j < n; ++j)
+        {
+            // Synced, unless VCO1 stands still.
             const auto k = static_cast<std::size_t> (j);
             const double f1 = c.frequency1[k];
             const double f2 = c.frequency2[k];
@@ -1121,44 +1245,41 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
             bool synced = false;
 
-            if (syncOn)
+            double syncRatio = 0.0;
+            if (f1 > 0.0)
             {
-                double syncRatio = 0.0;
-                if (f1 > 0.0)
-                {
-                    syncRatio = (sampleRate / f1) / (sampleRate / f2);
-                    synced = std::isfinite (syncRatio);
-                }
+                syncRatio = (sampleRate / f1) / (sampleRate / f2);
+                synced = std::isfinite (syncRatio);
+            }
 
-                if (synced)
-                {
-                    const double cycles = std::floor (syncRatio);
-                    const double fraction = syncRatio - cycles;
+            if (synced)
+            {
+                const double cycles = std::floor (syncRatio);
+                const double fraction = syncRatio - cycles;
 
-                    double phase = p1 * syncRatio;
-                    const double wraps = wrapDownToUnit (phase);
-                    const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
-                    c.syncedSaw[k] = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+                double phase = p1 * syncRatio;
+                const double wraps = wrapDownToUnit (phase);
+                const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
+                c.syncedSaw[k] = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
 
-                    double shifted = p1 - c.width2[k];
-                    if (shifted < 0.0)
-                        shifted += 1.0;
-                    shifted *= syncRatio;
-                    const double shiftedWraps = wrapDownToUnit (shifted);
-                    c.shifted2[k] = shifted;
-                    const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
-                    c.syncedShifted[k] = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
-                }
-                else
-                {
-                    const double p2 = phase2;
-                    double c2 = p2 - c.width2[k];
-                    if (c2 < 0.0)
-                        c2 += 1.0;
-                    c.shifted2[k] = c2;
-                    c.syncedSaw[k] = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
-                    c.syncedShifted[k] = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
-                }
+                double shifted = p1 - c.width2[k];
+                if (shifted < 0.0)
+                    shifted += 1.0;
+                shifted *= syncRatio;
+                const double shiftedWraps = wrapDownToUnit (shifted);
+                c.shifted2[k] = shifted;
+                const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
+                c.syncedShifted[k] = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+            }
+            else
+            {
+                const double p2 = phase2;
+                double c2 = p2 - c.width2[k];
+                if (c2 < 0.0)
+                    c2 += 1.0;
+                c.shifted2[k] = c2;
+                c.syncedSaw[k] = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
+                c.syncedShifted[k] = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
             }
 
             c.phase2[k] = phase2;

@@ -1039,6 +1039,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
     EXPECT_EQ (singleLeft, runLeft);
     EXPECT_EQ (singleRight, runRight);
     EXPECT_EQ (single.bench->voice().vco1Phase, runs.bench->voice().vco1Phase);
+    EXPECT_EQ (single.bench->voice().lfoOut, runs.bench->voice().lfoOut);
 }
 } // namespace
 
@@ -1101,6 +1102,10 @@ TEST (UlkaVoiceRuns, ShortcutsOfRunsRenderWhatSingleSamplesRender)
         { "short intros", [] (VoiceBench& b) { b.set (TAVO::LFOINT, 0.01f); b.set (TAVO::VCO3Intro, 0.02f); } },
         { "intros longer than the table's steps", [] (VoiceBench& b) { b.set (TAVO::LFOINT, 3.0f); b.set (TAVO::VCO3Intro, 2.0f); } },
         { "high VCO2, VCO3 sine heard", [] (VoiceBench& b) { b.set (TAVO::vco2freq, 24.0f); b.set (TAVO::VCO3WAVEOUT, 1.0f); b.set (TAVO::VCO3FQ, 19.0f); } },
+        // Nothing hears the LFO, whose table is then read once a run, and the
+        // free VCOs take their controls before VCO3's phase.
+        { "table LFO unheard, VCOs on the envelopes", [] (VoiceBench& b) { b.set (TAVO::LFOWV, 1.0f); b.set (TAVO::vco1modsource, 0.0f); b.set (TAVO::vcfmodsource, 0.0f); } },
+        { "noise LFO unheard, VCOs on the envelopes", [] (VoiceBench& b) { b.set (TAVO::vco1modsource, 0.0f); b.set (TAVO::vcfmodsource, 0.0f); } },
     };
 
     for (const auto& c : cases)
