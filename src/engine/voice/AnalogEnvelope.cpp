@@ -7,16 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The shaping is built twice on x86-64 Linux with GCC, for AVX2 and for any
-// x86-64, and the loader picks the variant the processor can run.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_ENVELOPE_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ULKA_ENVELOPE_CLONES
-#endif
-
 #if defined(__GNUC__) && defined(__SSE2__)
- #include <immintrin.h>
+ #include <emmintrin.h>
  #define ULKA_ENVELOPE_VECTORS 1
 #else
  #define ULKA_ENVELOPE_VECTORS 0
@@ -152,6 +144,35 @@ void AnalogEnvelope::reset()
 
 namespace
 {
+// The output from a level: the level to the fourth power times the gain,
+// rounded to float and held in 0..1. Worked out within the contour's loops,
+// where it waits on nothing but that sample's level and so fills the time
+// each step waits on the one before it.
+inline double shapeLevel (double level, double gain) noexcept
+{
+    const double squared = level * level;
+    const float shaped = static_cast<float> (gain * squared * squared);
+#if ULKA_ENVELOPE_VECTORS
+    // The clamp as a max and a min, which give the choices' values for every
+    // input (see shapeLanes) without a branch.
+    const __m128 held = _mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set_ss (shaped)));
+    return static_cast<double> (_mm_cvtss_f32 (held));
+#else
+    return static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
+#endif
+}
+
+#if ULKA_ENVELOPE_VECTORS
+// shapeLevel on two levels at once. max (0, x) is x unless 0 > x, so -0 and
+// NaN pass through as they do the choice, and min (1, x) is x unless 1 < x.
+inline __m128d shapeLanes (__m128d level, __m128d gain) noexcept
+{
+    const __m128d squared = _mm_mul_pd (level, level);
+    const __m128 shaped = _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (gain, squared), squared));
+    return _mm_cvtps_pd (_mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_setzero_ps(), shaped)));
+}
+#endif
+
 // An envelope's contour state in registers, stepped as getSample steps it.
 struct EnvelopeSteps
 {
@@ -166,6 +187,7 @@ struct EnvelopeSteps
           decayCoefficient (e.decayCoefficient),
           decayTarget (e.decayComplement * static_cast<double> (e.sustainLevel)),
           releaseCoefficient (e.releaseCoefficient),
+          gain (static_cast<double> (e.outputGain)),
           held (e.note != -1)
     {
     }
@@ -235,10 +257,11 @@ struct EnvelopeSteps
     bool pending;
     int countdown;
     bool finished;
-    const double attackCoefficient, attackTarget, decayCoefficient, decayTarget, releaseCoefficient;
+    const double attackCoefficient, attackTarget, decayCoefficient, decayTarget, releaseCoefficient, gain;
     const bool held;
 };
 
+#if ! ULKA_ENVELOPE_VECTORS
 bool sameBits (double x, double y) noexcept
 {
     std::uint64_t a = 0, b = 0;
@@ -264,9 +287,9 @@ double steadyStep (double level, double pole, double target, bool held, bool& fi
     }
 }
 
-// Two steady contours (see isSteady) over a run, with step's arithmetic and
-// no choice per sample but the release's end. Stops after the sample on
-// which the leader is finished, as the general loop does.
+// Two steady contours (see isSteady) over a run, shaped, with step's
+// arithmetic and no choice per sample but the release's end. Stops after the
+// sample on which the leader is finished, as the general loop does.
 template <bool leaderReleases, bool followerReleases>
 int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut, double* followerOut, int count) noexcept
 {
@@ -276,6 +299,7 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
     const double bPole = followerReleases ? second.releaseCoefficient : second.decayCoefficient;
     const double aTarget = first.decayTarget, bTarget = second.decayTarget;
     const bool aHeld = first.held, bHeld = second.held;
+    const double aGain = first.gain, bGain = second.gain;
     int rendered = count;
 
     for (int j = 0; j < count; ++j)
@@ -285,8 +309,8 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
         a = steadyStep<leaderReleases> (a, aPole, aTarget, aHeld, aFinished);
         b = steadyStep<followerReleases> (b, bPole, bTarget, bHeld, bFinished);
 
-        leaderOut[j] = a;
-        followerOut[j] = b;
+        leaderOut[j] = shapeLevel (a, aGain);
+        followerOut[j] = shapeLevel (b, bGain);
 
         if (aFinished)
         {
@@ -301,8 +325,8 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
         {
             if (sameBits (a, aBefore) && sameBits (b, bBefore))
             {
-                std::fill (leaderOut + j + 1, leaderOut + count, a);
-                std::fill (followerOut + j + 1, followerOut + count, b);
+                std::fill (leaderOut + j + 1, leaderOut + count, leaderOut[j]);
+                std::fill (followerOut + j + 1, followerOut + count, followerOut[j]);
                 break;
             }
         }
@@ -315,40 +339,83 @@ int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut
     return rendered;
 }
 
-// The output from the levels, as getSample shapes it: the level to the
-// fourth power times the gain, rounded to float and held in 0..1. Four at a
-// time, the clamp is a max and a min, which give the scalar form's values for
-// every input: max (0, x) is x unless 0 > x, so -0 and NaN pass through, and
-// min (1, x) is x unless 1 < x. Built for AVX2 and for any x86-64; neither
-// has fused multiply-adds, so both give the same bits.
-ULKA_ENVELOPE_CLONES void shapeLevels (double* out, int count, float outputGain) noexcept
-{
-    const double gain = static_cast<double> (outputGain);
-    int j = 0;
-
-#if ULKA_ENVELOPE_VECTORS
-    using Doubles4 = double __attribute__ ((vector_size (32)));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps (1.0f);
-
-    for (; j + 4 <= count; j += 4)
-    {
-        Doubles4 levels;
-        std::memcpy (&levels, out + j, sizeof (levels));
-        const Doubles4 squared = levels * levels;
-        const __m128 shaped = __builtin_convertvector (gain * squared * squared, __m128);
-        const Doubles4 clamped = __builtin_convertvector (_mm_min_ps (one, _mm_max_ps (zero, shaped)), Doubles4);
-        std::memcpy (out + j, &clamped, sizeof (clamped));
-    }
 #endif
 
-    for (; j < count; ++j)
+#if ULKA_ENVELOPE_VECTORS
+// Two steady contours (see isSteady) over a run, shaped, with step's
+// arithmetic, the leader in the low lane and the follower in the high one,
+// both stepped by the same instructions: a decay adds its target, a release
+// adds -0, which gives every product back unchanged, and only a release that
+// is not held can end. Stops after the sample on which the leader is
+// finished, as the general loop does. Without ending, no lane can end, and
+// the levels' chain is the step's multiply and add alone.
+template <bool ending>
+int renderSteadyLanes (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut, double* followerOut, int count) noexcept
+{
+    const bool aReleases = first.stage == AnalogEnvelope::releaseStage;
+    const bool bReleases = second.stage == AnalogEnvelope::releaseStage;
+    const auto lanes = [] (bool low, bool high)
     {
-        const double squared = out[j] * out[j];
-        const float shaped = static_cast<float> (gain * squared * squared);
-        out[j] = static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
+        return _mm_castsi128_pd (_mm_set_epi64x (high ? -1 : 0, low ? -1 : 0));
+    };
+
+    const __m128d pole = _mm_set_pd (bReleases ? second.releaseCoefficient : second.decayCoefficient,
+                                     aReleases ? first.releaseCoefficient : first.decayCoefficient);
+    const __m128d target = _mm_set_pd (bReleases ? -0.0 : second.decayTarget, aReleases ? -0.0 : first.decayTarget);
+    const __m128d endable = lanes (aReleases && ! first.held, bReleases && ! second.held);
+    const __m128d gain = _mm_set_pd (second.gain, first.gain);
+    const __m128d threshold = _mm_set1_pd (0.0005);
+    const bool settles = ! aReleases && ! bReleases;
+
+    __m128d level = _mm_set_pd (second.level, first.level);
+    __m128d finished = lanes (first.finished, second.finished);
+    int rendered = count;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const __m128d before = level;
+        const __m128d stepped = _mm_add_pd (_mm_mul_pd (level, pole), target);
+        if constexpr (ending)
+        {
+            const __m128d ends = _mm_and_pd (_mm_cmple_pd (level, threshold), endable);
+            level = _mm_andnot_pd (ends, stepped);
+            finished = _mm_or_pd (finished, ends);
+        }
+        else
+        {
+            level = stepped;
+        }
+
+        const __m128d shaped = shapeLanes (level, gain);
+        _mm_storel_pd (leaderOut + j, shaped);
+        _mm_storeh_pd (followerOut + j, shaped);
+
+        if ((_mm_movemask_pd (finished) & 1) != 0)
+        {
+            rendered = j + 1;
+            break;
+        }
+
+        // A decay ends on a level that its step gives back bit for bit (the
+        // step is monotonic, so the levels cannot cycle); from there on a
+        // sustained note's levels stand still.
+        if (settles
+            && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castpd_si128 (level), _mm_castpd_si128 (before)))) == 15)
+        {
+            std::fill (leaderOut + j + 1, leaderOut + count, leaderOut[j]);
+            std::fill (followerOut + j + 1, followerOut + count, followerOut[j]);
+            break;
+        }
     }
+
+    first.level = _mm_cvtsd_f64 (level);
+    second.level = _mm_cvtsd_f64 (_mm_unpackhi_pd (level, level));
+    const int finishedLanes = _mm_movemask_pd (finished);
+    first.finished = (finishedLanes & 1) != 0;
+    second.finished = (finishedLanes & 2) != 0;
+    return rendered;
 }
+#endif
 } // namespace
 
 void AnalogEnvelope::getSample (double* out, double* unused)
@@ -356,9 +423,8 @@ void AnalogEnvelope::getSample (double* out, double* unused)
     juce::ignoreUnused (unused);
 
     EnvelopeSteps steps (*this);
-    *out = steps.step();
+    *out = shapeLevel (steps.step(), steps.gain);
     steps.storeInto (*this);
-    shapeLevels (out, 1, outputGain);
 }
 
 int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut, int count) noexcept
@@ -370,6 +436,11 @@ int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower
     if (first.isSteady() && second.isSteady())
     {
         // Most runs: held notes decaying or sustaining, released ones fading.
+#if ULKA_ENVELOPE_VECTORS
+        const bool ending = (first.stage == releaseStage && ! first.held) || (second.stage == releaseStage && ! second.held);
+        rendered = ending ? renderSteadyLanes<true> (first, second, leaderOut, followerOut, count)
+                          : renderSteadyLanes<false> (first, second, leaderOut, followerOut, count);
+#else
         const bool leaderReleases = first.stage == releaseStage;
         const bool followerReleases = second.stage == releaseStage;
 
@@ -379,6 +450,7 @@ int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower
         else
             rendered = followerReleases ? renderSteady<false, true> (first, second, leaderOut, followerOut, count)
                                         : renderSteady<false, false> (first, second, leaderOut, followerOut, count);
+#endif
     }
     else
     {
@@ -386,8 +458,8 @@ int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower
         // and the two chains overlap.
         for (int j = 0; j < count; ++j)
         {
-            leaderOut[j] = first.step();
-            followerOut[j] = second.step();
+            leaderOut[j] = shapeLevel (first.step(), first.gain);
+            followerOut[j] = shapeLevel (second.step(), second.gain);
 
             if (first.finished)
             {
@@ -399,8 +471,6 @@ int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower
 
     first.storeInto (leader);
     second.storeInto (follower);
-    shapeLevels (leaderOut, rendered, leader.outputGain);
-    shapeLevels (followerOut, rendered, follower.outputGain);
     return rendered;
 }
 

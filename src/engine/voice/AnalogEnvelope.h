@@ -50,7 +50,7 @@ public:
 
     // Renders up to count samples of two envelopes exactly as as many
     // getSample calls on each would, with the state in registers and the
-    // shaping on vectors. Stops after the sample on which the leader is (or
+    // shaping in the same loop. Stops after the sample on which the leader is (or
     // stays) finished; returns the samples rendered.
     static int renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower, double* leaderOut, double* followerOut,
                            int count) noexcept;

@@ -15,6 +15,10 @@
 #include <typeinfo>
 #include <type_traits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
 // oscillators with FM, PWM, drift and hard sync, the mixer, the filter
@@ -260,6 +264,45 @@ inline __attribute__ ((always_inline)) bool sameThroughout (const double* values
     return differ == 0;
 }
 
+// Whether each of the three arrays holds the same bits in its first length
+// values: one pass, without a branch per value.
+inline __attribute__ ((always_inline)) bool sameThroughout (const double* __restrict a, const double* __restrict b,
+                                                            const double* __restrict c, int length) noexcept
+{
+    std::uint64_t a0 = 0, b0 = 0, c0 = 0;
+    std::memcpy (&a0, a, sizeof (a0));
+    std::memcpy (&b0, b, sizeof (b0));
+    std::memcpy (&c0, c, sizeof (c0));
+    std::uint64_t differ = 0;
+
+    for (int j = 1; j < length; ++j)
+    {
+        std::uint64_t x = 0, y = 0, z = 0;
+        std::memcpy (&x, a + j, sizeof (x));
+        std::memcpy (&y, b + j, sizeof (y));
+        std::memcpy (&z, c + j, sizeof (z));
+        differ |= (x ^ a0) | (y ^ b0) | (z ^ c0);
+    }
+
+    return differ == 0;
+}
+
+// The input terms of samples from..length under one folded step, each
+// sample's previous input at previous[j].
+inline __attribute__ ((always_inline)) void foldInputs (const FoldedStep& f, const double* __restrict input,
+    const double* __restrict previous, double* __restrict s1Input, double* __restrict s2Input,
+    double* __restrict outInput, int from, int length) noexcept
+{
+    for (int j = from; j < length; ++j)
+    {
+        const double x = input[j];
+        const double p = previous[j];
+        s1Input[j] = f.s1P * p + f.s1X * x;
+        s2Input[j] = f.s2P * p + f.s2X * x;
+        outInput[j] = f.outP * p + f.outX * x;
+    }
+}
+
 // Folds length samples' filter steps (coefficients g, e, d and the inputs,
 // after previousInput) into out.
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
@@ -268,7 +311,7 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterW
     // While the cutoff and resonance stand still (no modulation, or a
     // sustained envelope), every sample folds to the same weights, and only
     // the input terms are left to work out per sample.
-    if (length > 1 && sameThroughout (gIn, length) && sameThroughout (eIn, length) && sameThroughout (dIn, length))
+    if (length > 1 && sameThroughout (gIn, eIn, dIn, length))
     {
         const FoldedStep f = foldStep (w.band, w.high, w.low, gIn[0], eIn[0], dIn[0]);
         const auto n = static_cast<std::size_t> (length);
@@ -279,15 +322,11 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterW
         std::fill_n (out.outS1.begin(), n, f.outS1);
         std::fill_n (out.outS2.begin(), n, f.outS2);
 
-        double p = previousInput;
-        for (std::size_t j = 0; j < n; ++j)
-        {
-            const double x = input[j];
-            out.s1Input[j] = f.s1P * p + f.s1X * x;
-            out.s2Input[j] = f.s2P * p + f.s2X * x;
-            out.outInput[j] = f.outP * p + f.outX * x;
-            p = x;
-        }
+        // The first sample follows the previous run's input, each later one
+        // the input before it.
+        const double first[1] = { previousInput };
+        foldInputs (f, input, first, out.s1Input.data(), out.s2Input.data(), out.outInput.data(), 0, 1);
+        foldInputs (f, input, input - 1, out.s1Input.data(), out.s2Input.data(), out.outInput.data(), 1, length);
         return;
     }
 
@@ -320,9 +359,12 @@ constexpr int chunkLength = 64;
 // values of the branching forms.
 inline int selectTableIndex (double position, int lastIndex) noexcept
 {
+    // Held in the table as doubles, as a max and a min, before the one
+    // conversion: a choice made after it would mix double and int lanes.
+    // Past the first line p is no NaN, so p < last picks as p >= last does.
     const double last = static_cast<double> (lastIndex);
     double p = position > 0.0 ? position : 0.0;
-    p = p >= last ? last : p;
+    p = p < last ? p : last;
     return static_cast<int> (p);
 }
 
@@ -353,20 +395,40 @@ inline bool nearReset (double p, double d) noexcept
     return (d > p) | (p > 1.0 - d);
 }
 
-// The samples flagged in near, in order. Taken one at a time from a list,
-// the few samples near a reset stay off vectors: a masked vector loop over
-// the chunk would divide for every sample again.
-inline int listNear (const double* near, int n, int* list) noexcept
+// The samples flagged in near (by a negative value), one bit each. Taken one
+// at a time from the bits, the few samples near a reset stay off vectors: a
+// masked vector loop over the chunk would divide for every sample again.
+static_assert (chunkLength <= 64, "a chunk's flags fit one 64-bit mask");
+
+inline std::uint64_t nearMask (const double* near, int n) noexcept
 {
-    // Written without a branch: which samples are flagged follows the
-    // oscillators' cycles, which a branch predictor would keep missing.
-    int count = 0;
-    for (int j = 0; j < n; ++j)
+    // The sign bits two at a time: a pass over the flags without a branch,
+    // since which samples are flagged follows the oscillators' cycles.
+    std::uint64_t mask = 0;
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j + 2 <= n; j += 2)
+        mask |= static_cast<std::uint64_t> (_mm_movemask_pd (_mm_loadu_pd (near + j))) << j;
+#endif
+    for (; j < n; ++j)
+        mask |= static_cast<std::uint64_t> (std::signbit (near[j]) ? 1 : 0) << j;
+    return mask;
+}
+
+// The lowest flagged sample of a non-zero mask.
+inline int lowestNear (std::uint64_t mask) noexcept
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll (mask);
+#else
+    int j = 0;
+    while ((mask & 1u) == 0)
     {
-        list[count] = j;
-        count += near[j] != 0.0 ? 1 : 0;
+        mask >>= 1;
+        ++j;
     }
-    return count;
+    return j;
+#endif
 }
 
 // An oscillator's level by frequency: 1 minus the fade curve. The table is
@@ -411,7 +473,7 @@ inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int fro
         sawOut[j] = saw;
         squareOut[j] = saw - (2.0 * q - 1.0 - (corrections ? selectPolyBlep (q, d) : 0.0));
         if constexpr (! corrections)
-            near[j] = (nearReset (p, d) | nearReset (q, d)) ? 1.0 : 0.0;
+            near[j] = (nearReset (p, d) | nearReset (q, d)) ? -1.0 : 0.0;
     }
 }
 
@@ -426,11 +488,9 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Set
 
     vco3WaveLoop<false> (period, 0, n, c.phase, c.frequency, c.saw, c.square, near.data());
 
-    std::array<int, chunkLength> nearList;
-    const int nearCount = listNear (near.data(), n, nearList.data());
-    for (int i = 0; i < nearCount; ++i)
+    for (std::uint64_t mask = nearMask (near.data(), n); mask != 0; mask &= mask - 1)
     {
-        const int j = nearList[static_cast<std::size_t> (i)];
+        const int j = lowestNear (mask);
         vco3WaveLoop<true> (period, j, j + 1, c.phase, c.frequency, c.saw, c.square, near.data());
     }
 
@@ -568,7 +628,7 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
         }
 
         if constexpr (! corrections)
-            near[j] = nearAny ? 1.0 : 0.0;
+            near[j] = nearAny ? -1.0 : 0.0;
 
         // Levels: below the mix centre the main saw alone, above it the
         // difference of the two saws (a pulse); velocity brings in the other.
@@ -603,11 +663,9 @@ inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s
 
     run (std::false_type {}, std::false_type {}, 0, n);
 
-    std::array<int, chunkLength> nearList;
-    const int nearCount = listNear (near.data(), n - 1, nearList.data());
-    for (int i = 0; i < nearCount; ++i)
+    for (std::uint64_t mask = nearMask (near.data(), n - 1); mask != 0; mask &= mask - 1)
     {
-        const int j = nearList[static_cast<std::size_t> (i)];
+        const int j = lowestNear (mask);
         run (std::true_type {}, std::false_type {}, j, j + 1);
     }
 
