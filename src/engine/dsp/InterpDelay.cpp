@@ -130,9 +130,15 @@ const InterpDelay::SineTable& InterpDelay::modTable() noexcept
     // and the delay stays where it was set on average.
     static const SineTable table = []
     {
+        // Read through a volatile so that the compiler cannot fold the sines
+        // at build time: its own rounding differs from the library's in a
+        // few entries, and the lines have always swung by the library's.
+        volatile double cycle = twoPi;
+        const double turn = cycle;
+
         SineTable t {};
         for (int i = 0; i < modTableSize; ++i)
-            t[static_cast<std::size_t> (i)] = std::sin (twoPi * i / modTableSize);
+            t[static_cast<std::size_t> (i)] = std::sin (turn * i / modTableSize);
 
         t[modTableSize] = t[0];
         return t;
