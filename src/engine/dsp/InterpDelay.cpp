@@ -120,12 +120,30 @@ InterpDelay::InterpDelay (int ringSamples, double longestAsked)
       longestAskedSeconds (longestAsked),
       modSwingSmoothing (smoothingFor (48000.0))
 {
+    // Built here, off the audio thread.
+    modTable();
+}
+
+const InterpDelay::SineTable& InterpDelay::modTable() noexcept
+{
     // A full cycle, so the read point swings both ways around the set delay
     // and the delay stays where it was set on average.
-    for (int i = 0; i < modTableSize; ++i)
-        modTable[static_cast<std::size_t> (i)] = std::sin (twoPi * i / modTableSize);
+    static const SineTable table = []
+    {
+        // Read through a volatile so that the compiler cannot fold the sines
+        // at build time: its own rounding differs from the library's in a
+        // few entries, and the lines have always swung by the library's.
+        volatile double cycle = twoPi;
+        const double turn = cycle;
 
-    modTable[modTableSize] = modTable[0];
+        SineTable t {};
+        for (int i = 0; i < modTableSize; ++i)
+            t[static_cast<std::size_t> (i)] = std::sin (turn * i / modTableSize);
+
+        t[modTableSize] = t[0];
+        return t;
+    }();
+    return table;
 }
 
 void InterpDelay::setSampleRate (double rate)
@@ -434,119 +452,105 @@ bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexc
     return speed == 1.0 && distance - swing - 4.0 >= numSamples && distance + swing + 4.0 <= slotMask + 1;
 }
 
-void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
-{
-    // First the sequential part, sample by sample: the read position, the
-    // modulation's phase and swing, and the sine. The state is kept in
-    // locals: the compiler cannot tell that the arrays do not alias it.
-    constexpr int longestRun = 256;
-    alignas (32) double positions[longestRun + readLanes], swings[longestRun + readLanes], sines[longestRun + readLanes];
-
-    const double length = ringLength;
-    const double increment = modIncrement, smoothing = modSwingSmoothing;
-    const bool modulated = modulationOn;
-    double position = readPosition, phase = modPhase, swing = modSwing;
-
-    // A swing that has settled on its target stays where it is.
-    const bool swingSettled = swing + (target - swing) * smoothing == swing;
-
-    for (int done = 0; done < numSamples; done += longestRun)
-    {
-        const int run = std::min (longestRun, numSamples - done);
-
-        for (int j = 0; j < run; ++j)
-        {
-            if (position >= length)
-                position -= length;
-
-            positions[j] = position;
-
-            if (modulated)
-            {
-                if (! (phase >= 0.0 && phase < modTableSize))
-                    phase = wrapPhase (phase);
-
-                if (! swingSettled)
-                    swing += (target - swing) * smoothing;
-
-                const int p = static_cast<int> (phase);
-                const double a = modTable[static_cast<std::size_t> (p)];
-                sines[j] = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (phase - p);
-                swings[j] = swing;
-
-                phase += increment;
-            }
-
-            position += speed;
-        }
-
-        // The padding reads whatever the last sample reads.
-        for (int j = run; j < run + readLanes; ++j)
-        {
-            positions[j] = positions[run - 1];
-            sines[j] = modulated ? sines[run - 1] : 0.0;
-            swings[j] = modulated ? swings[run - 1] : 0.0;
-        }
-
-        readInterpolated (outputs + done, positions, swings, sines, run, modulated);
-    }
-
-    readPosition = position;
-    modPhase = phase;
-    modSwing = swing;
-    if (numSamples > 0)
-        lastOutput = outputs[numSamples - 1];
-}
-
 namespace
 {
 // Four samples at a time: GCC and Clang vector types, which the compiler
 // maps to what the target has.
+constexpr int readLanes = 4;
 using Doubles = double __attribute__ ((vector_size (32)));
-using Longs = long long __attribute__ ((vector_size (32)));
+using Ints = int __attribute__ ((vector_size (16)));
 
 ULKA_DELAY_INLINE void loadDoubles (Doubles& v, const double* p) noexcept
 {
     std::memcpy (&v, p, sizeof (v));
 }
+
+ULKA_DELAY_INLINE bool allTrue (Ints mask) noexcept
+{
+    unsigned long long halves[2];
+    std::memcpy (halves, &mask, sizeof (halves));
+    return (halves[0] & halves[1]) == ~0ull;
 }
+
+// What readRun's vectorised pass needs of a line for one run. Where the read
+// position advances by exact whole samples, positions is null and each
+// sample's position is start + j, wrapped once; otherwise positions holds
+// them. Modulated runs hold each sample's phase, and its swing unless the
+// swing has settled on swing.
+struct ReadPass
+{
+    const double* ring;
+    int mask;
+    double length;
+    const double* table;
+    double start;
+    const double* positions;
+    const double* phases;
+    const double* swings;
+    double swing;
+    bool modulated;
+};
 
 // The interpolated reads of a run, four samples at a time; each lane runs the
 // operations step gives one sample, so the results are the same to the bit.
+// The arrays hold readLanes - 1 values of padding past numSamples.
+// Returns the slot the last sample's read centres on.
 ULKA_DELAY_CLONES
-void InterpDelay::readInterpolated (double* outputs, const double* positions, const double* swings,
-                                    const double* sines, int numSamples, bool modulated) const noexcept
+int readInterpolated (const ReadPass& pass, double* outputs, int numSamples) noexcept
 {
-    const double* const r = ring.data();
-    const int mask = slotMask;
+    int lastSlot = 0;
+    const double* const r = pass.ring;
+    const int mask = pass.mask;
     const Doubles zero {};
-    const Doubles length = zero + static_cast<double> (ringLength);
-    const Longs step { 0, 1, 2, 3 };
+    const Doubles length = zero + pass.length;
+    const Ints step { 0, 1, 2, 3 };
 
     for (int j = 0; j < numSamples; j += readLanes)
     {
         Doubles readPoint;
-        loadDoubles (readPoint, positions + j);
-
-        if (modulated)
+        if (pass.positions != nullptr)
         {
-            Doubles swing, sine;
-            loadDoubles (swing, swings + j);
-            loadDoubles (sine, sines + j);
+            loadDoubles (readPoint, pass.positions + j);
+        }
+        else
+        {
+            readPoint = pass.start + __builtin_convertvector (step + j, Doubles);
+            readPoint = readPoint >= length ? readPoint - length : readPoint;
+        }
+
+        if (pass.modulated)
+        {
+            // The sine between two table entries; four lanes mostly share them.
+            Doubles phase;
+            loadDoubles (phase, pass.phases + j);
+            const Ints p = __builtin_convertvector (phase, Ints);
+            const Doubles fraction = phase - __builtin_convertvector (p, Doubles);
+            Doubles a, b;
+            if (allTrue (p == p[0]))
+            {
+                a = zero + pass.table[p[0]];
+                b = zero + pass.table[p[0] + 1];
+            }
+            else
+            {
+                a = Doubles { pass.table[p[0]], pass.table[p[1]], pass.table[p[2]], pass.table[p[3]] };
+                b = Doubles { pass.table[p[0] + 1], pass.table[p[1] + 1], pass.table[p[2] + 1], pass.table[p[3] + 1] };
+            }
+            const Doubles sine = a + (b - a) * fraction;
+            Doubles swing = zero + pass.swing;
+            if (pass.swings != nullptr)
+                loadDoubles (swing, pass.swings + j);
+
             readPoint -= swing * sine;
             readPoint = readPoint < zero ? readPoint + length : (readPoint >= length ? readPoint - length : readPoint);
         }
 
-        const Longs i = __builtin_convertvector (__builtin_convertvector (readPoint, int __attribute__ ((vector_size (16)))), Longs);
+        const Ints i = __builtin_convertvector (readPoint, Ints);
         const Doubles t = readPoint - __builtin_convertvector (i, Doubles);
+        const int first = i[0] & mask;
 
         Doubles y0, y1, y2, y3;
-        const Longs consecutive = (i - step) == i[0];
-        long long lanes[readLanes];
-        std::memcpy (lanes, &consecutive, sizeof (lanes));
-        const long long first = i[0] & mask;
-
-        if ((lanes[0] & lanes[1] & lanes[2] & lanes[3]) == -1 && first >= 1 && first + readLanes + 1 <= mask)
+        if (allTrue (i - step == i[0]) && first >= 1 && first + readLanes + 1 <= mask)
         {
             // Consecutive samples, no wrap of the slots: plain loads.
             loadDoubles (y0, r + first - 1);
@@ -556,19 +560,10 @@ void InterpDelay::readInterpolated (double* outputs, const double* positions, co
         }
         else
         {
-            alignas (32) double v0[readLanes], v1[readLanes], v2[readLanes], v3[readLanes];
-            for (int q = 0; q < readLanes; ++q)
-            {
-                const auto k = static_cast<int> (i[q]);
-                v0[q] = r[(k - 1) & mask];
-                v1[q] = r[k & mask];
-                v2[q] = r[(k + 1) & mask];
-                v3[q] = r[(k + 2) & mask];
-            }
-            loadDoubles (y0, v0);
-            loadDoubles (y1, v1);
-            loadDoubles (y2, v2);
-            loadDoubles (y3, v3);
+            y0 = Doubles { r[(i[0] - 1) & mask], r[(i[1] - 1) & mask], r[(i[2] - 1) & mask], r[(i[3] - 1) & mask] };
+            y1 = Doubles { r[i[0] & mask], r[i[1] & mask], r[i[2] & mask], r[i[3] & mask] };
+            y2 = Doubles { r[(i[0] + 1) & mask], r[(i[1] + 1) & mask], r[(i[2] + 1) & mask], r[(i[3] + 1) & mask] };
+            y3 = Doubles { r[(i[0] + 2) & mask], r[(i[1] + 2) & mask], r[(i[2] + 2) & mask], r[(i[3] + 2) & mask] };
         }
 
         // A whole-sample delay reads the sample itself.
@@ -578,9 +573,125 @@ void InterpDelay::readInterpolated (double* outputs, const double* positions, co
         Doubles out = ((a0 * t + a1) * t + a2) * t + y1;
         out = t == zero ? y1 : out;
 
-        const int count = std::min (readLanes, numSamples - j);
-        std::memcpy (outputs + j, &out, sizeof (double) * static_cast<std::size_t> (count));
+        if (j + readLanes <= numSamples)
+        {
+            std::memcpy (outputs + j, &out, sizeof (out));
+            lastSlot = i[3];
+        }
+        else
+        {
+            for (int q = 0; q < numSamples - j; ++q)
+                outputs[j + q] = out[q];
+            lastSlot = i[numSamples - j - 1];
+        }
     }
+    return lastSlot;
+}
+}
+
+void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
+{
+    // Only the recurrences run sample by sample: the modulation's phase and,
+    // while it moves, its swing, and the read position where its steps
+    // round. The sines and the reads from them run on vectors after. The
+    // state is kept in locals: the compiler cannot tell that the arrays do
+    // not alias it.
+    constexpr int longestRun = 256;
+    alignas (32) double positions[longestRun + readLanes], swings[longestRun + readLanes], phases[longestRun + readLanes];
+
+    const double length = ringLength;
+    const double increment = modIncrement, smoothing = modSwingSmoothing;
+    const bool modulated = modulationOn;
+    double position = readPosition, phase = modPhase, swing = modSwing;
+
+    // A swing that has settled on its target stays where it is.
+    const bool swingSettled = swing + (target - swing) * smoothing == swing;
+
+    ReadPass pass { ring.data(), slotMask, length, modTable().data(), 0.0, nullptr, phases,
+                    swingSettled ? nullptr : swings, swing, modulated };
+
+    int lastSlot = 0;
+    for (int done = 0; done < numSamples; done += longestRun)
+    {
+        const int run = std::min (longestRun, numSamples - done);
+
+        // Steps of one sample from a position whose fraction survives next
+        // to twice the ring's length are exact: start + j, wrapped once at
+        // the ring's end, is then what the steps give.
+        if (position >= length)
+            position -= length;
+        const double fraction = position - std::floor (position);
+        const bool exact = speed == 1.0 && position >= 0.0 && (fraction + 2.0 * length) - 2.0 * length == fraction;
+
+        if (exact)
+        {
+            pass.start = position;
+            pass.positions = nullptr;
+            const double last = position + (run - 1);
+            position = (last >= length ? last - length : last) + speed;
+        }
+        else
+        {
+            pass.positions = positions;
+            for (int j = 0; j < run; ++j)
+            {
+                if (position >= length)
+                    position -= length;
+                positions[j] = position;
+                position += speed;
+            }
+        }
+
+        if (modulated)
+        {
+            if (swingSettled)
+            {
+                for (int j = 0; j < run; ++j)
+                {
+                    if (! (phase >= 0.0 && phase < modTableSize))
+                        phase = wrapPhase (phase);
+                    phases[j] = phase;
+                    phase += increment;
+                }
+            }
+            else
+            {
+                for (int j = 0; j < run; ++j)
+                {
+                    if (! (phase >= 0.0 && phase < modTableSize))
+                        phase = wrapPhase (phase);
+                    swing += (target - swing) * smoothing;
+                    phases[j] = phase;
+                    swings[j] = swing;
+                    phase += increment;
+                }
+            }
+        }
+
+        // The padding reads whatever the last sample reads.
+        for (int j = run; j < run + readLanes; ++j)
+        {
+            if (! exact)
+                positions[j] = positions[run - 1];
+            if (modulated)
+                phases[j] = phases[run - 1];
+            if (modulated && ! swingSettled)
+                swings[j] = swings[run - 1];
+        }
+
+        lastSlot = readInterpolated (pass, outputs + done, run);
+    }
+
+    readPosition = position;
+    modPhase = phase;
+    modSwing = swing;
+    if (numSamples > 0)
+        lastOutput = outputs[numSamples - 1];
+
+    // The next run reads on from here: fetched now, its samples arrive while
+    // the rest of the block renders.
+    if (numSamples > 0)
+        prefetchStretch (ring.data(), slotMask, lastSlot + 3, numSamples);
 }
 
 namespace
@@ -590,56 +701,142 @@ namespace
 struct WritePath
 {
     double* ring;
-    int mask, length, slotMask;
+    int slotMask;
     double feedback, crossGain, wetGain;
     double complement, coefficient;
     double passGain, passFeedback;
     bool passOn;
     double filter, passState, passPrevious;
-    int writeIndex;
-
-    inline __attribute__ ((always_inline)) void step (double& sample, double output, double cross) noexcept
-    {
-        if (writeIndex > mask)
-            writeIndex -= length;
-
-        const double x = filterWrite (sample - output * feedback - cross * crossGain, filter, complement, coefficient,
-                                      passOn, passState, passPrevious, passFeedback, passGain);
-
-        ring[writeIndex & slotMask] = x;
-        ++writeIndex;
-
-        sample += output * wetGain;
-    }
+    int write;     // where the run's first write lands
 };
+
+// The part of a run's writes that does not depend on the filters' states:
+// what goes into the low-pass, already scaled by its complement, and the
+// samples replaced by themselves plus the wet output. The same operations
+// per sample as step, on vectors.
+ULKA_DELAY_CLONES
+void prepareWrites (const WritePath& line, double* samples, const double* outputs, const double* cross,
+                    double* scaledInputs, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const double x = samples[j] - outputs[j] * line.feedback - cross[j] * line.crossGain;
+        scaledInputs[j] = x * line.complement;
+        samples[j] += outputs[j] * line.wetGain;
+    }
+}
+
+// The filters of both lines, sample by sample, side by side so that their
+// recursions overlap; each stretch ends where either line's slots wrap.
+template <bool firstPasses, bool secondPasses>
+void filterPair (WritePath& a, WritePath& b, const double* scaledA, const double* scaledB, int numSamples) noexcept
+{
+    double filterA = a.filter, stateA = a.passState, previousA = a.passPrevious;
+    double filterB = b.filter, stateB = b.passState, previousB = b.passPrevious;
+
+    for (int j = 0; j < numSamples;)
+    {
+        const int slotA = (a.write + j) & a.slotMask, slotB = (b.write + j) & b.slotMask;
+        const int stretch = std::min ({ numSamples - j, a.slotMask + 1 - slotA, b.slotMask + 1 - slotB });
+        double* const ringA = a.ring + slotA;
+        double* const ringB = b.ring + slotB;
+        const double* const inA = scaledA + j;
+        const double* const inB = scaledB + j;
+
+        for (int k = 0; k < stretch; ++k)
+        {
+            filterA = inA[k] + filterA * a.coefficient;
+            filterB = inB[k] + filterB * b.coefficient;
+            double xA = filterA, xB = filterB;
+
+            if (firstPasses)
+            {
+                xA = stateA * a.passFeedback + (filterA - previousA) * a.passGain;
+                previousA = filterA;
+                stateA = xA;
+            }
+            if (secondPasses)
+            {
+                xB = stateB * b.passFeedback + (filterB - previousB) * b.passGain;
+                previousB = filterB;
+                stateB = xB;
+            }
+
+            ringA[k] = xA;
+            ringB[k] = xB;
+        }
+        j += stretch;
+    }
+
+    a.filter = filterA;
+    a.passState = stateA;
+    a.passPrevious = previousA;
+    b.filter = filterB;
+    b.passState = stateB;
+    b.passPrevious = previousB;
+}
 }
 
 void InterpDelay::writePair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
                              const double* firstOutputs, const double* secondOutputs, int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
+    // Each step wraps the write index at the start of a sample past the
+    // ring: the run starts from there and ends where the steps would.
     const auto pathOf = [] (InterpDelay& line)
     {
-        return WritePath { line.ring.data(), line.ringLengthMask, line.ringLength, line.slotMask,
-                           line.feedback, line.crossGain, line.wetGain,
+        int write = line.writeIndex;
+        if (write > line.ringLengthMask)
+            write -= line.ringLength;
+
+        return WritePath { line.ring.data(), line.slotMask, line.feedback, line.crossGain, line.wetGain,
                            line.dampingComplement, line.dampingCoefficient,
                            line.highPassGain, line.highPassFeedback, line.highPassOn,
-                           line.filterState, line.highPassState, line.highPassPreviousInput, line.writeIndex };
+                           line.filterState, line.highPassState, line.highPassPreviousInput, write };
     };
-    const auto keep = [] (const WritePath& path, InterpDelay& line)
+    const auto keep = [numSamples] (const WritePath& path, InterpDelay& line)
     {
         line.filterState = path.filter;
         line.highPassState = path.passState;
         line.highPassPreviousInput = path.passPrevious;
-        line.writeIndex = path.writeIndex;
+        line.writeIndex = path.write + numSamples;
+        if (path.write + numSamples - 1 > line.ringLengthMask)
+            line.writeIndex -= line.ringLength;
+
+        // The next run writes on from here, into slots last touched a ring
+        // ago: fetched now, they are at hand when it comes.
+        prefetchStretch (path.ring, path.slotMask, line.writeIndex, numSamples);
     };
 
-    // The two lines' filters, side by side: their recursions overlap.
     auto a = pathOf (first), b = pathOf (second);
-    for (int j = 0; j < numSamples; ++j)
+
+    // The first line takes its partner's output of the sample before, the
+    // second its partner's of the same sample.
+    constexpr int longestRun = 256;
+    alignas (32) double scaledA[longestRun], scaledB[longestRun];
+    for (int done = 0; done < numSamples; done += longestRun)
     {
-        a.step (firstSamples[j], firstOutputs[j], secondOutputs[j - 1]);
-        b.step (secondSamples[j], secondOutputs[j], firstOutputs[j]);
+        const int run = std::min (longestRun, numSamples - done);
+        prepareWrites (a, firstSamples + done, firstOutputs + done, secondOutputs + done - 1, scaledA, run);
+        prepareWrites (b, secondSamples + done, secondOutputs + done, firstOutputs + done, scaledB, run);
+
+        if (a.passOn && b.passOn)
+            filterPair<true, true> (a, b, scaledA, scaledB, run);
+        else if (a.passOn)
+            filterPair<true, false> (a, b, scaledA, scaledB, run);
+        else if (b.passOn)
+            filterPair<false, true> (a, b, scaledA, scaledB, run);
+        else
+            filterPair<false, false> (a, b, scaledA, scaledB, run);
+
+        a.write += run;
+        b.write += run;
     }
+
+    a.write -= numSamples;
+    b.write -= numSamples;
     keep (a, first);
     keep (b, second);
 }
@@ -688,8 +885,9 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         modSwing += (swingTarget - modSwing) * modSwingSmoothing;
 
         const int p = static_cast<int> (modPhase);
-        const double a = modTable[static_cast<std::size_t> (p)];
-        const double sine = a + (modTable[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
+        const SineTable& table = modTable();
+        const double a = table[static_cast<std::size_t> (p)];
+        const double sine = a + (table[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
 
         readPoint -= modSwing * sine;
         if (readPoint < 0.0)

@@ -103,9 +103,6 @@ public:
     double modOffset = 0.006;
     double modRate = static_cast<double> (0.1f);
 
-    // One full sine cycle plus a guard entry for the interpolated read.
-    std::array<double, modTableSize + 1> modTable {};
-
     double wetGain = 1.0;
     bool jumpOnChange = true;
     double lastOutput = 0.0;
@@ -132,6 +129,11 @@ public:
     bool isGliding() const noexcept { return speed != 1.0; }
 
 private:
+    // One full sine cycle plus a guard entry for the interpolated read, the
+    // same for every line: built once, by the first line constructed.
+    using SineTable = std::array<double, modTableSize + 1>;
+    static const SineTable& modTable() noexcept;
+
     void retarget (int target) noexcept;
 
     // For a line with a longest delay in seconds: the slots the rate needs.
@@ -156,13 +158,6 @@ private:
     // The read half of numSamples samples of step for such a line: the
     // outputs (before the wet gain) into outputs.
     void readRun (double* outputs, int numSamples, double swingTarget) noexcept;
-
-    // readRun's interpolated reads, from each sample's read position and,
-    // when modulated, its swing and sine; the arrays hold readLanes - 1
-    // values of padding past numSamples.
-    static constexpr int readLanes = 4;
-    void readInterpolated (double* outputs, const double* positions, const double* swings, const double* sines,
-                           int numSamples, bool modulated) const noexcept;
 
     // The write half for a cross-feeding pair, after both lines' readRun:
     // the samples are each sample's input, replaced by itself plus the wet

@@ -464,6 +464,7 @@ TEST (InterpDelay, PairBlocksMatchRenderingSampleBySample)
         int firstDelay, secondDelay, retimeTo;
         double feedback, crossGain, depth, rate;
         bool highPass, modulation;
+        double offset = 0.0;    // moves the read points off whole samples at the start
     };
     const Row rows[] = {
         { "everyday, then a glide", InterpDelay::ringSize, 9600, 12000, 8000, 0.5, 0.0, 0.2, 0.1, true, true },
@@ -473,6 +474,10 @@ TEST (InterpDelay, PairBlocksMatchRenderingSampleBySample)
         { "longest, swinging past the ring", InterpDelay::ringSize, InterpDelay::maxDelay, 200000, 150000, 0.3, 0.3, 0.25, 0.05, true, true },
         { "no modulation, no high-pass", InterpDelay::ringSize, 3000, 2999, 3000, 0.6, 0.2, 0.0, 0.1, false, false },
         { "short ring", 4096, 1000, 3000, 4000, 0.5, 0.2, 0.2, 3.0, true, true },
+        { "between samples, whole steps", InterpDelay::ringSize, 2000, 2500, 2000, 0.4, 0.0, 0.0, 0.1, false, false, 0.5 },
+        // Read points near the ring's start with too fine a fraction to
+        // survive the steps past powers of two: they round on their way up.
+        { "between samples, rounding steps", 4096, 4000, 3990, 3950, 0.4, 0.2, 0.0, 0.1, true, false, 0.1 },
     };
     const int blockLengths[] = { 256, 1, 37, 256, 200, 600, 13, 64, 255 };
     constexpr int length = 60000;
@@ -507,7 +512,10 @@ TEST (InterpDelay, PairBlocksMatchRenderingSampleBySample)
         for (auto* line : { &a2, &b2 })
             line->setDelayTime (row.secondDelay);
         for (auto* line : { &a1, &a2, &b1, &b2 })
+        {
             line->jumpOnChange = false;
+            line->readPosition += row.offset;
+        }
 
         std::vector<double> left (length, 0.0), right (length, 0.0);
         for (int n = 0; n < 4000; ++n)
