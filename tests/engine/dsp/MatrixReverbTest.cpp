@@ -251,11 +251,14 @@ TEST (MatrixReverb, NewSampleRateClearsTheTail)
     EXPECT_GT (render (reverb, Settings {}, 400, impulse).left[313], 0.3f);
 }
 
-TEST (MatrixReverb, DampingFollowsANewSampleRate)
+// Settings held across a change of rate are remade for the new rate: the
+// damping's cutoffs and the pre-delay's length in samples.
+TEST (MatrixReverb, DampingAndPreDelayFollowANewSampleRate)
 {
     Settings s;
     s.damping = 1.0f;
     s.decay = 0.5f;
+    s.preDelay = 0.01f;
     const auto input = sine (300.0, 96000.0, 4000);
 
     // One reverb has run at 48000 Hz with the same damping before the change.
