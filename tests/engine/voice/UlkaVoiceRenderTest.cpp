@@ -978,6 +978,11 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
     const int releaseAt = 12000;
     std::vector<double> singleLeft (total), singleRight (total), runLeft (total), runRight (total);
 
+    // The LFO's value as each sample leaves it; a run must leave the same,
+    // heard or not.
+    std::vector<double> singleLfo (total);
+    int lfoMismatches = 0;
+
     for (auto* side : { &single, &runs })
     {
         kestrow::EngineRandom::reseed (5);
@@ -992,6 +997,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
         single.advance (i);
         if (! single.bench->voice().isFinished())
             single.bench->voice().getSample (&singleLeft[static_cast<std::size_t> (i)], &singleRight[static_cast<std::size_t> (i)]);
+        singleLfo[static_cast<std::size_t> (i)] = single.bench->voice().lfoOut;
     }
 
     // Runs of varied lengths, the first starting the note 300 samples in.
@@ -1027,6 +1033,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
 
         if (! runs.bench->voice().isFinished())
             runs.bench->voice().renderSamples (shared, &runLeft[static_cast<std::size_t> (i)], &runRight[static_cast<std::size_t> (i)], n);
+        lfoMismatches += runs.bench->voice().lfoOut != singleLfo[static_cast<std::size_t> (i + n - 1)] ? 1 : 0;
 
         i += n;
     }
@@ -1039,7 +1046,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
     EXPECT_EQ (singleLeft, runLeft);
     EXPECT_EQ (singleRight, runRight);
     EXPECT_EQ (single.bench->voice().vco1Phase, runs.bench->voice().vco1Phase);
-    EXPECT_EQ (single.bench->voice().lfoOut, runs.bench->voice().lfoOut);
+    EXPECT_EQ (lfoMismatches, 0);
 }
 } // namespace
 
