@@ -567,6 +567,8 @@ public:
         int samples = 0;    // samples within the tolerance of reference
 
         void observe (double a, double b, double tolerance) noexcept;
+        // observe with restTolerance for each sample of a run.
+        void observeRun (const double* a, const double* b, int numSamples) noexcept;
         void restart() noexcept { samples = 0; }
     };
 

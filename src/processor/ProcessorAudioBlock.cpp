@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__GNUC__) && defined(__SSE2__)
  #include <emmintrin.h>
@@ -47,51 +48,6 @@ constexpr double referenceToneHz = 440.0;
 // Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
 bool routesLower (int split) noexcept { return split == 0 || split == 1; }
 bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
-
-// Stillness::observe over a run of samples. Once a sample has moved, the
-// reference is that sample; so when each sample moves from the one before it
-// and the first moves from the reference, they all move and only the last
-// needs storing. Sounding audio does that; the test is branch-free and runs
-// in vector lanes, the observation sample by sample only where it fails.
-void observeRun (UlkaAudioProcessor::Stillness& still, const double* a, const double* b, int numSamples) noexcept
-{
-    constexpr double tolerance = UlkaAudioProcessor::restTolerance;
-
-    if (numSamples <= 0)
-        return;
-
-    bool eachMoves = true;
-    int j = 1;
-#if ULKA_OUTPUT_LANES
-    // Samples j and j + 1 against j - 1 and j, both channels.
-    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
-    const __m128d limit = _mm_set1_pd (tolerance);
-    __m128d moves = _mm_castsi128_pd (_mm_set1_epi64x (-1));
-    for (; j + 1 < numSamples; j += 2)
-    {
-        const __m128d da = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (a + j), _mm_loadu_pd (a + j - 1)));
-        const __m128d db = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (b + j), _mm_loadu_pd (b + j - 1)));
-        moves = _mm_and_pd (moves, _mm_or_pd (_mm_cmpgt_pd (da, limit), _mm_cmpgt_pd (db, limit)));
-    }
-    eachMoves = _mm_movemask_pd (moves) == 3;
-#endif
-    for (; j < numSamples; ++j)
-        eachMoves &= (std::abs (a[j] - a[j - 1]) > tolerance) | (std::abs (b[j] - b[j - 1]) > tolerance);
-
-    if (eachMoves)
-    {
-        still.observe (a[0], b[0], tolerance);
-        if (still.samples == 0)
-        {
-            const auto last = static_cast<std::size_t> (numSamples - 1);
-            still.reference = { a[last], b[last] };
-            return;
-        }
-    }
-
-    for (j = eachMoves ? 1 : 0; j < numSamples; ++j)
-        still.observe (a[j], b[j], tolerance);
-}
 
 void runOutputHighPass (std::array<float, 2>& lowState, std::array<float, 2>& bandState, float f, float damping,
                         double* left, double* right, int numSamples) noexcept
@@ -416,10 +372,57 @@ void UlkaAudioProcessor::Stillness::observe (double a, double b, double toleranc
         reference = { a, b };
         samples = 0;
     }
-    else
+    else if (samples < std::numeric_limits<int>::max())
     {
+        // A count that stops at its largest value still exceeds every
+        // window; one that wrapped after half a day of held input would not.
         ++samples;
     }
+}
+
+// Once a sample has moved, the reference is that sample; so when each sample
+// moves from the one before it and the first moves from the reference, they
+// all move and only the last needs storing. Sounding audio does that. The
+// test is branch-free and runs in vector lanes; only where it fails are the
+// samples observed one by one.
+void UlkaAudioProcessor::Stillness::observeRun (const double* a, const double* b, int numSamples) noexcept
+{
+    constexpr double tolerance = restTolerance;
+
+    if (numSamples <= 0)
+        return;
+
+    bool eachMoves = true;
+    int j = 1;
+#if ULKA_OUTPUT_LANES
+    // Samples j and j + 1 against j - 1 and j, both channels.
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
+    const __m128d limit = _mm_set1_pd (tolerance);
+    __m128d moves = _mm_castsi128_pd (_mm_set1_epi64x (-1));
+    for (; j + 1 < numSamples; j += 2)
+    {
+        const __m128d da = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (a + j), _mm_loadu_pd (a + j - 1)));
+        const __m128d db = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (b + j), _mm_loadu_pd (b + j - 1)));
+        moves = _mm_and_pd (moves, _mm_or_pd (_mm_cmpgt_pd (da, limit), _mm_cmpgt_pd (db, limit)));
+    }
+    eachMoves = _mm_movemask_pd (moves) == 3;
+#endif
+    for (; j < numSamples; ++j)
+        eachMoves &= (std::abs (a[j] - a[j - 1]) > tolerance) | (std::abs (b[j] - b[j - 1]) > tolerance);
+
+    if (eachMoves)
+    {
+        observe (a[0], b[0], tolerance);
+        if (samples == 0)
+        {
+            const auto last = static_cast<std::size_t> (numSamples - 1);
+            reference = { a[last], b[last] };
+            return;
+        }
+    }
+
+    for (j = eachMoves ? 1 : 0; j < numSamples; ++j)
+        observe (a[j], b[j], tolerance);
 }
 
 int UlkaAudioProcessor::effectsRestWindow() const noexcept
@@ -613,7 +616,8 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
         }
 
         // Values already seen still: the clippers' input stays as still.
-        clipperInputStillness.samples += numSamples;
+        auto& held = clipperInputStillness.samples;
+        held = held > std::numeric_limits<int>::max() - numSamples ? std::numeric_limits<int>::max() : held + numSamples;
     }
     else
     {
@@ -626,7 +630,7 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
         highPassAtFixedPoint = false;
         if (skipWorkAtRest)
         {
-            observeRun (clipperInputStillness, left, right, numSamples);
+            clipperInputStillness.observeRun (left, right, numSamples);
 
             // One more step on copies: if it leaves the state as it is, the
             // state is a fixed point for the last input.
@@ -663,7 +667,7 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
     {
         SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
 
-        observeRun (clipperOutputStillness, left, right, numSamples);
+        clipperOutputStillness.observeRun (left, right, numSamples);
 
         clippersResting = clipperInputStillness.samples >= restClipperWindow
                        && clipperOutputStillness.samples >= restClipperWindow;

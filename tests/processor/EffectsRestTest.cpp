@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 // An instance whose effects and clippers rest when nothing moves must play
 // exactly what one that always runs them plays: tails ring out in full, and
@@ -173,4 +177,79 @@ TEST (EffectsRest, ASettingThatShapesTheHeldOutputWakesTheEffects)
         pair.block();
         EXPECT_FALSE (pair.resting->effectsResting);
     }
+}
+
+// A run observed at once takes a shortcut when every sample moves from the
+// one before; it must leave the state that observing sample by sample leaves,
+// whether or not the shortcut holds.
+TEST (EffectsRest, ObservingARunMatchesObservingEachSample)
+{
+    using Stillness = UlkaAudioProcessor::Stillness;
+    constexpr double tol = UlkaAudioProcessor::restTolerance;
+    const double nan = std::nan ("");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<double> a, b;
+        std::array<double, 2> reference;
+        int samples;
+    };
+
+    const auto ramp = [] (int n, double start, double step)
+    {
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back (start + step * i);
+        return v;
+    };
+    const auto with = [] (std::vector<double> v, std::size_t at, double value)
+    {
+        v[at] = value;
+        return v;
+    };
+
+    const std::vector<Case> cases {
+        { "every sample moves", ramp (256, 0.1, 1.0e-3), ramp (256, -0.2, 2.0e-3), { 0.0, 0.0 }, 7 },
+        { "only one channel moves", ramp (255, 0.5, 0.0), ramp (255, 0.0, 3.0e-9), { 0.5, 0.0 }, 40 },
+        { "first sample within tolerance of the reference", ramp (64, 0.3, 1.0e-3), ramp (64, 0.3, 1.0e-3),
+          { 0.3 + 0.5 * tol, 0.3 - 0.5 * tol }, 12 },
+        { "one sample within tolerance of the one before", with (ramp (100, 0.0, 1.0e-3), 51, 0.050 + 0.5 * tol),
+          with (ramp (100, 0.0, 1.0e-3), 51, 0.050 - 0.5 * tol), { 1.0, 1.0 }, 0 },
+        { "steps of exactly the tolerance", ramp (33, 0.0, tol), ramp (33, 0.0, tol), { -1.0, -1.0 }, 3 },
+        { "still throughout", ramp (128, 0.25, 0.0), ramp (128, -0.25, 0.0), { 0.25, -0.25 }, 100 },
+        { "a NaN in a moving run", with (ramp (20, 0.0, 0.1), 9, nan), ramp (20, 0.0, 0.1), { 5.0, 5.0 }, 0 },
+        { "one sample", { 0.7 }, { 0.7 }, { 0.0, 0.0 }, 3 },
+        { "two samples", { 0.7, 0.8 }, { 0.1, 0.1 }, { 0.0, 0.0 }, 3 },
+        { "three samples", { 0.7, 0.8, 0.9 }, { 0.1, 0.2, 0.3 }, { 0.0, 0.0 }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (c.a.size(), c.b.size()) << c.name;
+        Stillness run { c.reference, c.samples }, each = run;
+
+        run.observeRun (c.a.data(), c.b.data(), static_cast<int> (c.a.size()));
+        for (std::size_t i = 0; i < c.a.size(); ++i)
+            each.observe (c.a[i], c.b[i], tol);
+
+        EXPECT_EQ (run.samples, each.samples) << c.name;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (&run.reference[ch], &each.reference[ch], sizeof (double)), 0) << c.name << " channel " << ch;
+    }
+}
+
+// Input held for longer than an int counts samples must still count as held,
+// not wrap round to a negative count that wakes everything.
+TEST (EffectsRest, AStillnessCountStopsAtItsLargestValue)
+{
+    constexpr int largest = std::numeric_limits<int>::max();
+    UlkaAudioProcessor::Stillness still { { 0.25, -0.25 }, largest - 2 };
+
+    const std::vector<double> a (8, 0.25), b (8, -0.25);
+    still.observeRun (a.data(), b.data(), 8);
+    EXPECT_EQ (still.samples, largest);
+
+    still.observe (0.5, -0.25, UlkaAudioProcessor::restTolerance);
+    EXPECT_EQ (still.samples, 0);
 }
