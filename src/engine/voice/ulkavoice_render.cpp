@@ -1731,12 +1731,20 @@ inline __attribute__ ((always_inline)) void laneStep (const Lanes* t, Lanes& s1,
     s2 = next2;
 }
 
+// Through a reference: a vector returned by value would change the ABI of
+// the variants built without AVX.
+inline __attribute__ ((always_inline)) void loadLanes (Lanes& v, const std::array<double, laneCount>& a) noexcept
+{
+    v = Lanes { a[0], a[1], a[2], a[3] };
+}
+
 ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, int length) noexcept
 {
     const auto steps = r.steps;
     const auto out = r.filtered;
-    Lanes s1 { r.s1[0], r.s1[1], r.s1[2], r.s1[3] };
-    Lanes s2 { r.s2[0], r.s2[1], r.s2[2], r.s2[3] };
+    Lanes s1, s2;
+    loadLanes (s1, r.s1);
+    loadLanes (s2, r.s2);
     Lanes last1 = s1, last2 = s2;
     const auto n = static_cast<std::size_t> (length);
     std::size_t j = 0;
@@ -1811,11 +1819,13 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
     const auto out = r.filtered;
     Lanes w[12];
     for (std::size_t t = 0; t < 12; ++t)
-        w[t] = Lanes { still.weights[t][0], still.weights[t][1], still.weights[t][2], still.weights[t][3] };
+        loadLanes (w[t], still.weights[t]);
 
-    Lanes p { still.before[0], still.before[1], still.before[2], still.before[3] };
-    Lanes s1 { r.s1[0], r.s1[1], r.s1[2], r.s1[3] };
-    Lanes s2 { r.s2[0], r.s2[1], r.s2[2], r.s2[3] };
+    Lanes p;
+    loadLanes (p, still.before);
+    Lanes s1, s2;
+    loadLanes (s1, r.s1);
+    loadLanes (s2, r.s2);
     Lanes last1 = s1, last2 = s2;
     const auto n = static_cast<std::size_t> (length);
     std::size_t j = 0;
