@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/KwJuce_ULKA_ImageButton.h"
-#include "editor/Images.h"
+#include "resources/Images.h"
 
 // A round indicator lamp that is also a momentary push button: lit while
 // held (or while an owner keeps its value at 1), announcing press and

@@ -1,6 +1,6 @@
 #include "params/KwAudioParameters.h"
 #include "params/ValueTexts.h"
-#include "processor/PluginProcessor.h"
+#include "params/ParameterLayout.h"
 
 namespace ValueTexts = kestrow::ValueTexts;
 
@@ -34,71 +34,71 @@ std::unique_ptr<juce::RangedAudioParameter> makeDivision (const juce::String& id
 } // namespace
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createFrequencyParameter (const juce::String& id, const juce::String& name,
+    ParameterLayout::createFrequencyParameter (const juce::String& id, const juce::String& name,
                                                   float minValue, float maxValue, float defaultValue)
 {
     return makeFloat (id, name, minValue, maxValue, defaultValue, ValueTexts::frequencyTexts (defaultValue));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createPercentageParameter (const juce::String& id, const juce::String& name)
+    ParameterLayout::createPercentageParameter (const juce::String& id, const juce::String& name)
 {
     return makeFloat (id, name, 0.0f, 1.0f, 0.5f, ValueTexts::percentageTexts (0.5f));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createMixParameter (const juce::String& id, const juce::String& name,
+    ParameterLayout::createMixParameter (const juce::String& id, const juce::String& name,
                                             const juce::String& lowerLabel, const juce::String& upperLabel)
 {
     return makeFloat (id, name, 0.0f, 1.0f, 0.5f, ValueTexts::mixTexts (lowerLabel, upperLabel, 0.5f));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createPanParameter (const juce::String& id, const juce::String& name, float defaultValue)
+    ParameterLayout::createPanParameter (const juce::String& id, const juce::String& name, float defaultValue)
 {
     return makeFloat (id, name, 0.0f, 1.0f, defaultValue, ValueTexts::panTexts (defaultValue));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createTimeBaseParameter (const juce::String& id, const juce::String& name,
+    ParameterLayout::createTimeBaseParameter (const juce::String& id, const juce::String& name,
                                                  float minValue, float maxValue, float defaultValue, int timeBase)
 {
     return makeFloat (id, name, minValue, maxValue, defaultValue, ValueTexts::timeTexts (timeBase, defaultValue));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createLevelParameter (const juce::String& id, const juce::String& name, float defaultValue)
+    ParameterLayout::createLevelParameter (const juce::String& id, const juce::String& name, float defaultValue)
 {
     return makeFloat (id, name, 0.0f, 1.0f, defaultValue, ValueTexts::levelTexts (defaultValue));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createFilterCutoffParameter (const juce::String& id, const juce::String& name)
+    ParameterLayout::createFilterCutoffParameter (const juce::String& id, const juce::String& name)
 {
     // 0.7 is 5313 Hz under the cutoff law.
     return makeFloat (id, name, 0.0f, 1.0f, 0.7f, ValueTexts::cutoffTexts (0.7f));
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createSyncFrequencyParameter (const juce::String& id, const juce::String& name)
+    ParameterLayout::createSyncFrequencyParameter (const juce::String& id, const juce::String& name)
 {
     return makeDivision (id, name, ValueTexts::numRateDivisions - 1, 10, ValueTexts::rateDivisionTexts (10)); // "1/4"
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createSyncLfoIntroParameter (const juce::String& id, const juce::String& name)
+    ParameterLayout::createSyncLfoIntroParameter (const juce::String& id, const juce::String& name)
 {
     return makeDivision (id, name, ValueTexts::numIntroDivisions - 1, 10, ValueTexts::introDivisionTexts (10)); // "5/4"
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createSyncDelayTimeParameter (const juce::String& id, const juce::String& name)
+    ParameterLayout::createSyncDelayTimeParameter (const juce::String& id, const juce::String& name)
 {
     return makeDivision (id, name, ValueTexts::numDelayDivisions - 1, 5, ValueTexts::delayDivisionTexts (5)); // "1/8"
 }
 
 std::unique_ptr<juce::RangedAudioParameter>
-    UlkaAudioProcessor::createSequencerRateParameter (const juce::String& id, const juce::String& name)
+    ParameterLayout::createSequencerRateParameter (const juce::String& id, const juce::String& name)
 {
     return makeDivision (id, name, ValueTexts::numRateDivisions - 1, 12, ValueTexts::rateDivisionTexts (12)); // "1/8"
 }

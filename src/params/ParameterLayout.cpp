@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "params/ParameterLayout.h"
 
 #include "params/KwAudioParameters.h"
 #include "params/ParameterSuffix.h"
@@ -98,7 +98,7 @@ void addGlobalBlock (LayoutBuilder& b)
     b.integer (PS::Global::GlobalPortamentoSplit, "Global Portamento Split", 0, 2, 1);
     b.placeholder ("fqpo");
     b.integer (PS::Global::GlobalBendRange, "Global Bend Range", 0, 48, 2);
-    b.add (UlkaAudioProcessor::createFrequencyParameter (PS::Global::GlobalTune, "Global Tune", 430.0f, 450.0f, 440.0f));
+    b.add (ParameterLayout::createFrequencyParameter (PS::Global::GlobalTune, "Global Tune", 430.0f, 450.0f, 440.0f));
     b.integer (PS::Global::VCO1GlobalFrequency, "VCO1 Global Frequency", 0, 12, 0);
     b.integer (PS::Global::VCO2GlobalFrequency, "VCO2 Global Frequency", 0, 12, 0);
     b.stepped (PS::Global::UpperModuleAmp, "Upper Module Amp", 0.0f, 1.0f, 1.0f);
@@ -113,7 +113,7 @@ void addGlobalBlock (LayoutBuilder& b)
     b.toggle (PS::Keyboard::DrumMode, "Drum Mode");
     b.placeholder ("oscTune");
     b.stepped (PS::Global::GlobalDetune, "Global Detune", 0.0f, 1.0f, 0.0f);
-    b.add (UlkaAudioProcessor::createFrequencyParameter (PS::Global::GlobalVibratoRate, "Global Vibrato Rate", 0.1f, 12.0f, 5.0f));
+    b.add (ParameterLayout::createFrequencyParameter (PS::Global::GlobalVibratoRate, "Global Vibrato Rate", 0.1f, 12.0f, 5.0f));
     b.stepped (PS::Global::GlobalVibratoAmount, "Global Vibrato Amount", 0.0f, 1.0f, 0.0f);
     b.integer (PS::Global::GlobalVibratoSplit, "Global Vibrato Split", 0, 2, 1);
 
@@ -149,7 +149,7 @@ void addGlobalBlock (LayoutBuilder& b)
 void addModuleBlock (LayoutBuilder& b, int n)
 {
     namespace T = PS::TAVO;
-    using P = UlkaAudioProcessor;
+    using P = ParameterLayout;
     const auto id = [n] (const juce::String& suffix) { return PS::moduleParameterId (n, suffix); };
     const auto name = [n] (const char* label) { return moduleName (n, label); };
     const auto number = juce::String (n);
@@ -252,7 +252,7 @@ void addSequencerAndDelay (LayoutBuilder& b)
     b.stepped (S::Sequencer4Swing, "Sequencer 4 Swing", 0.0f, 1.0f, 0.5f);
     b.stepped (S::Sequencer6Swing, "Sequencer 6 Swing", 0.0f, 1.0f, 0.5f);
     b.stepped (S::Sequencer8Swing, "Sequencer 8 Swing", 0.0f, 1.0f, 0.5f);
-    b.add (UlkaAudioProcessor::createSequencerRateParameter (S::SequencerRate, "Sequencer Rate"));
+    b.add (ParameterLayout::createSequencerRateParameter (S::SequencerRate, "Sequencer Rate"));
     b.integer (S::SequencerSteps, "Sequencer Steps", 1, 8, 8);
     b.integer (S::SequencerStart, "Sequencer Start", 1, 8, 1);
     b.integer (S::SequencerSet, "Sequencer Set", 0, 2, 1);
@@ -276,8 +276,8 @@ void addSequencerAndDelay (LayoutBuilder& b)
     b.toggle (S::SequencerSwingReset, "Sequencer Swing Reset");
 
     b.integer (D::DelayBypass, "FX Bypass", 0, 1, 0);
-    b.add (UlkaAudioProcessor::createTimeBaseParameter (D::DelayTimeLeft, "Delay Time Left", 0.01f, 1.0f, 0.2f, 1));
-    b.add (UlkaAudioProcessor::createTimeBaseParameter (D::DelayTimeRight, "Delay Time Right", 0.01f, 1.0f, 0.2f, 1));
+    b.add (ParameterLayout::createTimeBaseParameter (D::DelayTimeLeft, "Delay Time Left", 0.01f, 1.0f, 0.2f, 1));
+    b.add (ParameterLayout::createTimeBaseParameter (D::DelayTimeRight, "Delay Time Right", 0.01f, 1.0f, 0.2f, 1));
     b.stepped (D::DelayFeedback, "Delay Feedback", 0.0f, 1.0f, 0.7f);
     b.stepped (D::DelayMix, "Delay Mix", 0.0f, 1.0f, 0.45f);
     b.stepped (D::DelayLFODepth, "Delay LFO Depth", 0.0f, 0.25f, 0.2f);
@@ -285,8 +285,8 @@ void addSequencerAndDelay (LayoutBuilder& b)
     b.integer (D::DelaySync, "Delay Sync", 0, 1, 0);
     b.integer (D::DelayCrossover, "Delay Crossover", 0, 1, 0);
     b.integer (D::DelaySplit, "Delay Split", 0, 2, 1);
-    b.add (UlkaAudioProcessor::createSyncDelayTimeParameter (D::DelayTimeLeftSynced, "Delay Time Left Synced"));
-    b.add (UlkaAudioProcessor::createSyncDelayTimeParameter (D::DelayTimeRightSynced, "Delay Time Right Synced"));
+    b.add (ParameterLayout::createSyncDelayTimeParameter (D::DelayTimeLeftSynced, "Delay Time Left Synced"));
+    b.add (ParameterLayout::createSyncDelayTimeParameter (D::DelayTimeRightSynced, "Delay Time Right Synced"));
     b.stepped (D::DelayHighpass, "Delay Highpass", 0.0f, 1.0f, 0.0f);
 }
 
@@ -338,7 +338,7 @@ void addReverbAndLaterGlobals (LayoutBuilder& b)
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout UlkaAudioProcessor::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParameterLayout()
 {
     LayoutBuilder b;
 

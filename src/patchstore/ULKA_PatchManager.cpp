@@ -6,7 +6,7 @@
 #include "params/StateIdentifiers.h"
 #include "patchstore/AtomicFileWriter.h"
 #include "patchstore/BrowserIdentifiers.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -3,7 +3,7 @@
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/AtomicFileWriter.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <algorithm>
 #include <set>

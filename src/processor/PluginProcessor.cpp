@@ -4,7 +4,7 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/StateIdentifiers.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <memory>
 

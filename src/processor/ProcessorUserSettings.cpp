@@ -5,7 +5,7 @@
 #include "params/StateIdentifiers.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 namespace
 {

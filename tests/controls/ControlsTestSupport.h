@@ -2,7 +2,7 @@
 
 #include "controls/GUIAttachment.h"
 #include "controls/KwJuce_TextDisplay.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,5 +1,5 @@
 #include "patchstore/ULKA_PatchManager.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include "PatchStoreTestSupport.h"
 

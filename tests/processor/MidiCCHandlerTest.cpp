@@ -2,7 +2,7 @@
 
 #include "engine/voice/ulkavoice.h"
 #include "processor/MidiCCHandler.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

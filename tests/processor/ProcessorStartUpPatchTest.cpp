@@ -2,7 +2,7 @@
 
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <gtest/gtest.h>
 

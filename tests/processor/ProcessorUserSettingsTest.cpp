@@ -4,7 +4,7 @@
 #include "engine/voice/ulkavoice.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <gtest/gtest.h>
 

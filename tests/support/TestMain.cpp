@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
 
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

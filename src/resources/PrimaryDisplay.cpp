@@ -1,4 +1,4 @@
-#include "editor/PrimaryDisplay.h"
+#include "resources/PrimaryDisplay.h"
 
 juce::Rectangle<int> PrimaryDisplay::userArea()
 {

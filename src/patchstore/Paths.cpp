@@ -1,4 +1,4 @@
-#include "processor/Paths.h"
+#include "patchstore/Paths.h"
 
 #include <mutex>
 

@@ -1,5 +1,5 @@
-#include "editor/Images.h"
-#include "editor/PrimaryDisplay.h"
+#include "resources/Images.h"
+#include "resources/PrimaryDisplay.h"
 
 #include <gtest/gtest.h>
 

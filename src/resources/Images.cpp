@@ -1,6 +1,6 @@
-#include "editor/Images.h"
+#include "resources/Images.h"
 
-#include "editor/PrimaryDisplay.h"
+#include "resources/PrimaryDisplay.h"
 
 #include <BinaryData.h>
 
