@@ -6,6 +6,8 @@
 #include "patchstore/AtomicFileWriter.h"
 #include "processor/TavoPresetFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -13,6 +15,22 @@ namespace
 bool namesModule (int module) noexcept
 {
     return module >= 1 && module <= UlkaAudioProcessor::numModules;
+}
+
+// The choices that the module panels show as switches. Offsetting a choice
+// means nothing, and the panels edit these singly in offset mode: were they
+// linked, an edit would silently move the other modules' choices while
+// their switches stayed put.
+bool isModuleSwitchSuffix (const juce::String& suffix)
+{
+    namespace T = ParameterSuffix::TAVO;
+    static const std::array<juce::String, 14> switchSuffixes {
+        T::vco1modsource, T::vco2modsource, T::vcfmodsource, T::Bandpass,     T::LFOSYNC,
+        T::oscsync,       T::VCO3WAVEOUT,   T::VCO3EXT,      T::VCO3ENVSOURCE, T::VCO3LFOMODE,
+        T::VCO3Retrigger, T::LFORetrigger,  T::PRESSUREDEST, T::vcfkeyscalecurve
+    };
+
+    return std::find (switchSuffixes.begin(), switchSuffixes.end(), suffix) != switchSuffixes.end();
 }
 }
 
@@ -149,9 +167,15 @@ void UlkaAudioProcessor::setTAVOEditMode (EditMode mode)
 
         // The amplitude follows the group volume panels, not this mode.
         const auto amplitudeId = ParameterSuffix::moduleParameterId (voice->moduleIndex, ParameterSuffix::TAVO::master);
+        const auto prefixLength = voice->idPrefix.length();
 
         for (auto& [id, param] : voice->parameterMap)
-            if (param != nullptr && id != amplitudeId)
-                param->setLinkMode (mode);
+        {
+            if (param == nullptr || id == amplitudeId)
+                continue;
+
+            const bool singly = mode == offsetEditMode && isModuleSwitchSuffix (id.substring (prefixLength));
+            param->setLinkMode (singly ? singleEditMode : mode);
+        }
     }
 }

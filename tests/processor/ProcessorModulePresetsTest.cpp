@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -373,7 +374,7 @@ TEST (ModulePresets, FlushAnnouncesOnlyWhatTheParameterStateMissed)
         watched[i]->removeListener (recorders[i].get());
 }
 
-TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitude)
+TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffsetChoices)
 {
     auto p = makeProcessor();
     setHostValue (*p, moduleId (2, T::vcfcutoff), 0.4f);
@@ -399,9 +400,20 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitude)
         const auto amplitude = moduleId (voice->moduleIndex, T::master);
         ASSERT_NE (voice->parameterMap.count (amplitude), 0u);
 
+        // The choices shown as switches stay unlinked: an offset of a choice
+        // means nothing, and the panels edit them singly.
+        std::vector<juce::String> unlinked { amplitude };
+        for (const char* choice : { "vco1modsource", "vco2modsource", "vcfmodsource", "Bandpass", "lfosync",
+                                    "oscsync", "VCO3WAVEOUT", "VCO3EXT", "VCO3ENVSOURCE", "VCO3LFOMODE",
+                                    "VCO3Retrigger", "LFORetrigger", "PRESSUREDEST", "vcfkeyscalecurve" })
+        {
+            unlinked.push_back (moduleId (voice->moduleIndex, choice));
+            EXPECT_NE (voice->parameterMap.count (unlinked.back()), 0u) << unlinked.back();
+        }
+
         for (auto& [id, param] : voice->parameterMap)
         {
-            if (id == amplitude)
+            if (std::find (unlinked.begin(), unlinked.end(), id) != unlinked.end())
             {
                 EXPECT_EQ (param->linkMode.load(), SimpleParam::singleLinkMode) << id;
                 EXPECT_FLOAT_EQ (param->linkOffset.load(), 0.3f) << id;
