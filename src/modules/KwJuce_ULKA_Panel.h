@@ -139,7 +139,9 @@ protected:
                                                               bool passive);
     // makeAttachment of idPrefix + suffix into oneToManyAttachments under
     // suffix. A suffix already present keeps its binding. Returns the
-    // binding under suffix, or null when there is none.
+    // binding under suffix, or null when there is none. Every new binding
+    // takes its control over, so the caller activates the chosen one last
+    // (setActive (false) on the others first, then setActive (true)).
     GroupAndOffsetAttachment* addOneToManyAttachment (KwJuce_View& control, const juce::String& suffix,
                                                       bool passive);
 
