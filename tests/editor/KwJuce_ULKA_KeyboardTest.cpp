@@ -4,6 +4,7 @@
 #include "params/ParameterSuffix.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/PixelChecks.h"
+#include "support/XErrors.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,7 @@ TEST_F (KeyboardFixture, ClickingAKeyPlaysItOnChannelOneWithoutTakingFocus)
     ulka::test::prepare (*p.processor, 48000.0, 64);
 
     // A real window, so the click goes through the framework's own focus rules.
+    ulka::test::ignoreXErrors();
     keyboard->addToDesktop (0);
     keyboard->setVisible (true);
     auto* peer = keyboard->getPeer();
