@@ -51,8 +51,8 @@ TEST (AlertLookAndFeel, StyleSheetPalette)
     // A change announced by the sheet reaches the look-and-feel's colours.
     auto& ownSheet = dynamic_cast<ULKA_ZUZ_StyleSheet&> (lf.getStyleSheet());
     ownSheet.background = juce::Colour (0xff707070);
-    ASSERT_TRUE (ownSheet.onChange != nullptr);
-    ownSheet.onChange();
+    ASSERT_TRUE (ownSheet.onColoursChanged != nullptr);
+    ownSheet.onColoursChanged();
     EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff505050));
 }
 

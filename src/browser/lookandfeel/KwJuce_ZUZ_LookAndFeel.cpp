@@ -1,13 +1,41 @@
-#include "editor/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
+#include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 
+#include "browser/widgets/TextBar.h"
 #include "controls/EmbeddedTypefaces.h"
 
 #include <BinaryData.h>
+
+#include <cmath>
+
+namespace
+{
+// An arc of a knob, angles in radians clockwise from 12 o'clock, as a
+// polyline in steps of 0.05 radian ending exactly at the end angle.
+juce::Path knobArc (float cx, float cy, float rx, float ry, float from, float to)
+{
+    juce::Path arc;
+    const auto point = [&] (float a) { return juce::Point<float> (cx + rx * std::sin (a), cy - ry * std::cos (a)); };
+    arc.startNewSubPath (point (from));
+
+    for (auto a = from + 0.05f; a < to; a += 0.05f)
+        arc.lineTo (point (a));
+
+    arc.lineTo (point (to));
+    return arc;
+}
+
+juce::Rectangle<float> insetOrEmpty (float x, float y, float w, float h)
+{
+    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+}
+}
 
 KwJuce_ZUZ_LookAndFeel::KwJuce_ZUZ_LookAndFeel (std::unique_ptr<ZUZ_StyleSheet> sheet)
     : styleSheet (std::move (sheet))
 {
     jassert (styleSheet != nullptr);
+    styleSheet->onColoursChanged = [this] { initColours(); };
+    initColours();
 }
 
 KwJuce_ZUZ_LookAndFeel::~KwJuce_ZUZ_LookAndFeel() = default;
@@ -19,40 +47,32 @@ void KwJuce_ZUZ_LookAndFeel::initColours()
     const auto dark = sheet.getDarkBackgroundColour();
     const auto background = sheet.getBackgroundColour();
     const auto text = sheet.getTextColour();
+    const auto none = juce::Colour (0x00ffffff);
 
-    setColour (juce::ListBox::backgroundColourId, background);
-    setColour (juce::ListBox::outlineColourId, accent);
     setColour (juce::ListBox::textColourId, text);
-    setColour (juce::TextButton::buttonColourId, background);
-    setColour (juce::TextButton::buttonOnColourId, accent);
-    setColour (juce::TextButton::textColourOffId, text);
-    setColour (juce::TextButton::textColourOnId, dark);
-    setColour (juce::ComboBox::outlineColourId, accent);
-    setColour (juce::ScrollBar::thumbColourId, accent);
-    setColour (juce::ScrollBar::trackColourId, dark);
-    setColour (juce::TextEditor::backgroundColourId, dark);
-    setColour (juce::TextEditor::textColourId, text);
-    setColour (juce::TextEditor::outlineColourId, accent);
-    setColour (juce::TextEditor::focusedOutlineColourId, accent);
-    setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.4f));
-    setColour (juce::PopupMenu::backgroundColourId, background);
-    setColour (juce::PopupMenu::textColourId, text);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, accent);
-    setColour (juce::PopupMenu::highlightedTextColourId, dark);
+    setColour (juce::ListBox::outlineColourId, accent);
+    setColour (juce::ListBox::backgroundColourId, none);
     setColour (juce::Label::textColourId, text);
-    setColour (juce::Slider::thumbColourId, accent);
-    setColour (juce::Slider::trackColourId, background);
-    setColour (juce::Slider::backgroundColourId, dark);
+    setColour (juce::TextButton::textColourOnId, text);
+    setColour (juce::TextButton::textColourOffId, text);
+    setColour (juce::TextButton::buttonColourId, dark);
+    setColour (juce::ScrollBar::thumbColourId, accent);
+    setColour (juce::ScrollBar::backgroundColourId, dark);
     setColour (juce::ResizableWindow::backgroundColourId, dark);
-    setColour (juce::DocumentWindow::backgroundColourId, dark);
-    setColour (juce::AlertWindow::backgroundColourId, dark);
-    setColour (juce::AlertWindow::textColourId, text);
-    setColour (juce::AlertWindow::outlineColourId, accent);
-}
-
-juce::Font KwJuce_ZUZ_LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
-{
-    return ZUZ_StyleSheet::getOswaldFont().withHeight (buttonFontFactor * (float) buttonHeight * ZUZ_StyleSheet::fontSizeMultiplier);
+    setColour (juce::TextEditor::backgroundColourId, dark.brighter (0.4f));
+    setColour (juce::TextEditor::textColourId, text);
+    setColour (juce::PopupMenu::backgroundColourId, dark);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, dark.brighter (0.75f));
+    setColour (juce::PopupMenu::textColourId, text);
+    setColour (juce::PopupMenu::highlightedTextColourId, text);
+    setColour (juce::PopupMenu::headerTextColourId, text);
+    setColour (juce::Slider::textBoxOutlineColourId, none);
+    setColour (juce::ProgressBar::backgroundColourId, background);
+    setColour (juce::ProgressBar::foregroundColourId, accent);
+    setColour (juce::CaretComponent::caretColourId, accent);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, dark.brighter (0.75f));
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, text);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, text);
 }
 
 juce::Typeface::Ptr KwJuce_ZUZ_LookAndFeel::getTypefaceForFont (const juce::Font& font)
@@ -61,6 +81,250 @@ juce::Typeface::Ptr KwJuce_ZUZ_LookAndFeel::getTypefaceForFont (const juce::Font
                                                 { return LookAndFeel_V4::getTypefaceForFont (f); });
 }
 
+//==============================================================================
+juce::Font KwJuce_ZUZ_LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return ZUZ_StyleSheet::getOswaldFont().withHeight ((float) buttonHeight * buttonFontProportion * ZUZ_StyleSheet::fontSizeMultiplier);
+}
+
+juce::Font KwJuce_ZUZ_LookAndFeel::getPopupMenuFont() { return styleSheet->getCustomFont(); }
+juce::Font KwJuce_ZUZ_LookAndFeel::getLabelFont (juce::Label&) { return styleSheet->getCustomFont(); }
+
+//==============================================================================
+void KwJuce_ZUZ_LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int, int width, int,
+                                            bool, int thumbStart, int thumbSize, bool isMouseOver, bool)
+{
+    auto colour = bar.findColour (juce::ScrollBar::thumbColourId);
+
+    if (isMouseOver)
+        colour = colour.brighter (0.25f);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle ((float) (x + 1), (float) (thumbStart + 1), (float) (juce::jmax (width, 2) - 2),
+                            (float) (juce::jmax (thumbSize, 2) - 2), 8.0f);
+}
+
+void KwJuce_ZUZ_LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                   bool highlighted, bool down)
+{
+    const auto innerWidth = juce::jmax (button.getWidth() - 4, 0);
+    const auto innerHeight = juce::jmax (button.getHeight() - 4, 0);
+
+    if (innerWidth == 0 || innerHeight == 0)
+        return;
+
+    const auto background = styleSheet->getBackgroundColour();
+
+    if (down)
+        g.setColour (background.withBrightness (0.1f));
+    else if (highlighted)
+        g.setColour (background.withBrightness (0.3f));
+    else
+        g.setGradientFill ({ background.withBrightness (0.22f), 2.0f, 0.0f,
+                             background.darker (0.4f), 2.0f, (float) innerHeight + 2.0f, false });
+
+    g.fillRoundedRectangle (2.0f, 2.0f, (float) innerWidth, (float) innerHeight, 8.0f);
+
+    g.setColour (styleSheet->getMainAccentColour());
+    g.drawRoundedRectangle (insetOrEmpty (4.0f, 4.0f, (float) innerWidth - 4.0f, (float) innerHeight - 4.0f), 8.0f, 2.0f);
+}
+
+void KwJuce_ZUZ_LookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                              double progress, const juce::String& text)
+{
+    const auto w = (float) bar.getWidth();
+    const auto h = (float) bar.getHeight();
+    const auto r = (float) (bar.getHeight() / 2);
+    const auto foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
+
+    g.setColour (bar.findColour (juce::ProgressBar::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, r);
+
+    g.setColour (foreground);
+    g.drawRoundedRectangle (insetOrEmpty (2.0f, 2.0f, w - 4.0f, h - 4.0f), r, 2.0f);
+
+    {
+        const juce::Graphics::ScopedSaveState save (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (0.0f, 0.0f, w, h, r);
+        g.reduceClipRegion (clip);
+
+        // Not clamped: the clip keeps an overfull bar inside its frame.
+        if (const auto filled = w * (float) progress; filled > 0.0f)
+            g.fillRoundedRectangle (0.0f, 0.0f, filled, h, r);
+    }
+
+    if (text.isNotEmpty())
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (styleSheet->getCustomFont().withHeight (0.6f * (float) height));
+        g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+    }
+}
+
+void KwJuce_ZUZ_LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    auto* bar = dynamic_cast<TextBar*> (&editor);
+
+    if (bar == nullptr)
+    {
+        LookAndFeel_V4::fillTextEditorBackground (g, width, height, editor);
+        return;
+    }
+
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 8.0f);
+
+    if (bar->showPlaceholder)
+    {
+        const auto inset = [] (int size) { return size > 10 ? size - 10 : 0; };
+        g.setFont (editor.getFont());
+        g.setColour (juce::Colour (0x80ffffff));
+        g.drawText (bar->placeholderText, 5, 5, inset (editor.getWidth()), inset (editor.getHeight()),
+                    juce::Justification::topLeft, true);
+    }
+}
+
+void KwJuce_ZUZ_LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                               float, float, juce::Slider& slider)
+{
+    const auto background = styleSheet->getBackgroundColour();
+    const auto accent = styleSheet->getMainAccentColour();
+    const auto cx = (float) x + 0.5f * (float) width;
+    const auto cy = (float) y + 0.5f * (float) height;
+    const auto rx = (float) (width / 2 - 12);
+    const auto ry = (float) (height / 2 - 12);
+    const auto start = -0.75f * juce::MathConstants<float>::pi;
+    const auto end = 0.75f * juce::MathConstants<float>::pi;
+    const auto angle = start + sliderPos * (end - start);
+    const juce::PathStrokeType arcStroke (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    if (rx > 0.0f && ry > 0.0f)
+    {
+        g.setColour (background.withBrightness (0.28f));
+        g.strokePath (knobArc (cx, cy, rx, ry, start, end), arcStroke);
+
+        g.setColour (accent);
+        g.strokePath (knobArc (cx, cy, rx, ry, start, angle), arcStroke);
+    }
+
+    const auto w = (float) slider.getWidth();
+    const auto h = (float) slider.getHeight();
+
+    const auto body = insetOrEmpty (20.0f, 20.0f, w - 40.0f, h - 40.0f);
+    g.setColour (background.withBrightness (0.18f));
+    g.fillEllipse (body);
+    g.setColour (juce::Colours::black);
+    g.drawEllipse (body, 2.0f);
+
+    const auto cap = insetOrEmpty (35.0f, 35.0f, w - 70.0f, h - 70.0f);
+    g.setGradientFill ({ background.withBrightness (0.28f), 35.0f, 35.0f,
+                         background.withBrightness (0.22f), 35.0f, h - 35.0f, false });
+    g.fillEllipse (cap);
+    g.setColour (juce::Colours::black);
+    g.drawEllipse (cap, 2.0f);
+
+    const auto radius = 0.5f * (float) width - 27.5f;
+    const juce::Point<float> pointer { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+    g.setColour (accent);
+    g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (pointer));
+}
+
+juce::Colour KwJuce_ZUZ_LookAndFeel::overlayFor (juce::Colour token)
+{
+    if (token == juce::Colours::red)
+        return juce::Colours::white;
+
+    if (token == juce::Colours::green)
+        return juce::Colours::white.darker (0.25f);
+
+    if (token == juce::Colours::blue)
+        return styleSheet->getMainAccentColour();
+
+    return token;
+}
+
+void KwJuce_ZUZ_LookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY,
+                                              int imageW, int imageH, const juce::Colour& overlayColour,
+                                              float imageOpacity, juce::ImageButton& button)
+{
+    LookAndFeel_V4::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayFor (overlayColour),
+                                     imageOpacity, button);
+}
+
+//==============================================================================
+void KwJuce_ZUZ_LookAndFeel::drawListboxRow (int row, juce::Graphics& g, int width, int height, juce::String text, bool selected)
+{
+    auto colour = row % 2 == 0 ? styleSheet->getBackgroundColour() : styleSheet->getDarkBackgroundColour();
+
+    if (selected)
+        colour = colour.brighter (0.75f);
+
+    const auto w = juce::jmax (0, width + 2);
+    const auto h = juce::jmax (0, height + 2);
+
+    g.setColour (colour);
+    g.fillRect (-1, -1, w, h);
+
+    g.setColour (findColour (juce::ScrollBar::backgroundColourId));
+    g.fillRect ((int) (0.975 * w), -1, (int) (0.025 * w), h);
+
+    g.setColour (findColour (juce::ListBox::textColourId));
+    g.setFont (styleSheet->getCustomFont());
+    g.drawText (text, (int) (rowTextIndentProportion * (float) width), 0, (int) ((1.0f - rowTextIndentProportion) * (float) width),
+                height, juce::Justification::left, true);
+}
+
+void KwJuce_ZUZ_LookAndFeel::drawPatchListboxRow (int row, juce::Graphics& g, int width, int height, int textWidth,
+                                                  juce::String text, bool selected)
+{
+    const auto even = row % 2 == 0;
+    const auto base = even ? styleSheet->getBackgroundColour() : styleSheet->getDarkBackgroundColour();
+    const auto light = juce::Colours::white.interpolatedWith (base, even ? 0.7f : 0.9f);
+    const auto w = (float) juce::jmax (0, width + 2);
+    const auto h = (float) juce::jmax (0, height + 2);
+    const juce::Rectangle<float> pill { -1.0f, 0.05f * h, 0.975f * w, 0.9f * h };
+
+    g.setGradientFill ({ light, 0.0f, 0.0f, base, (float) width, (float) height, false });
+    g.fillRoundedRectangle (pill, 8.0f);
+
+    if (selected)
+    {
+        g.setColour (juce::Colours::white);
+        g.fillRoundedRectangle (pill, 8.0f);
+    }
+
+    g.setColour (findColour (juce::ScrollBar::backgroundColourId));
+    g.fillRect ((int) (0.975f * w), -1, (int) (0.025f * w), (int) h);
+
+    g.setColour (selected ? juce::Colours::black : findColour (juce::ListBox::textColourId));
+    g.setFont (styleSheet->getCustomFont());
+    g.drawText (text, (int) (rowTextIndentProportion * (float) textWidth), 0,
+                (int) ((1.0f - rowTextIndentProportion) * (float) textWidth), height, juce::Justification::left, true);
+}
+
+void KwJuce_ZUZ_LookAndFeel::drawMidiNoteSlider (juce::Graphics& g, juce::Slider* slider)
+{
+    if (slider == nullptr)
+        return;
+
+    const auto w = (float) slider->getWidth();
+    const auto h = (float) slider->getHeight();
+    const auto background = styleSheet->getBackgroundColour();
+
+    g.setGradientFill ({ background.withBrightness (0.22f), 2.0f, 0.0f, background.darker (0.4f), 2.0f, h - 2.0f, false });
+    g.fillRect (insetOrEmpty (2.0f, 2.0f, w - 4.0f, h - 4.0f));
+
+    g.setColour (styleSheet->getMainAccentColour());
+    g.drawRoundedRectangle (insetOrEmpty (4.0f, 4.0f, w - 8.0f, h - 8.0f), 8.0f, 2.0f);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (ZUZ_StyleSheet::getOswaldFont());
+    g.drawText (slider->getTextFromValue (slider->getValue()), juce::Rectangle<float> (0.25f * w, 0.0f, 0.5f * w, h),
+                juce::Justification::centred, true);
+}
+
+//==============================================================================
 juce::Image KwJuce_ZUZ_LookAndFeel::getAlertLogo()
 {
     return juce::ImageCache::getFromMemory (BinaryData::Kwlogowhiteorangedot_png, BinaryData::Kwlogowhiteorangedot_pngSize);
@@ -75,7 +339,7 @@ juce::Rectangle<int> KwJuce_ZUZ_LookAndFeel::alertBox (juce::Rectangle<int> area
 
 void KwJuce_ZUZ_LookAndFeel::drawKw_Alert (juce::Graphics& g, juce::Rectangle<int> area, juce::String title, juce::String message)
 {
-    paintAlert (g, area, title, message, { 0.7f, 1.35f, 1.0f, 1.0f });
+    paintAlert (g, area, title, message, libraryAlertStyle);
 }
 
 void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
@@ -89,10 +353,7 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     g.fillRect (box);
 
     if (const auto logo = getAlertLogo(); logo.isValid())
-    {
-        const auto s = bh / 6.0f;
-        g.drawImage (logo, { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f, 2.5f * s, s });
-    }
+        g.drawImage (logo, { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f, style.logoWidth * bh, style.logoHeight * bh });
 
     g.setColour (styleSheet->getMainAccentColour());
     g.drawRect (box, 2);

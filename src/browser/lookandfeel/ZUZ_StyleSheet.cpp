@@ -1,4 +1,4 @@
-#include "editor/lookandfeel/ZUZ_StyleSheet.h"
+#include "browser/lookandfeel/ZUZ_StyleSheet.h"
 
 #include "controls/EmbeddedTypefaces.h"
 
@@ -19,14 +19,12 @@ juce::Colour ZUZ_StyleSheet::getBackgroundColour() { return backgroundColour; }
 juce::Colour ZUZ_StyleSheet::getLightBackgroundColour() { return lightBackgroundColour; }
 juce::Colour ZUZ_StyleSheet::getTextColour() { return juce::Colours::white; }
 
+juce::Font ZUZ_StyleSheet::getCustomFont() { return getRegularFont(); }
+juce::Font ZUZ_StyleSheet::getHeaderFont() { return getRegularFont(); }
+
 // The families are asked for by name and drawn with the embedded faces, so
 // they look the same whichever look-and-feel is the process default.
-juce::Font ZUZ_StyleSheet::getCustomFont()
-{
-    return kestrow::EmbeddedTypefaces::font ("Sintony", 29.0f * fontSizeMultiplier);
-}
-
-juce::Font ZUZ_StyleSheet::getHeaderFont()
+juce::Font ZUZ_StyleSheet::getRegularFont()
 {
     return kestrow::EmbeddedTypefaces::font ("Sintony", 29.0f * fontSizeMultiplier);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/lookandfeel/ZUZ_StyleSheet.h"
+#include "browser/lookandfeel/ZUZ_StyleSheet.h"
 
 // The instrument's palette for the browser and its alert boxes.
 class ULKA_ZUZ_StyleSheet : public ZUZ_StyleSheet
