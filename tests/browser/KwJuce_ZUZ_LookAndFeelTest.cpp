@@ -1,4 +1,5 @@
 #include "browser/BrowserContactSheet.h"
+#include "browser/PainterTestSupport.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "controls/EmbeddedTypefaces.h"
 #include "support/PixelChecks.h"
@@ -289,26 +290,12 @@ TEST (BrowserLookAndFeel, ProgressBarsButtonsAndNoteSlider)
     }
 
     // A button 4 pixels high paints nothing.
-    button.setBounds (0, 0, 60, 4);
-    auto flat = canvas (60, 4);
-    {
-        juce::Graphics g (flat);
-        lf.drawButtonBackground (g, button, juce::Colours::red, false, true);
-    }
-    EXPECT_EQ (countPixels (flat, flat.getBounds(), [] (juce::Colour p) { return p.getAlpha() > 0; }), 0);
+    EXPECT_EQ (ulka::test::paintedPixelsOfAFlatButton (lf), 0);
 
     // The note slider shows the slider's own text for its value.
-    juce::Slider note (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    note.setRange (36.0, 108.0, 1.0);
-    note.setBounds (0, 0, 300, 50);
-    note.textFromValueFunction = [] (double) { return juce::String ("C3"); };
-    auto image = canvas (300, 50);
-    {
-        juce::Graphics g (image);
-        lf.drawMidiNoteSlider (g, &note);
-    }
-    EXPECT_GT (countPixels (image, { 75, 0, 150, 50 }, [] (juce::Colour p) { return p == juce::Colours::white; }), 20);
-    EXPECT_EQ (countPixels (image, { 5, 5, 60, 40 }, [] (juce::Colour p) { return p == juce::Colours::white; }), 0);
+    const auto image = ulka::test::paintNoteSlider (lf);
+    EXPECT_GT (countPixels (image, { 75, 0, 150, 50 }, ulka::test::isPureWhite), 20);
+    EXPECT_EQ (countPixels (image, { 5, 5, 60, 40 }, ulka::test::isPureWhite), 0);
     EXPECT_TRUE (near (image.getPixelAt (150, 4), accent, 40)) << "outline";
 }
 

@@ -1,4 +1,5 @@
 #include "browser/BrowserContactSheet.h"
+#include "browser/PainterTestSupport.h"
 #include "editor/lookandfeel/ULKA_ZUZ_LF.h"
 #include "editor/lookandfeel/ULKA_ZUZ_StyleSheet.h"
 #include "support/PixelChecks.h"
@@ -97,27 +98,13 @@ TEST (InstrumentBrowserLookAndFeel, ButtonFacesAndNoteSlider)
     EXPECT_TRUE (near (resting.getPixelAt (30, 36), background, 6));
 
     // Four pixels high: nothing at all.
-    button.setBounds (0, 0, 60, 4);
-    auto flat = canvas (60, 4);
-    {
-        juce::Graphics g (flat);
-        lf.drawButtonBackground (g, button, juce::Colours::red, true, true);
-    }
-    EXPECT_EQ (countPixels (flat, flat.getBounds(), [] (juce::Colour p) { return p.getAlpha() > 0; }), 0);
+    EXPECT_EQ (ulka::test::paintedPixelsOfAFlatButton (lf), 0);
 
     // The note slider: the same face, square under the rounded one, and the
     // value's text in white in the middle half.
-    juce::Slider note (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    note.setRange (36.0, 108.0, 1.0);
-    note.setBounds (0, 0, 300, 50);
-    note.textFromValueFunction = [] (double) { return juce::String ("C3"); };
-    auto slider = canvas (300, 50);
-    {
-        juce::Graphics g (slider);
-        lf.drawMidiNoteSlider (g, &note);
-    }
-    EXPECT_GT (countPixels (slider, { 75, 0, 150, 50 }, [] (juce::Colour p) { return p == juce::Colours::white; }), 20);
-    EXPECT_EQ (countPixels (slider, { 0, 0, 75, 50 }, [] (juce::Colour p) { return p == juce::Colours::white; }), 0);
+    const auto slider = ulka::test::paintNoteSlider (lf);
+    EXPECT_GT (countPixels (slider, { 75, 0, 150, 50 }, ulka::test::isPureWhite), 20);
+    EXPECT_EQ (countPixels (slider, { 0, 0, 75, 50 }, ulka::test::isPureWhite), 0);
     EXPECT_EQ (slider.getPixelAt (2, 2).getAlpha(), 255) << "square corner under the rounded face";
 }
 
