@@ -4,6 +4,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 KwJuce_ZUZ_LookAndFeel::KwJuce_ZUZ_LookAndFeel (std::unique_ptr<ZUZ_StyleSheet> sheet)
     : styleSheet (std::move (sheet))
 {
@@ -88,10 +90,15 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
     g.fillRect (box);
 
+    // Right edge of the logo, or the box's left edge when there is none.
+    auto logoRight = (float) box.getX();
+
     if (const auto logo = getAlertLogo(); logo.isValid())
     {
         const auto s = bh / 6.0f;
-        g.drawImage (logo, { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f, 2.5f * s, s });
+        const juce::Rectangle<float> logoArea { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f, 2.5f * s, s };
+        g.drawImage (logo, logoArea);
+        logoRight = logoArea.getRight();
     }
 
     g.setColour (styleSheet->getMainAccentColour());
@@ -106,7 +113,17 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     g.setColour (juce::Colours::white);
     const auto titleFont = ZUZ_StyleSheet::getOswaldFont();
     g.setFont (titleFont.withHeight (titleFont.getHeight() * style.titleScale));
-    g.drawFittedText (title, pixels (0.25f, 0.05f, 0.5f, 0.15f), juce::Justification::centred, 1);
+    // The title's band is the middle half of the box; the logo sits on the
+    // same line and is wider than the quarter left of that band in any box
+    // wider than about 1.7 times its height, so the band starts past the logo
+    // and runs to the logo's margin from the right edge instead.
+    auto titleArea = pixels (0.25f, 0.05f, 0.5f, 0.15f);
+    constexpr int logoGap = 12, edgeMargin = 15;
+
+    if (const auto clearOfLogo = (int) std::ceil (logoRight) + logoGap; clearOfLogo > titleArea.getX())
+        titleArea = titleArea.withLeft (clearOfLogo).withRight (juce::jmax (clearOfLogo, box.getRight() - edgeMargin));
+
+    g.drawFittedText (title, titleArea, juce::Justification::centred, 1);
 
     const auto messageFont = styleSheet->getCustomFont();
     g.setFont (messageFont.withHeight (messageFont.getHeight() * style.messageScale));
