@@ -114,9 +114,9 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     const auto titleFont = ZUZ_StyleSheet::getOswaldFont();
     g.setFont (titleFont.withHeight (titleFont.getHeight() * style.titleScale));
     // The title's band is the middle half of the box; the logo sits on the
-    // same line and is wider than the quarter left of that band in any box
-    // wider than about 1.7 times its height, so the band starts past the logo
-    // and runs to the logo's margin from the right edge instead.
+    // same line and reaches past the band's left edge unless the box is more
+    // than about 1.7 times as wide as it is high. Then the band starts past
+    // the logo and runs to the logo's margin from the right edge instead.
     auto titleArea = pixels (0.25f, 0.05f, 0.5f, 0.15f);
     constexpr int logoGap = 12, edgeMargin = 15;
 
