@@ -58,7 +58,7 @@ juce::Typeface::Ptr EmbeddedTypefaces::find (const juce::String& familyName, boo
 juce::Typeface::Ptr EmbeddedTypefaces::resolve (const juce::Font& font,
                                                 const std::function<juce::Typeface::Ptr (const juce::Font&)>& platformLookup)
 {
-    if (auto embedded = find (font.getTypefaceName(), font.isBold()))
+    if (auto embedded = find (font.getTypefaceName(), wantsBoldFace (font)))
         return embedded;
 
     if (platformLookup != nullptr)
@@ -66,6 +66,16 @@ juce::Typeface::Ptr EmbeddedTypefaces::resolve (const juce::Font& font,
             return platform;
 
     return optima (font.isBold());
+}
+
+bool EmbeddedTypefaces::wantsBoldFace (const juce::Font& font)
+{
+    if (font.isBold())
+        return true;
+
+    // "SemiBold", "Semibold", "Semi Bold", "DemiBold", "Demi Bold".
+    const auto style = font.getTypefaceStyle().removeCharacters (" -_");
+    return style.containsIgnoreCase ("semibold") || style.containsIgnoreCase ("demibold");
 }
 
 juce::Font EmbeddedTypefaces::font (const juce::String& familyName, float height, bool bold)

@@ -25,7 +25,8 @@ public:
     // The typeface a look-and-feel should hand out for a font: an embedded
     // face when the font names one, else what the platform offers (asked
     // through platformLookup), and the Optima substitute when the platform
-    // has nothing that draws.
+    // has nothing that draws. We carry no semibold cuts: a font asking for a
+    // semibold or demibold style gets the bold face.
     static juce::Typeface::Ptr resolve (const juce::Font& font,
                                         const std::function<juce::Typeface::Ptr (const juce::Font&)>& platformLookup);
 
@@ -35,6 +36,9 @@ public:
 
     static juce::Typeface::Ptr optima (bool bold = false);
     static juce::Typeface::Ptr menlo();
+
+    // True for a bold style and for the semibold ones that map to it.
+    static bool wantsBoldFace (const juce::Font& font);
 
     // True when the typeface has an outline for a plain Latin letter.
     static bool canDraw (juce::Typeface& typeface);

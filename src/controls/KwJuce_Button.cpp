@@ -57,7 +57,9 @@ void KwJuce_Button::paint (juce::Graphics& g)
     g.setColour (getEffectiveValue() == maximum ? onColour : foregroundColour);
     g.fillRoundedRectangle ((float) (s / 2 + t), (float) (s / 2 + t), (float) (bodyWidth - 2 * t), (float) (bodyHeight - 2 * t), (float) cornerSize);
 
-    if (showText && text.isNotEmpty())
+    // In learn mode the controller number takes the caption's place: both
+    // would sit on the same middle line.
+    if (showText && text.isNotEmpty() && ! learnMode)
     {
         g.setColour (textColour);
         g.setFont (font);

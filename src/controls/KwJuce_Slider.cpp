@@ -1,5 +1,6 @@
 #include "controls/KwJuce_Slider.h"
 
+#include "controls/LearnNumberLabel.h"
 #include "controls/ShortestNumberText.h"
 
 #include <cmath>
@@ -85,18 +86,15 @@ void KwJuce_Slider::paintMIDICC (juce::Graphics& g)
     g.fillRect (getLocalBounds());
 
     g.setColour (learnSelected ? learnSelectedColour : learnColour);
-    const auto label = ccNumber == -1 ? juce::String ("--") : juce::String (ccNumber);
+    const auto label = LearnNumberLabel::textFor (ccNumber);
 
     if (vertical)
-    {
-        g.setFont (g.getCurrentFont().withHeight (0.25f * (float) h));
-        g.drawText (label, 0, (int) ((float) (h / 2) - 0.2f * (float) h), w, (int) (0.4f * (float) h),
-                    juce::Justification::centred, true);
-    }
+        LearnNumberLabel::draw (g, label, g.getCurrentFont().withHeight (0.25f * (float) h),
+                                { 0, (int) ((float) (h / 2) - 0.2f * (float) h), w, (int) (0.4f * (float) h) },
+                                getLocalBounds());
     else
-    {
-        g.setFont (g.getCurrentFont().withHeight (0.25f * (float) w));
-        g.drawText (label, (int) ((float) (w / 2) - 0.2f * (float) w), (int) ((float) (h / 2) - 0.1f * (float) h),
-                    (int) (0.4f * (float) w), (int) (0.2f * (float) h), juce::Justification::centred, true);
-    }
+        LearnNumberLabel::draw (g, label, g.getCurrentFont().withHeight (0.25f * (float) w),
+                                { (int) ((float) (w / 2) - 0.2f * (float) w), (int) ((float) (h / 2) - 0.1f * (float) h),
+                                  (int) (0.4f * (float) w), (int) (0.2f * (float) h) },
+                                getLocalBounds());
 }

@@ -85,10 +85,31 @@ void KwJuce_ULKA_AftertouchDisplay::menuItemChosen (int itemId)
 }
 
 //==============================================================================
+juce::Rectangle<float> KwJuce_ULKA_AftertouchDisplay::nameArea() const
+{
+    // Left of the chevrons (0.8 to 0.9 of the width), with room for the
+    // glow on both sides and inside the frame.
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    return { 0.06f * w, 0.125f * h, 0.7f * w, 0.75f * h };
+}
+
 void KwJuce_ULKA_AftertouchDisplay::paint (juce::Graphics& g)
 {
-    // The name's height follows the width, so that four letters fit across.
-    displayFont = getMenloFont().withHeight (fontHeightFactor * (float) getWidth());
+    // The name's height follows the width; four letters at that height
+    // would fill the whole width and run into the frame and the chevrons,
+    // so it shrinks until the longest name fits beside them.
+    const auto area = nameArea();
+    auto nameFont = getMenloFont().withHeight (fontHeightFactor * (float) getWidth());
+    float widest = 0.0f;
+
+    for (const auto* name : dest)
+        widest = juce::jmax (widest, nameFont.getStringWidthFloat (name));
+
+    if (widest > area.getWidth())
+        nameFont = nameFont.withHeight (nameFont.getHeight() * area.getWidth() / widest);
+
+    displayFont = nameFont;
     shownText = destinationName (value);
-    StepperScreen::paint (*this, g, 0.03f * (float) getHeight(), {});
+    StepperScreen::paint (*this, g, 0.03f * (float) getHeight(), {}, area);
 }

@@ -29,6 +29,9 @@ public:
     // 0 (dismissed) nothing.
     void menuItemChosen (int itemId);
 
+    // Where the name is written: left of the chevrons, inside the frame.
+    juce::Rectangle<float> nameArea() const;
+
     juce::PopupMenu menu;
 
 private:

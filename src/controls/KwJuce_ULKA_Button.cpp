@@ -71,7 +71,8 @@ void KwJuce_ULKA_Button::paint (juce::Graphics& g)
 
     g.fillRoundedRectangle (face, faceCorner);
 
-    if (showText)
+    // In learn mode the controller number takes the caption's place.
+    if (showText && ! learnMode)
     {
         g.setColour (textColour);
         g.setFont (font);

@@ -51,7 +51,8 @@ void KwJuce_ULKA_ImageButton::paintFace (juce::Graphics& g, juce::Colour fill, b
         g.drawImage (image, inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(),
                      source.getX(), source.getY(), source.getWidth(), source.getHeight());
 
-    if (showText)
+    // In learn mode the controller number takes the caption's place.
+    if (showText && ! learnMode)
     {
         g.setColour (juce::Colours::black);
         g.setFont (captionFont);

@@ -1,6 +1,7 @@
 #include "controls/KwJuce_View.h"
 
 #include "controls/EmbeddedTypefaces.h"
+#include "controls/LearnNumberLabel.h"
 #include "params/StateIdentifiers.h"
 
 #include <algorithm>
@@ -243,13 +244,10 @@ void KwJuce_View::paintMIDICC (juce::Graphics& g)
     g.fillRect (s / 2, s / 2, w - s, h - s);
 
     g.setColour (learnSelected ? learnSelectedColour : learnColour);
-    g.setFont (getOptimaFont().withHeight (0.25f * (float) w));
-    g.drawText (ccNumber == -1 ? juce::String ("--") : juce::String (ccNumber),
-                (int) ((float) (w / 2) - 0.2f * (float) w),
-                (int) ((float) (h / 2) - 0.1f * (float) h),
-                (int) (0.4f * (float) w),
-                (int) (0.2f * (float) h),
-                juce::Justification::centred, true);
+    LearnNumberLabel::draw (g, LearnNumberLabel::textFor (ccNumber), getOptimaFont().withHeight (0.25f * (float) w),
+                            { (int) ((float) (w / 2) - 0.2f * (float) w), (int) ((float) (h / 2) - 0.1f * (float) h),
+                              (int) (0.4f * (float) w), (int) (0.2f * (float) h) },
+                            { s / 2, s / 2, w - s, h - s });
 }
 
 //==============================================================================

@@ -40,7 +40,8 @@ void addChevrons (juce::Graphics& overlay, const KwJuce_Display& display, juce::
 }
 }
 
-void paint (KwJuce_Display& display, juce::Graphics& g, float chevronStrokeWidth, const Content& content)
+void paint (KwJuce_Display& display, juce::Graphics& g, float chevronStrokeWidth, const Content& content,
+            juce::Rectangle<float> textArea)
 {
     const auto w = display.getWidth();
     const auto h = display.getHeight();
@@ -61,10 +62,10 @@ void paint (KwJuce_Display& display, juce::Graphics& g, float chevronStrokeWidth
 
         overlay.setColour (display.foregroundColour);
         overlay.setFont (display.displayFont);
-        overlay.drawText (display.shownText,
-                          juce::Rectangle<float> ((float) (w / 2) - (float) w / 2.0f, (float) (h / 2) - 0.375f * (float) h,
-                                                  (float) w, 0.75f * (float) h),
-                          juce::Justification::centred, true);
+        if (textArea.isEmpty())
+            textArea = { (float) (w / 2) - (float) w / 2.0f, (float) (h / 2) - 0.375f * (float) h, (float) w, 0.75f * (float) h };
+
+        overlay.drawText (display.shownText, textArea, juce::Justification::centred, true);
     }
 
     g.setColour (display.outlineColour);

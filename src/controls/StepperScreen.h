@@ -19,6 +19,8 @@ using Content = std::function<void (juce::Graphics& overlay, juce::Path& path)>;
 // the maximum (the path stroked into the overlay in the foreground colour
 // after each, chevronStrokeWidth wide), the content, the display's shownText
 // in its displayFont, the path once more in the outline colour, and last the
-// overlay with its glow.
-void paint (KwJuce_Display& display, juce::Graphics& g, float chevronStrokeWidth, const Content& content);
+// overlay with its glow. The text is centred in textArea, or, when that is
+// empty, in the display's full width and middle three quarters.
+void paint (KwJuce_Display& display, juce::Graphics& g, float chevronStrokeWidth, const Content& content,
+            juce::Rectangle<float> textArea = {});
 }

@@ -65,6 +65,19 @@ inline juce::Image paintOnCanvas (juce::Component& component, int width, int hei
     return canvas;
 }
 
+inline bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 inline bool isBlank (const juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)
@@ -87,15 +100,16 @@ public:
         g.fillAll (juce::Colour (0xff31322d));
     }
 
-    // Returns false when the component drew nothing at all.
-    bool place (int column, int row, juce::Component& component)
+    // Renders the component into its cell and returns the render, for the
+    // test to check what it shows.
+    juce::Image place (int column, int row, juce::Component& component)
     {
         juce::Graphics g (sheet);
         const auto origin = juce::Point<int> (column * cell.x, row * cell.y)
                           + (cell - juce::Point<int> (component.getWidth(), component.getHeight())) / 2;
         const auto render = renderComponent (component);
         g.drawImageAt (render, origin.x, origin.y);
-        return ! isBlank (render);
+        return render;
     }
 
     // Written at twice the size, pixel for pixel, so that edges can be judged.

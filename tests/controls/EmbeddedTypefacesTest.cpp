@@ -35,6 +35,19 @@ TEST (EmbeddedTypefaces, FamiliesTheEditorAsksForResolveToEmbeddedFaces)
         EXPECT_TRUE (EmbeddedTypefaces::canDraw (*typeface));
     }
 
+    // There is no semibold cut: a semibold or demibold style gets the bold
+    // face, a light or regular one the regular face.
+    struct StyleCase { const char* style; bool bold; };
+    for (const auto& c : { StyleCase { "SemiBold", true }, StyleCase { "Semi Bold", true }, StyleCase { "Demibold", true },
+                           StyleCase { "SemiBold Italic", true }, StyleCase { "Bold", true }, StyleCase { "Regular", false },
+                           StyleCase { "Light", false } })
+    {
+        SCOPED_TRACE (c.style);
+        juce::Font font ("Oswald", 20.0f, juce::Font::plain);
+        font.setTypefaceStyle (c.style);
+        EXPECT_EQ (EmbeddedTypefaces::resolve (font, platform), EmbeddedTypefaces::find ("Oswald", c.bold));
+    }
+
     // Bold faces are the heavier cuts, not the regular ones again.
     EXPECT_NE (EmbeddedTypefaces::find ("Oswald", true), EmbeddedTypefaces::find ("Oswald", false));
     EXPECT_NE (EmbeddedTypefaces::optima (true), EmbeddedTypefaces::optima (false));

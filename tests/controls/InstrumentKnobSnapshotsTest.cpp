@@ -1,6 +1,7 @@
 #include "controls/ControlsTestSupport.h"
 #include "controls/KwJuce_ULKA_LargeKnob.h"
 #include "controls/KwJuce_ULKA_SmallKnob.h"
+#include "controls/LearnNumberChecks.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -73,11 +74,38 @@ juce::Image sheet (int size, juce::Colour panel)
 }
 }
 
-// Pictures for a person to judge; the pixel rules are checked elsewhere.
-TEST (InstrumentKnobSnapshots, BothKindsAtBothSizes)
+// Sheets of both kinds at both sizes on both panels, for a person to judge
+// (the ring, rim and glow rules are checked in their own tests). On every
+// sheet the learn cells must show their number whole on the knob's disc:
+// "74" in the target's orange, "--" in white.
+TEST (InstrumentKnobSnapshots, BothKindsAtBothSizesWithReadableLearnNumbers)
 {
+    auto orange = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 100 && c.getGreen() < 200 && c.getBlue() < 80; };
+    auto white = [] (juce::Colour c) { return c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235; };
+
     for (const auto size : { 127, 60 })
+    {
         for (const auto& [name, panel] : { std::pair<const char*, juce::Colour> { "dark", KwJuce_View::getColourFromHex ("31322D") },
                                            std::pair<const char*, juce::Colour> { "light", KwJuce_View::getColourFromHex ("EAE2D6") } })
-            EXPECT_TRUE (ulka::test::writeSnapshot (sheet (size, panel), "InstrumentKnobs-" + juce::String (size) + "-" + name + ".png"));
+        {
+            SCOPED_TRACE (juce::String (size) + " " + name);
+            const auto image = sheet (size, panel);
+
+            for (const auto row : { 2, 3 })
+            {
+                const auto y = 8 + row * (size + 8);
+                // The disc's middle half, where the number belongs.
+                const auto target = juce::Rectangle<int> (8, y, size, size).reduced (size / 4);
+                const auto other = target.translated (size + 8, 0);
+                ulka::test::expectLearnNumberReads (image.getClippedImage (target), { 0, 0, target.getWidth(), target.getHeight() },
+                                                    orange, size / 10);
+                const auto dashes = ulka::test::boundsOfPixels (image, other, white);
+                ASSERT_FALSE (dashes.isEmpty());
+                EXPECT_TRUE (other.reduced (1).contains (dashes));
+                EXPECT_GT (dashes.getWidth(), 2 * dashes.getHeight());
+            }
+
+            EXPECT_TRUE (ulka::test::writeSnapshot (image, "InstrumentKnobs-" + juce::String (size) + "-" + name + ".png"));
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "controls/ControlsTestSupport.h"
 #include "controls/KwJuce_Slider.h"
 #include "controls/KwJuce_ULKA_Switch.h"
+#include "controls/LearnNumberChecks.h"
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
 
@@ -226,24 +227,39 @@ TEST (KwJuceULKASwitch, PaintsAtTwoSizes)
     }
 }
 
-TEST (KwJuceSlider, LearnOverlayPaintsAtTwoSizes)
+// The learn number reads whole on sliders of every shape: where the
+// overlay's own box is too small (a thin slider), it is fitted into the
+// slider instead of being cut to a band or shortened to "7...".
+TEST (KwJuceSlider, LearnNumberReadsWholeOnThinAndWideSliders)
 {
-    struct Case { int w, h; bool vertical; };
+    // The least ink height that reads on each (the digits are old-style
+    // figures, about half the font's height).
+    struct Case { int w, h; bool vertical; int ccNumber; int minimumInk; };
+    const Case cases[] {
+        { 240, 24, false, 74, 8 }, { 150, 12, false, 74, 4 }, { 300, 60, false, 74, 12 },
+        { 30, 120, true, 74, 8 }, { 14, 150, true, 74, 3 }, { 14, 150, true, 127, 3 }, { 60, 200, true, 74, 12 },
+    };
+    auto orange = [] (juce::Colour px) { return px.getRed() > 200 && px.getGreen() > 100 && px.getBlue() < 80; };
 
-    for (const auto c : { Case { 240, 24, false }, Case { 30, 120, true } })
+    for (const auto& c : cases)
     {
+        const auto name = juce::String (c.w) + "x" + juce::String (c.h);
+        SCOPED_TRACE (name + " " + juce::String (c.ccNumber));
         KwJuce_Slider slider;
         makeSlider (slider, 0, 1, c.vertical, c.w, c.h);
         slider.backgroundColour = KwJuce_View::getColourFromHex ("212123");
-        slider.ccNumber = 74;
+        slider.ccNumber = c.ccNumber;
         slider.learnSelected = true;
         auto image = renderComponent (slider);
         {
             juce::Graphics g (image);
             slider.paintMIDICC (g);
         }
-        EXPECT_TRUE (ulka::test::writeSnapshot (image, "Slider-learn-" + juce::String (c.w) + "x" + juce::String (c.h) + ".png"));
-        EXPECT_GT (ulka::test::countPixels (image, image.getBounds(), [] (juce::Colour px)
-                   { return px.getRed() > 200 && px.getGreen() > 120 && px.getBlue() < 60; }), 5);
+        ulka::test::expectLearnNumberReads (image, image.getBounds(), orange, c.minimumInk);
+
+        if (c.ccNumber == 74)
+        {
+            EXPECT_TRUE (ulka::test::writeSnapshot (image, "Slider-learn-" + name + ".png"));
+        }
     }
 }

@@ -117,7 +117,7 @@ TEST (KwJuceULKAAftertouchDisplay, ClicksStepThroughTheDestinations)
 TEST (KwJuceULKAAftertouchDisplay, ShowsTheChevronsOfTheWaysLeftAndNoNameOutsideTheTable)
 {
     // 150 x 100: the up chevron lies in x 120..135, y 10..20, the down one
-    // in y 80..90; the name fills the middle rows.
+    // in y 80..90; the name fills the middle rows left of them.
     const juce::Rectangle<int> upChevron { 117, 7, 21, 16 };
     const juce::Rectangle<int> downChevron { 117, 77, 21, 16 };
     const juce::Rectangle<int> nameArea { 15, 35, 120, 30 };
@@ -145,6 +145,18 @@ TEST (KwJuceULKAAftertouchDisplay, ShowsTheChevronsOfTheWaysLeftAndNoNameOutside
         EXPECT_EQ (ulka::test::countPixels (image, upChevron, isBright) > 5, c.up) << c.value;
         EXPECT_EQ (ulka::test::countPixels (image, downChevron, isBright) > 5, c.down) << c.value;
         EXPECT_EQ (ulka::test::countPixels (image, nameArea, isBright) > 50, juce::String (c.shown).isNotEmpty()) << c.value;
+
+        // The name keeps clear of the frame and of the chevrons' column
+        // (x 120 to 135): between the chevrons' rows nothing else is bright.
+        if (juce::String (c.shown).isNotEmpty())
+        {
+            const auto name = ulka::test::boundsOfPixels (image, { 2, 25, 146, 50 }, isBright);
+            EXPECT_GE (name.getX(), 6) << c.value;
+            EXPECT_LE (name.getRight(), 116) << c.value;
+            EXPECT_GE (name.getY(), 27) << c.value;
+            EXPECT_LE (name.getBottom(), 73) << c.value;
+            EXPECT_GE (name.getHeight(), 20) << "large enough to read";
+        }
 
         // The field runs from black at the top to dark grey at the bottom.
         EXPECT_LT (image.getPixelAt (60, 5).getBrightness(), 0.1f);

@@ -183,21 +183,32 @@ TEST (KwJuceULKAWaveDisplay, BoundShapeParameterFollowsClicksUnlessLocked)
     EXPECT_EQ (shape(), 1.0f);
 }
 
-TEST (KwJuceULKAWaveDisplay, SnapshotOfAllShapes)
+// Every shape at the rear panel's small size and on a large screen: the
+// icon is drawn in the middle of the glass (white, or light green while
+// group editing), and the sheets are written for a person to look at.
+TEST (KwJuceULKAWaveDisplay, EveryShapeShowsItsIconAtSmallAndLargeSizes)
 {
     constexpr int w = 120, h = 96;
     juce::Image sheet (juce::Image::RGB, 6 * (w + 8) + 8, 2 * (h + 8) + 8, true);
     juce::Graphics g (sheet);
+    auto isGreen = [] (juce::Colour px) { return ulka::test::near (px, lightGreen, 40); };
 
     for (const bool group : { false, true })
     {
         for (int value = 0; value < KwJuce_ULKA_WaveDisplay::numberOfShapes; ++value)
         {
+            SCOPED_TRACE (juce::String (value) + (group ? " group" : ""));
             KwJuce_ULKA_WaveDisplay display;
             display.setBounds (0, 0, w, h);
             display.value = (float) value;
             display.groupHighlight = group;
-            g.drawImageAt (renderComponent (display), 8 + value * (w + 8), 8 + (group ? h + 8 : 0));
+            const auto image = renderComponent (display);
+            // The icon's strokes cross the middle third of the glass, left of the chevrons.
+            const juce::Rectangle<int> middle { w / 6, h / 3, w / 2, h / 3 };
+            EXPECT_GT (group ? ulka::test::countPixels (image, middle, isGreen) : ulka::test::countPixels (image, middle, isBright), 5);
+            EXPECT_EQ (group ? ulka::test::countPixels (image, middle, isBright) : ulka::test::countPixels (image, middle, isGreen), 0)
+                << "one colour for the lines";
+            g.drawImageAt (image, 8 + value * (w + 8), 8 + (group ? h + 8 : 0));
         }
     }
 
@@ -207,5 +218,7 @@ TEST (KwJuceULKAWaveDisplay, SnapshotOfAllShapes)
     KwJuce_ULKA_WaveDisplay large;
     large.setBounds (0, 0, 400, 320);
     large.value = 5.0f;
-    EXPECT_TRUE (ulka::test::writeSnapshot (renderComponent (large), "WaveDisplay-random-400x320.png"));
+    const auto image = renderComponent (large);
+    EXPECT_GT (ulka::test::countPixels (image, { 66, 106, 200, 106 }, isBright), 100);
+    EXPECT_TRUE (ulka::test::writeSnapshot (image, "WaveDisplay-random-400x320.png"));
 }

@@ -1,4 +1,5 @@
 #include "controls/KwJuce_View.h"
+#include "controls/LearnNumberChecks.h"
 #include "support/BareProcessor.h"
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
@@ -465,28 +466,65 @@ TEST (KwJuceView, EmbeddedFonts)
     EXPECT_LT (big.getStringWidthFloat ("iiii"), big.getStringWidthFloat ("WWWW"));
 }
 
-TEST (KwJuceView, SnapshotForAPerson)
+// Learn overlays on a plain panel body: "--" and a number in the learn
+// colour, a number in the target colour, and a number on a wide, low view
+// (a caption button's shape) where the overlay's own box is too low for the
+// font and the number is fitted into the view instead. Each number sits
+// whole inside the veil; the sheet is written for a person as well.
+TEST (KwJuceView, LearnOverlaysShowTheirNumberWholeInTheirColour)
 {
-    // A plain panel body and three controls with the learn overlay.
-    juce::Image sheet (juce::Image::ARGB, 360, 120, true);
+    juce::Image sheet (juce::Image::ARGB, 560, 120, true);
     juce::Graphics g (sheet);
     g.fillAll (KwJuce_View::getColourFromHex ("31322D"));
 
-    const std::pair<int, bool> overlays[] { { -1, false }, { 74, false }, { 11, true } };
+    const std::function<bool (juce::Colour)> white = [] (juce::Colour c)
+    { return c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240; };
+    const std::function<bool (juce::Colour)> orange = [] (juce::Colour c)
+    { return c.getRed() > 200 && c.getGreen() > 100 && c.getGreen() < 200 && c.getBlue() < 80; };
 
-    for (int i = 0; i < 3; ++i)
+    struct Case { int w, h, ccNumber; bool selected; };
+    const Case cases[] { { 100, 100, -1, false }, { 100, 100, 74, false }, { 100, 100, 11, true }, { 160, 22, 74, false } };
+    int x = 10;
+
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " " + juce::String (c.ccNumber));
         KwJuce_View view;
-        view.setBounds (0, 0, 100, 100);
-        view.shadowSize = 6;
+        view.setBounds (0, 0, c.w, c.h);
+        view.shadowSize = c.h > 50 ? 6 : 2;
         view.cornerSize = 6;
         view.outlineColour = KwJuce_View::getColourFromHex ("212123");
-        view.ccNumber = overlays[i].first;
-        view.learnSelected = overlays[i].second;
-        juce::Graphics::ScopedSaveState save (g);
-        g.setOrigin (10 + 116 * i, 10);
-        view.paintEntireComponent (g, true);
-        view.paintMIDICC (g);
+        view.ccNumber = c.ccNumber;
+        view.learnSelected = c.selected;
+
+        juce::Image image (juce::Image::ARGB, c.w, c.h, true);
+        {
+            juce::Graphics ig (image);
+            view.paintEntireComponent (ig, true);
+            view.paintMIDICC (ig);
+        }
+        const auto s = view.shadowSize;
+        const juce::Rectangle<int> veil { s / 2, s / 2, c.w - s, c.h - s };
+        const auto& textColour = c.selected ? orange : white;
+        EXPECT_EQ (ulka::test::countPixels (image, image.getBounds(), c.selected ? white : orange), 0)
+            << "only the colour of its learn state";
+
+        if (c.ccNumber == -1)
+        {
+            // Two dashes side by side on the middle line.
+            const auto dashes = ulka::test::boundsOfPixels (image, image.getBounds(), white);
+            ASSERT_FALSE (dashes.isEmpty());
+            EXPECT_TRUE (veil.contains (dashes));
+            EXPECT_GT (dashes.getWidth(), 3 * dashes.getHeight());
+            EXPECT_NEAR (dashes.getCentreY(), c.h / 2, c.h / 10);
+        }
+        else
+        {
+            ulka::test::expectLearnNumberReads (image, veil, textColour, juce::jmin (10, c.h / 2));
+        }
+
+        g.drawImageAt (image, x, 10);
+        x += c.w + 16;
     }
 
     EXPECT_TRUE (ulka::test::writeSnapshot (sheet, "controls_view_learn_overlay.png"));

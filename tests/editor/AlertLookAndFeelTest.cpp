@@ -134,10 +134,52 @@ TEST (AlertLookAndFeel, MissingLogoStillGivesACompleteBox)
     EXPECT_GT (countPixels (b, { 280, 240, 240, 105 }, isWhite), 100);
 }
 
-TEST (AlertLookAndFeel, InWindowAlertSnapshotForAPerson)
+// The logo shares the title's line: the title keeps a gap to it and stays
+// inside the box, in editors of several sizes. Checked once with the real
+// logo (nothing white in the gap) and once with a logo of the same size that
+// draws nothing (no title ink anywhere over the logo's rectangle).
+TEST (AlertLookAndFeel, InWindowAlertTitleKeepsClearOfTheLogo)
 {
+    struct BlankLogoAlertLF : KwJuce_ULKA_AlertLF
+    {
+        juce::Image getAlertLogo() override { return juce::Image (juce::Image::ARGB, 250, 100, true); }
+    };
+
+    struct Case { int width, height; const char* title; };
+    const Case cases[] {
+        { 1600, 1000, "Clear MIDI CC Mappings" },
+        { 1000, 640, "Clear MIDI CC Mappings" },
+        { 1200, 700, "Replace every mapping of this instance" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        const auto box = KwJuce_ZUZ_LookAndFeel::alertBox ({ 0, 0, c.width, c.height }, KwJuce_ULKA_AlertLF::areaFraction, 1.0f);
+        const auto s = (float) box.getHeight() / 6.0f;
+        const auto logo = juce::Rectangle<float> ((float) box.getX() + 15.0f, (float) box.getY() + 15.0f, 2.5f * s, s)
+                              .getSmallestIntegerContainer();
+        const juce::Rectangle<int> titleLine { box.getX() + 4, box.getY() + 4, box.getWidth() - 8, (int) (0.25f * (float) box.getHeight()) };
+
+        KwJuce_ULKA_AlertLF real;
+        const auto withLogo = paintAlert (real, c.width, c.height, c.title);
+        EXPECT_GT (countPixels (withLogo, logo, [] (juce::Colour p) { return near (p, logoOrange, 40); }), 5) << "the logo is there";
+        EXPECT_EQ (countPixels (withLogo, { logo.getRight(), titleLine.getY(), 10, titleLine.getHeight() }, isWhite), 0)
+            << "a gap between logo and title";
+
+        BlankLogoAlertLF blank;
+        const auto image = paintAlert (blank, c.width, c.height, c.title);
+        EXPECT_EQ (countPixels (image, logo, isWhite), 0) << "no title over the logo";
+        const auto title = ulka::test::boundsOfPixels (image, titleLine, isWhite);
+        ASSERT_FALSE (title.isEmpty());
+        EXPECT_GE (title.getX(), logo.getRight() + 10);
+        EXPECT_LE (title.getRight(), box.getRight() - 10);
+        EXPECT_GE (title.getWidth(), 150) << "the title reads, not squeezed to a stub";
+    }
+
+    // For a person: the real logo with the title beside it.
     KwJuce_ULKA_AlertLF lf;
-    juce::Image sheet (juce::Image::ARGB, 1600, 1000, true);
+    juce::Image sheet (juce::Image::ARGB, 1000, 640, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff31322d));
     lf.drawKw_Alert (g, sheet.getBounds(), "Clear MIDI CC Mappings", "Do you really want to remove every MIDI CC mapping of this instance?");

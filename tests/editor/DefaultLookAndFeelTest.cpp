@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 using ulka::test::countPixels;
@@ -146,48 +148,31 @@ TEST (DefaultLookAndFeel, AlertTextStartsAfterTheIconSpace)
     }
 }
 
-TEST (DefaultLookAndFeel, CrowdedAlertKeepsItsIconNearTheText)
+TEST (DefaultLookAndFeel, AlertIconFitsItsColumnAboveTheButtons)
 {
     ulka::test::ignoreXErrors();
-    // 300 high: inner height 296; the icon would be 130, a crowded alert with
-    // a 20-pixel text area gets 70. Both start at 0.45 x 296 + 2 = 135.
-    EXPECT_EQ (KwJuce_ULKA_DefaultLookAndFeel::alertIconArea ({ 0, 0, 400, 300 }, 20, false), juce::Rectangle<int> (-13, 135, 130, 130));
-    EXPECT_EQ (KwJuce_ULKA_DefaultLookAndFeel::alertIconArea ({ 0, 0, 400, 300 }, 20, true), juce::Rectangle<int> (-7, 135, 70, 70));
-    // A low alert: the icon never exceeds the inner height; a tiny one has none.
-    EXPECT_EQ (KwJuce_ULKA_DefaultLookAndFeel::alertIconArea ({ 0, 0, 400, 84 }, 20, false).getHeight(), 80);
-    EXPECT_EQ (KwJuce_ULKA_DefaultLookAndFeel::alertIconArea ({ 0, 0, 3, 3 }, 20, false).getHeight(), 0);
-
-    KwJuce_ULKA_DefaultLookAndFeel lf;
-    auto iconRows = [&] (int buttons)
-    {
-        juce::AlertWindow alert ("", "", juce::MessageBoxIconType::WarningIcon);
-        alert.setLookAndFeel (&lf);
-
-        for (int i = 0; i < buttons; ++i)
-            alert.addButton ("B" + juce::String (i), i);
-
-        alert.setSize (400, 300);
-        juce::Image image (juce::Image::ARGB, 400, 300, true);
-        {
-            juce::Graphics g (image);
-            juce::TextLayout layout;
-            lf.drawAlertBox (g, alert, { 0, 30, 380, 20 }, layout);
-        }
-        alert.setLookAndFeel (nullptr);
-
-        // Rows of the left strip tinted by the warning triangle (red over the light body).
-        int tinted = 0;
-        for (int y = 0; y < 300; ++y)
-            if (countPixels (image, { 2, y, 60, 1 }, [] (juce::Colour c) { return c.getRed() > c.getBlue() + 40; }) > 0)
-                ++tinted;
-        return tinted;
+    using LF = KwJuce_ULKA_DefaultLookAndFeel;
+    struct Case { juce::Rectangle<int> alert; int textHeight; bool crowded; int buttonsTop; juce::Rectangle<int> icon; };
+    const Case cases[] {
+        // 300 high, inner 296: the library's 130 shrinks to the 80-pixel
+        // column less a 6-pixel margin each side, centred in it, at its
+        // preferred 0.45 x 296 + 2 = 135.
+        { { 0, 0, 400, 300 }, 20, false, 235, { 8, 135, 68, 68 } },
+        // Crowded with a 10-pixel text area: no taller than the text plus 50.
+        { { 0, 0, 400, 300 }, 10, true, 235, { 12, 135, 60, 60 } },
+        // Buttons high up: the icon rises to stay clear of them (bottom 90 - 6).
+        { { 0, 0, 440, 220 }, 60, false, 90, { 8, 16, 68, 68 } },
+        // A low alert: what is left between the inner top and the buttons.
+        { { 0, 0, 400, 84 }, 20, false, 40, { 29, 8, 26, 26 } },
+        // No buttons: the inner bottom bounds it.
+        { { 0, 0, 400, 84 }, 20, false, 84, { 8, 8, 68, 68 } },
     };
-
-    const auto crowded = iconRows (3);
-    const auto roomy = iconRows (2);
-    EXPECT_GE (crowded, 60);
-    EXPECT_LE (crowded, 71) << "no taller than the text area plus 50";
-    EXPECT_GT (roomy, 100);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.alert.toString() + " buttons at " + juce::String (c.buttonsTop));
+        EXPECT_EQ (LF::alertIconArea (c.alert, c.textHeight, c.crowded, c.buttonsTop), c.icon);
+    }
+    EXPECT_TRUE (LF::alertIconArea ({ 0, 0, 3, 3 }, 20, false, 3).isEmpty());
 }
 
 TEST (DefaultLookAndFeel, TwoEditorsInstallAndLeaveInEitherOrder)
@@ -238,33 +223,70 @@ TEST (DefaultLookAndFeel, TwoEditorsInstallAndLeaveInEitherOrder)
     (void) baseline;
 }
 
-TEST (DefaultLookAndFeel, AlertSnapshotForAPerson)
+// Painted with its buttons as the library shows it, every kind of alert
+// keeps its icon whole, inside the frame, left of the text and clear of the
+// buttons, with the character cut out of it; the sheet is written for a
+// person to look at as well.
+TEST (DefaultLookAndFeel, AlertIconIsWholeAndClearOfTextAndButtons)
 {
     ulka::test::ignoreXErrors();
     KwJuce_ULKA_DefaultLookAndFeel lf;
-    juce::Image sheet (juce::Image::ARGB, 980, 300, true);
+    juce::Image sheet (juce::Image::ARGB, 1000, 560, true);
     juce::Graphics g (sheet);
     g.fillAll (dark);
 
-    const std::pair<juce::MessageBoxIconType, const char*> kinds[] {
-        { juce::MessageBoxIconType::WarningIcon, "Clear all MIDI CC mappings? This cannot be undone." },
-        { juce::MessageBoxIconType::InfoIcon, "The patch was saved to the user folder." },
+    struct Case { juce::MessageBoxIconType type; const char* message; int buttons; };
+    const Case cases[] {
+        { juce::MessageBoxIconType::WarningIcon, "Clear all MIDI CC mappings? This cannot be undone.", 2 },
+        { juce::MessageBoxIconType::InfoIcon, "The patch was saved to the user folder.", 1 },
+        { juce::MessageBoxIconType::QuestionIcon, "Replace the existing file?", 3 },
+        { juce::MessageBoxIconType::WarningIcon, "Short.", 1 },
     };
-    int x = 20;
+    // The icons' translucent red and teal over the light body.
+    auto tinted = [] (juce::Colour c)
+    { return std::abs (c.getRed() - c.getBlue()) > 40 || std::abs (c.getGreen() - c.getRed()) > 40; };
 
-    for (const auto& [type, message] : kinds)
+    int x = 20, y = 20, rowHeight = 0;
+    for (const auto& c : cases)
     {
-        juce::AlertWindow alert ("Ulka", message, type);
+        SCOPED_TRACE (c.message);
+        juce::AlertWindow alert ("Ulka", c.message, c.type);
         alert.setLookAndFeel (&lf);
-        alert.addButton ("OK", 1);
-        alert.addButton ("Cancel", 0);
-        alert.setSize (juce::jmax (alert.getWidth(), 440), juce::jmax (alert.getHeight(), 220));
+        for (int i = 0; i < c.buttons; ++i)
+            alert.addButton (i == 0 ? "OK" : "Cancel " + juce::String (i), i);
         const auto image = renderAlert (alert);
-        alert.setLookAndFeel (nullptr);
-        g.drawImageAt (image, x, 20);
-        x += image.getWidth() + 40;
 
-        EXPECT_GT (countPixels (image, { 0, 30, image.getWidth(), 60 }, isInk), 100) << "the text is drawn";
+        juce::RectangleList<int> buttonAreas;
+        for (auto* child : alert.getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr)
+                buttonAreas.add (child->getBounds());
+        alert.setLookAndFeel (nullptr);
+        ASSERT_EQ (buttonAreas.getNumRectangles(), c.buttons);
+
+        const auto icon = ulka::test::boundsOfPixels (image, image.getBounds(), tinted);
+        ASSERT_FALSE (icon.isEmpty());
+        EXPECT_GE (icon.getX(), 4) << "not cut by the left edge";
+        EXPECT_GE (icon.getY(), 4);
+        EXPECT_LE (icon.getRight(), 2 + KwJuce_ULKA_DefaultLookAndFeel::alertIconSpace) << "left of the text";
+        EXPECT_FALSE (buttonAreas.intersectsRectangle (icon)) << "clear of the buttons";
+        EXPECT_LE (icon.getBottom(), buttonAreas.getBounds().getY());
+        EXPECT_GE (icon.getHeight(), 40) << "large enough to read";
+        EXPECT_GE (icon.getHeight(), icon.getWidth() - 2) << "not cut at the bottom";
+        // The character shows as the light body through the middle of the icon.
+        const auto middle = icon.withSizeKeepingCentre (icon.getWidth() / 3, icon.getHeight() / 2);
+        EXPECT_GT (countPixels (image, middle, [] (juce::Colour p) { return ulka::test::near (p, light, 12); }), 10);
+        // The text starts right of the icon column and is drawn.
+        EXPECT_GT (countPixels (image, { 82, 30, image.getWidth() - 84, 60 }, isInk), 100);
+
+        if (x + image.getWidth() > sheet.getWidth())
+        {
+            x = 20;
+            y += rowHeight + 20;
+            rowHeight = 0;
+        }
+        g.drawImageAt (image, x, y);
+        x += image.getWidth() + 20;
+        rowHeight = juce::jmax (rowHeight, image.getHeight());
     }
 
     EXPECT_TRUE (ulka::test::writeSnapshot (sheet, "editor_alert_window.png"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -14,6 +15,8 @@ using ulka::artwork::UlkaArtwork;
 
 const juce::Colour cream { 0xffeae2d6 };
 const juce::Colour ink { 0xff31322d };
+// The keyboard strip's background, where the product and brand logos are shown.
+const juce::Colour strip { 0xff1c1c19 };
 // The fills that the backlit button paints under its picture, unlit and lit.
 const juce::Colour buttonOff = juce::Colour (0xff9d9e93).withBrightness (0.725f).withMultipliedSaturation (0.4f);
 const juce::Colour buttonOn = juce::Colour (0xfff8d576).withBrightness (1.0f).withMultipliedSaturation (0.8f);
@@ -123,6 +126,54 @@ TEST (Artwork, TwoFramePicturesAreUnlitLeftAndLitRight)
     ASSERT_TRUE (button.isValid());
     EXPECT_LT (button.getPixelAt (512, 512).getAlpha(), 200);
     EXPECT_LT (button.getPixelAt (1536, 512).getAlpha(), 200);
+}
+
+namespace
+{
+// Relative luminance and contrast ratio as the WCAG define them.
+double luminance (juce::Colour c)
+{
+    auto channel = [] (juce::uint8 v)
+    {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+} // namespace
+
+// The strip's logos must read on its near-black ground: their letters (the
+// opaque pixels that are not the orange accent) stand out at least 4.5 : 1,
+// the contrast asked of body text.
+TEST (Artwork, StripLogosReadOnTheStrip)
+{
+    ASSERT_LT (contrast (ink, strip), 1.5) << "the panel ink would vanish there";
+    for (const char* name : { "ULKA_LOGO_LG_png", "ULKA_LOGO_SM_png", "VALDREN_LOGO_LG_png", "VALDREN_LOGO_SM_png" })
+    {
+        SCOPED_TRACE (name);
+        const auto picture = embedded (name);
+        ASSERT_TRUE (picture.isValid());
+        int letterPixels = 0, legible = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+        {
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                if (c.getAlpha() < 250 || c.getSaturation() > 0.5f)
+                    continue;
+                ++letterPixels;
+                legible += contrast (c, strip) >= 4.5 ? 1 : 0;
+            }
+        }
+        EXPECT_GT (letterPixels, picture.getWidth() * picture.getHeight() / 20);
+        EXPECT_EQ (legible, letterPixels);
+    }
 }
 
 namespace
@@ -345,10 +396,9 @@ TEST (Artwork, WritesAContactSheet)
     all.newRow();
     placeButtons (all, { 22, 32 });
     placeLeds (all, "ULKA_LED_LG_png", { 24, 40 });
-    placeAtSize (all, { "ULKA_LED_LG_png", "ULKA_LED_SM_png", "ULKA_LOGO_LG_png", "ULKA_LOGO_SM_png",
-                        "VALDREN_LOGO_LG_png", "VALDREN_LOGO_SM_png", "Kw_Ulka_Logo_png", "Kwlogoorangedot_png" },
-                 cream);
+    placeAtSize (all, { "ULKA_LED_LG_png", "ULKA_LED_SM_png", "Kw_Ulka_Logo_png", "Kwlogoorangedot_png" }, cream);
     placeAtSize (all, { "Kwlogowhiteorangedot_png" }, ink);
+    placeAtSize (all, { "ULKA_LOGO_LG_png", "ULKA_LOGO_SM_png", "VALDREN_LOGO_LG_png", "VALDREN_LOGO_SM_png" }, strip);
     all.newRow();
     placeAtSize (all, { "VALDREN_LOGO_GRAPHIC_LG_png", "VALDREN_LOGO_GRAPHIC_SM_png", "Small_Zoom_png",
                         "Small_Zoom_nolines_png", "small_8tavo_png", "small_8tavo_nolines_png" },
@@ -377,7 +427,9 @@ TEST (Artwork, WritesAContactSheet)
                               "Small_Zoom_png", "Ulka_Standalone2_32x32x32_png" })
     {
         const auto image = embedded (name);
-        closeUps.place (juce::String (name) + " x3", image, 3 * image.getWidth(), 3 * image.getHeight(), cream,
+        const auto onStrip = juce::String (name).contains ("LOGO_SM");
+        closeUps.place (juce::String (name) + " x3", image, 3 * image.getWidth(), 3 * image.getHeight(),
+                        onStrip ? strip : cream,
                         [image] (juce::Graphics& g, juce::Rectangle<int> r)
                         {
                             g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);

@@ -34,7 +34,6 @@ const std::vector<Entry> table {
     { "minus_icon.png", "minus_icon_png" },
     { "Oswald-Bold.ttf", "OswaldBold_ttf" },
     { "Oswald-Regular.ttf", "OswaldRegular_ttf" },
-    { "Oswald-SemiBold.ttf", "OswaldSemiBold_ttf" },
     { "plus_icon.PNG", "plus_icon_PNG" },
     { "refresh_icon.PNG", "refresh_icon_PNG" },
     { "Sintony-Bold.otf", "SintonyBold_otf" },
@@ -86,8 +85,9 @@ const char* lookUp (const char* name, int& size)
 
 TEST (BinaryData, ListsEveryResourceInItsFixedOrder)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, 47);
-    ASSERT_EQ (table.size(), 47u);
+    // No semibold Oswald file: semibold asks get the bold face.
+    ASSERT_EQ (BinaryData::namedResourceListSize, 46);
+    ASSERT_EQ (table.size(), 46u);
     for (size_t i = 0; i < table.size(); ++i)
     {
         SCOPED_TRACE (table[i].fileName);
@@ -239,6 +239,33 @@ TEST (BinaryData, VectorMarksParseAsBlackDrawings)
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->hasTagName ("svg"));
         EXPECT_TRUE (juce::String::fromUTF8 (data, size).contains ("fill=\"#000000\""));
+    }
+}
+
+TEST (BinaryData, EveryTypefaceFileIsADistinctFace)
+{
+    // A face file that repeats another's bytes under a different weight's
+    // name would draw that weight as something it is not.
+    std::vector<const Entry*> faces;
+    for (const auto& entry : table)
+    {
+        const juce::String fileName (entry.fileName);
+        if (fileName.endsWithIgnoreCase (".ttf") || fileName.endsWithIgnoreCase (".otf"))
+            faces.push_back (&entry);
+    }
+    ASSERT_EQ (faces.size(), 9u);
+    for (size_t i = 0; i < faces.size(); ++i)
+    {
+        for (size_t j = i + 1; j < faces.size(); ++j)
+        {
+            int sizeA = 0, sizeB = 0;
+            const char* a = lookUp (faces[i]->resourceName, sizeA);
+            const char* b = lookUp (faces[j]->resourceName, sizeB);
+            ASSERT_NE (a, nullptr);
+            ASSERT_NE (b, nullptr);
+            EXPECT_FALSE (sizeA == sizeB && std::memcmp (a, b, static_cast<size_t> (sizeA)) == 0)
+                << faces[i]->fileName << " and " << faces[j]->fileName;
+        }
     }
 }
 

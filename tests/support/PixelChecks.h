@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -33,6 +34,30 @@ inline int leftmostColumn (const juce::Image& image, juce::Rectangle<int> area, 
                 return x;
 
     return -1;
+}
+
+// The smallest rectangle holding every pixel of the area that matches; empty when none does.
+inline juce::Rectangle<int> boundsOfPixels (const juce::Image& image, juce::Rectangle<int> area,
+                                            const std::function<bool (juce::Colour)>& match)
+{
+    area = area.getIntersection (image.getBounds());
+    int left = area.getRight(), top = area.getBottom(), right = area.getX(), bottom = area.getY();
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            if (match (image.getPixelAt (x, y)))
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y + 1);
+            }
+        }
+    }
+
+    return right > left ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
 }
 
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)

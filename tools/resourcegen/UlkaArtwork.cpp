@@ -30,6 +30,9 @@ const Colour orange { 0xffe8672e };
 const Colour glass { 0xff2f2d2e };
 const Colour white { 0xffffffff };
 const Colour ledRed { 0xffff3d24 };
+// The keyboard strip that shows the product and brand logos is nearly black,
+// so those two are drawn in the cream of the strip's captions.
+const Colour stripInk = cream;
 } // namespace palette
 
 juce::Typeface::Ptr loadFace (const char* data, int size)
@@ -306,7 +309,7 @@ void drawProductLogo (Graphics& g, float w, float h)
 {
     const auto letters = fitted (textOutline (heavyFace (100.0f), "ULKA", 0.16f),
                                  { 0.04f * w, 0.14f * h, 0.92f * w, 0.6f * h });
-    g.setColour (palette::ink);
+    g.setColour (palette::stripInk);
     g.fillPath (letters);
     const auto bounds = letters.getBounds();
     g.setColour (palette::orange);
@@ -317,11 +320,11 @@ void drawProductLogo (Graphics& g, float w, float h)
 void drawBrandLogo (Graphics& g, float w, float h)
 {
     const auto emblemArea = Rectangle<float> (0.0f, 0.0f, h, h).reduced (0.08f * h);
-    drawEmblem (g, emblemArea, palette::ink, palette::orange, h < 48.0f);
+    drawEmblem (g, emblemArea, palette::stripInk, palette::orange, h < 48.0f);
     const auto letters = fitted (textOutline (heavyFace (100.0f), "VALDREN", 0.26f),
                                  { 1.12f * h, 0.24f * h, w - 1.16f * h, 0.52f * h },
                                  juce::Justification::centredLeft);
-    g.setColour (palette::ink);
+    g.setColour (palette::stripInk);
     g.fillPath (letters);
 }
 

@@ -352,8 +352,16 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
     g.fillRect (box);
 
+    // Right edge of the logo, or the box's left edge when there is none.
+    auto logoRight = (float) box.getX();
+
     if (const auto logo = getAlertLogo(); logo.isValid())
-        g.drawImage (logo, { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f, style.logoWidth * bh, style.logoHeight * bh });
+    {
+        const juce::Rectangle<float> logoArea { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f,
+                                                style.logoWidth * bh, style.logoHeight * bh };
+        g.drawImage (logo, logoArea);
+        logoRight = logoArea.getRight();
+    }
 
     g.setColour (styleSheet->getMainAccentColour());
     g.drawRect (box, 2);
@@ -367,7 +375,16 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     g.setColour (juce::Colours::white);
     const auto titleFont = ZUZ_StyleSheet::getOswaldFont();
     g.setFont (titleFont.withHeight (titleFont.getHeight() * style.titleScale));
-    g.drawFittedText (title, pixels (0.25f, 0.05f, 0.5f, 0.15f), juce::Justification::centred, 1);
+    // The title's band is the middle half of the box; the logo sits on the
+    // same line and may reach past the band's left edge. Then the band starts
+    // past the logo and runs to the logo's margin from the right edge instead.
+    auto titleArea = pixels (0.25f, 0.05f, 0.5f, 0.15f);
+    constexpr int logoGap = 12, edgeMargin = 15;
+
+    if (const auto clearOfLogo = (int) std::ceil (logoRight) + logoGap; clearOfLogo > titleArea.getX())
+        titleArea = titleArea.withLeft (clearOfLogo).withRight (juce::jmax (clearOfLogo, box.getRight() - edgeMargin));
+
+    g.drawFittedText (title, titleArea, juce::Justification::centred, 1);
 
     const auto messageFont = styleSheet->getCustomFont();
     g.setFont (messageFont.withHeight (messageFont.getHeight() * style.messageScale));

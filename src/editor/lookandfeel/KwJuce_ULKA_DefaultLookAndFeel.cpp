@@ -94,11 +94,12 @@ juce::Font KwJuce_ULKA_DefaultLookAndFeel::getAlertWindowFont() { return juce::F
 //==============================================================================
 juce::Rectangle<int> KwJuce_ULKA_DefaultLookAndFeel::alertTextArea (juce::Rectangle<int> alertBounds, bool hasIcon, int buttonHeight)
 {
-    const auto iconSpace = hasIcon ? 80 : 0;
+    const auto iconSpace = hasIcon ? alertIconSpace : 0;
     return { 2 + iconSpace, 30, alertBounds.getWidth() - 4, alertBounds.getHeight() - buttonHeight - 24 };
 }
 
-juce::Rectangle<int> KwJuce_ULKA_DefaultLookAndFeel::alertIconArea (juce::Rectangle<int> alertBounds, int textAreaHeight, bool crowded)
+juce::Rectangle<int> KwJuce_ULKA_DefaultLookAndFeel::alertIconArea (juce::Rectangle<int> alertBounds, int textAreaHeight,
+                                                                   bool crowded, int buttonsTop)
 {
     const auto innerHeight = juce::jmax (0, alertBounds.getHeight() - 4);
     auto size = juce::jmin (130, innerHeight);
@@ -106,7 +107,18 @@ juce::Rectangle<int> KwJuce_ULKA_DefaultLookAndFeel::alertIconArea (juce::Rectan
     if (crowded)
         size = juce::jmin (size, textAreaHeight + 50);
 
-    return { size / -10, (int) (0.45f * (float) innerHeight + 2.0f), size, size };
+    // The library's icon of up to 130 pixels, hung off the left edge and
+    // below the middle, was cut by the frame and hidden behind the buttons:
+    // keep it whole in the icon column (a margin on each side) and above
+    // the buttons, moving it up as far as the inner top when it must.
+    constexpr int margin = 6;
+    const auto top = 2 + margin;
+    const auto bottom = juce::jlimit (top, 2 + innerHeight, buttonsTop) - margin;
+    size = juce::jmax (0, juce::jmin (size, alertIconSpace - 2 * margin, bottom - top));
+
+    const auto preferredY = (int) (0.45f * (float) innerHeight + 2.0f);
+    const auto y = juce::jmax (top, juce::jmin (preferredY, bottom - size));
+    return { 2 + (alertIconSpace - size) / 2, y, size, size };
 }
 
 void KwJuce_ULKA_DefaultLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
@@ -129,7 +141,12 @@ void KwJuce_ULKA_DefaultLookAndFeel::drawAlertBox (juce::Graphics& g, juce::Aler
     if (hasIcon)
     {
         const auto crowded = alert.containsAnyExtraComponents() || alert.getNumButtons() > 2;
-        const auto iconRect = alertIconArea (bounds, textArea.getHeight(), crowded).toFloat();
+        auto buttonsTop = bounds.getHeight();
+        for (auto* child : alert.getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr && child->isVisible())
+                buttonsTop = juce::jmin (buttonsTop, child->getY());
+
+        const auto iconRect = alertIconArea (bounds, textArea.getHeight(), crowded, buttonsTop).toFloat();
 
         juce::Path icon;
         char character;

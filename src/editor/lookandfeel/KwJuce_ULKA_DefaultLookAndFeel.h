@@ -30,9 +30,14 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
     // Where drawAlertBox puts the message text and the icon of an alert of
-    // the given size.
+    // the given size. The icon stays whole inside the column left of the
+    // text and above buttonsTop (the top of the alert's buttons).
     static juce::Rectangle<int> alertTextArea (juce::Rectangle<int> alertBounds, bool hasIcon, int buttonHeight);
-    static juce::Rectangle<int> alertIconArea (juce::Rectangle<int> alertBounds, int textAreaHeight, bool crowded);
+    static juce::Rectangle<int> alertIconArea (juce::Rectangle<int> alertBounds, int textAreaHeight, bool crowded,
+                                               int buttonsTop);
+
+    // The width of the column left of an alert's text that holds its icon.
+    static constexpr int alertIconSpace = 80;
 
     static constexpr juce::uint32 darkColour = 0xff31322d;
     static constexpr juce::uint32 lightColour = 0xffeae2d6;
