@@ -36,14 +36,7 @@ public:
             panels.push_back (std::make_unique<FrontPanel> (m, *processor, processor->parameters));
 
         relateAcrossModules();
-
-        for (auto& p : panels)
-        {
-            p->undoManager = &processor->undoManager;
-            p->textDisplay = display.get();
-            p->attachGlobalParameters();
-            p->createAttachments (true);
-        }
+        attachAll ([] (FrontPanel& p) { p.attachGlobalParameters(); });
 
         for (auto& p : panels)
         {

@@ -149,6 +149,20 @@ public:
         }
     }
 
+    // The editor's binding step, panel by panel: undo manager and read-out,
+    // what the panel binds before its cross-module bindings, then those.
+    template <typename BeforeBindings>
+    void attachAll (BeforeBindings&& beforeBindings)
+    {
+        for (auto& p : panels)
+        {
+            p->undoManager = &processor->undoManager;
+            p->textDisplay = display.get();
+            beforeBindings (*p);
+            p->createAttachments (true);
+        }
+    }
+
     Panel& panel (int module) { return *panels[static_cast<size_t> (module - 1)]; }
 
     static juce::String id (int module, const juce::String& suffix) { return "voice" + juce::String (module) + suffix; }
@@ -216,14 +230,7 @@ public:
             panels.push_back (std::make_unique<TestPanel> (m, *processor));
 
         relateAcrossModules();
-
-        for (auto& p : panels)
-        {
-            p->undoManager = &processor->undoManager;
-            p->textDisplay = display.get();
-            p->attachButtons();
-            p->createAttachments (true);
-        }
+        attachAll ([] (TestPanel& p) { p.attachButtons(); });
 
         for (auto& p : panels)
             p->refreshComponents();
