@@ -17,7 +17,7 @@ void setUpCaption (juce::Label& label, const juce::String& text)
     label.setColour (juce::Label::textColourId, black);
 }
 
-void addCaptions (juce::Component& parent, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
+void addCaptions (juce::Component& parent, std::initializer_list<std::pair<juce::Label*, juce::String>> captions)
 {
     for (const auto& [label, text] : captions)
     {
@@ -85,18 +85,18 @@ KwJuce_ULKA_TAVOFrontPanel::KwJuce_ULKA_TAVOFrontPanel (int module, UlkaAudioPro
     vcfSection.backgroundColour = juce::Colour (0x00ffffff);
 
     // VCO 1 and VCO 2: knobs, captions, then the switch.
-    const auto buildOscillator = [] (KwJuce_View& section, const char* number, KwJuce_ULKA_LargeKnob& frequency,
+    const auto buildOscillator = [] (KwJuce_View& section, int number, KwJuce_ULKA_LargeKnob& frequency,
                                      KwJuce_ULKA_SmallKnob& mod, KwJuce_ULKA_SmallKnob& pulseWidth,
                                      KwJuce_ULKA_Switch& source, OscillatorCaptions& c)
     {
         addChildren (section, { &frequency, &mod, &pulseWidth });
         const juce::String n (number);
-        addCaptions (section, { { &c.title, n == "1" ? "VCO 1" : "VCO 2" },
+        addCaptions (section, { { &c.title, "VCO " + n },
                                 { &c.frequency, "FREQUENCY" },
-                                { &c.mod, n == "1" ? "MOD1" : "MOD2" },
+                                { &c.mod, "MOD" + n },
                                 { &c.fq, "FQ" },
                                 { &c.pw, "PW" },
-                                { &c.envelope, n == "1" ? "ENV\n1" : "ENV\n2" },
+                                { &c.envelope, "ENV\n" + n },
                                 { &c.vco3, "VCO3\n." },
                                 { &c.lfo, "LFO\n1" },
                                 { &c.pulseWidth, "PULSE WIDTH" },
@@ -113,8 +113,8 @@ KwJuce_ULKA_TAVOFrontPanel::KwJuce_ULKA_TAVOFrontPanel (int module, UlkaAudioPro
         makeSwitch (source, 2.0f, 1.0f);
     };
 
-    buildOscillator (vco1Section, "1", vco1FrequencyKnob, vco1ModKnob, vco1PulseWidthKnob, vco1ModSourceSwitch, vco1Captions);
-    buildOscillator (vco2Section, "2", vco2FrequencyKnob, vco2ModKnob, vco2PulseWidthKnob, vco2ModSourceSwitch, vco2Captions);
+    buildOscillator (vco1Section, 1, vco1FrequencyKnob, vco1ModKnob, vco1PulseWidthKnob, vco1ModSourceSwitch, vco1Captions);
+    buildOscillator (vco2Section, 2, vco2FrequencyKnob, vco2ModKnob, vco2PulseWidthKnob, vco2ModSourceSwitch, vco2Captions);
 
     // VCF: seven knobs, the filter captions, two switches, the mixer captions.
     addChildren (vcfSection, { &vcfFrequencyKnob, &vcfResonanceKnob, &vcfModKnob, &vcfModeKnob,

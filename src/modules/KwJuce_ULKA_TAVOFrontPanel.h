@@ -120,7 +120,7 @@ public:
 private:
     // The play pad: the note, and the allocator's cycle position.
     void playPad (float value);
-    // module muted or group amplitude at 0
+    // The LEVEL knob's muted look: the module muted, or its group silent.
     bool isShownMuted() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_ULKA_TAVOFrontPanel)

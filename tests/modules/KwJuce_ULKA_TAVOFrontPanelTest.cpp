@@ -145,6 +145,32 @@ TEST (ModuleFrontPanel, ListsCarryTheModulesParametersInTheSameOrderOnEveryModul
     EXPECT_EQ (suffixesOf (other.switches, 7), switchSuffixes);
     EXPECT_EQ (other.getAllComponents().size(), 26u);
 
+    // Every caption of every box, in the order the boxes stack them.
+    const auto captionsOf = [] (juce::Component& box)
+    {
+        juce::StringArray texts;
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                texts.add (label->getText());
+        return texts;
+    };
+    const auto vco = [] (const juce::String& n)
+    {
+        return juce::StringArray { "VCO " + n, "FREQUENCY", "MOD" + n, "FQ", "PW", "ENV\n" + n,
+                                   "VCO3\n.", "LFO\n1", "PULSE WIDTH", "10%", "90%" };
+    };
+    EXPECT_EQ (captionsOf (other.vco1Section), vco ("1"));
+    EXPECT_EQ (captionsOf (other.vco2Section), vco ("2"));
+    EXPECT_EQ (captionsOf (other.vcfSection),
+               juce::StringArray ({ "VCF", "FREQUENCY", "MOD", "-", "+", "ENV\n2", "VCO3\n.", "LFO\n1", "RESONANCE",
+                                    "NOTCH", "LP", "HP", "BP", "VCO1", "SAW", "PUL", "VCO2", "SAW", "PUL", "VCO3",
+                                    "WAV", "NOI" }));
+    EXPECT_EQ (captionsOf (other.env1Section), juce::StringArray ({ "ENV1", "(VCA)", "ATTACK", "DECAY", "SUSTAIN" }));
+    EXPECT_EQ (captionsOf (other.env2Section), juce::StringArray ({ "ENV2", "ATTACK", "DECAY", "SUSTAIN" }));
+    EXPECT_EQ (captionsOf (other),
+               juce::StringArray ({ "TAVO 7", "SYNC", "ON", "SYNC", "LFO1\nRATE", "COPY", "PASTE", "ZOOM", "LOCK",
+                                    "SOLO", "MUTE" }));
+
     // The envelope times turn with a cubic response; the others linearly.
     for (auto* knob : panel.knobs)
     {
