@@ -111,37 +111,20 @@ public:
     KwJuce_ULKA_LED playLed;
 };
 
-// A real processor with eight test panels wired as the editor wires module
-// panels: related across modules, then undo manager, read-out, bindings and
-// a refresh. The processor is prepared, so blocks can be rendered.
-class EightPanels : public ProcessorWithDisplay
+// A real processor, prepared and past its first block (the engine takes its
+// starting values, the module locks among them, there), with eight panels of
+// one kind and the wiring steps the editor and the main view perform on them.
+template <typename Panel>
+class PanelBank : public ProcessorWithDisplay
 {
 public:
-    EightPanels()
+    PanelBank()
     {
         processor->setPlayConfigDetails (0, 2, 48000.0, 64);
         processor->prepareToPlay (48000.0, 64);
-        // The engine takes its starting values (the module locks among
-        // them) in the first block.
         renderBlock();
         // No read-out is held back as if a patch were loading.
         processor->showPatchName.store (false);
-
-        for (int m = 1; m <= 8; ++m)
-            panels.push_back (std::make_unique<TestPanel> (m, *processor));
-
-        relateAcrossModules();
-
-        for (auto& p : panels)
-        {
-            p->undoManager = &processor->undoManager;
-            p->textDisplay = display.get();
-            p->attachButtons();
-            p->createAttachments (true);
-        }
-
-        for (auto& p : panels)
-            p->refreshComponents();
     }
 
     // What the main view does: control i of module m relates to control i
@@ -166,13 +149,29 @@ public:
         }
     }
 
-    TestPanel& panel (int module) { return *panels[static_cast<size_t> (module - 1)]; }
+    // The editor's binding step, panel by panel: undo manager and read-out,
+    // what the panel binds before its cross-module bindings, then those.
+    template <typename BeforeBindings>
+    void attachAll (BeforeBindings&& beforeBindings)
+    {
+        for (auto& p : panels)
+        {
+            p->undoManager = &processor->undoManager;
+            p->textDisplay = display.get();
+            beforeBindings (*p);
+            p->createAttachments (true);
+        }
+    }
+
+    Panel& panel (int module) { return *panels[static_cast<size_t> (module - 1)]; }
 
     static juce::String id (int module, const juce::String& suffix) { return "voice" + juce::String (module) + suffix; }
 
-    float host (int module, const juce::String& suffix) const
+    float host (int module, const juce::String& suffix) const { return host (id (module, suffix)); }
+
+    float host (const juce::String& parameterID) const
     {
-        auto& p = parameter (id (module, suffix));
+        auto& p = parameter (parameterID);
         return p.convertFrom0to1 (p.getValue());
     }
 
@@ -217,6 +216,24 @@ public:
     }
 
     // Destroyed before the processor and read-out of the base.
-    std::vector<std::unique_ptr<TestPanel>> panels;
+    std::vector<std::unique_ptr<Panel>> panels;
+};
+
+// Eight test panels wired as the editor wires module panels: related across
+// modules, then undo manager, read-out, bindings and a refresh.
+class EightPanels : public PanelBank<TestPanel>
+{
+public:
+    EightPanels()
+    {
+        for (int m = 1; m <= 8; ++m)
+            panels.push_back (std::make_unique<TestPanel> (m, *processor));
+
+        relateAcrossModules();
+        attachAll ([] (TestPanel& p) { p.attachButtons(); });
+
+        for (auto& p : panels)
+            p->refreshComponents();
+    }
 };
 }
