@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A hyperlink that opens its address through WebLinks rather than straight
+// in the browser, so that the one opener decides.
+class WebLinkButton : public juce::HyperlinkButton
+{
+public:
+    WebLinkButton() = default;
+
+protected:
+    void clicked() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebLinkButton)
+};
