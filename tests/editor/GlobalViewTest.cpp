@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <thread>
 
@@ -71,6 +72,16 @@ protected:
         EXPECT_EQ (panel->offsetButton.value, offsetLit ? 1.0f : 0.0f);
     }
 
+    // VCO1, VCO2, portamento, vibrato, tune and the edit strip.
+    void expectSections (const std::array<juce::Rectangle<int>, 6>& expected)
+    {
+        const KwJuce_View* sections[] { &panel->vco1Section, &panel->vco2Section, &panel->portamentoSection,
+                                        &panel->vibratoSection, &panel->tuneSection, &panel->editStrip };
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (sections[i]->getBounds(), expected[i]) << "section " << i << " at " << panel->getWidth();
+    }
+
     ulka::test::ProcessorWithDisplay fixture;
     std::unique_ptr<KwJuce_ULKA_GlobalView> panel;
 };
@@ -97,12 +108,8 @@ bool isDark (juce::Colour c) { return ulka::test::near (c, panelDark, 2); }
 TEST_F (GlobalViewTest, LayoutAtDesignSize)
 {
     auto& p = *panel;
-    EXPECT_EQ (p.vco1Section.getBounds(), juce::Rectangle<int> (41, 25, 196, 166));
-    EXPECT_EQ (p.vco2Section.getBounds(), juce::Rectangle<int> (272, 25, 196, 166));
-    EXPECT_EQ (p.portamentoSection.getBounds(), juce::Rectangle<int> (518, 25, 282, 166));
-    EXPECT_EQ (p.vibratoSection.getBounds(), juce::Rectangle<int> (41, 207, 376, 166));
-    EXPECT_EQ (p.tuneSection.getBounds(), juce::Rectangle<int> (447, 207, 351, 244));
-    EXPECT_EQ (p.editStrip.getBounds(), juce::Rectangle<int> (50, 383, 359, 66));
+    expectSections ({ { { 41, 25, 196, 166 }, { 272, 25, 196, 166 }, { 518, 25, 282, 166 },
+                      { 41, 207, 376, 166 }, { 447, 207, 351, 244 }, { 50, 383, 359, 66 } } });
 
     for (auto* section : { &p.vco1Section, &p.vco2Section, &p.portamentoSection, &p.vibratoSection, &p.tuneSection, &p.editStrip })
     {
@@ -151,12 +158,8 @@ TEST_F (GlobalViewTest, LayoutScalesWithThePanel)
     auto& p = *panel;
     p.setSize (292, 171);
 
-    EXPECT_EQ (p.vco1Section.getBounds(), juce::Rectangle<int> (14, 8, 68, 58));
-    EXPECT_EQ (p.vco2Section.getBounds(), juce::Rectangle<int> (94, 8, 68, 58));
-    EXPECT_EQ (p.portamentoSection.getBounds(), juce::Rectangle<int> (181, 8, 98, 58));
-    EXPECT_EQ (p.vibratoSection.getBounds(), juce::Rectangle<int> (14, 72, 131, 58));
-    EXPECT_EQ (p.tuneSection.getBounds(), juce::Rectangle<int> (156, 72, 122, 85));
-    EXPECT_EQ (p.editStrip.getBounds(), juce::Rectangle<int> (17, 134, 125, 23));
+    expectSections ({ { { 14, 8, 68, 58 }, { 94, 8, 68, 58 }, { 181, 8, 98, 58 },
+                      { 14, 72, 131, 58 }, { 156, 72, 122, 85 }, { 17, 134, 125, 23 } } });
     EXPECT_EQ (p.tuneSection.dashLength, 2);
     EXPECT_EQ (p.tuneSection.dashGap, 1);
     EXPECT_EQ (p.tuneSection.cornerSize, 4);

@@ -79,19 +79,18 @@ KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
             learnableControls.push_back (&control);
     };
 
-    setUpCaption (vco1Title, "VCO1", vco1Section);
-    setUpCaption (vco1FrequencyCaption, "FREQUENCY", vco1Section);
-    vco1FrequencyKnob.maximum = 12.0f;
-    vco1FrequencyKnob.defaultValue = 0.0f;
-    vco1FrequencyKnob.continuous = false;
-    addControl (vco1FrequencyKnob, vco1Section, true);
-
-    setUpCaption (vco2Title, "VCO2", vco2Section);
-    setUpCaption (vco2FrequencyCaption, "FREQUENCY", vco2Section);
-    vco2FrequencyKnob.maximum = 12.0f;
-    vco2FrequencyKnob.defaultValue = 0.0f;
-    vco2FrequencyKnob.continuous = false;
-    addControl (vco2FrequencyKnob, vco2Section, true);
+    // The two oscillators' global frequencies: whole steps up to 12.
+    for (const auto& [section, title, caption, knob, name] :
+         { std::tuple (&vco1Section, &vco1Title, &vco1FrequencyCaption, &vco1FrequencyKnob, "VCO1"),
+           std::tuple (&vco2Section, &vco2Title, &vco2FrequencyCaption, &vco2FrequencyKnob, "VCO2") })
+    {
+        setUpCaption (*title, name, *section);
+        setUpCaption (*caption, "FREQUENCY", *section);
+        knob->maximum = 12.0f;
+        knob->defaultValue = 0.0f;
+        knob->continuous = false;
+        addControl (*knob, *section, true);
+    }
 
     setUpCaption (portamentoTitle, "PORTAMENTO", portamentoSection);
     setUpCaption (portamentoUpperCaption, "UPPER", portamentoSection, juce::Justification::left);
@@ -397,37 +396,31 @@ void KwJuce_ULKA_GlobalView::resized()
         centreAt (lower, x, y + 0.82f * h);
     };
 
-    {
-        const auto w = (float) portamentoSection.getWidth();
-        const auto h = (float) portamentoSection.getHeight();
-        centreAt (portamentoKnob, 0.3f * w, 0.6f * h);
-        centreAt (portamentoSplitSwitch, 0.65f * w, 0.6f * h);
-        placeSplitCaptions (portamentoSplitSwitch, portamentoUpperCaption, portamentoBothCaption, portamentoLowerCaption);
-    }
+    // A knob's caption on its centre line, at a fraction of its height.
+    const auto placeKnobCaptions = [] (std::initializer_list<std::pair<KwJuce_View*, juce::Label*>> pairs, float fraction) {
+        for (const auto& [knob, caption] : pairs)
+            centreAt (*caption, (float) knob->getBounds().getCentreX(), (float) knob->getY() + fraction * (float) knob->getHeight());
+    };
 
-    {
-        const auto w = (float) vibratoSection.getWidth();
-        const auto h = (float) vibratoSection.getHeight();
-        centreAt (vibratoRateKnob, 0.15f * w, 0.635f * h);
-        centreAt (vibratoAmountKnob, 0.45f * w, 0.635f * h);
-        centreAt (vibratoSplitSwitch, 0.7f * w, 0.635f * h);
+    // Centres each component at fractions of its section's width and height.
+    const auto placeInSection = [] (const KwJuce_View& section, std::initializer_list<std::tuple<juce::Component*, float, float>> places) {
+        for (const auto& [component, fx, fy] : places)
+            centreAt (*component, fx * (float) section.getWidth(), fy * (float) section.getHeight());
+    };
 
-        for (const auto& [knob, caption] : { std::pair (&vibratoRateKnob, &vibratoRateCaption),
-                                             std::pair (&vibratoAmountKnob, &vibratoAmountCaption) })
-            centreAt (*caption, (float) knob->getBounds().getCentreX(), (float) knob->getY() + 0.85f * (float) knob->getHeight());
+    placeInSection (portamentoSection, { { &portamentoKnob, 0.3f, 0.6f }, { &portamentoSplitSwitch, 0.65f, 0.6f } });
+    placeSplitCaptions (portamentoSplitSwitch, portamentoUpperCaption, portamentoBothCaption, portamentoLowerCaption);
 
-        placeSplitCaptions (vibratoSplitSwitch, vibratoUpperCaption, vibratoBothCaption, vibratoLowerCaption);
-    }
+    placeInSection (vibratoSection, { { &vibratoRateKnob, 0.15f, 0.635f }, { &vibratoAmountKnob, 0.45f, 0.635f },
+                                      { &vibratoSplitSwitch, 0.7f, 0.635f } });
+    placeKnobCaptions ({ { &vibratoRateKnob, &vibratoRateCaption }, { &vibratoAmountKnob, &vibratoAmountCaption } }, 0.85f);
+    placeSplitCaptions (vibratoSplitSwitch, vibratoUpperCaption, vibratoBothCaption, vibratoLowerCaption);
 
     {
         const auto w = (float) tuneSection.getWidth();
         const auto h = (float) tuneSection.getHeight();
-        centreAt (detuneKnob, 0.2f * w, 0.43f * h);
-        centreAt (vintageKnob, 0.8f * w, 0.43f * h);
-        centreAt (octaveSwitch, 0.5f * w, 0.43f * h);
-
-        for (const auto& [knob, caption] : { std::pair (&detuneKnob, &detuneCaption), std::pair (&vintageKnob, &vintageCaption) })
-            centreAt (*caption, (float) knob->getBounds().getCentreX(), (float) knob->getY() + 0.09f * (float) knob->getHeight());
+        placeInSection (tuneSection, { { &detuneKnob, 0.2f, 0.43f }, { &vintageKnob, 0.8f, 0.43f }, { &octaveSwitch, 0.5f, 0.43f } });
+        placeKnobCaptions ({ { &detuneKnob, &detuneCaption }, { &vintageKnob, &vintageCaption } }, 0.09f);
 
         octaveUpCaption.setCentrePosition (octaveSwitch.getBounds().getCentreX(), octaveSwitch.getY());
         octaveDownCaption.setCentrePosition (octaveSwitch.getBounds().getCentreX(), octaveSwitch.getBottom());
