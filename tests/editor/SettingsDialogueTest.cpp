@@ -296,8 +296,10 @@ TEST_F (SettingsDialogueTest, LaunchKeepsOneFixedSizeWindowThatEscapeCloses)
 
     // One list open over the dialogue, for a person to look at.
     auto& fontBox = box (*dialogue, 1);
+    // Built at once; a list whose window lost the focus would close on the
+    // menu's timer, so it is looked at before the loop runs.
+    fontBox.grabKeyboardFocus();
     fontBox.showPopup();
-    pumpMessages (100);
     juce::Component* popup = nullptr;
     auto& desktop = juce::Desktop::getInstance();
 
