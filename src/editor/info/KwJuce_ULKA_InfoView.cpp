@@ -1,7 +1,5 @@
 #include "editor/info/KwJuce_ULKA_InfoView.h"
 
-#include "editor/links/WebLinks.h"
-
 #include <BinaryData.h>
 
 KwJuce_ULKA_InfoView::KwJuce_ULKA_InfoView (juce::String formatName)
@@ -9,8 +7,6 @@ KwJuce_ULKA_InfoView::KwJuce_ULKA_InfoView (juce::String formatName)
     // A picture that does not parse leaves no logo, and nothing in its place.
     logo = juce::Drawable::createFromImageData (BinaryData::kwlogoblack_svg, BinaryData::kwlogoblack_svgSize);
 
-    link.setButtonText (WebLinks::makerAddress);
-    link.setURL (juce::URL (WebLinks::makerAddress));
     link.setFont (getOptimaFont().withHeight (15.0f), true, juce::Justification::horizontallyCentred);
     // The look-and-feels' link colour is pale on the cream panel.
     link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff1d4f91));

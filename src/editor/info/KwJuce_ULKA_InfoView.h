@@ -3,6 +3,7 @@
 #include "controls/KwJuce_ULKA_Button.h"
 #include "controls/KwJuce_View.h"
 #include "editor/links/WebLinkButton.h"
+#include "editor/links/WebLinks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +23,7 @@ public:
     void resized() override;
 
     std::unique_ptr<juce::Drawable> logo;
-    WebLinkButton link;
+    WebLinkButton link { WebLinks::makerAddress, juce::URL (WebLinks::makerAddress) };
     KwJuce_ULKA_Button closeButton;
     juce::String productLine;
 

@@ -7,7 +7,9 @@
 class WebLinkButton : public juce::HyperlinkButton
 {
 public:
-    WebLinkButton() = default;
+    // The address is given here: assigning a URL later trips the library's
+    // copy of an empty memory block (a null pointer handed to memcpy).
+    WebLinkButton (const juce::String& linkText, const juce::URL& linkURL);
 
 protected:
     void clicked() override;
