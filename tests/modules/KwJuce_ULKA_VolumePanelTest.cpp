@@ -8,6 +8,7 @@
 #include "modules/ModulePanelTestSupport.h"
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
+#include "support/XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,48 @@ TEST (VolumePanel, AltAHoldsGroupEditingOnBothPanelsWhileAIsDown)
     // Both handlers leave every key to the other listeners.
     EXPECT_FALSE (bank.lower().keyPressed (juce::KeyPress ('A', juce::ModifierKeys::altModifier, 'a'), nullptr));
     EXPECT_FALSE (bank.lower().keyStateChanged (false, nullptr));
+}
+
+// Under a real window: the editor registers both panels as key listeners of
+// itself, so its window's key events reach both, and neither takes a key away.
+TEST (VolumePanel, TheEditorsWindowPassesItsKeysToBothPanels)
+{
+    ulka::test::ignoreXErrors();
+    VolumePanels bank;
+    struct Editor : juce::Component
+    {
+        bool keyPressed (const juce::KeyPress&) override { return false; }
+    } editor;
+
+    editor.setBounds (0, 0, 152, 614);
+    editor.addAndMakeVisible (bank.upper());
+    editor.addAndMakeVisible (bank.lower());
+    bank.lower().setTopLeftPosition (0, 307);
+    editor.addKeyListener (&bank.upper());
+    editor.addKeyListener (&bank.lower());
+    editor.setWantsKeyboardFocus (true);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    bank.aHeld = true;
+    peer->handleKeyPress (juce::KeyPress ('A', juce::ModifierKeys::altModifier, 'a'));
+    EXPECT_EQ (bank.upper().editMode, 0);
+    EXPECT_EQ (bank.lower().editMode, 0);
+
+    peer->handleKeyUpOrDown (false); // Alt let go, A still down
+    EXPECT_EQ (bank.lower().editMode, 0);
+
+    bank.aHeld = false;
+    peer->handleKeyUpOrDown (false);
+    EXPECT_EQ (bank.upper().editMode, 1);
+    EXPECT_EQ (bank.lower().editMode, 1);
+
+    editor.removeKeyListener (&bank.upper());
+    editor.removeKeyListener (&bank.lower());
+    editor.removeFromDesktop();
+    editor.removeAllChildren();
 }
 
 TEST (VolumePanel, GroupEditingDrivesBothAmplitudesAndTheLevelsOfUnlockedModules)
@@ -456,7 +499,7 @@ TEST (VolumePanel, NineControlsLearnAndResetToNoNumber)
     for (auto* view : p.midiLearnViews)
         EXPECT_EQ (view->ccNumber, -1);
 
-    // A learn click on a button does nothing either: it toggles as usual.
+    // Learn mode leaves the buttons working: a click still locks the group.
     VolumePanels::click (p.groupLockButton);
     EXPECT_EQ (p.groupLockButton.value, 1.0f);
 }
