@@ -62,21 +62,6 @@ public:
         panels.clear();
     }
 
-    // A vertical drag on a knob, away from its centre, by dy pixels upward.
-    static void drag (KwJuce_View& knob, float dy)
-    {
-        const auto x = 0.2f * (float) knob.getWidth();
-        knob.mouseDown (mouseAt (knob, x, 60.0f));
-        knob.mouseDrag (mouseAt (knob, x, 60.0f - dy));
-        knob.mouseUp (mouseAt (knob, x, 60.0f - dy));
-    }
-
-    static void click (KwJuce_View& button)
-    {
-        button.mouseDown (mouseAt (button, 5.0f, 5.0f));
-        button.mouseUp (mouseAt (button, 5.0f, 5.0f));
-    }
-
     KwJuce_ULKA_DefaultLookAndFeel lookAndFeel;
     std::vector<std::unique_ptr<KwJuce_ULKA_LargeKnob>> levelKnobs;
     std::vector<std::unique_ptr<Kestrow::AsyncAudioParameterListener>> lfoSyncListeners;

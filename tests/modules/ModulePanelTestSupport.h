@@ -215,6 +215,22 @@ public:
         control.handleAsyncUpdate();
     }
 
+    // A vertical drag on a knob, away from its centre (clear of a fine-touch
+    // centre), by dy pixels upward.
+    static void drag (KwJuce_View& knob, float dy)
+    {
+        const auto x = 0.2f * (float) knob.getWidth();
+        knob.mouseDown (mouseAt (knob, x, 60.0f));
+        knob.mouseDrag (mouseAt (knob, x, 60.0f - dy));
+        knob.mouseUp (mouseAt (knob, x, 60.0f - dy));
+    }
+
+    static void click (KwJuce_View& button)
+    {
+        button.mouseDown (mouseAt (button, 5.0f, 5.0f));
+        button.mouseUp (mouseAt (button, 5.0f, 5.0f));
+    }
+
     // Destroyed before the processor and read-out of the base.
     std::vector<std::unique_ptr<Panel>> panels;
 };
