@@ -37,6 +37,7 @@ void place (juce::Component& c, int w, int h, int x, int y)
     c.setCentrePosition (x, y);
 }
 
+// X11 reports a letter key as typed ('a' without shift), other systems in capitals.
 bool isAKey (int keyCode) { return keyCode == 'A' || keyCode == 'a'; }
 }
 

@@ -70,9 +70,10 @@ public:
     }
 
     // A key event reaching both panels, as the editor passes them on.
-    void press (bool alt)
+    // X11 reports the letter as typed ('a'), other systems in capitals.
+    void press (bool alt, int keyCode = 'A')
     {
-        const juce::KeyPress key ('A', alt ? juce::ModifierKeys::altModifier : 0, 'a');
+        const juce::KeyPress key (keyCode, alt ? juce::ModifierKeys::altModifier : 0, 'a');
         for (auto& p : panels)
             p->keyPressed (key, nullptr);
     }
@@ -127,6 +128,7 @@ TEST (VolumePanel, AltAHoldsGroupEditingOnBothPanelsWhileAIsDown)
 
     const Case cases[] {
         { "Alt+A with A held", false, pressAltA, true },
+        { "Alt+a, as X11 reports it", false, [] (VolumePanels& b) { b.aHeld = true; b.press (true, 'a'); }, true },
         { "Alt+A without A reported held", false, [] (VolumePanels& b) { b.aHeld = false; b.press (true); }, false },
         { "A without Alt", false, [] (VolumePanels& b) { b.aHeld = true; b.press (false); }, false },
         { "A released, Alt still held", true, [] (VolumePanels& b) { b.aHeld = false; b.keyStateChanged (false); }, false },
