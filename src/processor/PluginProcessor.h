@@ -230,6 +230,10 @@ public:
     std::atomic<bool> midiChannelChanging { false };
     // A host transport stop releases every note.
     std::atomic<bool> tailOffOnTransportStop { false };
+    // The note of the key pressed while no other key was down, -1 once no key
+    // is down: the sequencer page writes it into a step. Written by MIDI input
+    // on the audio thread, read by the editor.
+    std::atomic<int> heldKey { -1 };
     // Slot i carries the lock state of module i + 1 to the audio thread.
     std::array<kestrow::ThreadSafeValue, numModules> tavoLockFlags;
 
@@ -629,6 +633,11 @@ private:
     // are 1-16; positions are sample offsets inside the block.
     void handleNoteOn (int channel, int noteNumber, int noteVelocity, int position);
     void handleNoteOff (int noteNumber, int position);
+    // Keeps heldKey: the keys down, whatever plays them (audio thread).
+    void trackHeldKey (int noteNumber, bool down) noexcept;
+    void releaseHeldKeys() noexcept;
+    std::array<bool, 128> keysDown {};
+    int keysDownCount = 0;
     void handlePolyPressure (int channel, int noteNumber, int value);
     void handleChannelPressure (int channel, int value);
     void handlePitchBend (int channel, int value);

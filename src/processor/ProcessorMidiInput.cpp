@@ -117,6 +117,8 @@ void UlkaAudioProcessor::processMidi (juce::MidiBuffer& midiMessages, int numSam
 //==============================================================================
 void UlkaAudioProcessor::handleNoteOn (int channel, int noteNumber, int noteVelocity, int position)
 {
+    trackHeldKey (noteNumber, true);
+
     // The allocator passes the channel to the modules it starts.
     voiceAllocator->noteChannel = channel;
 
@@ -126,8 +128,38 @@ void UlkaAudioProcessor::handleNoteOn (int channel, int noteNumber, int noteVelo
 
 void UlkaAudioProcessor::handleNoteOff (int noteNumber, int position)
 {
+    trackHeldKey (noteNumber, false);
+
     if (! sequencerTakesKeyUp (noteNumber))
         voiceAllocator->off (noteNumber, position);
+}
+
+void UlkaAudioProcessor::trackHeldKey (int noteNumber, bool down) noexcept
+{
+    auto& isDown = keysDown[static_cast<size_t> (noteNumber & 0x7f)];
+
+    // A repeated note-on or a stray note-off changes nothing.
+    if (isDown == down)
+        return;
+
+    isDown = down;
+
+    if (down)
+    {
+        if (keysDownCount++ == 0)
+            heldKey.store (noteNumber);
+    }
+    else if (--keysDownCount == 0)
+    {
+        heldKey.store (-1);
+    }
+}
+
+void UlkaAudioProcessor::releaseHeldKeys() noexcept
+{
+    keysDown.fill (false);
+    keysDownCount = 0;
+    heldKey.store (-1);
 }
 
 void UlkaAudioProcessor::handlePolyPressure (int channel, int noteNumber, int value)
@@ -171,6 +203,8 @@ void UlkaAudioProcessor::handleController (int channel, int controller, int valu
         // holds what it holds, as it would for the single note-offs.
         sequencerAllNotesOff();
         voiceAllocator->off (-1, 0);
+        // No note-offs follow for the keys it ends.
+        releaseHeldKeys();
         return;
     }
 

@@ -471,3 +471,29 @@ TEST_F (MidiInputTest, AHeavyMidiBlockDoesNotAllocate)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (midi.isEmpty());
 }
+
+TEST_F (MidiInputTest, HeldKeyIsTheFirstKeyDownUntilAllAreUp)
+{
+    const auto on = [] (int note) { return juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)); };
+    const auto off = [] (int note) { return juce::MidiMessage::noteOff (1, note); };
+
+    struct Step { juce::MidiMessage message; int expected; };
+    const Step steps[] {
+        { on (64), 64 }, { on (67), 64 }, { off (64), 64 }, { off (67), -1 },
+        // A repeated note-on is one key; a note-on of velocity 0 lets it go.
+        { on (50), 50 }, { on (50), 50 }, { juce::MidiMessage::noteOn (1, 50, static_cast<juce::uint8> (0)), -1 },
+        // A stray note-off changes nothing.
+        { on (40), 40 }, { off (41), 40 },
+        // All notes off leaves no key down.
+        { juce::MidiMessage::controllerEvent (1, 123, 0), -1 }, { off (40), -1 }, { on (45), 45 }, { off (45), -1 },
+    };
+
+    EXPECT_EQ (p->heldKey.load(), -1);
+
+    for (const auto& s : steps)
+    {
+        add (s.message);
+        render();
+        EXPECT_EQ (p->heldKey.load(), s.expected) << s.message.getDescription();
+    }
+}

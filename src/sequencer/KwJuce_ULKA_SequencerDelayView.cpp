@@ -1,0 +1,267 @@
+#include "sequencer/KwJuce_ULKA_SequencerDelayView.h"
+
+#include "params/ParameterSuffix.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+namespace Seq = ParameterSuffix::Sequencer;
+
+juce::String stepID (int step, const char* suffix)
+{
+    return "Sequencer" + juce::String (step + 1) + suffix;
+}
+}
+
+KwJuce_ULKA_SequencerDelayView::KwJuce_ULKA_SequencerDelayView (UlkaAudioProcessor& processor)
+    : parameters (processor.parameters)
+{
+    backgroundColour = getColourFromHex ("EAE2D6");
+    outlineColour = getColourFromHex ("31322D");
+
+    buildSequencerSection();
+
+    loadButton.valueCallback = [this] (float) { sendActionMessage ("loadSeqPreset,"); };
+    saveButton.valueCallback = [this] (float) { sendActionMessage ("saveSeqPreset,"); };
+
+    sequencerZoomed = false;
+}
+
+KwJuce_ULKA_SequencerDelayView::~KwJuce_ULKA_SequencerDelayView()
+{
+    midiDragButton.removeActionListener (this);
+}
+
+void KwJuce_ULKA_SequencerDelayView::addSection (KwJuce_View& section)
+{
+    // The layout scales the corner and the dashes with the page.
+    section.dashedOutline = true;
+    section.cornerSize = 10;
+    section.dashLength = 2;
+    section.outlineColour = getColourFromHex ("31322D");
+    section.backgroundColour = juce::Colours::transparentBlack;
+    addAndMakeVisible (section);
+}
+
+void KwJuce_ULKA_SequencerDelayView::caption (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, getColourFromHex ("31322D"));
+    label.setJustificationType (juce::Justification::centred);
+}
+
+//==============================================================================
+void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
+{
+    addSection (sequencerSection);
+
+    caption (sequencerTitleLabel, "MIDI SEQUENCER");
+    const std::pair<juce::Label*, const char*> switchCaptions[] {
+        { &outputLabel, "OUTPUT" }, { &outputTavo8Label, "TAVO8" }, { &outputAllLabel, "ALL" },
+        { &noteInputLabel, "NOTE INPUT" }, { &noteInputSetLabel, "SET" }, { &noteInputOffLabel, "OFF" },
+        { &noteInputAutoLabel, "AUTO" }, { &kbdTransposeLabel, "KBD TRANSPOSE" }, { &kbdTransposeOffLabel, "OFF" },
+        { &kbdTransposeOnLabel, "ON" }, { &kbdTransposeHoldLabel, "HOLD" },
+    };
+
+    for (const auto& [label, captionText] : switchCaptions)
+    {
+        caption (*label, captionText);
+        sequencerSection.addAndMakeVisible (*label);
+    }
+
+    caption (noteRowLabel, "NOTE");
+    caption (gateRowLabel, "GATE");
+    caption (veloRowLabel, "VELO");
+    caption (gateResetLabel, "RESET");
+    caption (veloResetLabel, "RESET");
+    caption (scaleLabel, "SCALE");
+    gateResetLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    veloResetLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+
+    for (auto* label : { &sequencerTitleLabel, &noteRowLabel, &gateRowLabel, &veloRowLabel, &gateResetLabel,
+                         &veloResetLabel, &scaleLabel })
+        sequencerSection.addAndMakeVisible (*label);
+
+    noteInputSwitch.maximum = 2.0f;
+    kbdTransposeSwitch.maximum = 2.0f;
+
+    for (auto* s : { &outputSwitch, &noteInputSwitch, &kbdTransposeSwitch })
+    {
+        sequencerSection.addAndMakeVisible (*s);
+        midiLearnViews.push_back (s);
+        sequencerComponents.push_back (s);
+    }
+
+    for (auto& display : stepNoteDisplays)
+    {
+        display.noteNames = true;
+        sequencerSection.addAndMakeVisible (display);
+        sequencerComponents.push_back (&display);
+    }
+
+    for (auto* row : { &gateKnobs, &veloKnobs })
+    {
+        for (auto& knob : *row)
+        {
+            sequencerSection.addAndMakeVisible (knob);
+            midiLearnViews.push_back (&knob);
+            sequencerComponents.push_back (&knob);
+        }
+    }
+
+    for (auto& led : stepLEDButtons)
+        sequencerSection.addAndMakeVisible (led);
+
+    for (auto* view : std::initializer_list<KwJuce_View*> { &scaleDisplay, &gateResetButton, &veloResetButton })
+    {
+        sequencerSection.addAndMakeVisible (*view);
+        midiLearnViews.push_back (view);
+        sequencerComponents.push_back (view);
+    }
+
+    const std::pair<juce::Label*, const char*> buttonAndKnobCaptions[] {
+        { &lockLabel, "LOCK" }, { &zoomLabel, "ZOOM" }, { &loadLabel, "LOAD" }, { &saveLabel, "SAVE" },
+        { &dawSyncLabel, "DAW SYNC" }, { &midiLabel, "MIDI" },
+        { &modeLabel, "MODE" }, { &rhythmLabel, "RHYTHM" }, { &startTavoLabel, "START TAVO" }, { &octavesLabel, "OCT" },
+        { &stepsLabel, "STEPS" }, { &startLabel, "START" }, { &rateLabel, "RATE" }, { &swingLabel, "SWING" },
+    };
+
+    for (const auto& [label, captionText] : buttonAndKnobCaptions)
+    {
+        caption (*label, captionText);
+        sequencerSection.addAndMakeVisible (*label);
+    }
+
+    for (auto* button : std::initializer_list<KwJuce_ULKA_Button*> { &lockButton, &zoomButton, &loadButton, &saveButton,
+                                                                    &dawSyncButton, &midiDragButton })
+        sequencerSection.addAndMakeVisible (*button);
+
+    // LOAD, SAVE and MIDI only act; they never stay lit.
+    for (auto* button : std::initializer_list<KwJuce_ULKA_Button*> { &loadButton, &saveButton, &midiDragButton })
+        button->toggle = false;
+
+    midiDragButton.addActionListener (this);
+    midiLearnViews.push_back (&dawSyncButton);
+    sequencerComponents.push_back (&dawSyncButton);
+
+    for (auto* knob : { &modeKnob, &rhythmKnob, &startTavoKnob, &octavesKnob, &stepsKnob, &startKnob, &rateKnob })
+        knob->continuous = false;
+
+    for (auto* knob : { &modeKnob, &rhythmKnob, &startTavoKnob, &octavesKnob, &stepsKnob, &startKnob, &rateKnob, &swingKnob })
+    {
+        sequencerSection.addAndMakeVisible (*knob);
+        midiLearnViews.push_back (knob);
+        sequencerComponents.push_back (knob);
+    }
+
+    for (int step = 0; step < 8; ++step)
+    {
+        auto& led = stepLEDButtons[(size_t) step];
+        stepLEDs.push_back (&led);
+        led.valueCallback = [this, step] (float) { enterHeldKey (step); };
+    }
+
+    // Binding order.
+    addBinding (outputSwitch, Seq::SequencerOutput);
+    addBinding (noteInputSwitch, Seq::SequencerSet);
+    addBinding (kbdTransposeSwitch, Seq::SequencerHold);
+
+    for (int step = 0; step < 8; ++step)
+        addBinding (stepNoteDisplays[(size_t) step], stepID (step, ""));
+
+    for (int step = 0; step < 8; ++step)
+        addBinding (gateKnobs[(size_t) step], stepID (step, "Gate"));
+
+    for (int step = 0; step < 8; ++step)
+        addBinding (veloKnobs[(size_t) step], stepID (step, "Velo"));
+
+    addBinding (gateResetButton, Seq::SequencerGatesReset);
+    addBinding (veloResetButton, Seq::SequencerVelosReset);
+    addBinding (scaleDisplay, Seq::SequencerScale);
+    addBinding (dawSyncButton, Seq::SequencerDawSync);
+    addBinding (modeKnob, Seq::SequencerMode);
+    addBinding (rhythmKnob, Seq::SequencerRhythm);
+    addBinding (octavesKnob, Seq::SequencerOctaves);
+    addBinding (startTavoKnob, Seq::SequencerStartTavo);
+    addBinding (stepsKnob, Seq::SequencerSteps);
+    addBinding (startKnob, Seq::SequencerStart);
+    addBinding (rateKnob, Seq::SequencerRate);
+    addBinding (swingKnob, Seq::Sequencer2Swing);
+}
+
+void KwJuce_ULKA_SequencerDelayView::addBinding (KwJuce_View& view, const juce::String& boundID)
+{
+    bindings.push_back ({ &view, boundID, nullptr });
+}
+
+//==============================================================================
+void KwJuce_ULKA_SequencerDelayView::attachParameters (juce::AudioProcessorValueTreeState& state)
+{
+    jassert (textDisplay != nullptr);
+
+    // First the MIDI-learn texts, then the bindings.
+    for (auto& binding : bindings)
+        if (std::find (midiLearnViews.begin(), midiLearnViews.end(), binding.view) != midiLearnViews.end())
+            binding.view->parameterID = binding.parameterID;
+
+    for (auto& binding : bindings)
+        binding.attachment = std::make_unique<GUIAttachment> (state.getParameter (binding.parameterID), *binding.view,
+                                                              undoManager, textDisplay, true);
+
+    sequencerOnListener.attachToParameter (state.getParameter (Seq::SequencerOn));
+    sequencerOnListener.setCallback ([this] { sequencerOnChanged(); });
+}
+
+void KwJuce_ULKA_SequencerDelayView::refreshComponents()
+{
+    for (auto& binding : bindings)
+        if (binding.attachment != nullptr)
+            binding.attachment->refreshComponent();
+}
+
+void KwJuce_ULKA_SequencerDelayView::setMIDILearn (bool learn, juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* view : midiLearnViews)
+        view->setMIDILearn (learn, state);
+}
+
+void KwJuce_ULKA_SequencerDelayView::actionListenerCallback (const juce::String& message)
+{
+    sendActionMessage (message);
+}
+
+//==============================================================================
+void KwJuce_ULKA_SequencerDelayView::enterHeldKey (int step)
+{
+    const int key = heldKey != nullptr ? heldKey->load() : -1;
+
+    if (key < 0 || key > 127)
+        return;
+
+    // The note belongs to a locked control while the section is locked.
+    if (stepNoteDisplays[(size_t) step].locked)
+        return;
+
+    if (parameters.getRawParameterValue (Seq::SequencerOn)->load() == 1.0f)
+        return;
+
+    auto* note = parameters.getParameter (stepID (step, ""));
+    note->setValueNotifyingHost (note->convertTo0to1 ((float) key));
+}
+
+void KwJuce_ULKA_SequencerDelayView::sequencerOnChanged()
+{
+    // Stopping darkens the lamp of the step that was playing.
+    if (sequencerOnListener.getValue() == 0.0f && currentStep >= 0 && currentStep < (int) stepLEDs.size())
+        stepLEDs[(size_t) currentStep]->setValue (0.0f);
+}
+
+//==============================================================================
+void KwJuce_ULKA_SequencerDelayView::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+}
+
+void KwJuce_ULKA_SequencerDelayView::resized()
+{
+}
