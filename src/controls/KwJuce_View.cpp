@@ -221,16 +221,19 @@ void KwJuce_View::paint (juce::Graphics& g)
     outline.addRoundedRectangle (body.toFloat(), (float) cornerSize);
     g.setColour (outlineColour);
 
-    if (dashedOutline)
+    // A pattern without length (a frame scaled down to nothing) would never
+    // end: it is drawn solid.
+    if (dashedOutline && dashLength + dashGap > 0)
     {
-        const float pattern[] { (float) dashLength, (float) dashGap };
+        const float pattern[] { (float) std::max (0, dashLength), (float) std::max (0, dashGap) };
         juce::Path dashed;
         juce::PathStrokeType (dashThickness).createDashedStroke (dashed, outline, pattern, 2);
         g.strokePath (dashed, juce::PathStrokeType (dashThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
     else
     {
-        g.strokePath (outline, juce::PathStrokeType ((float) outlineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        const auto thickness = dashedOutline ? dashThickness : (float) outlineThickness;
+        g.strokePath (outline, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 }
 

@@ -240,6 +240,20 @@ void MidiCCHandler::setNodeController (const juce::String& parameterId, int cont
     // The control showing this parameter repaints its number.
     auto node = getMappingNode (parameterId);
 
+    // A parameter outside the default map (the delay's LFO, its free times)
+    // gets its node when it is first assigned, so that the assignment is
+    // shown and stored like every other.
+    if (! node.isValid() && controller != -1)
+    {
+        auto tree = getMappingsTree();
+
+        if (! tree.isValid())
+            return;
+
+        createAndAddMappingNode (parameterId, -1, tree);
+        node = getMappingNode (parameterId);
+    }
+
     if (node.isValid())
         node.setProperty (ccNumberProperty, controller, nullptr);
 }

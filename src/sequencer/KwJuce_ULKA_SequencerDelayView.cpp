@@ -20,6 +20,11 @@ KwJuce_ULKA_SequencerDelayView::KwJuce_ULKA_SequencerDelayView (UlkaAudioProcess
     outlineColour = getColourFromHex ("31322D");
 
     buildSequencerSection();
+    buildDelaySection();
+    buildReverbSection();
+
+    delaySyncListener.attachToParameter (parameters.getParameter (ParameterSuffix::Delay::DelaySync));
+    delaySyncListener.setCallback ([this] { toggleDelayTimeAttachments (delaySyncListener.getValue() != 0.0f); });
 
     loadButton.valueCallback = [this] (float) { sendActionMessage ("loadSeqPreset,"); };
     saveButton.valueCallback = [this] (float) { sendActionMessage ("saveSeqPreset,"); };
@@ -30,6 +35,7 @@ KwJuce_ULKA_SequencerDelayView::KwJuce_ULKA_SequencerDelayView (UlkaAudioProcess
 KwJuce_ULKA_SequencerDelayView::~KwJuce_ULKA_SequencerDelayView()
 {
     midiDragButton.removeActionListener (this);
+    reverbPresetDisplay.removeActionListener (this);
 }
 
 void KwJuce_ULKA_SequencerDelayView::addSection (KwJuce_View& section)
@@ -48,6 +54,8 @@ void KwJuce_ULKA_SequencerDelayView::caption (juce::Label& label, const juce::St
     label.setText (text, juce::dontSendNotification);
     label.setColour (juce::Label::textColourId, getColourFromHex ("31322D"));
     label.setJustificationType (juce::Justification::centred);
+    // The layout's caption boxes are tight: the text may use all of them.
+    label.setBorderSize ({});
 }
 
 //==============================================================================
@@ -204,9 +212,27 @@ void KwJuce_ULKA_SequencerDelayView::attachParameters (juce::AudioProcessorValue
         if (std::find (midiLearnViews.begin(), midiLearnViews.end(), binding.view) != midiLearnViews.end())
             binding.view->parameterID = binding.parameterID;
 
+    delayTimeLeftKnob.parameterID = ParameterSuffix::Delay::DelayTimeLeft;
+    delayTimeRightKnob.parameterID = ParameterSuffix::Delay::DelayTimeRight;
+
     for (auto& binding : bindings)
         binding.attachment = std::make_unique<GUIAttachment> (state.getParameter (binding.parameterID), *binding.view,
                                                               undoManager, textDisplay, true);
+
+    // The TIME knobs' bindings live as long as the page: a second call keeps
+    // them (they are made on the page's own parameters).
+    using namespace ParameterSuffix::Delay;
+    const std::pair<const juce::String*, KwJuce_ULKA_SmallKnob*> timeBindings[] {
+        { &DelayTimeLeftSynced, &delayTimeLeftKnob }, { &DelayTimeRightSynced, &delayTimeRightKnob },
+        { &DelayTimeLeft, &delayTimeLeftKnob }, { &DelayTimeRight, &delayTimeRightKnob },
+    };
+
+    for (const auto& [id, knob] : timeBindings)
+        if (delayTimeAttachments.count (*id) == 0)
+            delayTimeAttachments[*id] = std::make_unique<GUIAttachment> (parameters.getParameter (*id), *knob,
+                                                                         undoManager, textDisplay, true);
+
+    toggleDelayTimeAttachments (delaySyncListener.getValue() != 0.0f);
 
     sequencerOnListener.attachToParameter (state.getParameter (Seq::SequencerOn));
     sequencerOnListener.setCallback ([this] { sequencerOnChanged(); });
@@ -217,6 +243,9 @@ void KwJuce_ULKA_SequencerDelayView::refreshComponents()
     for (auto& binding : bindings)
         if (binding.attachment != nullptr)
             binding.attachment->refreshComponent();
+
+    for (auto& [id, attachment] : delayTimeAttachments)
+        attachment->refreshComponent();
 }
 
 void KwJuce_ULKA_SequencerDelayView::setMIDILearn (bool learn, juce::AudioProcessorValueTreeState& state)
@@ -254,14 +283,4 @@ void KwJuce_ULKA_SequencerDelayView::sequencerOnChanged()
     // Stopping darkens the lamp of the step that was playing.
     if (sequencerOnListener.getValue() == 0.0f && currentStep >= 0 && currentStep < (int) stepLEDs.size())
         stepLEDs[(size_t) currentStep]->setValue (0.0f);
-}
-
-//==============================================================================
-void KwJuce_ULKA_SequencerDelayView::paint (juce::Graphics& g)
-{
-    g.fillAll (backgroundColour);
-}
-
-void KwJuce_ULKA_SequencerDelayView::resized()
-{
 }

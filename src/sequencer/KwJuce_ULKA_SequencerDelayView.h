@@ -10,12 +10,14 @@
 #include "controls/KwJuce_ULKA_SmallKnob.h"
 #include "controls/KwJuce_ULKA_Switch.h"
 #include "controls/KwJuce_View.h"
+#include "sequencer/KwJuce_ReverbPresetDisplay.h"
 #include "sequencer/KwJuce_ScaleDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,10 @@ public:
     // Shows every bound parameter's current value again: locked controls do
     // not follow their parameters, so unlocking calls this.
     void refreshComponents();
+    // Puts the TIME knobs on the synced divisions (whole steps) or on the
+    // free times. Nothing happens before attachParameters made the four
+    // bindings.
+    void toggleDelayTimeAttachments (bool synced);
 
     //==============================================================================
     // Sequencer section.
@@ -75,11 +81,39 @@ public:
     KwJuce_ULKA_SmallKnob modeKnob, rhythmKnob, startTavoKnob, octavesKnob, stepsKnob, startKnob, rateKnob, swingKnob;
 
     //==============================================================================
+    // Stereo delay section.
+    KwJuce_View delaySection;
+    juce::Label delayTitleLabel, delaySyncLabel, delaySyncOnLabel, delayCrossFeedLabel;
+    juce::Label delayBothLabel, delayLowerLabel, delayUpperLabel;
+    juce::Label delayTimeLabel, delayLeftLabel, delayRightLabel, delayLfoLabel, delayDepthLabel, delayRateLabel;
+    juce::Label delayFeedbackLabel, delayMixLabel, delayHiPassLabel;
+
+    KwJuce_ULKA_Switch delaySyncSwitch, delayCrossFeedSwitch, delaySplitSwitch;
+    // Each TIME knob edits a free time, or a tempo division while DelaySync is on.
+    KwJuce_ULKA_SmallKnob delayTimeLeftKnob, delayTimeRightKnob;
+    KwJuce_ULKA_SmallKnob delayLfoDepthKnob, delayLfoRateKnob, delayFeedbackKnob, delayMixKnob, delayHiPassKnob;
+
+    //==============================================================================
+    // Reverb section.
+    KwJuce_View reverbSection;
+    juce::Label reverbTitleLabel, reverbBothLabel, reverbLowerLabel, reverbUpperLabel;
+    juce::Label reverbPreDelayLabel, reverbSizeLabel, reverbDecayLabel, reverbPresetLabel;
+    juce::Label reverbModLabel, reverbFreqLabel, reverbDepthLabel, reverbFilterLabel, reverbLpLabel, reverbHpLabel, reverbMixLabel;
+
+    KwJuce_ULKA_Switch reverbSplitSwitch;
+    KwJuce_ULKA_SmallKnob reverbPreDelayKnob, reverbSizeKnob, reverbDecayKnob;
+    KwJuce_ReverbPresetDisplay reverbPresetDisplay;
+    KwJuce_ULKA_SmallKnob reverbModFreqKnob, reverbModDepthKnob, reverbFilterKnob, reverbMixKnob;
+
+    //==============================================================================
     // Lists: the controls that take part in MIDI learn; those the sequencer
     // lock and the effects lock lock.
     std::vector<KwJuce_View*> midiLearnViews;
     std::vector<KwJuce_View*> sequencerComponents;
     std::vector<KwJuce_View*> fxComponents;
+
+    // The connector lines that paint draws over the page.
+    juce::Path timeBracketPath, lfoBracketPath, modBracketPath, gateResetBracketPath, veloResetBracketPath;
 
     // One binding per bound control, in binding order; null until bound.
     struct Binding
@@ -89,8 +123,11 @@ public:
         std::unique_ptr<GUIAttachment> attachment;
     };
     std::vector<Binding> bindings;
+    // The TIME knobs' four bindings by parameter ID, one of each pair active.
+    std::map<juce::String, std::unique_ptr<GUIAttachment>> delayTimeAttachments;
 
     juce::AudioProcessorValueTreeState& parameters;
+    Kestrow::AsyncAudioParameterListener delaySyncListener;
     Kestrow::AsyncAudioParameterListener sequencerOnListener;
 
     // The step whose lamp the editor's timer lit last, 0 to 7.
@@ -103,6 +140,12 @@ public:
 
 private:
     void buildSequencerSection();
+    void buildDelaySection();
+    void buildReverbSection();
+    void layOutNormal();
+    void layOutZoomed();
+    void layOutSequencerCaptions (const juce::Font& large, const juce::Font& medium, const juce::Font& small,
+                                  int boxW, int boxH);
     // Gives a section its dashed frame and adds it to the page.
     void addSection (KwJuce_View& section);
     // Captions a label in the page's ink, centred.

@@ -438,6 +438,29 @@ TEST (KwJuceView, DashedOutlineLeavesGaps)
     EXPECT_GT (dark, 10);
 }
 
+TEST (KwJuceView, DashPatternWithoutLengthDrawsASolidFrame)
+{
+    // A dashed frame scaled down until dash and gap are both 0 once stalled
+    // the stroking; it is drawn solid at the dash thickness instead.
+    KwJuce_View view;
+    view.setBounds (0, 0, 60, 40);
+    view.backgroundColour = juce::Colours::black;
+    view.outlineColour = juce::Colours::white;
+    view.dashedOutline = true;
+    view.dashThickness = 2.0f;
+    view.dashLength = 0;
+    view.dashGap = 0;
+    const auto image = render (view);
+
+    int lit = 0;
+
+    for (int x = 0; x < 60; ++x)
+        lit += image.getPixelAt (x, 0).getBrightness() > 0.5f ? 1 : 0;
+
+    EXPECT_EQ (lit, 60);
+    EXPECT_LT (image.getPixelAt (30, 20).getBrightness(), 0.1f);
+}
+
 TEST (KwJuceView, ColourFromHex)
 {
     struct Case { const char* hex; juce::uint32 argb; };

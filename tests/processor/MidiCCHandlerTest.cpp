@@ -281,6 +281,32 @@ TEST_F (MidiCCTest, AStoredAssignmentWorksFromConstruction)
     EXPECT_EQ (controllerInFile (cutoff3), 22);
 }
 
+TEST_F (MidiCCTest, AParameterOutsideTheDefaultMapGetsItsNodeWhenLearnt)
+{
+    start();
+    ASSERT_EQ (nodeController ("DelayLFORate"), -2);
+    const auto defaults = handler().getMappingsTree().getNumChildren();
+
+    // Clearing an unmapped parameter adds nothing.
+    handler().clearMapping ("DelayLFORate");
+    EXPECT_EQ (handler().getMappingsTree().getNumChildren(), defaults);
+
+    learn ("DelayLFORate", 30);
+    EXPECT_EQ (nodeController ("DelayLFORate"), 30);
+    EXPECT_EQ (controllerInFile ("DelayLFORate"), 30);
+    EXPECT_EQ (handler().getMappingsTree().getNumChildren(), defaults + 1);
+
+    // Learnt again elsewhere, it keeps its one node.
+    learn ("DelayLFORate", 31);
+    EXPECT_EQ (handler().getMappingsTree().getNumChildren(), defaults + 1);
+
+    // The next instance reads it from the file.
+    p.reset();
+    start();
+    EXPECT_EQ (handler().getAssignedController ("DelayLFORate"), 31);
+    EXPECT_EQ (nodeController ("DelayLFORate"), 31);
+}
+
 TEST_F (MidiCCTest, AnUnusableFileGivesTheDefaultsAndIsReplaced)
 {
     const std::vector<std::pair<const char*, juce::String>> cases {

@@ -55,7 +55,8 @@ TEST_F (SequencerPageTest, ListsHoldTheSequencerControlsInOrder)
         learnable.push_back (v);
 
     ASSERT_EQ (learnable.size(), 31u);
-    EXPECT_EQ (p.midiLearnViews, learnable);
+    ASSERT_GE (p.midiLearnViews.size(), 31u);
+    EXPECT_TRUE (std::equal (learnable.begin(), learnable.end(), p.midiLearnViews.begin()));
 
     std::vector<KwJuce_View*> lockable (learnable.begin(), learnable.begin() + 3);
 
@@ -90,8 +91,9 @@ TEST_F (SequencerPageTest, ListsHoldTheSequencerControlsInOrder)
 
 TEST_F (SequencerPageTest, EveryBoundControlFollowsItsOwnParameterOnly)
 {
+    // The 39 sequencer controls, then eight delay and eight reverb controls.
     auto& p = *page;
-    ASSERT_EQ (p.bindings.size(), 39u);
+    ASSERT_EQ (p.bindings.size(), 55u);
 
     for (auto& binding : p.bindings)
     {
