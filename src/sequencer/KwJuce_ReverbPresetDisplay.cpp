@@ -4,14 +4,7 @@
 
 KwJuce_ReverbPresetDisplay::KwJuce_ReverbPresetDisplay()
 {
-    value = 0.0f;
-    minimum = 0.0f;
-    maximum = (float) (preset.size() - 1);
-    defaultValue = 0.0f;
-    SelectorScreen::applyLook (*this, 0.45f);
-
-    for (size_t i = 0; i < menuNames.size(); ++i)
-        menu.addItem ((int) i + 1, menuNames[i]);
+    SelectorScreen::setUp (*this, (float) (preset.size() - 1), 0.45f, menuNames);
 }
 
 KwJuce_ReverbPresetDisplay::~KwJuce_ReverbPresetDisplay()
@@ -21,11 +14,7 @@ KwJuce_ReverbPresetDisplay::~KwJuce_ReverbPresetDisplay()
 
 std::function<void (int)> KwJuce_ReverbPresetDisplay::makeMenuCallback()
 {
-    return [self = juce::Component::SafePointer<KwJuce_ReverbPresetDisplay> (this)] (int result)
-    {
-        if (self != nullptr)
-            self->menuItemChosen (result);
-    };
+    return SelectorScreen::menuCallback (*this);
 }
 
 //==============================================================================

@@ -7,14 +7,7 @@
 KwJuce_ScaleDisplay::KwJuce_ScaleDisplay()
 {
     // The binding replaces the range with the parameter's (0 to 48).
-    value = 0.0f;
-    minimum = 0.0f;
-    maximum = 4.0f;
-    defaultValue = 0.0f;
-    SelectorScreen::applyLook (*this, 0.35f);
-
-    for (size_t i = 0; i < scale.size(); ++i)
-        menu.addItem ((int) i + 1, scale[i]);
+    SelectorScreen::setUp (*this, 4.0f, 0.35f, scale);
 }
 
 KwJuce_ScaleDisplay::~KwJuce_ScaleDisplay()
@@ -32,11 +25,7 @@ juce::String KwJuce_ScaleDisplay::scaleName (float v)
 
 std::function<void (int)> KwJuce_ScaleDisplay::makeMenuCallback()
 {
-    return [self = juce::Component::SafePointer<KwJuce_ScaleDisplay> (this)] (int result)
-    {
-        if (self != nullptr)
-            self->menuItemChosen (result);
-    };
+    return SelectorScreen::menuCallback (*this);
 }
 
 //==============================================================================

@@ -49,6 +49,29 @@ void KwJuce_ULKA_SequencerDelayView::addSection (KwJuce_View& section)
     addAndMakeVisible (section);
 }
 
+void KwJuce_ULKA_SequencerDelayView::addCaptions (KwJuce_View& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
+{
+    for (const auto& [label, captionText] : captions)
+    {
+        caption (*label, captionText);
+        section.addAndMakeVisible (*label);
+    }
+}
+
+void KwJuce_ULKA_SequencerDelayView::addControls (KwJuce_View& section, const std::vector<KwJuce_View*>& controls,
+                                                  std::vector<KwJuce_View*>* learnList, std::vector<KwJuce_View*>& lockList)
+{
+    for (auto* control : controls)
+    {
+        section.addAndMakeVisible (*control);
+
+        if (learnList != nullptr)
+            learnList->push_back (control);
+
+        lockList.push_back (control);
+    }
+}
+
 void KwJuce_ULKA_SequencerDelayView::caption (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
@@ -63,82 +86,50 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
 {
     addSection (sequencerSection);
 
-    caption (sequencerTitleLabel, "MIDI SEQUENCER");
-    const std::pair<juce::Label*, const char*> switchCaptions[] {
+    addCaptions (sequencerSection, {
         { &outputLabel, "OUTPUT" }, { &outputTavo8Label, "TAVO8" }, { &outputAllLabel, "ALL" },
         { &noteInputLabel, "NOTE INPUT" }, { &noteInputSetLabel, "SET" }, { &noteInputOffLabel, "OFF" },
         { &noteInputAutoLabel, "AUTO" }, { &kbdTransposeLabel, "KBD TRANSPOSE" }, { &kbdTransposeOffLabel, "OFF" },
         { &kbdTransposeOnLabel, "ON" }, { &kbdTransposeHoldLabel, "HOLD" },
-    };
-
-    for (const auto& [label, captionText] : switchCaptions)
-    {
-        caption (*label, captionText);
-        sequencerSection.addAndMakeVisible (*label);
-    }
-
-    caption (noteRowLabel, "NOTE");
-    caption (gateRowLabel, "GATE");
-    caption (veloRowLabel, "VELO");
-    caption (gateResetLabel, "RESET");
-    caption (veloResetLabel, "RESET");
-    caption (scaleLabel, "SCALE");
+    });
+    addCaptions (sequencerSection, {
+        { &sequencerTitleLabel, "MIDI SEQUENCER" }, { &noteRowLabel, "NOTE" }, { &gateRowLabel, "GATE" },
+        { &veloRowLabel, "VELO" }, { &gateResetLabel, "RESET" }, { &veloResetLabel, "RESET" }, { &scaleLabel, "SCALE" },
+    });
     gateResetLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     veloResetLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
 
-    for (auto* label : { &sequencerTitleLabel, &noteRowLabel, &gateRowLabel, &veloRowLabel, &gateResetLabel,
-                         &veloResetLabel, &scaleLabel })
-        sequencerSection.addAndMakeVisible (*label);
-
     noteInputSwitch.maximum = 2.0f;
     kbdTransposeSwitch.maximum = 2.0f;
+    addControls (sequencerSection, { &outputSwitch, &noteInputSwitch, &kbdTransposeSwitch }, &midiLearnViews, sequencerComponents);
 
-    for (auto* s : { &outputSwitch, &noteInputSwitch, &kbdTransposeSwitch })
-    {
-        sequencerSection.addAndMakeVisible (*s);
-        midiLearnViews.push_back (s);
-        sequencerComponents.push_back (s);
-    }
+    std::vector<KwJuce_View*> notes, knobRows;
 
     for (auto& display : stepNoteDisplays)
     {
         display.noteNames = true;
-        sequencerSection.addAndMakeVisible (display);
-        sequencerComponents.push_back (&display);
+        notes.push_back (&display);
     }
 
     for (auto* row : { &gateKnobs, &veloKnobs })
-    {
         for (auto& knob : *row)
-        {
-            sequencerSection.addAndMakeVisible (knob);
-            midiLearnViews.push_back (&knob);
-            sequencerComponents.push_back (&knob);
-        }
-    }
+            knobRows.push_back (&knob);
+
+    // The notes are bound but take no part in MIDI learn.
+    addControls (sequencerSection, notes, nullptr, sequencerComponents);
+    addControls (sequencerSection, knobRows, &midiLearnViews, sequencerComponents);
 
     for (auto& led : stepLEDButtons)
         sequencerSection.addAndMakeVisible (led);
 
-    for (auto* view : std::initializer_list<KwJuce_View*> { &scaleDisplay, &gateResetButton, &veloResetButton })
-    {
-        sequencerSection.addAndMakeVisible (*view);
-        midiLearnViews.push_back (view);
-        sequencerComponents.push_back (view);
-    }
+    addControls (sequencerSection, { &scaleDisplay, &gateResetButton, &veloResetButton }, &midiLearnViews, sequencerComponents);
 
-    const std::pair<juce::Label*, const char*> buttonAndKnobCaptions[] {
+    addCaptions (sequencerSection, {
         { &lockLabel, "LOCK" }, { &zoomLabel, "ZOOM" }, { &loadLabel, "LOAD" }, { &saveLabel, "SAVE" },
         { &dawSyncLabel, "DAW SYNC" }, { &midiLabel, "MIDI" },
         { &modeLabel, "MODE" }, { &rhythmLabel, "RHYTHM" }, { &startTavoLabel, "START TAVO" }, { &octavesLabel, "OCT" },
         { &stepsLabel, "STEPS" }, { &startLabel, "START" }, { &rateLabel, "RATE" }, { &swingLabel, "SWING" },
-    };
-
-    for (const auto& [label, captionText] : buttonAndKnobCaptions)
-    {
-        caption (*label, captionText);
-        sequencerSection.addAndMakeVisible (*label);
-    }
+    });
 
     for (auto* button : std::initializer_list<KwJuce_ULKA_Button*> { &lockButton, &zoomButton, &loadButton, &saveButton,
                                                                     &dawSyncButton, &midiDragButton })
@@ -155,12 +146,8 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
     for (auto* knob : { &modeKnob, &rhythmKnob, &startTavoKnob, &octavesKnob, &stepsKnob, &startKnob, &rateKnob })
         knob->continuous = false;
 
-    for (auto* knob : { &modeKnob, &rhythmKnob, &startTavoKnob, &octavesKnob, &stepsKnob, &startKnob, &rateKnob, &swingKnob })
-    {
-        sequencerSection.addAndMakeVisible (*knob);
-        midiLearnViews.push_back (knob);
-        sequencerComponents.push_back (knob);
-    }
+    addControls (sequencerSection, { &modeKnob, &rhythmKnob, &startTavoKnob, &octavesKnob, &stepsKnob, &startKnob, &rateKnob, &swingKnob },
+                 &midiLearnViews, sequencerComponents);
 
     for (int step = 0; step < 8; ++step)
     {
@@ -174,14 +161,15 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
     addBinding (noteInputSwitch, Seq::SequencerSet);
     addBinding (kbdTransposeSwitch, Seq::SequencerHold);
 
-    for (int step = 0; step < 8; ++step)
-        addBinding (stepNoteDisplays[(size_t) step], stepID (step, ""));
+    const auto bindSteps = [this] (auto& row, const char* suffix)
+    {
+        for (int step = 0; step < 8; ++step)
+            addBinding (row[(size_t) step], stepID (step, suffix));
+    };
 
-    for (int step = 0; step < 8; ++step)
-        addBinding (gateKnobs[(size_t) step], stepID (step, "Gate"));
-
-    for (int step = 0; step < 8; ++step)
-        addBinding (veloKnobs[(size_t) step], stepID (step, "Velo"));
+    bindSteps (stepNoteDisplays, "");
+    bindSteps (gateKnobs, "Gate");
+    bindSteps (veloKnobs, "Velo");
 
     addBinding (gateResetButton, Seq::SequencerGatesReset);
     addBinding (veloResetButton, Seq::SequencerVelosReset);

@@ -17,8 +17,10 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class UlkaAudioProcessor;
@@ -150,6 +152,11 @@ private:
     void addSection (KwJuce_View& section);
     // Captions a label in the page's ink, centred.
     static void caption (juce::Label& label, const juce::String& text);
+    // Captions each label and adds it to the section, in order.
+    static void addCaptions (KwJuce_View& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions);
+    // Adds each control to the section and appends it to the lists.
+    static void addControls (KwJuce_View& section, const std::vector<KwJuce_View*>& controls,
+                             std::vector<KwJuce_View*>* learnList, std::vector<KwJuce_View*>& lockList);
     // Writes the held key into step (0 to 7) while the sequencer is stopped
     // and the section unlocked.
     void enterHeldKey (int step);

@@ -12,46 +12,28 @@ void KwJuce_ULKA_SequencerDelayView::buildDelaySection()
     using namespace ParameterSuffix::Delay;
 
     addSection (delaySection);
-    caption (delayTitleLabel, "STEREO DELAY");
-    delaySection.addAndMakeVisible (delayTitleLabel);
-
-    const std::pair<juce::Label*, const char*> switchCaptions[] {
+    addCaptions (delaySection, { { &delayTitleLabel, "STEREO DELAY" } });
+    addCaptions (delaySection, {
         { &delaySyncLabel, "SYNC" }, { &delaySyncOnLabel, "ON" }, { &delayCrossFeedLabel, "CROSS\nFEED" },
         { &delayBothLabel, "BOTH" }, { &delayLowerLabel, "LOWER" }, { &delayUpperLabel, "UPPER" },
-    };
-
-    for (const auto& [label, captionText] : switchCaptions)
-    {
-        caption (*label, captionText);
-        delaySection.addAndMakeVisible (*label);
-    }
+    });
 
     delaySplitSwitch.maximum = 2.0f;
 
-    const std::pair<juce::Label*, const char*> knobCaptions[] {
+    addCaptions (delaySection, {
         { &delayTimeLabel, "TIME" }, { &delayLeftLabel, "LEFT" }, { &delayRightLabel, "RIGHT" }, { &delayLfoLabel, "LFO" },
         { &delayDepthLabel, "DEPTH" }, { &delayRateLabel, "RATE" }, { &delayFeedbackLabel, "FEEDBACK" },
         { &delayMixLabel, "MIX" }, { &delayHiPassLabel, "HI PASS" },
-    };
-
-    for (const auto& [label, captionText] : knobCaptions)
-        caption (*label, captionText);
+    });
 
     // The two group headings hide the middle of the bracket behind them.
     delayTimeLabel.setColour (juce::Label::backgroundColourId, getColourFromHex ("EAE2D6"));
     delayLfoLabel.setColour (juce::Label::backgroundColourId, getColourFromHex ("EAE2D6"));
 
-    for (const auto& [label, captionText] : knobCaptions)
-        delaySection.addAndMakeVisible (*label);
-
-    for (auto* control : std::initializer_list<KwJuce_View*> {
-             &delaySyncSwitch, &delayCrossFeedSwitch, &delaySplitSwitch, &delayTimeLeftKnob, &delayTimeRightKnob,
-             &delayLfoDepthKnob, &delayLfoRateKnob, &delayFeedbackKnob, &delayMixKnob, &delayHiPassKnob })
-    {
-        delaySection.addAndMakeVisible (*control);
-        midiLearnViews.push_back (control);
-        fxComponents.push_back (control);
-    }
+    addControls (delaySection, { &delaySyncSwitch, &delayCrossFeedSwitch, &delaySplitSwitch, &delayTimeLeftKnob,
+                                 &delayTimeRightKnob, &delayLfoDepthKnob, &delayLfoRateKnob, &delayFeedbackKnob,
+                                 &delayMixKnob, &delayHiPassKnob },
+                 &midiLearnViews, fxComponents);
 
     addBinding (delaySyncSwitch, DelaySync);
     addBinding (delayCrossFeedSwitch, DelayCrossover);
@@ -68,37 +50,23 @@ void KwJuce_ULKA_SequencerDelayView::buildReverbSection()
     using namespace ParameterSuffix::Reverb;
 
     addSection (reverbSection);
-    caption (reverbTitleLabel, "REVERB");
-    reverbSection.addAndMakeVisible (reverbTitleLabel);
+    addCaptions (reverbSection, { { &reverbTitleLabel, "REVERB" } });
 
-    const std::pair<juce::Label*, const char*> captions[] {
+    reverbSplitSwitch.maximum = 2.0f;
+
+    addCaptions (reverbSection, {
         { &reverbBothLabel, "BOTH" }, { &reverbLowerLabel, "LOWER" }, { &reverbUpperLabel, "UPPER" },
         { &reverbPreDelayLabel, "PRE-DELAY" }, { &reverbSizeLabel, "SIZE" }, { &reverbDecayLabel, "DECAY" },
         { &reverbPresetLabel, "PRESET" }, { &reverbModLabel, "MOD" }, { &reverbFreqLabel, "FREQ" },
         { &reverbDepthLabel, "DEPTH" }, { &reverbFilterLabel, "FILTER" }, { &reverbLpLabel, "LP" },
         { &reverbHpLabel, "HP" }, { &reverbMixLabel, "MIX" },
-    };
+    });
 
-    for (const auto& [label, captionText] : captions)
-        caption (*label, captionText);
-
-    reverbSplitSwitch.maximum = 2.0f;
-
-    for (const auto& [label, captionText] : captions)
-        reverbSection.addAndMakeVisible (*label);
-
-    const std::initializer_list<KwJuce_View*> bound {
-        &reverbSplitSwitch, &reverbPreDelayKnob, &reverbSizeKnob, &reverbDecayKnob,
-        &reverbModFreqKnob, &reverbModDepthKnob, &reverbFilterKnob, &reverbMixKnob,
-    };
-
-    for (auto* control : std::initializer_list<KwJuce_View*> {
-             &reverbSplitSwitch, &reverbPreDelayKnob, &reverbSizeKnob, &reverbDecayKnob, &reverbPresetDisplay,
-             &reverbModFreqKnob, &reverbModDepthKnob, &reverbFilterKnob, &reverbMixKnob })
-        reverbSection.addAndMakeVisible (*control);
-
-    midiLearnViews.insert (midiLearnViews.end(), bound.begin(), bound.end());
-    fxComponents.insert (fxComponents.end(), bound.begin(), bound.end());
+    // The preset display is placed among the knobs but bound to nothing: it
+    // is locked with the section, and learns nothing.
+    addControls (reverbSection, { &reverbSplitSwitch, &reverbPreDelayKnob, &reverbSizeKnob, &reverbDecayKnob }, &midiLearnViews, fxComponents);
+    reverbSection.addAndMakeVisible (reverbPresetDisplay);
+    addControls (reverbSection, { &reverbModFreqKnob, &reverbModDepthKnob, &reverbFilterKnob, &reverbMixKnob }, &midiLearnViews, fxComponents);
     fxComponents.push_back (&reverbPresetDisplay);
     reverbPresetDisplay.addActionListener (this);
 

@@ -417,7 +417,10 @@ TEST (KwJuceView, DefaultPaint)
     EXPECT_EQ (ulka::test::countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() == 255; }), 0);
 }
 
-TEST (KwJuceView, DashedOutlineLeavesGaps)
+namespace
+{
+// A black 60 x 40 view in a white dashed frame, 2 pixels thick, painted.
+juce::Image renderDashedFrame (int dash, int gap)
 {
     KwJuce_View view;
     view.setBounds (0, 0, 60, 40);
@@ -425,39 +428,35 @@ TEST (KwJuceView, DashedOutlineLeavesGaps)
     view.outlineColour = juce::Colours::white;
     view.dashedOutline = true;
     view.dashThickness = 2.0f;
-    view.dashLength = 4;
-    view.dashGap = 4;
-    const auto image = render (view);
+    view.dashLength = dash;
+    view.dashGap = gap;
+    return render (view);
+}
 
-    int lit = 0, dark = 0;
+int litPixelsOfTopEdge (const juce::Image& image)
+{
+    int lit = 0;
 
-    for (int x = 0; x < 60; ++x)
-        (image.getPixelAt (x, 0).getBrightness() > 0.5f ? lit : dark)++;
+    for (int x = 0; x < image.getWidth(); ++x)
+        lit += image.getPixelAt (x, 0).getBrightness() > 0.5f ? 1 : 0;
 
+    return lit;
+}
+}
+
+TEST (KwJuceView, DashedOutlineLeavesGaps)
+{
+    const auto lit = litPixelsOfTopEdge (renderDashedFrame (4, 4));
     EXPECT_GT (lit, 10);
-    EXPECT_GT (dark, 10);
+    EXPECT_GT (60 - lit, 10);
 }
 
 TEST (KwJuceView, DashPatternWithoutLengthDrawsASolidFrame)
 {
     // A dashed frame scaled down until dash and gap are both 0 once stalled
     // the stroking; it is drawn solid at the dash thickness instead.
-    KwJuce_View view;
-    view.setBounds (0, 0, 60, 40);
-    view.backgroundColour = juce::Colours::black;
-    view.outlineColour = juce::Colours::white;
-    view.dashedOutline = true;
-    view.dashThickness = 2.0f;
-    view.dashLength = 0;
-    view.dashGap = 0;
-    const auto image = render (view);
-
-    int lit = 0;
-
-    for (int x = 0; x < 60; ++x)
-        lit += image.getPixelAt (x, 0).getBrightness() > 0.5f ? 1 : 0;
-
-    EXPECT_EQ (lit, 60);
+    const auto image = renderDashedFrame (0, 0);
+    EXPECT_EQ (litPixelsOfTopEdge (image), 60);
     EXPECT_LT (image.getPixelAt (30, 20).getBrightness(), 0.1f);
 }
 

@@ -362,22 +362,12 @@ TEST_F (SequencerPageTest, LockedSectionIgnoresTheMouseAndUnlockingRefreshes)
 
     lock (p.sequencerComponents, true);
 
-    for (auto* v : p.sequencerComponents)
-    {
-        v->mouseDown (mouseAt (*v, 20, 30));
-        v->mouseDrag (mouseAt (*v, 20, -40));
-        v->mouseUp (mouseAt (*v, 20, -40));
-        v->mouseDoubleClick (mouseAt (*v, 20, -40, leftButton, 2));
-    }
-
-    pumpMessages();
+    handle (p.sequencerComponents, 20, 30);
 
     for (size_t i = 0; i < p.sequencerComponents.size(); ++i)
         EXPECT_EQ (p.sequencerComponents[i]->value, before[i]) << i;
 
-    for (auto& binding : p.bindings)
-        EXPECT_EQ (binding.attachment->getParameter().getValue(), binding.attachment->getParameter().getDefaultValue())
-            << binding.parameterID;
+    EXPECT_TRUE (allBoundParametersAtDefaults());
 
     // The others still answer.
     clickCentre (p.lockButton);

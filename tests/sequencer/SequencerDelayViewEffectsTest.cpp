@@ -294,23 +294,12 @@ TEST_F (SequencerPageTest, LockedEffectsIgnoreMouseAndHostUntilTheUnlockRefresh)
     for (auto* v : p.fxComponents)
         shown.push_back (v->value);
 
-    for (auto* v : p.fxComponents)
-    {
-        v->mouseDown (mouseAt (*v, 2, 10));
-        v->mouseDrag (mouseAt (*v, 2, -60));
-        v->mouseUp (mouseAt (*v, 2, -60));
-        v->mouseDoubleClick (mouseAt (*v, 2, -60, leftButton, 2));
-    }
-
-    pumpMessages();
+    handle (p.fxComponents, 2, 10);
 
     for (size_t i = 0; i < p.fxComponents.size(); ++i)
         EXPECT_EQ (p.fxComponents[i]->value, shown[i]) << i;
 
-    for (auto& binding : p.bindings)
-        EXPECT_EQ (binding.attachment->getParameter().getValue(), binding.attachment->getParameter().getDefaultValue())
-            << binding.parameterID;
-
+    EXPECT_TRUE (allBoundParametersAtDefaults());
     EXPECT_TRUE (log.messages.isEmpty());
 
     // Host changes pass the locked controls by.

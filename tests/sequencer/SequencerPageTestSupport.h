@@ -95,6 +95,40 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (v));
     }
 
+    // Everything a hand can do to a control: press, drag up, release,
+    // double-click, at (x, y) and above.
+    static void handle (const std::vector<KwJuce_View*>& views, float x, float y)
+    {
+        for (auto* v : views)
+        {
+            v->mouseDown (mouseAt (*v, x, y));
+            v->mouseDrag (mouseAt (*v, x, y - 70.0f));
+            v->mouseUp (mouseAt (*v, x, y - 70.0f));
+            v->mouseDoubleClick (mouseAt (*v, x, y - 70.0f, leftButton, 2));
+        }
+
+        pumpMessages();
+    }
+
+    // Whether every binding's parameter is still at its default.
+    bool allBoundParametersAtDefaults() const
+    {
+        bool atDefaults = true;
+
+        for (const auto& binding : page->bindings)
+        {
+            const auto& p = binding.attachment->getParameter();
+
+            if (p.getValue() != p.getDefaultValue())
+            {
+                ADD_FAILURE() << binding.parameterID << " moved";
+                atDefaults = false;
+            }
+        }
+
+        return atDefaults;
+    }
+
     // What the keyboard strip's LOCK callbacks do to a list.
     static void lock (const std::vector<KwJuce_View*>& views, bool locked)
     {
