@@ -3,6 +3,8 @@
 #include "params/ParameterSuffix.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 namespace Seq = ParameterSuffix::Sequencer;
