@@ -230,3 +230,44 @@ TEST_F (SequencerPageTest, EditorSizeAndTinyPagesLayOutAndPaint)
     p.setBounds (0, 0, 1714, 278);
     snapshotOf (p, "SequencerPage-1714x278-zoomed.png");
 }
+
+TEST_F (SequencerPageTest, PageInUseAndInLearnModeAtEditorSize)
+{
+    auto& p = *page;
+    p.setBounds (0, 0, 1714, 278);
+
+    const float notes[] { 60, 64, 67, 72, 71, 67, 64, 127 };
+
+    for (int k = 0; k < 8; ++k)
+        setPlain ("Sequencer" + juce::String (k + 1), notes[k]);
+
+    setPlain ("SequencerScale", 23);
+    setPlain ("DelaySync", 1);
+    pumpMessages();
+
+    // As the editor's timer leaves the lamps while step 3 plays.
+    p.currentStep = 2;
+    p.stepLEDs[2]->setValue (1.0f);
+    p.lockButton.setValue (1.0f);
+
+    const auto playing = snapshotOf (p, "SequencerPage-1714x278-playing.png");
+    const auto lampCentre = [&] (int k) {
+        return p.getLocalPoint (&p.sequencerSection, p.stepLEDs[(size_t) k]->getBounds().getCentre());
+    };
+    EXPECT_GT (playing.getPixelAt (lampCentre (2).x, lampCentre (2).y).getBrightness(),
+               playing.getPixelAt (lampCentre (3).x, lampCentre (3).y).getBrightness() + 0.2f);
+
+    // Learn mode veils every learnable control and leaves the notes alone.
+    p.setMIDILearn (true, env.processor->parameters);
+    const auto learning = snapshotOf (p, "SequencerPage-1714x278-learn.png");
+
+    for (auto* v : { (KwJuce_View*) &p.swingKnob, (KwJuce_View*) &p.delayMixKnob, (KwJuce_View*) &p.reverbSplitSwitch })
+    {
+        const auto at = p.getLocalPoint (v->getParentComponent(), v->getBounds().getCentre());
+        EXPECT_NE (learning.getPixelAt (at.x, at.y), playing.getPixelAt (at.x, at.y)) << v->parameterID;
+    }
+
+    const auto note = p.getLocalPoint (&p.sequencerSection, p.stepNoteDisplays[0].getBounds().getCentre());
+    EXPECT_EQ (learning.getPixelAt (note.x, note.y), playing.getPixelAt (note.x, note.y));
+    p.setMIDILearn (false, env.processor->parameters);
+}
