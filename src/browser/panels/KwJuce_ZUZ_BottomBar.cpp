@@ -43,18 +43,23 @@ void KwJuce_ZUZ_BottomBar::place (std::initializer_list<Slot> slots)
                                 juce::roundToInt (slot.fw * w), juce::roundToInt (0.5 * h));
 }
 
-void KwJuce_ZUZ_BottomBar::resized()
+void KwJuce_ZUZ_BottomBar::placeSharedControls()
 {
-    place ({ { initPatchButton, 0.025, 0.075 },
-             { prevButton, 0.1, 0.0375 },
-             { nextButton, 0.1375, 0.0375 },
-             { closeButton, 0.4625, 0.075 },
+    place ({ { closeButton, 0.4625, 0.075 },
              { auditionButton, 0.65, 0.075 },
              { midiNoteSlider, 0.725, 0.05 },
              { randomButton, 0.8, 0.075 },
              { clearBoxesButton, 0.8, 0.075 },
              { progChangeButton, 0.9, 0.075 },
              { saveButton, 0.9, 0.075 } });
+}
+
+void KwJuce_ZUZ_BottomBar::resized()
+{
+    place ({ { initPatchButton, 0.025, 0.075 },
+             { prevButton, 0.1, 0.0375 },
+             { nextButton, 0.1375, 0.0375 } });
+    placeSharedControls();
 }
 
 void KwJuce_ZUZ_BottomBar::showLoadMenuBar()

@@ -49,6 +49,10 @@ protected:
     };
 
     void place (std::initializer_list<Slot> slots);
+    // Everything from "Close" rightwards, where every bar puts it: "Random"
+    // shares its slot with "Clear Boxes", "Prog Change" with "Save" (no mode
+    // shows both of a pair).
+    void placeSharedControls();
 
     // Whether this bar carries "Prog Change" (decided once, at construction).
     bool hasProgChangeButton() const;
