@@ -158,6 +158,11 @@ TEST_F (PatchInfoFixture, LaysOutFourColumns)
     EXPECT_FLOAT_EQ (bass, textWidth + 10.0f);
     const ulka::test::ScopedValue<float> larger (ZUZ_StyleSheet::fontSizeMultiplier, 1.5f);
     EXPECT_FLOAT_EQ (tags[0].returnBackgroundWidth(), 1.5f * (textWidth + 10.0f));
+
+    // A font-size change lays the chips out again at their new widths.
+    info.handleAsyncUpdate();
+    EXPECT_EQ (tags[0].getWidth(), (int) (1.5f * (textWidth + 10.0f)));
+    EXPECT_EQ (tags[2].getX(), tags[0].getRight() + 10);
 }
 
 TEST_F (PatchInfoFixture, HidesTheFirstChipThatDoesNotFitAndAllAfterIt)
