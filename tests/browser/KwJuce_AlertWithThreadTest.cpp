@@ -316,35 +316,45 @@ TEST_F (TaskWindow, ARescanCompletionAlwaysFindsTheNewLibrary)
     std::vector<int> found;
     task.completionFunction = [&] { found.push_back (library.getLibraryTree().getNumChildren()); };
 
-    juce::WaitableEvent messageThreadBusy;
+    // Ends the worker from a timer that fires in the same pass as the task's
+    // first tick, just before it: the tick then finds the worker ended while
+    // the library the worker handed over still waits in the queue.
+    struct WorkerEnder : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            finish.signal();
+            task->waitForThreadToExit (5000);
+        }
+
+        KwJuce_AlertWithThread* task = nullptr;
+        juce::WaitableEvent finish;
+    } ender;
+    ender.task = &task;
+
     std::vector<int> expected;
 
-    for (int run = 1; run <= 6; ++run)
+    for (int run = 1; run <= 30; ++run)
     {
         SCOPED_TRACE (run);
         writeValidPatch (patches.getChildFile ("Patch " + juce::String (run) + ".xml"), "Patch " + juce::String (run));
         expected.push_back (run + 1);
-        // Every other run ends its worker while the message thread is held up,
-        // so that the tick noticing the end is queued before the library the
-        // worker hands over.
-        const bool holdUp = run % 2 == 0;
+        // Every other run lets the worker end by itself.
+        const bool endedByTimer = run % 2 == 0;
 
-        task.runFunction = [&task, &library, &messageThreadBusy, holdUp, folders = manager.patchFolders, legacy = manager.isLegacyFile]
+        task.runFunction = [&task, &library, &ender, endedByTimer, folders = manager.patchFolders, legacy = manager.isLegacyFile]
         {
-            if (holdUp)
-            {
-                messageThreadBusy.wait (2000);
-                juce::Thread::sleep (150);
-            }
+            if (endedByTimer)
+                ender.finish.wait (5000);
             juce::Array<juce::File> scanned;
             library.rescanFromPatchFiles (&task, folders, scanned, legacy);
         };
+
+        if (endedByTimer)
+            ender.startTimer (100);
+
         task.launchThread (5);
-        ASSERT_TRUE (stage.waitUntilShown());
-
-        if (holdUp)
-            juce::MessageManager::callAsync ([&] { messageThreadBusy.signal(); juce::Thread::sleep (300); });
-
         ASSERT_TRUE (pumpUntil ([&] { return found.size() == (size_t) run; }, 5000));
     }
 
