@@ -18,11 +18,12 @@ namespace
 {
 bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 
-// A task with a time-out of its choosing that records its completions.
+// A task with a time-out of its choosing that records its completions where
+// the test can still read them after the task has gone.
 struct ProbeTask : KwJuce_AlertWithThread
 {
-    ProbeTask (KwJuce_ZUZ_AlertManager& manager, int timeOutMs)
-        : KwJuce_AlertWithThread ("PROBING...", true, false, timeOutMs, {}, manager) {}
+    ProbeTask (KwJuce_ZUZ_AlertManager& manager, int timeOutMs, std::vector<bool>& record)
+        : KwJuce_AlertWithThread ("PROBING...", true, false, timeOutMs, {}, manager), completions (record) {}
 
     std::function<void()> takeWorkerBody() override { return body; }
 
@@ -33,7 +34,7 @@ struct ProbeTask : KwJuce_AlertWithThread
     }
 
     std::function<void()> body;
-    std::vector<bool> completions;
+    std::vector<bool>& completions;
     bool completedOnMessageThread = false;
 };
 
@@ -210,7 +211,8 @@ TEST_F (TaskWindow, TheBarShowsEachStepAndTheNextRunStartsAtTheLastValue)
 TEST_F (TaskWindow, DestroyingATaskMidUnitWaitsForTheWorkerAndCallsNoCompletion)
 {
     CapturingLogger log;
-    auto task = std::make_unique<ProbeTask> (stage.manager, 50);
+    std::vector<bool> completions;
+    auto task = std::make_unique<ProbeTask> (stage.manager, 50, completions);
     std::atomic<bool> entered { false }, unitFinished { false }, nextUnitStarted { false };
 
     task->body = [&, t = task.get()]
@@ -232,8 +234,6 @@ TEST_F (TaskWindow, DestroyingATaskMidUnitWaitsForTheWorkerAndCallsNoCompletion)
     ASSERT_TRUE (pumpUntil ([&] { return entered.load(); }));
 
     const auto started = juce::Time::getMillisecondCounter();
-    auto* completions = &task->completions;
-    juce::ignoreUnused (completions);
     task.reset();
     const auto waited = juce::Time::getMillisecondCounter() - started;
 
@@ -242,15 +242,17 @@ TEST_F (TaskWindow, DestroyingATaskMidUnitWaitsForTheWorkerAndCallsNoCompletion)
     EXPECT_GE (waited, 200u);
     EXPECT_EQ (log.lines.size(), 1) << "a wait past the time-out is logged once";
 
-    // No completion can come any more; the buttonless alert is gone.
+    // No completion comes, later either; the buttonless alert is gone.
     pumpFor (300);
+    EXPECT_TRUE (completions.empty());
     EXPECT_TRUE (stage.manager.openAlerts.empty());
     EXPECT_EQ (modalCount(), 0);
 }
 
 TEST_F (TaskWindow, ALostModalStateStopsTheWorkerAndCompletesTheRun)
 {
-    ProbeTask task (stage.manager, 3000);
+    std::vector<bool> completions;
+    ProbeTask task (stage.manager, 3000, completions);
     std::atomic<bool> askedToStop { false };
     task.body = [&]
     {

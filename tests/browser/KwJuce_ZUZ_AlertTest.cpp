@@ -70,12 +70,18 @@ TEST_F (AlertWindow, TextArrivesBeforeTheResultWhicheverButtonIsPressed)
                                           "RENAME COLLECTION", "Enter a new name.", "Confirm", "Cancel", "", false, true);
         auto& alert = stage.newest();
         alert.onTextEntered = [&] (juce::String text) { events.push_back ("text " + text); };
-        auto& field = addTextField (alert, "Alpha Patches V2");
+        auto& field = addTextField (alert, "Pads");
         ASSERT_TRUE (stage.waitUntilShown());
 
-        field.setText ("Night Drives", false);
+        // The field inside the modal alert takes clicks and keys.
+        stage.click (field);
+        ASSERT_TRUE (field.hasKeyboardFocus (false));
+        field.moveCaretToEnd();
+        for (const auto c : juce::String (" 2"))
+            stage.window.getPeer()->handleKeyPress (juce::KeyPress (c, {}, c));
+
         stage.click (press == 0 ? alert.firstButton : alert.secondButton);
-        EXPECT_EQ (events, (std::vector<juce::String> { "text Night Drives", "result " + juce::String (press) }));
+        EXPECT_EQ (events, (std::vector<juce::String> { "text Pads 2", "result " + juce::String (press) }));
     }
 
     // Without a text callback the answer still comes.
