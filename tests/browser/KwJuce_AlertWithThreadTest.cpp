@@ -3,6 +3,7 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 #include "patchstore/PatchStoreTestSupport.h"
+#include "support/PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -72,19 +73,6 @@ juce::Image expectedBar (KwJuce_ZUZ_LookAndFeel& lf, juce::ProgressBar& bar, dou
     juce::Graphics g (image);
     lf.drawProgressBar (g, bar, bar.getWidth(), bar.getHeight(), value, juce::String (juce::roundToInt (value * 100.0)) + "%");
     return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 struct TaskWindow : ::testing::Test
@@ -185,7 +173,7 @@ TEST_F (TaskWindow, TheBarShowsEachStepAndTheNextRunStartsAtTheLastValue)
     {
         SCOPED_TRACE (step);
         ASSERT_TRUE (pumpUntil ([&] { return task.getShownProgress() == step; }));
-        EXPECT_TRUE (pumpUntil ([&] { return sameImage (paintBar (bar), expectedBar (lf, bar, step)); }));
+        EXPECT_TRUE (pumpUntil ([&] { return ulka::test::sameImages (paintBar (bar), expectedBar (lf, bar, step)); }));
 
         // A launch during the run does nothing: no second alert, no second worker.
         task.launchThread (5);
@@ -203,7 +191,7 @@ TEST_F (TaskWindow, TheBarShowsEachStepAndTheNextRunStartsAtTheLastValue)
     auto& second = *stage.newest().progressBar;
     EXPECT_EQ (task.getShownProgress(), 1.0);
     pumpFor (150);
-    EXPECT_TRUE (sameImage (paintBar (second), expectedBar (lf, second, 1.0)));
+    EXPECT_TRUE (ulka::test::sameImages (paintBar (second), expectedBar (lf, second, 1.0)));
     release.signal();
     ASSERT_TRUE (pumpUntil ([&] { return completions == 2; }));
 }
