@@ -244,6 +244,10 @@ TEST_F (TaskWindow, ALostModalStateStopsTheWorkerAndCompletesTheRun)
     std::atomic<bool> askedToStop { false };
     task.body = [&]
     {
+        {
+            const juce::ScopedLock lock (task.messageLock);
+            task.statusMessage = "Reading Factory";
+        }
         while (! task.threadShouldExit())
             juce::Thread::sleep (5);
         askedToStop = true;
@@ -252,13 +256,15 @@ TEST_F (TaskWindow, ALostModalStateStopsTheWorkerAndCompletesTheRun)
     stage.parent.setVisible (false);
     task.launchThread (5);
     ASSERT_TRUE (stage.waitUntilShown());
-    pumpFor (250);
-    EXPECT_TRUE (task.completions.empty()) << "a running worker keeps the alert up";
+    // The worker's status text reaches the alert on a tick.
+    EXPECT_TRUE (pumpUntil ([&] { return stage.newest().message == "Reading Factory"; }));
+    pumpFor (150);
+    EXPECT_TRUE (completions.empty()) << "a running worker keeps the alert up";
 
     stage.newest().exitModalState (0);
     ASSERT_TRUE (pumpUntil ([&] { return ! task.completions.empty(); }));
 
-    EXPECT_EQ (task.completions, std::vector<bool> { true });
+    EXPECT_EQ (completions, std::vector<bool> { true });
     EXPECT_TRUE (task.wasCancelled);
     EXPECT_TRUE (task.completedOnMessageThread);
     EXPECT_TRUE (askedToStop.load());
