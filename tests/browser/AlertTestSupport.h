@@ -63,6 +63,10 @@ struct AlertStage
         parent.manager = &manager;
         window.addToDesktop (0);
         window.setVisible (true);
+        // Keyboard focus goes only to components of a focused window: let the
+        // new window take the X focus before a test asks for it.
+        window.grabKeyboardFocus();
+        pumpUntil ([this] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 1000);
         pumpFor (50);
     }
 
