@@ -20,7 +20,6 @@ struct AlertWindow : ::testing::Test
     KwJuce_ZUZ_LookAndFeel lf { std::make_unique<ZUZ_StyleSheet>() };
     AlertStage stage { lf };
 };
-
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "patchstore/PatchLibrary.h"
 
 #include <atomic>
+#include <functional>
 
 // A long job of the browser run on its own worker thread behind a modal
 // progress alert without buttons. A 100 ms timer on the message thread
