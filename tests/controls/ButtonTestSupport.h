@@ -2,6 +2,7 @@
 
 #include "controls/ControlsTestSupport.h"
 #include "controls/KwJuce_View.h"
+#include "support/PixelChecks.h"
 #include "support/Snapshots.h"
 
 #include <functional>
@@ -63,19 +64,6 @@ inline juce::Image paintOnCanvas (juce::Component& component, int width, int hei
     juce::Graphics g (canvas);
     component.paint (g);
     return canvas;
-}
-
-inline bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 inline bool isBlank (const juce::Image& image)
