@@ -1,0 +1,738 @@
+#include "modules/KwJuce_ULKA_TAVORearPanel.h"
+
+#include "params/ParameterSuffix.h"
+
+namespace
+{
+namespace S = ParameterSuffix::TAVO;
+
+const juce::Colour ink (0xff000000);
+const juce::Colour screenText (0xfffffaf0); // floral white
+
+void initCaption (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, ink);
+    // Captions overlap the edges of their controls: clicks go to the controls.
+    label.setInterceptsMouseClicks (false, false);
+}
+
+// Size first, then the centre, both in the parent's coordinates.
+void place (juce::Component& c, int width, int height, int centreX, int centreY)
+{
+    c.setSize (width, height);
+    c.setCentrePosition (centreX, centreY);
+}
+
+void placeCaption (juce::Label& label, const juce::Font& font, int width, int height, int centreX, int centreY)
+{
+    label.setFont (font);
+    place (label, width, height, centreX, centreY);
+}
+
+int cx (const juce::Component& c) { return c.getX() + c.getWidth() / 2; }
+
+void setUpScreen (KwJuce_Display& screen)
+{
+    screen.dragMode = false;
+    screen.backgroundColour = KwJuce_View::getColourFromHex ("2F2D2E");
+    screen.outlineColour = juce::Colours::black;
+    screen.foregroundColour = screenText;
+    screen.textColour = screenText;
+    screen.shadowSize = 3;
+}
+}
+
+const std::array<juce::String, 5> KwJuce_ULKA_TAVORearPanel::pressureAmountSuffixes {
+    S::PRESSUREAMOUNT, S::AmpPressureTrim, S::V1MPressureTrim, S::V2MPressureTrim, S::LFORatePressureTrim
+};
+
+KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProcessor& owner,
+                                                      juce::AudioProcessorValueTreeState& state)
+    : KwJuce_ULKA_Panel (module, owner, state)
+{
+    addAndMakeVisible (rearTitleLabel);
+    initCaption (rearTitleLabel, "REAR PANEL - TAVO " + juce::String (moduleNumber));
+
+    for (auto* section : { &vco3Section, &lfo1Section, &velocitySection, &filterTrackSection, &aftertouchSection })
+    {
+        section->dashedOutline = true;
+        section->cornerSize = 10;
+        section->outlineColour = juce::Colours::black;
+        section->backgroundColour = getColourFromHex ("EAE2D6");
+    }
+
+    const auto addCaptions = [] (juce::Component& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
+    {
+        for (const auto& [label, caption] : captions)
+        {
+            section.addAndMakeVisible (label);
+            initCaption (*label, caption);
+        }
+    };
+
+    const auto addControls = [] (juce::Component& section, std::initializer_list<juce::Component*> controls)
+    {
+        for (auto* control : controls)
+            section.addAndMakeVisible (control);
+    };
+
+    // VCO 3: captions below the controls.
+    vco3FrequencyKnob.minimum = -24.0f;
+    vco3FrequencyKnob.maximum = 24.0f;
+    vco3FrequencyKnob.defaultValue = 0.0f;
+    vco3FrequencyKnob.stepOnRightOrCtrlDrag = true;
+    vco3FrequencyKnob.centreClickIsFine = true;
+    vco3WaveShapeSwitch.maximum = 2.0f;
+    vco3WaveShapeSwitch.defaultValue = 1.0f;
+    vco3ModSourceSwitch.defaultValue = 0.0f;
+    vco3ModEnvSwitch.maximum = 2.0f;
+    vco3ModEnvSwitch.defaultValue = 1.0f;
+    vco3LfoRateSwitch.maximum = 2.0f;
+    vco3LfoRateSwitch.defaultValue = 0.0f;
+    vco3RetriggerSwitch.defaultValue = 0.0f;
+    vco3IntroKnob.maximum = 10.0f;
+    vco3IntroKnob.defaultValue = 0.0f;
+
+    addCaptions (vco3Section, { { &vco3TitleLabel, "VCO 3" }, { &vco3FrequencyLabel, "FREQUENCY" },
+                                { &vco3WaveShapeLabel, "WAVE SHAPE" }, { &vco3SawLabel, "SAW" }, { &vco3SinLabel, "SIN" },
+                                { &vco3SqrLabel, "SQR" }, { &vco3ModSourceLabel, "MOD SOURCE" }, { &vco3WavLabel, "WAV" },
+                                { &vco3NoiLabel, "NOI" }, { &vco3ModEnvLabel, "MOD ENV" }, { &vco3Env1Label, "ENV\n1" },
+                                { &vco3NilLabel, "NIL" }, { &vco3Env2Label, "ENV\n2" }, { &vco3LfoRateLabel, "LFO RATE" },
+                                { &vco3OffLabel, "OFF" }, { &vco3OnLabel, "ON" }, { &vco3SyncLabel, "SYNC" },
+                                { &vco3RetriggerLabel, "RETRIGGER" }, { &vco3RetriggerOnLabel, "ON" },
+                                { &vco3IntroLabel, "INTRO" } });
+    addControls (vco3Section, { &vco3FrequencyKnob, &vco3WaveShapeSwitch, &vco3ModSourceSwitch, &vco3ModEnvSwitch,
+                                &vco3LfoRateSwitch, &vco3RetriggerSwitch, &vco3IntroKnob });
+
+    // LFO 1.
+    setUpScreen (lfo1WaveDisplay);
+    lfo1WaveDisplay.minimum = 0.0f;
+    lfo1WaveDisplay.maximum = 5.0f;
+    lfo1WaveDisplay.defaultValue = 0.0f;
+    lfo1WaveDisplay.value = 0.0f;
+    lfo1WaveDisplay.enabled = true;
+    lfo1WaveKnob.maximum = 5.0f;
+    lfo1WaveKnob.continuous = false;
+    lfo1IntroKnob.maximum = 15.0f;
+    lfo1IntroKnob.defaultValue = 0.0f;
+
+    addCaptions (lfo1Section, { { &lfo1TitleLabel, "LFO 1" }, { &lfo1WaveLabel, "WAVE" },
+                                { &lfo1RetriggerLabel, "RETRIGGER" }, { &lfo1RetriggerOnLabel, "ON" },
+                                { &lfo1IntroLabel, "INTRO" } });
+    addControls (lfo1Section, { &lfo1WaveDisplay, &lfo1WaveKnob, &lfo1RetriggerSwitch, &lfo1IntroKnob });
+
+    // VELOCITY: knobs first, so their captions lie on top.
+    for (const auto& v : velocityKnobGrid())
+    {
+        v.knob->arrows = true;
+        velocitySection.addAndMakeVisible (v.knob);
+    }
+
+    addCaptions (velocitySection, { { &velocityTitleLabel, "VELOCITY" }, { &velocityCutoffLabel, "CUTOFF" },
+                                    { &velocityModeLabel, "MODE" }, { &velocityResLabel, "RES" },
+                                    { &velocityMod1Label, "MOD1" }, { &velocityMod1FqLabel, "FQ" },
+                                    { &velocityMod1PwLabel, "PW" }, { &velocityMod2Label, "MOD2" },
+                                    { &velocityMod2FqLabel, "FQ" }, { &velocityMod2PwLabel, "PW" },
+                                    { &velocityAmpLabel, "AMP" }, { &velocityEnv1Label, "ENV1 AT" },
+                                    { &velocityEnv2Label, "ENV2 AT" }, { &velocityVco1Label, "VCO1" },
+                                    { &velocityVco1SawLabel, "SAW" }, { &velocityVco1PulLabel, "PUL" },
+                                    { &velocityVco2Label, "VCO2" }, { &velocityVco2SawLabel, "SAW" },
+                                    { &velocityVco2PulLabel, "PUL" }, { &velocityVco3Label, "VCO3" },
+                                    { &velocityVco3WavLabel, "WAV" }, { &velocityVco3NoiLabel, "NOI" } });
+
+    // FILTER TRACK.
+    addCaptions (filterTrackSection, { { &filterTrackTitleLabel, "FILTER TRACK" }, { &filterTrackAmountLabel, "AMOUNT" },
+                                       { &filterTrackCentreLabel, "CENTRE" }, { &filterTrackLinLabel, "LIN" },
+                                       { &filterTrackExpLabel, "EXP" } });
+    addControls (filterTrackSection, { &filterTrackAmountKnob, &filterTrackCentreDisplay, &filterTrackCurveSwitch });
+
+    // AFTERTOUCH. The screen's menu holds the five destinations already.
+    aftertouchAmountKnob.minimum = -1.0f;
+    aftertouchAmountKnob.defaultValue = 0.0f;
+    aftertouchAmountKnob.arrows = true;
+    setUpScreen (aftertouchDestDisplay);
+    aftertouchDestDisplay.minimum = 0.0f;
+    aftertouchDestDisplay.maximum = 4.0f;
+    aftertouchDestDisplay.defaultValue = 0.0f;
+    aftertouchDestDisplay.value = 0.0f;
+    aftertouchDestDisplay.fontHeightFactor = 0.42f;
+
+    addCaptions (aftertouchSection, { { &aftertouchTitleLabel, "AFTERTOUCH" }, { &aftertouchAmountLabel, "AMOUNT" },
+                                      { &aftertouchDestLabel, "DEST" } });
+    addControls (aftertouchSection, { &aftertouchAmountKnob, &aftertouchDestDisplay });
+
+    // The panel's own children, in painting order.
+    for (auto* child : std::initializer_list<juce::Component*> { &vco3Section, &lfo1Section, &velocitySection,
+                                                                  &rearPlayLed, &filterTrackSection, &aftertouchSection,
+                                                                  &rearZoomButton, &rearLoadButton, &rearSaveButton,
+                                                                  &rearZoomLabel, &rearLoadLabel, &rearSaveLabel })
+        addAndMakeVisible (child);
+
+    rearZoomButton.shadowSize = 2;
+    rearLoadButton.shadowSize = 2;
+    rearSaveButton.shadowSize = 2;
+    rearLoadButton.toggle = false;
+    rearSaveButton.toggle = false;
+    initCaption (rearZoomLabel, "ZOOM");
+    initCaption (rearLoadLabel, "LOAD");
+    initCaption (rearSaveLabel, "SAVE");
+
+    setComponentIDs();
+    createComponentLists();
+
+    vco3ModeListener.attachToParameter (parameterState.getParameter (idPrefix + S::VCO3LFOMODE));
+    vco3ModeListener.setCallback ([this] { toggleVco3ModeAttachments ((int) vco3ModeListener.getValue()); });
+
+    // A request, not a state: every click asks once, and the button stays
+    // at rest (raised, unlit) between clicks.
+    const auto request = [this] (KwJuce_ULKA_Button& button, const juce::String& command)
+    {
+        button.valueCallback = [this, &button, command] (float)
+        {
+            button.setValue (0.0f);
+            sendActionMessage (command + "," + juce::String (moduleNumber));
+        };
+    };
+    request (rearLoadButton, "loadTavoPreset");
+    request (rearSaveButton, "saveTavoPreset");
+
+    pressureDestListener.attachToParameter (parameterState.getParameter (idPrefix + S::PRESSUREDEST));
+    pressureDestListener.setCallback ([this] { updatePolyPressureAmountAttachment ((int) pressureDestListener.getValue()); });
+
+    rearPlayLed.valueCallback = [this] (float v) { sendNoteOnToProcesor ((int) v); };
+
+    rearZoomButton.addActionListener (this);
+}
+
+KwJuce_ULKA_TAVORearPanel::~KwJuce_ULKA_TAVORearPanel()
+{
+    vco3ModeListener.attachToParameter (nullptr);
+    pressureDestListener.attachToParameter (nullptr);
+    rearZoomButton.removeActionListener (this);
+    lfo1WaveAttachment.reset();
+    destroyAttachments();
+}
+
+std::array<KwJuce_ULKA_TAVORearPanel::VelocityKnob, 11> KwJuce_ULKA_TAVORearPanel::velocityKnobGrid() noexcept
+{
+    return { {
+        { &velocityCutoffKnob, &velocityCutoffLabel, nullptr, nullptr, 0.225f, 0.24f },
+        { &velocityModeKnob, &velocityModeLabel, nullptr, nullptr, 0.5f, 0.24f },
+        { &velocityResKnob, &velocityResLabel, nullptr, nullptr, 0.775f, 0.24f },
+        { &velocityMod1Knob, &velocityMod1Label, &velocityMod1FqLabel, &velocityMod1PwLabel, 0.225f, 0.4325f },
+        { &velocityMod2Knob, &velocityMod2Label, &velocityMod2FqLabel, &velocityMod2PwLabel, 0.5f, 0.4325f },
+        { &velocityEnv1Knob, &velocityEnv1Label, nullptr, nullptr, 0.225f, 0.675f },
+        { &velocityEnv2Knob, &velocityEnv2Label, nullptr, nullptr, 0.5f, 0.675f },
+        { &velocityAmpKnob, &velocityAmpLabel, nullptr, nullptr, 0.775f, 0.675f },
+        { &velocityVco1Knob, &velocityVco1Label, &velocityVco1SawLabel, &velocityVco1PulLabel, 0.225f, 0.88f },
+        { &velocityVco2Knob, &velocityVco2Label, &velocityVco2SawLabel, &velocityVco2PulLabel, 0.5f, 0.88f },
+        { &velocityVco3Knob, &velocityVco3Label, &velocityVco3WavLabel, &velocityVco3NoiLabel, 0.775f, 0.88f },
+    } };
+}
+
+//==============================================================================
+void KwJuce_ULKA_TAVORearPanel::setComponentIDs()
+{
+    const std::pair<KwJuce_View*, const juce::String*> ids[] {
+        { &vco3FrequencyKnob, &S::VCO3FQ },
+        { &vco3WaveShapeSwitch, &S::VCO3WAVEOUT },
+        { &vco3ModSourceSwitch, &S::VCO3EXT },
+        { &vco3ModEnvSwitch, &S::VCO3ENVSOURCE },
+        { &vco3LfoRateSwitch, &S::VCO3LFOMODE },
+        { &vco3RetriggerSwitch, &S::VCO3Retrigger },
+        { &vco3IntroKnob, &S::VCO3Intro },
+        { &lfo1WaveDisplay, &S::LFOWV },
+        { &lfo1WaveKnob, &S::LFOWV },
+        { &lfo1RetriggerSwitch, &S::LFORetrigger },
+        { &lfo1IntroKnob, &S::LFOINT },
+        { &velocityCutoffKnob, &S::vcfvelocity },
+        { &velocityModeKnob, &S::VCFMODEVEL },
+        { &velocityResKnob, &S::VCFRESVEL },
+        { &velocityMod1Knob, &S::VCO1MODVEL },
+        { &velocityMod2Knob, &S::VCO2MODVEL },
+        { &velocityAmpKnob, &S::AmpVelocity },
+        { &velocityEnv1Knob, &S::ENV1VEL },
+        { &velocityEnv2Knob, &S::ENV2VEL },
+        { &velocityVco1Knob, &S::VCO1V },
+        { &velocityVco2Knob, &S::VCO2V },
+        { &velocityVco3Knob, &S::VCO3V },
+        { &filterTrackAmountKnob, &S::vcfkeyscale },
+        { &filterTrackCentreDisplay, &S::vcfkeyscalecentre },
+        { &filterTrackCurveSwitch, &S::vcfkeyscalecurve },
+        { &aftertouchAmountKnob, &S::PRESSUREAMOUNT },
+        { &aftertouchDestDisplay, &S::PRESSUREDEST },
+    };
+
+    for (const auto& [control, suffix] : ids)
+        control->parameterID = idPrefix + *suffix;
+}
+
+void KwJuce_ULKA_TAVORearPanel::createComponentLists()
+{
+    knobs = { &vco3FrequencyKnob, &vco3IntroKnob, &lfo1WaveKnob, &lfo1IntroKnob, &velocityAmpKnob,
+              &velocityResKnob, &velocityMod1Knob, &velocityMod2Knob, &velocityModeKnob, &velocityCutoffKnob,
+              &velocityEnv1Knob, &velocityEnv2Knob, &velocityVco1Knob, &velocityVco2Knob, &velocityVco3Knob,
+              &filterTrackAmountKnob, &filterTrackCentreDisplay, &aftertouchAmountKnob, &lfo1WaveDisplay };
+
+    singleParameterKnobs = { &lfo1WaveKnob, &velocityAmpKnob, &velocityResKnob, &velocityMod1Knob,
+                             &velocityMod2Knob, &velocityModeKnob, &velocityCutoffKnob, &velocityEnv1Knob,
+                             &velocityEnv2Knob, &velocityVco1Knob, &velocityVco2Knob, &velocityVco3Knob,
+                             &filterTrackAmountKnob, &lfo1WaveDisplay, &filterTrackCentreDisplay };
+
+    // The DEST screen is edited, mirrored and locked as a switch.
+    switches = { &vco3WaveShapeSwitch, &vco3ModSourceSwitch, &vco3ModEnvSwitch, &vco3LfoRateSwitch,
+                 &vco3RetriggerSwitch, &lfo1RetriggerSwitch, &aftertouchDestDisplay, &filterTrackCurveSwitch };
+}
+
+//==============================================================================
+GroupAndOffsetAttachment* KwJuce_ULKA_TAVORearPanel::oneToMany (const juce::String& suffix) const
+{
+    const auto found = oneToManyAttachments.find (suffix);
+    return found == oneToManyAttachments.end() ? nullptr : found->second.get();
+}
+
+void KwJuce_ULKA_TAVORearPanel::activateOneToMany (const juce::String& suffix)
+{
+    if (auto* attachment = oneToMany (suffix))
+        attachment->setActive (true);
+}
+
+void KwJuce_ULKA_TAVORearPanel::deactivateOneToMany (const juce::String& suffix)
+{
+    if (auto* attachment = oneToMany (suffix))
+        attachment->setActive (false);
+}
+
+float KwJuce_ULKA_TAVORearPanel::currentPlainValue (const juce::String& id) const
+{
+    if (const auto* plain = parameterState.getRawParameterValue (id))
+        return plain->load();
+
+    return 0.0f;
+}
+
+void KwJuce_ULKA_TAVORearPanel::createOneToManyAttachments()
+{
+    addOneToManyAttachment (lfo1IntroKnob, S::LFOSYNCINTRO, false);
+    addOneToManyAttachment (lfo1IntroKnob, S::LFOINT, false);
+    toggleLfoIntroAttachment (false);
+
+    addOneToManyAttachment (vco3FrequencyKnob, S::VCO3FQ, true);
+    addOneToManyAttachment (vco3FrequencyKnob, S::VCO3LFOFREQ, false);
+    addOneToManyAttachment (vco3FrequencyKnob, S::VCO3SYNCFREQ, false);
+    addOneToManyAttachment (vco3IntroKnob, S::VCO3Intro, false);
+    addOneToManyAttachment (vco3IntroKnob, S::VCO3SYNCINTRO, false);
+    toggleVco3ModeAttachments (0);
+
+    for (const auto& suffix : pressureAmountSuffixes)
+        addOneToManyAttachment (aftertouchAmountKnob, suffix, false);
+    updatePolyPressureAmountAttachment (0);
+
+    lfo1WaveAttachment.reset();
+
+    if (auto* wave = parameterState.getParameter (idPrefix + S::LFOWV))
+        lfo1WaveAttachment = std::make_unique<GUIAttachment> (wave, lfo1WaveDisplay, undoManager, textDisplay, false);
+}
+
+void KwJuce_ULKA_TAVORearPanel::toggleVco3ModeAttachments (int mode)
+{
+    for (const auto* suffix : { &S::VCO3FQ, &S::VCO3LFOFREQ, &S::VCO3SYNCFREQ, &S::VCO3Intro, &S::VCO3SYNCINTRO })
+        deactivateOneToMany (*suffix);
+
+    // The synced rates and intro times are numbered divisions. Set before
+    // the activation, which shows the new parameter's value: a knob coming
+    // back from whole steps must not round a free value.
+    vco3FrequencyKnob.continuous = mode != 2;
+    vco3IntroKnob.continuous = mode != 2;
+
+    switch (mode)
+    {
+        case 0:
+            activateOneToMany (S::VCO3FQ);
+            activateOneToMany (S::VCO3Intro);
+            break;
+        case 1:
+            activateOneToMany (S::VCO3LFOFREQ);
+            activateOneToMany (S::VCO3Intro);
+            break;
+        case 2:
+            activateOneToMany (S::VCO3SYNCFREQ);
+            activateOneToMany (S::VCO3SYNCINTRO);
+            break;
+        default:
+            break;
+    }
+}
+
+void KwJuce_ULKA_TAVORearPanel::toggleLfoIntroAttachment (bool synced)
+{
+    lfo1IntroKnob.continuous = ! synced;
+    deactivateOneToMany (synced ? S::LFOINT : S::LFOSYNCINTRO);
+    activateOneToMany (synced ? S::LFOSYNCINTRO : S::LFOINT);
+}
+
+void KwJuce_ULKA_TAVORearPanel::updatePolyPressureAmountAttachment (int destination)
+{
+    // "PRESSUREDEST" runs 0 to 4; nothing else names a destination.
+    if (destination < 0 || destination >= (int) pressureAmountSuffixes.size())
+        return;
+
+    for (const auto& suffix : pressureAmountSuffixes)
+        deactivateOneToMany (suffix);
+
+    pressureCoronaTarget = pressureTargetKnobs[(size_t) destination];
+    activateOneToMany (pressureAmountSuffixes[(size_t) destination]);
+}
+
+void KwJuce_ULKA_TAVORearPanel::showCoronaOnTarget()
+{
+    if (! aftertouchAmountKnob.locked && pressureCoronaTarget != nullptr)
+        pressureCoronaTarget->setAftertouchRingAmount (aftertouchAmountKnob.getEffectiveValue());
+}
+
+void KwJuce_ULKA_TAVORearPanel::refreshPolyPressureCoronas()
+{
+    if (locked)
+        return;
+
+    for (int destination = 0; destination < (int) pressureAmountSuffixes.size(); ++destination)
+    {
+        updatePolyPressureAmountAttachment (destination);
+        showCoronaOnTarget();
+    }
+
+    updatePolyPressureAmountAttachment ((int) currentPlainValue (aftertouchDestDisplay.parameterID));
+    showCoronaOnTarget();
+}
+
+void KwJuce_ULKA_TAVORearPanel::refreshComponents()
+{
+    KwJuce_ULKA_Panel::refreshComponents();
+
+    toggleLfoIntroAttachment (currentPlainValue (idPrefix + S::LFOSYNC) != 0.0f);
+    toggleVco3ModeAttachments ((int) currentPlainValue (vco3LfoRateSwitch.parameterID));
+
+    if (lfo1WaveAttachment != nullptr)
+        lfo1WaveAttachment->refreshComponent();
+
+    for (auto* knob : { &velocityAmpKnob, &velocityResKnob, &velocityMod1Knob, &velocityMod2Knob, &velocityModeKnob,
+                        &velocityCutoffKnob, &velocityVco1Knob, &velocityVco2Knob, &velocityVco3Knob,
+                        &velocityEnv1Knob, &velocityEnv2Knob })
+        if (knob->linkedView != nullptr)
+            knob->linkedView->setVelocityRingAmount (knob->getEffectiveValue());
+
+    refreshPolyPressureCoronas();
+}
+
+void KwJuce_ULKA_TAVORearPanel::toggleTAVOLock (bool shouldBeLocked)
+{
+    KwJuce_ULKA_Panel::toggleTAVOLock (shouldBeLocked);
+
+    for (auto* control : std::initializer_list<KwJuce_View*> { &lfo1WaveDisplay, &aftertouchDestDisplay, &aftertouchAmountKnob })
+    {
+        control->locked = shouldBeLocked;
+        control->repaint();
+    }
+}
+
+//==============================================================================
+void KwJuce_ULKA_TAVORearPanel::resized()
+{
+    zoomed = rearZoomButton.getEffectiveValue() != 0.0f;
+
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    const Fonts fonts { getOptimaFont().withHeight (0.045f * H),
+                        getOptimaFont().withHeight ((zoomed ? 0.025f : 0.027f) * H),
+                        getOptimaFont().withHeight (0.025f * H) };
+
+    rearTitleLabel.setFont (fonts.title);
+    place (rearTitleLabel, getWidth(), (int) (0.2f * H), (int) (0.5f * W), (int) (0.036f * H));
+
+    for (auto* section : { &vco3Section, &lfo1Section, &velocitySection, &filterTrackSection, &aftertouchSection })
+    {
+        section->dashLength = (int) (0.015f * W);
+        section->dashThickness = 0.0008f * W;
+        section->dashGap = (int) (0.009f * W);
+        section->cornerSize = (int) (0.03f * W);
+    }
+
+    lfo1WaveDisplay.glowRadius = 0.005f * W;
+    aftertouchDestDisplay.glowRadius = 0.005f * W;
+
+    vco3Section.setBoundsRelative (0.04f, 0.08f, 0.2f, 0.825f);
+    lfo1Section.setBoundsRelative (0.28f, 0.08f, 0.2f, 0.61f);
+    velocitySection.setBoundsRelative (0.52f, 0.08f, 0.44f, 0.61f);
+    filterTrackSection.setBoundsRelative (0.28f, 0.705f, 0.32f, 0.195f);
+    aftertouchSection.setBoundsRelative (0.64f, 0.705f, 0.32f, 0.195f);
+
+    layOutVco3 (fonts);
+    layOutLfo1 (fonts);
+    layOutVelocity (fonts);
+    layOutFilterTrack (fonts);
+    layOutAftertouch (fonts);
+    layOutBottomRow (fonts);
+}
+
+namespace
+{
+// The standard sizes of the rear panel, from its width and height.
+struct Sizes
+{
+    Sizes (float W, float H)
+        : k (0.1388f * W), U (0.125f * W), V (0.035f * H),
+          knob ((int) k),
+          threeWide ((int) (0.12f * W)),
+          twoWide ((int) (2.0f * (0.12f * W) / 3.0f)),
+          switchHigh ((int) (0.04f * W)),
+          screenWide ((int) (0.8f * k)),
+          screenHigh ((int) (0.6f * k))
+    {
+    }
+
+    float k, U, V;
+    int knob, threeWide, twoWide, switchHigh, screenWide, screenHigh;
+};
+}
+
+void KwJuce_ULKA_TAVORearPanel::layOutVco3 (const Fonts& fonts)
+{
+    const Sizes s ((float) getWidth(), (float) getHeight());
+    // Placed by the LFO 1 box, which has the same width: the column runs
+    // down to 1.24 of its height, inside the taller VCO 3 box.
+    const auto Lw = (float) lfo1Section.getWidth();
+    const auto Lh = (float) lfo1Section.getHeight();
+    const auto mid = (int) (0.5f * Lw);
+    const auto& f = fonts.caption;
+    const auto U = s.U;
+    const auto V = s.V;
+
+    place (vco3FrequencyKnob, s.knob, s.knob, mid, (int) (0.24f * Lh));
+    place (vco3WaveShapeSwitch, s.threeWide, s.switchHigh, mid, (int) (0.47f * Lh));
+    place (vco3ModSourceSwitch, s.twoWide, s.switchHigh, mid, (int) (0.6f * Lh));
+    place (vco3ModEnvSwitch, s.threeWide, s.switchHigh, mid, (int) (0.77f * Lh));
+    place (vco3LfoRateSwitch, s.threeWide, s.switchHigh, mid, (int) (0.945f * Lh));
+    place (vco3RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (1.08f * Lh));
+    place (vco3IntroKnob, s.knob, s.knob, mid, (int) (1.24f * Lh));
+
+    placeCaption (vco3TitleLabel, fonts.title, (int) (5.0f * U), (int) (1.2f * V), (int) Lw / 2, (int) (0.055f * Lh));
+
+    const auto& freq = vco3FrequencyKnob;
+    placeCaption (vco3FrequencyLabel, f, (int) (3.0f * U), (int) V, cx (freq), (int) ((float) freq.getY() - 0.025f * (float) freq.getHeight()));
+
+    // Three-position switches: a heading above, a name over each position.
+    const auto threeWay = [&] (const juce::Component& c, juce::Label& heading, float headingHeight,
+                               std::array<juce::Label*, 3> ends)
+    {
+        const auto x = c.getX();
+        const auto y = (float) c.getY();
+        const auto h = (float) c.getHeight();
+        placeCaption (heading, f, (int) (2.0f * U), (int) (headingHeight * V), cx (c), (int) (y - 0.8f * h));
+        const int centres[] { x, cx (c), x + c.getWidth() };
+
+        for (size_t i = 0; i < 3; ++i)
+            placeCaption (*ends[i], f, (int) U, (int) V, centres[i], (int) (y - 0.2f * h));
+    };
+
+    threeWay (vco3WaveShapeSwitch, vco3WaveShapeLabel, 1.1f, { &vco3SawLabel, &vco3SinLabel, &vco3SqrLabel });
+
+    {
+        const auto& c = vco3ModSourceSwitch;
+        const auto x = (float) c.getX();
+        const auto w = (float) c.getWidth();
+        placeCaption (vco3ModSourceLabel, f, (int) (2.0f * U), (int) V, cx (c), (int) ((float) c.getY() - 0.3f * (float) c.getHeight()));
+        placeCaption (vco3WavLabel, f, (int) (2.0f * U), (int) V, (int) (x - 0.325f * w), c.getY() + c.getHeight() / 2);
+        placeCaption (vco3NoiLabel, f, (int) (2.0f * U), (int) V, (int) (x + 1.3f * w), c.getY() + c.getHeight() / 2);
+    }
+
+    {
+        const auto& c = vco3ModEnvSwitch;
+        const auto y = (float) c.getY();
+        const auto h = (float) c.getHeight();
+        placeCaption (vco3ModEnvLabel, f, (int) (2.0f * U), (int) V, cx (c), (int) (y - 0.8f * h));
+        placeCaption (vco3Env1Label, f, (int) U, (int) (2.0f * V), c.getX(), (int) (y + 0.1f * h));
+        placeCaption (vco3NilLabel, f, (int) U, (int) (2.0f * V), cx (c), (int) (y - 0.2f * h));
+        placeCaption (vco3Env2Label, f, (int) U, (int) (2.0f * V), c.getX() + c.getWidth(), (int) (y + 0.1f * h));
+    }
+
+    threeWay (vco3LfoRateSwitch, vco3LfoRateLabel, 1.0f, { &vco3OffLabel, &vco3OnLabel, &vco3SyncLabel });
+
+    {
+        const auto& c = vco3RetriggerSwitch;
+        const auto y = (float) c.getY();
+        const auto h = (float) c.getHeight();
+        placeCaption (vco3RetriggerLabel, f, (int) (2.0f * U), (int) V, cx (c), (int) (y - 0.3f * h));
+        placeCaption (vco3RetriggerOnLabel, f, (int) (2.0f * U), (int) V,
+                      (int) ((float) c.getX() + 1.25f * (float) c.getWidth()), (int) (y + 0.475f * h));
+    }
+
+    const auto& intro = vco3IntroKnob;
+    placeCaption (vco3IntroLabel, f, (int) (2.0f * U), (int) V, cx (intro), (int) ((float) intro.getY() + 0.075f * (float) intro.getHeight()));
+}
+
+void KwJuce_ULKA_TAVORearPanel::layOutLfo1 (const Fonts& fonts)
+{
+    const Sizes s ((float) getWidth(), (float) getHeight());
+    const auto Lw = (float) lfo1Section.getWidth();
+    const auto Lh = (float) lfo1Section.getHeight();
+    const auto mid = (int) (0.5f * Lw);
+    const auto& f = fonts.caption;
+    const auto captionWide = (int) (2.0f * s.U);
+    const auto captionHigh = (int) s.V;
+
+    place (lfo1WaveDisplay, s.screenWide, s.screenHigh, mid, (int) (0.24f * Lh));
+    place (lfo1WaveKnob, s.knob, s.knob, mid, (int) (0.5f * Lh));
+    place (lfo1RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (0.67f * Lh));
+    place (lfo1IntroKnob, s.knob, s.knob, mid, (int) (0.88f * Lh));
+
+    placeCaption (lfo1TitleLabel, fonts.title, (int) (5.0f * s.U), captionHigh, (int) Lw / 2, (int) (0.055f * Lh));
+
+    const auto overTop = [&] (juce::Label& label, const juce::Component& c)
+    { placeCaption (label, f, captionWide, captionHigh, cx (c), (int) ((float) c.getY() + 0.05f * (float) c.getHeight())); };
+
+    overTop (lfo1WaveLabel, lfo1WaveKnob);
+
+    const auto& c = lfo1RetriggerSwitch;
+    const auto y = (float) c.getY();
+    const auto h = (float) c.getHeight();
+    placeCaption (lfo1RetriggerLabel, f, captionWide, captionHigh, cx (c), (int) (y - 0.3f * h));
+    placeCaption (lfo1RetriggerOnLabel, f, captionWide, captionHigh, (int) ((float) c.getX() + 1.25f * (float) c.getWidth()),
+                  (int) (y + 0.475f * h));
+
+    overTop (lfo1IntroLabel, lfo1IntroKnob);
+}
+
+void KwJuce_ULKA_TAVORearPanel::layOutVelocity (const Fonts& fonts)
+{
+    const Sizes s ((float) getWidth(), (float) getHeight());
+    const auto Ew = (float) velocitySection.getWidth();
+    const auto Eh = (float) velocitySection.getHeight();
+    const auto grid = velocityKnobGrid();
+
+    for (const auto& v : grid)
+        place (*v.knob, s.knob, s.knob, (int) (v.column * Ew), (int) (v.row * Eh));
+
+    placeCaption (velocityTitleLabel, fonts.title, (int) (5.0f * s.U), (int) (1.2f * s.V), (int) Ew / 2, (int) (0.055f * Eh));
+
+    // The filter captions name the front panel's knobs in full when there
+    // is room for it.
+    velocityCutoffLabel.setText (zoomed ? "FREQUENCY" : "CUTOFF", juce::dontSendNotification);
+    velocityResLabel.setText (zoomed ? "RESONANCE" : "RES", juce::dontSendNotification);
+
+    for (const auto& v : grid)
+    {
+        const auto& c = *v.knob;
+        const auto x = (float) c.getX();
+        const auto y = (float) c.getY();
+        const auto w = (float) c.getWidth();
+        const auto h = (float) c.getHeight();
+        placeCaption (*v.caption, fonts.caption, (int) (2.0f * s.U), (int) s.V, cx (c), (int) (y + 0.05f * h));
+
+        // The ends of the scale arc.
+        if (v.leftEnd != nullptr)
+        {
+            placeCaption (*v.leftEnd, fonts.endLabel, (int) s.U, (int) s.V, (int) (x + 0.25f * w), (int) (y + 0.85f * h));
+            placeCaption (*v.rightEnd, fonts.endLabel, (int) s.U, (int) s.V, (int) (x + 0.75f * w), (int) (y + 0.85f * h));
+        }
+    }
+}
+
+void KwJuce_ULKA_TAVORearPanel::layOutFilterTrack (const Fonts& fonts)
+{
+    const Sizes s ((float) getWidth(), (float) getHeight());
+    const auto Tw = (float) filterTrackSection.getWidth();
+    const auto Th = (float) filterTrackSection.getHeight();
+    const auto Lh = (float) lfo1Section.getHeight();
+    const auto captionWide = (int) (2.0f * s.U);
+    const auto captionHigh = (int) s.V;
+
+    place (filterTrackAmountKnob, s.knob, s.knob, (int) (0.315f * Tw), (int) (0.68f * Th));
+    place (filterTrackCentreDisplay, (int) (0.24f * Tw), (int) (0.2f * Th), (int) (0.705f * Tw), (int) (0.5f * Th));
+    place (filterTrackCurveSwitch, s.twoWide, s.switchHigh, (int) (0.705f * Tw), (int) (0.75f * Th));
+
+    const auto& curve = filterTrackCurveSwitch;
+    const auto curveX = (float) curve.getX();
+    const auto curveW = (float) curve.getWidth();
+    const auto curveMid = curve.getY() + curve.getHeight() / 2;
+    placeCaption (filterTrackLinLabel, fonts.caption, captionWide, captionHigh, (int) (curveX - 0.2f * curveW), curveMid);
+    placeCaption (filterTrackExpLabel, fonts.caption, captionWide, captionHigh, (int) (curveX + 1.2f * curveW), curveMid);
+
+    placeCaption (filterTrackTitleLabel, fonts.title, (int) (5.0f * s.U), (int) (1.2f * s.V), (int) Tw / 2, (int) (0.055f * Lh));
+
+    const auto& amount = filterTrackAmountKnob;
+    placeCaption (filterTrackAmountLabel, fonts.caption, captionWide, captionHigh, cx (amount),
+                  (int) ((float) amount.getY() + 0.05f * (float) amount.getHeight()));
+    placeCaption (filterTrackCentreLabel, fonts.caption, captionWide, captionHigh, cx (filterTrackCentreDisplay),
+                  filterTrackAmountLabel.getBounds().getCentreY());
+}
+
+void KwJuce_ULKA_TAVORearPanel::layOutAftertouch (const Fonts& fonts)
+{
+    const Sizes s ((float) getWidth(), (float) getHeight());
+    const auto Aw = (float) aftertouchSection.getWidth();
+    const auto Ah = (float) aftertouchSection.getHeight();
+    const auto Lh = (float) lfo1Section.getHeight();
+    const auto captionWide = (int) (2.0f * s.U);
+    const auto captionHigh = (int) s.V;
+
+    place (aftertouchAmountKnob, s.knob, s.knob, (int) (0.315f * Aw), (int) (0.68f * Ah));
+    place (aftertouchDestDisplay, s.screenWide, s.screenHigh, (int) (0.705f * Aw), (int) (0.68f * Ah));
+
+    placeCaption (aftertouchTitleLabel, fonts.title, (int) (5.0f * s.U), (int) (1.2f * s.V), (int) Aw / 2, (int) (0.055f * Lh));
+
+    const auto& amount = aftertouchAmountKnob;
+    const auto captionY = (int) ((float) amount.getY() + 0.05f * (float) amount.getHeight());
+    placeCaption (aftertouchAmountLabel, fonts.caption, captionWide, captionHigh, cx (amount), captionY);
+    placeCaption (aftertouchDestLabel, fonts.caption, captionWide, captionHigh, cx (aftertouchDestDisplay), captionY);
+}
+
+void KwJuce_ULKA_TAVORearPanel::layOutBottomRow (const Fonts& fonts)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto rowY = (int) (0.94f * H);
+    const auto captionWide = (int) (0.125f * W);
+    const auto captionHigh = (int) (0.035f * H);
+
+    // The caption under its button.
+    const auto under = [&] (juce::Label& label, const juce::Component& b, float below)
+    {
+        placeCaption (label, fonts.caption, captionWide, captionHigh, (int) ((float) b.getX() + 0.5f * (float) b.getWidth()),
+                      (int) ((float) b.getY() + below * (float) b.getHeight()));
+    };
+
+    // On the zoom page the module is zoomed out from there, and played from
+    // the keyboard: no ZOOM button, no LED.
+    rearZoomButton.setVisible (! zoomed);
+    rearPlayLed.setVisible (! zoomed);
+    rearZoomLabel.setVisible (! zoomed);
+    rearLoadLabel.setText (zoomed ? "TAVO LOAD" : "LOAD", juce::dontSendNotification);
+    rearSaveLabel.setText (zoomed ? "TAVO SAVE" : "SAVE", juce::dontSendNotification);
+
+    if (zoomed)
+    {
+        rearPlayLed.shadowSize = (int) (0.00575f * W);
+        const auto button = (int) (0.045f * W);
+        place (rearLoadButton, button, button, (int) (0.425f * W), rowY);
+        place (rearSaveButton, button, button, (int) (0.575f * W), rowY);
+        under (rearLoadLabel, rearLoadButton, 1.3f);
+        under (rearSaveLabel, rearSaveButton, 1.3f);
+        return;
+    }
+
+    rearPlayLed.shadowSize = (int) (0.0075f * W);
+    const auto led = (int) (0.065f * W);
+    place (rearPlayLed, led, led, getWidth() / 2, rowY);
+
+    const auto button = (int) (0.0575f * W);
+    place (rearZoomButton, button, button, lfo1Section.getX() + lfo1Section.getWidth() / 2, rowY);
+    place (rearLoadButton, button, button, (int) (0.625f * W), rowY);
+    place (rearSaveButton, button, button, (int) (0.735f * W), rowY);
+
+    under (rearZoomLabel, rearZoomButton, 1.175f);
+    under (rearLoadLabel, rearLoadButton, 1.175f);
+    under (rearSaveLabel, rearSaveButton, 1.175f);
+}
