@@ -175,6 +175,9 @@ TEST (RearPanel, Vco3ModeChoosesWhatFrequencyAndIntroEdit)
         // Shown at the chosen parameter's position, whatever its skew.
         EXPECT_NEAR (panel.vco3FrequencyKnob.position, bank.parameter (ModuleBank::id (3, c.frequency)).getValue(), 1.0e-5f);
         EXPECT_NEAR (panel.vco3IntroKnob.position, bank.parameter (ModuleBank::id (3, c.intro)).getValue(), 1.0e-5f);
+        // Free values are not rounded, also right after the synced mode.
+        for (auto* knob : std::initializer_list<KwJuce_View*> { &panel.vco3FrequencyKnob, &panel.vco3IntroKnob })
+            EXPECT_NEAR (knob->value, knob->minimum + knob->position * (knob->maximum - knob->minimum), 1.0e-4f);
         EXPECT_EQ (panel.vco3FrequencyKnob.continuous, c.continuous);
         EXPECT_EQ (panel.vco3IntroKnob.continuous, c.continuous);
         EXPECT_EQ (panel.vco3FrequencyKnob.maximum, bank.parameter (ModuleBank::id (3, c.frequency)).getNormalisableRange().end);
