@@ -33,6 +33,14 @@ void placeCaption (juce::Label& label, const juce::Font& font, int width, int he
 
 int cx (const juce::Component& c) { return c.getX() + c.getWidth() / 2; }
 
+// What a control shows before its binding gives it the parameter's range.
+void initRange (KwJuce_View& control, float minimum, float maximum, float defaultValue)
+{
+    control.minimum = minimum;
+    control.maximum = maximum;
+    control.defaultValue = defaultValue;
+}
+
 void setUpScreen (KwJuce_Display& screen)
 {
     screen.dragMode = false;
@@ -79,21 +87,15 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
     };
 
     // VCO 3: captions below the controls.
-    vco3FrequencyKnob.minimum = -24.0f;
-    vco3FrequencyKnob.maximum = 24.0f;
-    vco3FrequencyKnob.defaultValue = 0.0f;
+    initRange (vco3FrequencyKnob, -24.0f, 24.0f, 0.0f);
     vco3FrequencyKnob.stepOnRightOrCtrlDrag = true;
     vco3FrequencyKnob.centreClickIsFine = true;
-    vco3WaveShapeSwitch.maximum = 2.0f;
-    vco3WaveShapeSwitch.defaultValue = 1.0f;
-    vco3ModSourceSwitch.defaultValue = 0.0f;
-    vco3ModEnvSwitch.maximum = 2.0f;
-    vco3ModEnvSwitch.defaultValue = 1.0f;
-    vco3LfoRateSwitch.maximum = 2.0f;
-    vco3LfoRateSwitch.defaultValue = 0.0f;
-    vco3RetriggerSwitch.defaultValue = 0.0f;
-    vco3IntroKnob.maximum = 10.0f;
-    vco3IntroKnob.defaultValue = 0.0f;
+    initRange (vco3WaveShapeSwitch, 0.0f, 2.0f, 1.0f);
+    initRange (vco3ModSourceSwitch, 0.0f, 1.0f, 0.0f);
+    initRange (vco3ModEnvSwitch, 0.0f, 2.0f, 1.0f);
+    initRange (vco3LfoRateSwitch, 0.0f, 2.0f, 0.0f);
+    initRange (vco3RetriggerSwitch, 0.0f, 1.0f, 0.0f);
+    initRange (vco3IntroKnob, 0.0f, 10.0f, 0.0f);
 
     addCaptions (vco3Section, { { &vco3TitleLabel, "VCO 3" }, { &vco3FrequencyLabel, "FREQUENCY" },
                                 { &vco3WaveShapeLabel, "WAVE SHAPE" }, { &vco3SawLabel, "SAW" }, { &vco3SinLabel, "SIN" },
@@ -108,15 +110,12 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
 
     // LFO 1.
     setUpScreen (lfo1WaveDisplay);
-    lfo1WaveDisplay.minimum = 0.0f;
-    lfo1WaveDisplay.maximum = 5.0f;
-    lfo1WaveDisplay.defaultValue = 0.0f;
+    initRange (lfo1WaveDisplay, 0.0f, 5.0f, 0.0f);
     lfo1WaveDisplay.value = 0.0f;
     lfo1WaveDisplay.enabled = true;
     lfo1WaveKnob.maximum = 5.0f;
     lfo1WaveKnob.continuous = false;
-    lfo1IntroKnob.maximum = 15.0f;
-    lfo1IntroKnob.defaultValue = 0.0f;
+    initRange (lfo1IntroKnob, 0.0f, 15.0f, 0.0f);
 
     addCaptions (lfo1Section, { { &lfo1TitleLabel, "LFO 1" }, { &lfo1WaveLabel, "WAVE" },
                                 { &lfo1RetriggerLabel, "RETRIGGER" }, { &lfo1RetriggerOnLabel, "ON" },
@@ -149,13 +148,10 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
     addControls (filterTrackSection, { &filterTrackAmountKnob, &filterTrackCentreDisplay, &filterTrackCurveSwitch });
 
     // AFTERTOUCH. The screen's menu holds the five destinations already.
-    aftertouchAmountKnob.minimum = -1.0f;
-    aftertouchAmountKnob.defaultValue = 0.0f;
+    initRange (aftertouchAmountKnob, -1.0f, 1.0f, 0.0f);
     aftertouchAmountKnob.arrows = true;
     setUpScreen (aftertouchDestDisplay);
-    aftertouchDestDisplay.minimum = 0.0f;
-    aftertouchDestDisplay.maximum = 4.0f;
-    aftertouchDestDisplay.defaultValue = 0.0f;
+    initRange (aftertouchDestDisplay, 0.0f, 4.0f, 0.0f);
     aftertouchDestDisplay.value = 0.0f;
     aftertouchDestDisplay.fontHeightFactor = 0.42f;
 
@@ -469,18 +465,15 @@ void KwJuce_ULKA_TAVORearPanel::resized()
     filterTrackSection.setBoundsRelative (0.28f, 0.705f, 0.32f, 0.195f);
     aftertouchSection.setBoundsRelative (0.64f, 0.705f, 0.32f, 0.195f);
 
-    layOutVco3 (fonts);
-    layOutLfo1 (fonts);
+    layOutColumns (fonts);
     layOutVelocity (fonts);
     layOutFilterTrack (fonts);
     layOutAftertouch (fonts);
     layOutBottomRow (fonts);
 }
 
-namespace
-{
 // The standard sizes of the rear panel, from its width and height.
-struct Sizes
+struct KwJuce_ULKA_TAVORearPanel::Sizes
 {
     Sizes (float W, float H)
         : k (0.1388f * W), U (0.125f * W), V (0.035f * H),
@@ -489,20 +482,32 @@ struct Sizes
           twoWide ((int) (2.0f * (0.12f * W) / 3.0f)),
           switchHigh ((int) (0.04f * W)),
           screenWide ((int) (0.8f * k)),
-          screenHigh ((int) (0.6f * k))
+          screenHigh ((int) (0.6f * k)),
+          captionWide ((int) (2.0f * U)),
+          captionHigh ((int) V),
+          titleWide ((int) (5.0f * U)),
+          titleHigh ((int) (1.2f * V))
     {
     }
 
     float k, U, V;
     int knob, threeWide, twoWide, switchHigh, screenWide, screenHigh;
+    // Most captions, and the section titles.
+    int captionWide, captionHigh, titleWide, titleHigh;
 };
+
+namespace
+{
+// The centre height of a caption laid over the top edge of its knob.
+int overTopY (const juce::Component& c) { return (int) ((float) c.getY() + 0.05f * (float) c.getHeight()); }
 }
 
-void KwJuce_ULKA_TAVORearPanel::layOutVco3 (const Fonts& fonts)
+void KwJuce_ULKA_TAVORearPanel::layOutColumns (const Fonts& fonts)
 {
     const Sizes s ((float) getWidth(), (float) getHeight());
-    // Placed by the LFO 1 box, which has the same width: the column runs
-    // down to 1.24 of its height, inside the taller VCO 3 box.
+    // Both columns are placed by the LFO 1 box. The VCO 3 box has the same
+    // width; its column runs down to 1.24 of the LFO 1 box's height, inside
+    // the taller VCO 3 box.
     const auto Lw = (float) lfo1Section.getWidth();
     const auto Lh = (float) lfo1Section.getHeight();
     const auto mid = (int) (0.5f * Lw);
@@ -518,7 +523,7 @@ void KwJuce_ULKA_TAVORearPanel::layOutVco3 (const Fonts& fonts)
     place (vco3RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (1.08f * Lh));
     place (vco3IntroKnob, s.knob, s.knob, mid, (int) (1.24f * Lh));
 
-    placeCaption (vco3TitleLabel, fonts.title, (int) (5.0f * U), (int) (1.2f * V), (int) Lw / 2, (int) (0.055f * Lh));
+    placeCaption (vco3TitleLabel, fonts.title, s.titleWide, s.titleHigh, (int) Lw / 2, (int) (0.055f * Lh));
 
     const auto& freq = vco3FrequencyKnob;
     placeCaption (vco3FrequencyLabel, f, (int) (3.0f * U), (int) V, cx (freq), (int) ((float) freq.getY() - 0.025f * (float) freq.getHeight()));
@@ -571,27 +576,20 @@ void KwJuce_ULKA_TAVORearPanel::layOutVco3 (const Fonts& fonts)
 
     const auto& intro = vco3IntroKnob;
     placeCaption (vco3IntroLabel, f, (int) (2.0f * U), (int) V, cx (intro), (int) ((float) intro.getY() + 0.075f * (float) intro.getHeight()));
-}
 
-void KwJuce_ULKA_TAVORearPanel::layOutLfo1 (const Fonts& fonts)
-{
-    const Sizes s ((float) getWidth(), (float) getHeight());
-    const auto Lw = (float) lfo1Section.getWidth();
-    const auto Lh = (float) lfo1Section.getHeight();
-    const auto mid = (int) (0.5f * Lw);
-    const auto& f = fonts.caption;
-    const auto captionWide = (int) (2.0f * s.U);
-    const auto captionHigh = (int) s.V;
+    // LFO 1.
+    const auto captionWide = s.captionWide;
+    const auto captionHigh = s.captionHigh;
 
     place (lfo1WaveDisplay, s.screenWide, s.screenHigh, mid, (int) (0.24f * Lh));
     place (lfo1WaveKnob, s.knob, s.knob, mid, (int) (0.5f * Lh));
     place (lfo1RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (0.67f * Lh));
     place (lfo1IntroKnob, s.knob, s.knob, mid, (int) (0.88f * Lh));
 
-    placeCaption (lfo1TitleLabel, fonts.title, (int) (5.0f * s.U), captionHigh, (int) Lw / 2, (int) (0.055f * Lh));
+    placeCaption (lfo1TitleLabel, fonts.title, s.titleWide, captionHigh, (int) Lw / 2, (int) (0.055f * Lh));
 
     const auto overTop = [&] (juce::Label& label, const juce::Component& c)
-    { placeCaption (label, f, captionWide, captionHigh, cx (c), (int) ((float) c.getY() + 0.05f * (float) c.getHeight())); };
+    { placeCaption (label, f, captionWide, captionHigh, cx (c), overTopY (c)); };
 
     overTop (lfo1WaveLabel, lfo1WaveKnob);
 
@@ -615,7 +613,7 @@ void KwJuce_ULKA_TAVORearPanel::layOutVelocity (const Fonts& fonts)
     for (const auto& v : grid)
         place (*v.knob, s.knob, s.knob, (int) (v.column * Ew), (int) (v.row * Eh));
 
-    placeCaption (velocityTitleLabel, fonts.title, (int) (5.0f * s.U), (int) (1.2f * s.V), (int) Ew / 2, (int) (0.055f * Eh));
+    placeCaption (velocityTitleLabel, fonts.title, s.titleWide, s.titleHigh, (int) Ew / 2, (int) (0.055f * Eh));
 
     // The filter captions name the front panel's knobs in full when there
     // is room for it.
@@ -629,7 +627,7 @@ void KwJuce_ULKA_TAVORearPanel::layOutVelocity (const Fonts& fonts)
         const auto y = (float) c.getY();
         const auto w = (float) c.getWidth();
         const auto h = (float) c.getHeight();
-        placeCaption (*v.caption, fonts.caption, (int) (2.0f * s.U), (int) s.V, cx (c), (int) (y + 0.05f * h));
+        placeCaption (*v.caption, fonts.caption, s.captionWide, s.captionHigh, cx (c), overTopY (c));
 
         // The ends of the scale arc.
         if (v.leftEnd != nullptr)
@@ -640,14 +638,21 @@ void KwJuce_ULKA_TAVORearPanel::layOutVelocity (const Fonts& fonts)
     }
 }
 
+void KwJuce_ULKA_TAVORearPanel::placeLowerTitle (juce::Label& title, const Fonts& fonts, const Sizes& s)
+{
+    // The lower boxes are short: their titles sit as high as those above.
+    const auto* box = title.getParentComponent();
+    placeCaption (title, fonts.title, s.titleWide, s.titleHigh, box->getWidth() / 2,
+                  (int) (0.055f * (float) lfo1Section.getHeight()));
+}
+
 void KwJuce_ULKA_TAVORearPanel::layOutFilterTrack (const Fonts& fonts)
 {
     const Sizes s ((float) getWidth(), (float) getHeight());
     const auto Tw = (float) filterTrackSection.getWidth();
     const auto Th = (float) filterTrackSection.getHeight();
-    const auto Lh = (float) lfo1Section.getHeight();
-    const auto captionWide = (int) (2.0f * s.U);
-    const auto captionHigh = (int) s.V;
+    const auto captionWide = s.captionWide;
+    const auto captionHigh = s.captionHigh;
 
     place (filterTrackAmountKnob, s.knob, s.knob, (int) (0.315f * Tw), (int) (0.68f * Th));
     place (filterTrackCentreDisplay, (int) (0.24f * Tw), (int) (0.2f * Th), (int) (0.705f * Tw), (int) (0.5f * Th));
@@ -660,11 +665,9 @@ void KwJuce_ULKA_TAVORearPanel::layOutFilterTrack (const Fonts& fonts)
     placeCaption (filterTrackLinLabel, fonts.caption, captionWide, captionHigh, (int) (curveX - 0.2f * curveW), curveMid);
     placeCaption (filterTrackExpLabel, fonts.caption, captionWide, captionHigh, (int) (curveX + 1.2f * curveW), curveMid);
 
-    placeCaption (filterTrackTitleLabel, fonts.title, (int) (5.0f * s.U), (int) (1.2f * s.V), (int) Tw / 2, (int) (0.055f * Lh));
-
-    const auto& amount = filterTrackAmountKnob;
-    placeCaption (filterTrackAmountLabel, fonts.caption, captionWide, captionHigh, cx (amount),
-                  (int) ((float) amount.getY() + 0.05f * (float) amount.getHeight()));
+    placeLowerTitle (filterTrackTitleLabel, fonts, s);
+    placeCaption (filterTrackAmountLabel, fonts.caption, captionWide, captionHigh, cx (filterTrackAmountKnob),
+                  overTopY (filterTrackAmountKnob));
     placeCaption (filterTrackCentreLabel, fonts.caption, captionWide, captionHigh, cx (filterTrackCentreDisplay),
                   filterTrackAmountLabel.getBounds().getCentreY());
 }
@@ -674,19 +677,15 @@ void KwJuce_ULKA_TAVORearPanel::layOutAftertouch (const Fonts& fonts)
     const Sizes s ((float) getWidth(), (float) getHeight());
     const auto Aw = (float) aftertouchSection.getWidth();
     const auto Ah = (float) aftertouchSection.getHeight();
-    const auto Lh = (float) lfo1Section.getHeight();
-    const auto captionWide = (int) (2.0f * s.U);
-    const auto captionHigh = (int) s.V;
 
     place (aftertouchAmountKnob, s.knob, s.knob, (int) (0.315f * Aw), (int) (0.68f * Ah));
     place (aftertouchDestDisplay, s.screenWide, s.screenHigh, (int) (0.705f * Aw), (int) (0.68f * Ah));
 
-    placeCaption (aftertouchTitleLabel, fonts.title, (int) (5.0f * s.U), (int) (1.2f * s.V), (int) Aw / 2, (int) (0.055f * Lh));
+    placeLowerTitle (aftertouchTitleLabel, fonts, s);
 
-    const auto& amount = aftertouchAmountKnob;
-    const auto captionY = (int) ((float) amount.getY() + 0.05f * (float) amount.getHeight());
-    placeCaption (aftertouchAmountLabel, fonts.caption, captionWide, captionHigh, cx (amount), captionY);
-    placeCaption (aftertouchDestLabel, fonts.caption, captionWide, captionHigh, cx (aftertouchDestDisplay), captionY);
+    const auto captionY = overTopY (aftertouchAmountKnob);
+    placeCaption (aftertouchAmountLabel, fonts.caption, s.captionWide, s.captionHigh, cx (aftertouchAmountKnob), captionY);
+    placeCaption (aftertouchDestLabel, fonts.caption, s.captionWide, s.captionHigh, cx (aftertouchDestDisplay), captionY);
 }
 
 void KwJuce_ULKA_TAVORearPanel::layOutBottomRow (const Fonts& fonts)

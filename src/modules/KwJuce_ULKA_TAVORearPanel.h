@@ -156,8 +156,11 @@ private:
         juce::Font title, caption, endLabel;
     };
 
-    void layOutVco3 (const Fonts& fonts);
-    void layOutLfo1 (const Fonts& fonts);
+    struct Sizes;
+
+    void placeLowerTitle (juce::Label& title, const Fonts& fonts, const Sizes& sizes);
+    // VCO 3 and LFO 1.
+    void layOutColumns (const Fonts& fonts);
     void layOutVelocity (const Fonts& fonts);
     void layOutFilterTrack (const Fonts& fonts);
     void layOutAftertouch (const Fonts& fonts);
