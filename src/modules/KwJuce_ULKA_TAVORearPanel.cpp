@@ -528,6 +528,16 @@ void KwJuce_ULKA_TAVORearPanel::layOutColumns (const Fonts& fonts)
     const auto& freq = vco3FrequencyKnob;
     placeCaption (vco3FrequencyLabel, f, (int) (3.0f * U), (int) V, cx (freq), (int) ((float) freq.getY() - 0.025f * (float) freq.getHeight()));
 
+    // A two-position RETRIGGER switch: its heading above, "ON" beside its right end.
+    const auto retriggerCaptions = [&] (const juce::Component& c, juce::Label& heading, juce::Label& on)
+    {
+        const auto y = (float) c.getY();
+        const auto h = (float) c.getHeight();
+        placeCaption (heading, f, s.captionWide, s.captionHigh, cx (c), (int) (y - 0.3f * h));
+        placeCaption (on, f, s.captionWide, s.captionHigh, (int) ((float) c.getX() + 1.25f * (float) c.getWidth()),
+                      (int) (y + 0.475f * h));
+    };
+
     // Three-position switches: a heading above, a name over each position.
     const auto threeWay = [&] (const juce::Component& c, juce::Label& heading, float headingHeight,
                                std::array<juce::Label*, 3> ends)
@@ -548,16 +558,16 @@ void KwJuce_ULKA_TAVORearPanel::layOutColumns (const Fonts& fonts)
         const auto& c = vco3ModSourceSwitch;
         const auto x = (float) c.getX();
         const auto w = (float) c.getWidth();
-        placeCaption (vco3ModSourceLabel, f, (int) (2.0f * U), (int) V, cx (c), (int) ((float) c.getY() - 0.3f * (float) c.getHeight()));
-        placeCaption (vco3WavLabel, f, (int) (2.0f * U), (int) V, (int) (x - 0.325f * w), c.getY() + c.getHeight() / 2);
-        placeCaption (vco3NoiLabel, f, (int) (2.0f * U), (int) V, (int) (x + 1.3f * w), c.getY() + c.getHeight() / 2);
+        placeCaption (vco3ModSourceLabel, f, s.captionWide, s.captionHigh, cx (c), (int) ((float) c.getY() - 0.3f * (float) c.getHeight()));
+        placeCaption (vco3WavLabel, f, s.captionWide, s.captionHigh, (int) (x - 0.325f * w), c.getY() + c.getHeight() / 2);
+        placeCaption (vco3NoiLabel, f, s.captionWide, s.captionHigh, (int) (x + 1.3f * w), c.getY() + c.getHeight() / 2);
     }
 
     {
         const auto& c = vco3ModEnvSwitch;
         const auto y = (float) c.getY();
         const auto h = (float) c.getHeight();
-        placeCaption (vco3ModEnvLabel, f, (int) (2.0f * U), (int) V, cx (c), (int) (y - 0.8f * h));
+        placeCaption (vco3ModEnvLabel, f, s.captionWide, s.captionHigh, cx (c), (int) (y - 0.8f * h));
         placeCaption (vco3Env1Label, f, (int) U, (int) (2.0f * V), c.getX(), (int) (y + 0.1f * h));
         placeCaption (vco3NilLabel, f, (int) U, (int) (2.0f * V), cx (c), (int) (y - 0.2f * h));
         placeCaption (vco3Env2Label, f, (int) U, (int) (2.0f * V), c.getX() + c.getWidth(), (int) (y + 0.1f * h));
@@ -565,41 +575,25 @@ void KwJuce_ULKA_TAVORearPanel::layOutColumns (const Fonts& fonts)
 
     threeWay (vco3LfoRateSwitch, vco3LfoRateLabel, 1.0f, { &vco3OffLabel, &vco3OnLabel, &vco3SyncLabel });
 
-    {
-        const auto& c = vco3RetriggerSwitch;
-        const auto y = (float) c.getY();
-        const auto h = (float) c.getHeight();
-        placeCaption (vco3RetriggerLabel, f, (int) (2.0f * U), (int) V, cx (c), (int) (y - 0.3f * h));
-        placeCaption (vco3RetriggerOnLabel, f, (int) (2.0f * U), (int) V,
-                      (int) ((float) c.getX() + 1.25f * (float) c.getWidth()), (int) (y + 0.475f * h));
-    }
+    retriggerCaptions (vco3RetriggerSwitch, vco3RetriggerLabel, vco3RetriggerOnLabel);
 
     const auto& intro = vco3IntroKnob;
-    placeCaption (vco3IntroLabel, f, (int) (2.0f * U), (int) V, cx (intro), (int) ((float) intro.getY() + 0.075f * (float) intro.getHeight()));
+    placeCaption (vco3IntroLabel, f, s.captionWide, s.captionHigh, cx (intro), (int) ((float) intro.getY() + 0.075f * (float) intro.getHeight()));
 
     // LFO 1.
-    const auto captionWide = s.captionWide;
-    const auto captionHigh = s.captionHigh;
-
     place (lfo1WaveDisplay, s.screenWide, s.screenHigh, mid, (int) (0.24f * Lh));
     place (lfo1WaveKnob, s.knob, s.knob, mid, (int) (0.5f * Lh));
     place (lfo1RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (0.67f * Lh));
     place (lfo1IntroKnob, s.knob, s.knob, mid, (int) (0.88f * Lh));
 
-    placeCaption (lfo1TitleLabel, fonts.title, s.titleWide, captionHigh, (int) Lw / 2, (int) (0.055f * Lh));
+    // Its title box is one caption high, VCO 3's a little higher.
+    placeCaption (lfo1TitleLabel, fonts.title, s.titleWide, s.captionHigh, (int) Lw / 2, (int) (0.055f * Lh));
 
     const auto overTop = [&] (juce::Label& label, const juce::Component& c)
-    { placeCaption (label, f, captionWide, captionHigh, cx (c), overTopY (c)); };
+    { placeCaption (label, f, s.captionWide, s.captionHigh, cx (c), overTopY (c)); };
 
     overTop (lfo1WaveLabel, lfo1WaveKnob);
-
-    const auto& c = lfo1RetriggerSwitch;
-    const auto y = (float) c.getY();
-    const auto h = (float) c.getHeight();
-    placeCaption (lfo1RetriggerLabel, f, captionWide, captionHigh, cx (c), (int) (y - 0.3f * h));
-    placeCaption (lfo1RetriggerOnLabel, f, captionWide, captionHigh, (int) ((float) c.getX() + 1.25f * (float) c.getWidth()),
-                  (int) (y + 0.475f * h));
-
+    retriggerCaptions (lfo1RetriggerSwitch, lfo1RetriggerLabel, lfo1RetriggerOnLabel);
     overTop (lfo1IntroLabel, lfo1IntroKnob);
 }
 

@@ -315,8 +315,8 @@ TEST (RearPanel, RefreshAppliesLfoSyncAndDrawsTheVelocityRings)
     const auto knobs = RearPanels::velocityKnobs (panel);
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        // Bound knobs follow at once; their rings wait for the refresh.
-        knobs[i]->linkedView->setVelocityRingAmount (0.0f);
+        // The knob passes its new amount on at once; wiped, so that only
+        // the refresh can draw it again.
         bank.setHost (knobs[i]->parameterID, -1.0f + 0.15f * (float) i);
         knobs[i]->linkedView->setVelocityRingAmount (0.0f);
     }
