@@ -3,7 +3,7 @@
 #include "controls/AsyncAudioParameterListener.h"
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
 #include "engine/voice/SimpleVoice.h"
-#include "modules/ModulePanelTestSupport.h"
+#include "modules/FrontPanelTestSupport.h"
 #include "modules/PassiveAttachment.h"
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
@@ -15,57 +15,11 @@
 namespace
 {
 using FrontPanel = KwJuce_ULKA_TAVOFrontPanel;
+using ulka::test::FrontPanels;
 using ulka::test::mouseAt;
 using ulka::test::near;
 using ulka::test::pumpMessages;
 using ulka::test::renderComponent;
-
-// The editor's wiring of the eight front panels, replayed: the editor's
-// look-and-feel, then for each module the undo manager, the read-out, the
-// plain buttons and the bindings; the LEVEL knobs (stand-ins until the group
-// volume panels exist); a refresh. The module component's listener on the
-// LFO sync switch is replayed as well.
-class FrontPanels : public ulka::test::PanelBank<FrontPanel>
-{
-public:
-    FrontPanels()
-    {
-        lookAndFeel.makeDefault();
-
-        for (int m = 1; m <= 8; ++m)
-            panels.push_back (std::make_unique<FrontPanel> (m, *processor, processor->parameters));
-
-        relateAcrossModules();
-        attachAll ([] (FrontPanel& p) { p.attachGlobalParameters(); });
-
-        for (auto& p : panels)
-        {
-            levelKnobs.push_back (std::make_unique<KwJuce_ULKA_LargeKnob>());
-            levelKnobs.back()->setBounds (0, 0, 80, 80);
-            p->setAmpKnob (levelKnobs.back().get());
-
-            auto& listener = *lfoSyncListeners.emplace_back (std::make_unique<Kestrow::AsyncAudioParameterListener>());
-            listener.attachToParameter (&parameter (p->lfoSyncSwitch.parameterID));
-            listener.setCallback ([&panel = *p, &listener] { panel.toggleLfoRateAttachment (listener.getValue() != 0.0f); });
-        }
-
-        for (auto& p : panels)
-        {
-            p->refreshComponents();
-            p->setSize (326, 307);
-        }
-    }
-
-    ~FrontPanels()
-    {
-        lfoSyncListeners.clear();
-        panels.clear();
-    }
-
-    KwJuce_ULKA_DefaultLookAndFeel lookAndFeel;
-    std::vector<std::unique_ptr<KwJuce_ULKA_LargeKnob>> levelKnobs;
-    std::vector<std::unique_ptr<Kestrow::AsyncAudioParameterListener>> lfoSyncListeners;
-};
 
 std::vector<juce::String> suffixesOf (const std::vector<KwJuce_View*>& controls, int module)
 {

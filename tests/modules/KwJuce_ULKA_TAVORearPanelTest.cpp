@@ -1,6 +1,6 @@
 #include "modules/KwJuce_ULKA_TAVORearPanel.h"
 
-#include "modules/ModulePanelTestSupport.h"
+#include "modules/FrontPanelTestSupport.h"
 #include "modules/PassiveAttachment.h"
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
@@ -16,7 +16,7 @@ using ulka::test::pumpMessages;
 using ulka::test::renderComponent;
 
 using RearPanel = KwJuce_ULKA_TAVORearPanel;
-using ModuleBank = ulka::test::PanelBank<RearPanel>;
+using ModuleBank = ulka::test::FrontPanels;
 
 struct MessageLog : juce::ActionListener
 {
@@ -24,49 +24,53 @@ struct MessageLog : juce::ActionListener
     juce::StringArray messages;
 };
 
-// The knobs the rear panel draws on, elsewhere in the editor: the five
-// pressure targets and the eleven knobs that show a velocity ring.
-struct StandInTargets
-{
-    std::array<KwJuce_ULKA_LargeKnob, 5> pressure;
-    std::array<KwJuce_ULKA_LargeKnob, 11> velocity;
-};
-
-// Eight rear panels on a real processor, wired as the module, the main view
-// and the editor wire them; the targets are stand-ins unless left unset.
-class RearPanels : public ModuleBank
+// The eight modules' front and rear panels on one real processor, wired as
+// the editor and the module wire them: the front panels first (with their
+// stand-in LEVEL knobs), then the rear panels' bindings, then the knobs the
+// rear panel draws on: each pressure amount's corona on the front panel's
+// knob of the sound it modulates (the amplifier's on the LEVEL knob), each
+// velocity amount's ring likewise; last a refresh. Unwired, the rear panels
+// have neither targets nor links.
+class RearPanels : public ulka::test::FrontPanels
 {
 public:
-    explicit RearPanels (bool wireTargets = true)
+    explicit RearPanels (bool wire = true)
     {
         for (int m = 1; m <= 8; ++m)
+            rearPanels.push_back (std::make_unique<RearPanel> (m, *processor, processor->parameters));
+
+        relateAcrossModules (rearPanels);
+        attachAll (rearPanels, [] (RearPanel&) {});
+
+        for (int m = 1; wire && m <= 8; ++m)
         {
-            panels.push_back (std::make_unique<RearPanel> (m, *processor, processor->parameters));
-            targets.push_back (std::make_unique<StandInTargets>());
+            auto& front = panel (m);
+            auto& back = rear (m);
+            auto* level = levelKnobs[static_cast<size_t> (m - 1)].get();
+
+            back.pressureTargetKnobs = { &front.vcfFrequencyKnob, level, &front.vco1ModKnob, &front.vco2ModKnob,
+                                         &front.lfoRateKnob };
+
+            const std::pair<KwJuce_ULKA_SmallKnob*, KwJuce_Knob*> links[] {
+                { &back.velocityCutoffKnob, &front.vcfFrequencyKnob }, { &back.velocityModeKnob, &front.vcfModeKnob },
+                { &back.velocityResKnob, &front.vcfResonanceKnob },    { &back.velocityMod1Knob, &front.vco1ModKnob },
+                { &back.velocityMod2Knob, &front.vco2ModKnob },        { &back.velocityAmpKnob, level },
+                { &back.velocityEnv1Knob, &front.env1AttackKnob },     { &back.velocityEnv2Knob, &front.env2AttackKnob },
+                { &back.velocityVco1Knob, &front.vco1MixKnob },        { &back.velocityVco2Knob, &front.vco2MixKnob },
+                { &back.velocityVco3Knob, &front.vco3MixKnob },
+            };
+
+            for (const auto& [velocity, target] : links)
+                velocity->linkedView = target;
         }
 
-        relateAcrossModules();
-        attachAll ([] (RearPanel&) {});
-
-        if (wireTargets)
-        {
-            for (size_t m = 0; m < panels.size(); ++m)
-            {
-                auto& p = *panels[m];
-                auto& t = *targets[m];
-
-                for (size_t d = 0; d < 5; ++d)
-                    p.pressureTargetKnobs[d] = &t.pressure[d];
-
-                size_t i = 0;
-                for (auto* knob : velocityKnobs (p))
-                    knob->linkedView = &t.velocity[i++];
-            }
-        }
-
-        for (auto& p : panels)
+        for (auto& p : rearPanels)
             p->refreshComponents();
     }
+
+    ~RearPanels() { rearPanels.clear(); }
+
+    RearPanel& rear (int module) { return *rearPanels[static_cast<size_t> (module - 1)]; }
 
     static std::array<KwJuce_ULKA_SmallKnob*, 11> velocityKnobs (RearPanel& p)
     {
@@ -75,11 +79,7 @@ public:
                  &p.velocityVco1Knob,   &p.velocityVco2Knob, &p.velocityVco3Knob };
     }
 
-    ~RearPanels() { panels.clear(); }
-
-    StandInTargets& targetsOf (int module) { return *targets[static_cast<size_t> (module - 1)]; }
-
-    std::vector<std::unique_ptr<StandInTargets>> targets;
+    std::vector<std::unique_ptr<RearPanel>> rearPanels;
 };
 
 juce::StringArray suffixesOf (const std::vector<KwJuce_View*>& controls)
@@ -94,7 +94,7 @@ juce::StringArray suffixesOf (const std::vector<KwJuce_View*>& controls)
 TEST (RearPanel, ListsBindTheControlsInTheCrossModuleOrder)
 {
     RearPanels bank;
-    auto& panel = bank.panel (3);
+    auto& panel = bank.rear (3);
 
     EXPECT_EQ (suffixesOf (panel.knobs),
                juce::StringArray ({ "VCO3FQ", "VCO3Intro", "LFOWV", "LFOINT", "AmpVelocity", "VCFRESVEL", "VCO1MODVEL",
@@ -138,8 +138,8 @@ TEST (RearPanel, ListsBindTheControlsInTheCrossModuleOrder)
     EXPECT_EQ (panel.lfo1WaveDisplay.value, 4.0f);
     EXPECT_EQ (panel.lfo1WaveKnob.value, 4.0f);
 
-    EXPECT_EQ (bank.panel (8).rearTitleLabel.getText(), "REAR PANEL - TAVO 8");
-    EXPECT_EQ (bank.panel (1).rearTitleLabel.getText(), "REAR PANEL - TAVO 1");
+    EXPECT_EQ (bank.rear (8).rearTitleLabel.getText(), "REAR PANEL - TAVO 8");
+    EXPECT_EQ (bank.rear (1).rearTitleLabel.getText(), "REAR PANEL - TAVO 1");
 }
 
 // The VCO 3 mode retargets FREQUENCY and INTRO, whether the switch is
@@ -147,7 +147,7 @@ TEST (RearPanel, ListsBindTheControlsInTheCrossModuleOrder)
 TEST (RearPanel, Vco3ModeChoosesWhatFrequencyAndIntroEdit)
 {
     RearPanels bank;
-    auto& panel = bank.panel (3);
+    auto& panel = bank.rear (3);
     panel.setSize (1000, 600);
     renderComponent (panel); // a switch learns its positions and orientation when drawn
 
@@ -225,7 +225,7 @@ TEST (RearPanel, Vco3ModeChoosesWhatFrequencyAndIntroEdit)
 TEST (RearPanel, DestinationChoosesThePressureAmountTheKnobEdits)
 {
     RearPanels bank;
-    auto& panel = bank.panel (3);
+    auto& panel = bank.rear (3);
     bank.setHost ("voice3AmpPressureTrim", -0.4f);
     bank.setHost ("voice3PRESSUREAMOUNT", 0.3f);
 
@@ -235,7 +235,7 @@ TEST (RearPanel, DestinationChoosesThePressureAmountTheKnobEdits)
     EXPECT_EQ (bank.host (3, "PRESSUREDEST"), 1.0f);
     EXPECT_EQ (panel.aftertouchAmountKnob.parameterID, "voice3AmpPressureTrim");
     EXPECT_NEAR (panel.aftertouchAmountKnob.value, -0.4f, 1.0e-4f);
-    EXPECT_EQ (panel.pressureCoronaTarget, &bank.targetsOf (3).pressure[1]);
+    EXPECT_EQ (panel.pressureCoronaTarget, bank.levelKnobs[2].get()); // module 3's LEVEL
 
     // Edits go to the amplifier's amount, and MIDI learn names it.
     bank.processor->midiCCHandler.setLearnArmed (true);
@@ -256,7 +256,7 @@ TEST (RearPanel, DestinationChoosesThePressureAmountTheKnobEdits)
     panel.updatePolyPressureAmountAttachment (7);
     panel.updatePolyPressureAmountAttachment (-1);
     EXPECT_EQ (panel.aftertouchAmountKnob.parameterID, "voice3LFORatePressureTrim");
-    EXPECT_EQ (panel.pressureCoronaTarget, &bank.targetsOf (3).pressure[4]);
+    EXPECT_EQ (panel.pressureCoronaTarget, &bank.panel (3).lfoRateKnob);
     ModuleBank::edit (panel.aftertouchAmountKnob, -0.2f);
     EXPECT_NEAR (bank.host (3, "LFORatePressureTrim"), -0.2f, 1.0e-4f);
 }
@@ -264,8 +264,8 @@ TEST (RearPanel, DestinationChoosesThePressureAmountTheKnobEdits)
 TEST (RearPanel, CoronasShowEveryPressureAmountExceptOnALockedPanel)
 {
     RearPanels bank;
-    auto& panel = bank.panel (5);
-    auto& targets = bank.targetsOf (5).pressure;
+    auto& panel = bank.rear (5);
+    const auto& targets = panel.pressureTargetKnobs;
     const float amounts[] { 0.5f, -0.25f, 0.75f, -1.0f, 0.1f };
 
     for (size_t d = 0; d < 5; ++d)
@@ -275,12 +275,12 @@ TEST (RearPanel, CoronasShowEveryPressureAmountExceptOnALockedPanel)
     panel.refreshPolyPressureCoronas();
 
     for (size_t d = 0; d < 5; ++d)
-        EXPECT_NEAR (targets[d].aftertouchRingAmount, amounts[d], 1.0e-4f) << d;
+        EXPECT_NEAR (targets[d]->aftertouchRingAmount, amounts[d], 1.0e-4f) << d;
     EXPECT_EQ (panel.aftertouchAmountKnob.parameterID, "voice5V1MPressureTrim");
     EXPECT_NEAR (panel.aftertouchAmountKnob.value, 0.75f, 1.0e-4f);
-    EXPECT_EQ (panel.pressureCoronaTarget, &targets[2]);
+    EXPECT_EQ (panel.pressureCoronaTarget, &bank.panel (5).vco1ModKnob);
     // Another module's targets are its own.
-    EXPECT_EQ (bank.targetsOf (4).pressure[2].aftertouchRingAmount, 0.0f);
+    EXPECT_EQ (bank.panel (4).vco1ModKnob.aftertouchRingAmount, 0.0f);
 
     // Locked: the coronas stay as they were.
     panel.toggleTAVOLock (true);
@@ -292,21 +292,21 @@ TEST (RearPanel, CoronasShowEveryPressureAmountExceptOnALockedPanel)
     bank.setHost ("voice5PRESSUREAMOUNT", -0.5f);
     bank.setHost ("voice5AmpPressureTrim", 0.9f);
     panel.refreshPolyPressureCoronas();
-    EXPECT_NEAR (targets[0].aftertouchRingAmount, 0.5f, 1.0e-4f);
-    EXPECT_NEAR (targets[1].aftertouchRingAmount, -0.25f, 1.0e-4f);
+    EXPECT_NEAR (targets[0]->aftertouchRingAmount, 0.5f, 1.0e-4f);
+    EXPECT_NEAR (targets[1]->aftertouchRingAmount, -0.25f, 1.0e-4f);
 
     // Unlocking draws them again from the current amounts.
     panel.toggleTAVOLock (false);
     EXPECT_FALSE (panel.aftertouchAmountKnob.locked);
-    EXPECT_NEAR (targets[0].aftertouchRingAmount, -0.5f, 1.0e-4f);
-    EXPECT_NEAR (targets[1].aftertouchRingAmount, 0.9f, 1.0e-4f);
+    EXPECT_NEAR (targets[0]->aftertouchRingAmount, -0.5f, 1.0e-4f);
+    EXPECT_NEAR (targets[1]->aftertouchRingAmount, 0.9f, 1.0e-4f);
     EXPECT_EQ (panel.aftertouchAmountKnob.parameterID, "voice5V1MPressureTrim");
 }
 
 TEST (RearPanel, RefreshAppliesLfoSyncAndDrawsTheVelocityRings)
 {
     RearPanels bank;
-    auto& panel = bank.panel (2);
+    auto& panel = bank.rear (2);
     bank.setHost ("voice2LFOINT", 3.3f);
     bank.setHost ("voice2LFOSYNCINTRO", 6.0f);
     bank.setHost ("voice2lfosync", 1.0f);
@@ -329,7 +329,7 @@ TEST (RearPanel, RefreshAppliesLfoSyncAndDrawsTheVelocityRings)
     EXPECT_EQ (panel.vco3FrequencyKnob.parameterID, "voice2VCO3LFOFREQ");
 
     for (size_t i = 0; i < knobs.size(); ++i)
-        EXPECT_NEAR (bank.targetsOf (2).velocity[i].velocityRingAmount, -1.0f + 0.15f * (float) i, 1.0e-3f) << i;
+        EXPECT_NEAR (knobs[i]->linkedView->velocityRingAmount, -1.0f + 0.15f * (float) i, 1.0e-3f) << i;
 
     // Synced intro moves in whole steps; free again, it is continuous.
     ModuleBank::edit (panel.lfo1IntroKnob, 9.0f);
@@ -345,7 +345,7 @@ TEST (RearPanel, RefreshAppliesLfoSyncAndDrawsTheVelocityRings)
 TEST (RearPanel, UnsetTargetsAndLinksArePassedOver)
 {
     RearPanels bank (false); // refreshComponents ran without any target set
-    auto& panel = bank.panel (4);
+    auto& panel = bank.rear (4);
     bank.setHost ("voice4PRESSUREDEST", 3.0f);
     bank.setHost ("voice4V2MPressureTrim", 0.5f);
 
@@ -360,7 +360,7 @@ TEST (RearPanel, UnsetTargetsAndLinksArePassedOver)
 TEST (RearPanel, LoadAndSaveAskOnEveryClickAndNeverLight)
 {
     RearPanels bank;
-    auto& panel = bank.panel (3);
+    auto& panel = bank.rear (3);
     panel.setSize (1000, 600);
     MessageLog log;
     panel.addActionListener (&log);
@@ -411,7 +411,7 @@ protected:
     static juce::Point<int> centre (const juce::Component& c) { return c.getBounds().getCentre(); }
 
     RearPanels bank;
-    RearPanel& panel = bank.panel (3);
+    RearPanel& panel = bank.rear (3);
 };
 
 TEST_F (RearPanelLayout, NormalViewAt1000By600)

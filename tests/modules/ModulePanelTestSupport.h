@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ulka::test
@@ -129,22 +130,25 @@ public:
 
     // What the main view does: control i of module m relates to control i
     // of the other seven modules, in ascending module order.
-    void relateAcrossModules()
+    void relateAcrossModules() { relateAcrossModules (panels); }
+
+    template <typename AnyPanel>
+    static void relateAcrossModules (const std::vector<std::unique_ptr<AnyPanel>>& list)
     {
-        const auto count = panels.front()->getAllComponents().size();
+        const auto count = list.front()->getAllComponents().size();
 
         for (size_t i = 0; i < count; ++i)
         {
-            for (size_t m = 0; m < panels.size(); ++m)
+            for (size_t m = 0; m < list.size(); ++m)
             {
                 std::array<KwJuce_View*, 7> others {};
                 size_t slot = 0;
 
-                for (size_t o = 0; o < panels.size(); ++o)
+                for (size_t o = 0; o < list.size(); ++o)
                     if (o != m)
-                        others[slot++] = panels[o]->getAllComponents()[i];
+                        others[slot++] = list[o]->getAllComponents()[i];
 
-                panels[m]->getAllComponents()[i]->relatedViews = others;
+                list[m]->getAllComponents()[i]->relatedViews = others;
             }
         }
     }
@@ -154,7 +158,13 @@ public:
     template <typename BeforeBindings>
     void attachAll (BeforeBindings&& beforeBindings)
     {
-        for (auto& p : panels)
+        attachAll (panels, std::forward<BeforeBindings> (beforeBindings));
+    }
+
+    template <typename AnyPanel, typename BeforeBindings>
+    void attachAll (const std::vector<std::unique_ptr<AnyPanel>>& list, BeforeBindings&& beforeBindings)
+    {
+        for (auto& p : list)
         {
             p->undoManager = &processor->undoManager;
             p->textDisplay = display.get();
