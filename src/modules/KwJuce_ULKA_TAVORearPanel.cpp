@@ -169,8 +169,6 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
     rearZoomButton.shadowSize = 2;
     rearLoadButton.shadowSize = 2;
     rearSaveButton.shadowSize = 2;
-    rearLoadButton.toggle = false;
-    rearSaveButton.toggle = false;
     initCaption (rearZoomLabel, "ZOOM");
     initCaption (rearLoadLabel, "LOAD");
     initCaption (rearSaveLabel, "SAVE");
@@ -181,8 +179,8 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
     vco3ModeListener.attachToParameter (parameterState.getParameter (idPrefix + S::VCO3LFOMODE));
     vco3ModeListener.setCallback ([this] { toggleVco3ModeAttachments ((int) vco3ModeListener.getValue()); });
 
-    // A request, not a state: every click asks once, and the button stays
-    // at rest (raised, unlit) between clicks.
+    // A request, not a state: every click asks once. The value goes back to
+    // 0 at once, so the lamp never lights; a press still sinks the button.
     const auto request = [this] (KwJuce_ULKA_Button& button, const juce::String& command)
     {
         button.valueCallback = [this, &button, command] (float)

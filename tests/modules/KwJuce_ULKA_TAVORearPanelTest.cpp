@@ -370,6 +370,7 @@ TEST (RearPanel, LoadAndSaveAskOnEveryClickAndNeverLight)
         b.mouseDown (mouseAt (b, 20, 20));
         b.mouseUp (mouseAt (b, 20, 20));
     };
+    // The lamp's face: amber under the white glow, as a lit button shows it.
     const auto lit = [] (KwJuce_ULKA_Button& b)
     {
         const auto face = b.getFaceArea().getCentre().toInt();
@@ -377,10 +378,23 @@ TEST (RearPanel, LoadAndSaveAskOnEveryClickAndNeverLight)
         return ulka::test::near (c, juce::Colour (0xfff8d576).overlaidWith (juce::Colour (0x80ffffff)), 12);
     };
 
+    {
+        // The same button switched on does light.
+        KwJuce_ULKA_Button reference;
+        reference.setBounds (panel.rearLoadButton.getBounds());
+        reference.shadowSize = 2;
+        reference.value = 1.0f;
+        ASSERT_TRUE (lit (reference));
+    }
+
     for (int i = 0; i < 2; ++i)
     {
-        click (panel.rearLoadButton);
-        EXPECT_FALSE (lit (panel.rearLoadButton)) << i;
+        auto& load = panel.rearLoadButton;
+        load.mouseDown (mouseAt (load, 20, 20));
+        EXPECT_FALSE (lit (load)) << i;
+        load.mouseUp (mouseAt (load, 20, 20));
+        EXPECT_FALSE (lit (load)) << i;
+        EXPECT_EQ (load.value, 0.0f);
     }
     click (panel.rearSaveButton);
     EXPECT_FALSE (lit (panel.rearSaveButton));
@@ -408,8 +422,6 @@ TEST (RearPanel, LoadAndSaveAskOnEveryClickAndNeverLight)
 class RearPanelLayout : public ::testing::Test
 {
 protected:
-    static juce::Point<int> centre (const juce::Component& c) { return c.getBounds().getCentre(); }
-
     RearPanels bank;
     RearPanel& panel = bank.rear (3);
 };
