@@ -1,5 +1,6 @@
 #include "modules/KwJuce_ULKA_TAVORearPanel.h"
 
+#include "controls/CentredPlacement.h"
 #include "params/ParameterSuffix.h"
 
 namespace
@@ -18,18 +19,8 @@ void initCaption (juce::Label& label, const juce::String& text)
     label.setInterceptsMouseClicks (false, false);
 }
 
-// Size first, then the centre, both in the parent's coordinates.
-void place (juce::Component& c, int width, int height, int centreX, int centreY)
-{
-    c.setSize (width, height);
-    c.setCentrePosition (centreX, centreY);
-}
-
-void placeCaption (juce::Label& label, const juce::Font& font, int width, int height, int centreX, int centreY)
-{
-    label.setFont (font);
-    place (label, width, height, centreX, centreY);
-}
+using CentredPlacement::place;
+using CentredPlacement::placeCaption;
 
 int cx (const juce::Component& c) { return c.getX() + c.getWidth() / 2; }
 

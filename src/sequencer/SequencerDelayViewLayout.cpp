@@ -6,6 +6,8 @@
 
 #include "sequencer/KwJuce_ULKA_SequencerDelayView.h"
 
+#include "controls/CentredPlacement.h"
+
 namespace
 {
 struct CaptionFonts
@@ -19,18 +21,8 @@ CaptionFonts makeFonts (double H, double scale)
     return { font (0.09), font (0.065), font (0.055), font (0.05) };
 }
 
-void place (juce::Component& c, int w, int h, int cx, int cy)
-{
-    c.setSize (w, h);
-    c.setCentrePosition (cx, cy);
-}
-
-// A caption in its font and box, centred on (cx, cy).
-void placeCaption (juce::Label& label, const juce::Font& font, int w, int h, int cx, int cy)
-{
-    label.setFont (font);
-    place (label, w, h, cx, cy);
-}
+using CentredPlacement::place;
+using CentredPlacement::placeCaption;
 }
 
 //==============================================================================
