@@ -475,6 +475,22 @@ public:
     std::array<int, numSequencerSteps> seqPlayingNotes {}; // -1: nothing sounding
     float seqRandom = 0.0f;
     bool seqFollowingHost = true;
+    // A chord sounds until its gate ends, whichever of its notes were
+    // skipped for lying out of range.
+    bool seqChordSounding = false;
+    // Samples the clock has passed, running or not (during a tick: the
+    // sample being ticked): the time line of the note observer below.
+    std::int64_t seqClockSamples = 0;
+
+    // Told of every note the clock sends, on the audio thread (so it must
+    // neither allocate nor lock); attach it while no block runs.
+    struct SequencerNoteObserver
+    {
+        virtual ~SequencerNoteObserver() = default;
+        // sample: seqClockSamples of the sample the note is sent in.
+        virtual void sequencerNote (std::int64_t sample, bool isOn, int note, int velocity, bool toModule8) noexcept = 0;
+    };
+    SequencerNoteObserver* seqNoteObserver = nullptr;
 
     // Keyboard: the transposing key (-1 for none; a patch load on another
     // thread clears it, hence atomic) and the keys held while the sequencer
@@ -574,10 +590,12 @@ private:
     void handAllocatorOver (bool reserveModule8);
     // The clock's parts: align to the host, start a step, end a gate.
     void alignSequencerToHost (double hostPosition) noexcept;
-    void sequencerEndGate() noexcept;
+    // tolerance: how far short of its gate end a phase may fall, in steps.
+    void sequencerEndGate (double tolerance) noexcept;
     void sequencerAdvance() noexcept;
     void sequencerNoteOn (int noteNumber, int noteVelocity) noexcept;
     void sequencerNoteOff (int noteNumber) noexcept;
+    void reportSequencerNote (bool isOn, int noteNumber, int noteVelocity) noexcept;
 
     // Callbacks too long for a line.
     void portamentoSplitChanged();

@@ -33,6 +33,15 @@ bool isPlayableNote (int note) noexcept
 {
     return note >= lowestNote && note <= highestNote;
 }
+
+// A thousandth of a sample, in steps: a phase that close to a gate end or a
+// step boundary has reached it. Adding up the increment in double leaves
+// such crumbs, and without the allowance a boundary that falls on a sample
+// would now and then sound one sample late.
+double onGridTolerance (double increment) noexcept
+{
+    return increment * 1.0e-3;
+}
 }
 
 //==============================================================================
@@ -78,70 +87,81 @@ void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
     seqFollowingHost = true;
 
     const int n = std::clamp (seqLength, 1, numSequencerSteps);
-    const auto lengthAt = [this] (int i) { return seqStepLengths[static_cast<size_t> (wrapStep (seqStart + i))]; };
+    const auto lengthAt = [this] (int i)
+    { return static_cast<double> (seqStepLengths[static_cast<size_t> (wrapStep (seqStart + i))]); };
 
-    // Pattern length in steps and in quarter notes.
-    float patternSteps = 0.0f;
+    // Pattern length in steps and in quarter notes. Everything here is in
+    // double: in single precision the cycle count loses whole samples
+    // within half an hour of a song.
+    double patternSteps = 0.0;
     for (int i = 0; i < n; ++i)
         patternSteps += lengthAt (i);
 
-    const float patternBeats = patternSteps * seqBeatsPerStep;
+    const double patternBeats = patternSteps * static_cast<double> (seqBeatsPerStep);
 
     // A pattern without length (a rate without beats) has no position.
-    if (! (patternBeats > 0.0f) || ! std::isfinite (patternBeats))
+    if (! (patternBeats > 0.0) || ! std::isfinite (patternBeats))
         return;
 
-    const auto cycles = static_cast<float> (hostPosition / static_cast<double> (patternBeats));
-    const float cyclesWhole = std::trunc (cycles);
-    const auto x = static_cast<float> ((1.0 / static_cast<double> (seqBeatsPerStep))
-                                       * static_cast<double> (static_cast<float> ((cycles - cyclesWhole) * patternBeats)));
+    const double cycles = hostPosition / patternBeats;
+    const double cyclesWhole = std::trunc (cycles);
+    const double x = (cycles - cyclesWhole) * patternSteps; // in steps
 
-    // The step that holds x, and where it begins.
+    // The step that holds x, and where it begins; a position a hair short
+    // of a boundary counts as on it.
+    const double tolerance = onGridTolerance (seqIncrement);
     int i = 0;
-    float a = 0.0f;
+    double a = 0.0;
 
     for (; i < n; ++i)
     {
-        if (x <= a + lengthAt (i))
+        if (x < a + lengthAt (i) - tolerance)
             break;
         a += lengthAt (i);
     }
 
-    if (i == n)
-        a = patternSteps;
-
-    const float r = x - a;
-
-    if (r > 0.0f)
+    if (i < n && x - a > tolerance)
     {
+        // Inside step i, which has started already: the tick adds one
+        // increment before it compares, so after this block's first tick
+        // the phase is the host's position in the step, and the next
+        // boundary falls on its own sample.
         seqCounter = i;
-        seqPhase = static_cast<double> (r);
-        seqStepLength = lengthAt (i);
+        seqStepLength = static_cast<float> (lengthAt (i));
+        seqPhase = (x - a) - seqIncrement;
     }
     else
     {
-        // On the very start of step i: the next sample advances into it,
-        // whatever the lengths of its neighbours.
+        // On the start of step i (i == n: of the next cycle). The first
+        // sample of this block starts it, once: the previous block ended one
+        // sample short of the boundary.
         seqCounter = i - 1;
-        if (i > 0)
-            seqStepLength = lengthAt (i - 1);
         seqPhase = static_cast<double> (seqStepLength);
     }
 
     const int octaves = std::max (1, seqOctaves);
+    const bool inside = seqCounter == i;
 
     if (seqMode == seqChord)
     {
-        seqOctaveIndex = i % octaves;
+        // Chord i sounds in octave i: the octave is set for the next chord
+        // to start (chord i when the position is on its start, else chord
+        // i + 1), less the rise that a chord still sounding makes when its
+        // gate ends; so the octave does not depend on where blocks begin.
+        const int nextChord = (inside ? i + 1 : i) % n;
+        const int pendingRise = ! seqToModule8 && seqChordSounding ? 1 : 0;
+        seqOctaveIndex = ((nextChord - pendingRise) % octaves + octaves) % octaves;
     }
     else
     {
-        const auto d = static_cast<float> (hostPosition / static_cast<double> (patternBeats * static_cast<float> (octaves)));
-        seqOctaveIndex = std::max (0, static_cast<int> ((d - std::trunc (d)) * static_cast<float> (octaves)));
+        // The pass the host is in, counted in whole cycles: a fraction of
+        // a division would now and then round the start of a pass into the
+        // octave before.
+        seqOctaveIndex = cyclesWhole > 0.0 ? static_cast<int> (std::fmod (cyclesWhole, static_cast<double> (octaves))) : 0;
     }
 
     if (seqMode == seqPingPong)
-        seqBackward = std::fmod (cyclesWhole, 2.0f) != 0.0f;
+        seqBackward = std::fmod (cyclesWhole, 2.0) != 0.0;
 }
 
 //==============================================================================
@@ -152,6 +172,8 @@ void UlkaAudioProcessor::sequencerTicks (bool clockRuns, int samples) noexcept
 
     if (! clockRuns)
     {
+        seqClockSamples += samples;
+
         // Drawn every sample, running or not; with the clock still only the
         // last draw is kept, and nothing else draws in between, so the
         // others are passed over at once.
@@ -160,33 +182,45 @@ void UlkaAudioProcessor::sequencerTicks (bool clockRuns, int samples) noexcept
         return;
     }
 
-    for (int i = 0; i < samples; ++i)
+    const double tolerance = onGridTolerance (seqIncrement);
+
+    for (int i = 0; i < samples; ++i, ++seqClockSamples)
     {
         seqRandom = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * randomScale);
 
         seqPhase += seqIncrement;
 
-        sequencerEndGate();
+        sequencerEndGate (tolerance);
 
-        if (seqPhase >= static_cast<double> (seqStepLength))
+        if (seqPhase >= static_cast<double> (seqStepLength) - tolerance)
             sequencerAdvance();
     }
 }
 
-void UlkaAudioProcessor::sequencerEndGate() noexcept
+void UlkaAudioProcessor::sequencerEndGate (double tolerance) noexcept
 {
     const auto current = static_cast<size_t> (wrapStep (seqCurrentStep.load()));
     const int sounding = seqPlayingNotes[current];
+    const bool chord = ! seqToModule8 && seqMode == seqChord;
 
-    if (sounding < 0 || seqPhase < static_cast<double> (seqStepGate * seqStepLength))
+    // A chord whose own step's note lay out of range still sounds.
+    if (! (sounding >= 0 || (chord && seqChordSounding)))
         return;
 
-    if (! seqToModule8 && seqMode == seqChord)
+    if (seqPhase < static_cast<double> (seqStepGate * seqStepLength) - tolerance)
+        return;
+
+    if (chord)
     {
         // The whole chord ends; an empty entry releases everything the
         // allocator holds.
         for (const int chordNote : seqPlayingNotes)
+        {
             SimpleObject::off (chordNote, 0);
+            reportSequencerNote (false, chordNote, 0);
+        }
+
+        seqChordSounding = false;
 
         if (++seqOctaveIndex >= seqOctaves)
             seqOctaveIndex = 0;
@@ -275,6 +309,8 @@ void UlkaAudioProcessor::sequencerAdvance() noexcept
     }
 
     // A chord: every step of the pattern at once, with this step's velocity.
+    seqChordSounding = true;
+
     for (int i = 0; i < seqLength; ++i)
     {
         const auto j = static_cast<size_t> (wrapStep (seqStart + i));
@@ -295,6 +331,8 @@ void UlkaAudioProcessor::sequencerNoteOn (int noteNumber, int noteVelocity) noex
         voices[module8]->on (noteNumber, noteVelocity, 0);
     else
         SimpleObject::on (noteNumber, noteVelocity, 0);
+
+    reportSequencerNote (true, noteNumber, noteVelocity);
 }
 
 void UlkaAudioProcessor::sequencerNoteOff (int noteNumber) noexcept
@@ -306,6 +344,14 @@ void UlkaAudioProcessor::sequencerNoteOff (int noteNumber) noexcept
         voices[module8]->off (noteNumber, 0);
     else
         SimpleObject::off (noteNumber, 0);
+
+    reportSequencerNote (false, noteNumber, 0);
+}
+
+void UlkaAudioProcessor::reportSequencerNote (bool isOn, int noteNumber, int noteVelocity) noexcept
+{
+    if (seqNoteObserver != nullptr)
+        seqNoteObserver->sequencerNote (seqClockSamples, isOn, noteNumber, noteVelocity, seqToModule8);
 }
 
 //==============================================================================

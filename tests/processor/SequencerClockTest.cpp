@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +39,32 @@ std::string describe (const std::vector<int>& values)
     for (int v : values)
         text += std::to_string (v) + " ";
     return text;
+}
+
+// Real hosts' block sizes: powers of two, an odd size, and a mixture that
+// puts block starts anywhere.
+const std::vector<std::vector<int>> blockSizeCases { { 1 }, { 64 }, { 512 }, { 333 }, { 1, 7, 512, 64, 100, 31 } };
+
+std::string describeSizes (const std::vector<int>& sizes)
+{
+    return "blocks of " + describe (sizes);
+}
+
+using NoteEvent = SequencerRig::NoteEvent;
+
+std::vector<int> notesOfEvents (const std::vector<NoteEvent>& events)
+{
+    std::vector<int> notes;
+    for (const auto& e : events)
+        notes.push_back (e.note);
+    return notes;
+}
+
+// Samples from a step's start until the phase, growing by 1/2048 per
+// sample, reaches fraction (a step of "1/32" at 32768 Hz is 2048 samples).
+long samplesUntil (float fraction)
+{
+    return static_cast<long> (std::ceil (static_cast<double> (fraction) * 2048.0));
 }
 
 int drainEvents (UlkaAudioProcessor& p, int kind)
@@ -75,26 +103,34 @@ TEST (SequencerClock, PlayModesWalkThePatternInTheirOrder)
         { "chord on module 8 keeps its octave", 4, 1, 2, 3, { 61, 62, 61, 62 } },
     };
 
-    for (const auto& c : cases)
+    for (const auto& sizes : blockSizeCases)
     {
-        SequencerRig rig;
-        rig.setPattern (numberedSteps);
-        rig.set ({
-            { "SequencerRate", rate32nd },
-            { "SequencerMode", static_cast<float> (c.mode) },
-            { "SequencerStart", static_cast<float> (c.start) },
-            { "SequencerSteps", static_cast<float> (c.length) },
-            { "SequencerOctaves", static_cast<float> (c.octaves) },
-        });
-        rig.start();
+        for (const auto& c : cases)
+        {
+            SequencerRig rig;
+            rig.blockSizes = sizes;
+            rig.setPattern (numberedSteps);
+            rig.set ({
+                { "SequencerRate", rate32nd },
+                { "SequencerMode", static_cast<float> (c.mode) },
+                { "SequencerStart", static_cast<float> (c.start) },
+                { "SequencerSteps", static_cast<float> (c.length) },
+                { "SequencerOctaves", static_cast<float> (c.octaves) },
+            });
+            rig.start();
 
-        const auto ons = rig.run (static_cast<long> (c.expected.size() + 1) * samplesPer32nd);
-        for (const auto& on : ons)
-            EXPECT_EQ (on.module, 8) << c.what;
+            rig.run (static_cast<long> (c.expected.size() + 1) * samplesPer32nd);
+            const auto ons = rig.eventsOf (true);
+            for (const auto& on : ons)
+                EXPECT_TRUE (on.toModule8) << c.what;
 
-        auto got = c.octaves > 1 ? SequencerRig::notesOf (ons) : stepsOf (ons, ons.size());
-        got.resize (std::min (got.size(), c.expected.size()));
-        EXPECT_EQ (got, c.expected) << c.what << ": got " << describe (got);
+            auto got = notesOfEvents (ons);
+            if (c.octaves == 1)
+                for (auto& note : got)
+                    note -= 60;
+            got.resize (std::min (got.size(), c.expected.size()));
+            EXPECT_EQ (got, c.expected) << c.what << ", " << describeSizes (sizes) << ": got " << describe (got);
+        }
     }
 }
 
@@ -131,45 +167,88 @@ TEST (SequencerClock, RandomModeStaysInsideThePatternAndMayRepeat)
 //==============================================================================
 TEST (SequencerClock, StepsAndGatesFallOnTheirSamples)
 {
-    SequencerRig rig;
-    rig.setPattern (numberedSteps);
-    rig.set ("SequencerRate", rate32nd);
-    rig.start();
-
-    const auto ons = rig.run (5 * samplesPer32nd);
-    ASSERT_GE (ons.size(), 4u);
-
-    // From a phase of 0 the first step starts when a whole step has passed,
-    // the others one step apart; each gate of one half ends half a step in.
-    EXPECT_EQ (ons[0].sample, samplesPer32nd - 1);
-    for (size_t i = 1; i < 4; ++i)
-        EXPECT_EQ (ons[i].sample - ons[i - 1].sample, samplesPer32nd) << i;
-
-    ASSERT_GE (rig.offs.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
+    // From a phase of 0 the first step starts when a whole step has passed
+    // (in the 2048th sample), the others one step apart, each with the
+    // default velocity 64; each gate of one half ends half a step in. The
+    // same whatever the block sizes.
+    std::vector<NoteEvent> expected;
+    for (int i = 0; i < 4; ++i)
     {
-        EXPECT_EQ (rig.offs[i].sample - ons[i].sample, samplesPer32nd / 2) << i;
-        EXPECT_EQ (rig.offs[i].note, ons[i].note);
+        const long start = samplesPer32nd - 1 + i * samplesPer32nd;
+        expected.push_back ({ start, true, 61 + i, 64, true });
+        expected.push_back ({ start + samplesPer32nd / 2, false, 61 + i, 0, true });
+    }
+
+    for (const auto& sizes : blockSizeCases)
+    {
+        SequencerRig rig;
+        rig.blockSizes = sizes;
+        rig.setPattern (numberedSteps);
+        rig.set ("SequencerRate", rate32nd);
+        rig.start();
+
+        rig.run (5 * samplesPer32nd - 1);
+        EXPECT_EQ (rig.events, expected) << describeSizes (sizes);
     }
 }
 
-TEST (SequencerClock, SwingLengthensAndShortensAlternateSteps)
+// Each step's gate, velocity and length are those of the step played, in
+// every direction; swing 0 makes odd steps 0.1 and even steps 1.9 long.
+TEST (SequencerClock, StepSettingsFollowTheStepPlayedInEveryDirection)
 {
-    SequencerRig rig;
-    rig.setPattern (numberedSteps);
-    rig.set ("SequencerRate", rate32nd);
-    rig.set ("Sequencer2Swing", 0.0f); // odd steps 0.1, even steps 1.9
-    rig.start();
+    const std::array<float, 4> gates { 0.25f, 0.5f, 0.75f, 1.0f };
+    const std::array<int, 4> velocities { 10, 20, 30, 40 };
+    const auto lengthOf = [] (int step) { return step % 2 == 1 ? 0.1f : 2.0f - 0.1f; };
 
-    const auto ons = rig.run (6 * samplesPer32nd);
-    ASSERT_GE (ons.size(), 5u);
+    struct Case { const char* what; int mode; std::vector<int> steps; };
 
-    // 0.1 and 1.9 steps of 2048 samples, each rounded up to the sample in
-    // which the phase reaches it.
-    for (size_t i = 1; i < 5; ++i)
+    for (const auto& c : { Case { "->", 0, { 1, 2, 3, 4, 1, 2 } },
+                           Case { "<-", 1, { 4, 3, 2, 1, 4, 3 } },
+                           Case { "-><-", 2, { 1, 2, 3, 4, 4, 3, 2, 1 } } })
     {
-        const bool afterOddStep = ons[i - 1].note % 2 == 1;
-        EXPECT_EQ (ons[i].sample - ons[i - 1].sample, afterOddStep ? 205 : 3892) << "after step " << ons[i - 1].note - 60;
+        for (const auto& sizes : { std::vector<int> { 1 }, std::vector<int> { 333 }, std::vector<int> { 64, 7, 512 } })
+        {
+            SequencerRig rig;
+            rig.blockSizes = sizes;
+            rig.setPattern (numberedSteps);
+            rig.set ({
+                { "SequencerRate", rate32nd },
+                { "SequencerSteps", 4.0f },
+                { "SequencerMode", static_cast<float> (c.mode) },
+                { "Sequencer2Swing", 0.0f },
+            });
+            for (int step = 1; step <= 4; ++step)
+                rig.set ({ { ("Sequencer" + juce::String (step) + "Gate").toRawUTF8(), gates[static_cast<size_t> (step - 1)] },
+                           { ("Sequencer" + juce::String (step) + "Velo").toRawUTF8(), static_cast<float> (velocities[static_cast<size_t> (step - 1)]) } });
+            for (int i = 0; i < 60; ++i)
+                rig.settle(); // let the gates' ramps land
+            rig.start();
+
+            rig.run (20 * samplesPer32nd);
+
+            // Expected from the step list alone: each next step starts when
+            // the phase reaches the played step's length, its note ends when
+            // the phase reaches gate x length.
+            std::vector<NoteEvent> expected;
+            long start = samplesPer32nd - 1; // the first step follows a whole unswung step
+            for (const int step : c.steps)
+            {
+                const auto index = static_cast<size_t> (step - 1);
+                expected.push_back ({ start, true, 60 + step, velocities[index], true });
+                expected.push_back ({ start + samplesUntil (gates[index] * lengthOf (step)), false, 60 + step, 0, true });
+                start += samplesUntil (lengthOf (step));
+            }
+
+            // A gate of 1 ends in the sample the next step starts, before it.
+            std::vector<NoteEvent> got (rig.events.begin(), rig.events.begin() + static_cast<long> (std::min (rig.events.size(), expected.size())));
+            std::stable_sort (got.begin(), got.end(), [] (const NoteEvent& a, const NoteEvent& b) { return a.sample < b.sample; });
+            std::stable_sort (expected.begin(), expected.end(), [] (const NoteEvent& a, const NoteEvent& b) { return a.sample < b.sample; });
+            ASSERT_EQ (got.size(), expected.size()) << c.what;
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ (got[i], expected[i]) << c.what << ", " << describeSizes (sizes) << ", event " << i << ": note "
+                                                << got[i].note << (got[i].on ? " on" : " off") << " at " << got[i].sample
+                                                << ", expected note " << expected[i].note << " at " << expected[i].sample;
+        }
     }
 }
 
@@ -306,25 +385,92 @@ TEST (SequencerClock, ChordThroughTheAllocatorRaisesTheOctaveAfterEachChord)
     }
 }
 
+// A chord whose current step's note lies out of range ends at its gate like
+// any other: nothing hangs, the next chord does not stack on it, and the
+// octave still rises after each chord.
+TEST (SequencerClock, ChordWithANoteOutOfRangeStillEnds)
+{
+    for (const auto& sizes : blockSizeCases)
+    {
+        SequencerRig rig;
+        rig.blockSizes = sizes;
+        rig.setPattern ({ 120, 60, 64, 70, 70, 70, 70, 70 });
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerOutput", 1.0f },
+            { "SequencerMode", 4.0f },
+            { "SequencerSteps", 3.0f },
+            { "SequencerOctaves", 2.0f },
+        });
+        rig.start();
+        rig.run (4 * samplesPer32nd + samplesPer32nd / 2);
+
+        // Replay the record: an off of -1 releases everything.
+        std::multiset<int> sounding;
+        std::vector<std::multiset<int>> chords;
+        long chordSample = -1;
+        for (const auto& e : rig.events)
+        {
+            EXPECT_FALSE (e.toModule8);
+            if (e.on)
+            {
+                if (e.sample != chordSample)
+                {
+                    EXPECT_TRUE (sounding.empty()) << describeSizes (sizes) << ": a chord still sounds when the next starts at " << e.sample;
+                    chords.emplace_back();
+                    chordSample = e.sample;
+                }
+                chords.back().insert (e.note);
+                sounding.insert (e.note);
+            }
+            else if (e.note < 0)
+            {
+                sounding.clear();
+            }
+            else if (sounding.count (e.note) > 0)
+            {
+                sounding.erase (sounding.find (e.note));
+            }
+        }
+
+        // 120 + 12 does not exist: the second chord has two notes.
+        const std::vector<std::multiset<int>> expected { { 120, 60, 64 }, { 72, 76 }, { 120, 60, 64 }, { 72, 76 } };
+        EXPECT_EQ (chords, expected) << describeSizes (sizes);
+        EXPECT_TRUE (sounding.empty()) << describeSizes (sizes) << ": the last chord's gate has ended";
+        for (const auto* module : rig.p().voices)
+            EXPECT_EQ (module->note, -1) << describeSizes (sizes);
+    }
+}
+
 TEST (SequencerClock, ContinuousCyclingSendsEachStepToItsModule)
 {
-    SequencerRig rig;
-    rig.setPattern (numberedSteps);
-    rig.set ({
-        { "SequencerRate", rate32nd },
-        { "SequencerOutput", 1.0f },
-        { "KeyboardPolyCycle", 1.0f },
-        { "SequencerStartTavo", 3.0f },
-    });
-    rig.start();
+    // The module follows the step played, counted from "SEQ Start TAVO".
+    struct Case { float startStep, startModule; std::vector<int> modules; };
 
-    const auto ons = rig.run (9 * samplesPer32nd);
-    ASSERT_GE (ons.size(), 8u);
+    for (const auto& c : { Case { 1.0f, 3.0f, { 3, 4, 5, 6, 7, 8, 1, 2 } },
+                           Case { 3.0f, 1.0f, { 3, 4, 5, 6, 7, 8, 1, 2 } },
+                           Case { 3.0f, 3.0f, { 5, 6, 7, 8, 1, 2, 3, 4 } },
+                           Case { 6.0f, 5.0f, { 2, 3, 4, 5, 6, 7, 8, 1 } } })
+    {
+        SequencerRig rig;
+        rig.setPattern (numberedSteps);
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerOutput", 1.0f },
+            { "KeyboardPolyCycle", 1.0f },
+            { "SequencerStart", c.startStep },
+            { "SequencerStartTavo", c.startModule },
+        });
+        rig.start();
 
-    std::vector<int> modules;
-    for (size_t i = 0; i < 8; ++i)
-        modules.push_back (ons[i].module);
-    EXPECT_EQ (modules, (std::vector<int> { 3, 4, 5, 6, 7, 8, 1, 2 }));
+        const auto ons = rig.run (9 * samplesPer32nd);
+        ASSERT_GE (ons.size(), 8u);
+
+        std::vector<int> modules;
+        for (size_t i = 0; i < 8; ++i)
+            modules.push_back (ons[i].module);
+        EXPECT_EQ (modules, c.modules) << "start step " << c.startStep << ", start module " << c.startModule;
+    }
 }
 
 TEST (SequencerClock, ShorterLengthWhilePlayingStartsThePatternAgain)
@@ -369,31 +515,167 @@ TEST (SequencerClock, AStillClockTakesOneDrawPerSample)
 // With "SEQ Sync" the clock follows the host's position.
 TEST (SequencerHostSync, TheFirstStepStartsInTheFirstSampleOfPlay)
 {
-    SequencerRig rig;
-    rig.attachPlayHead();
-    rig.setPattern (numberedSteps);
-    rig.set ({
-        { "SequencerRate", rate32nd },
-        { "SequencerDawSync", 1.0f },
-        { "SequencerOn", 1.0f },
-    });
+    for (const auto& sizes : blockSizeCases)
+    {
+        SequencerRig rig;
+        rig.blockSizes = sizes;
+        rig.attachPlayHead();
+        rig.setPattern (numberedSteps);
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerDawSync", 1.0f },
+            { "SequencerOn", 1.0f },
+        });
 
-    EXPECT_TRUE (rig.run (3 * samplesPer32nd).empty()) << "the host is stopped: the clock waits";
+        rig.run (3 * samplesPer32nd);
+        EXPECT_TRUE (rig.events.empty()) << "the host is stopped: the clock waits";
 
-    rig.playHead->playing = true;
-    rig.clock = 0;
-    const auto ons = rig.run (3 * samplesPer32nd);
-    ASSERT_GE (ons.size(), 3u);
-    EXPECT_EQ (ons[0].sample, 0);
-    EXPECT_EQ (ons[0].note, 61);
+        // Every step starts once, on the host's step boundary.
+        rig.playHead->playing = true;
+        rig.clock = 0;
+        rig.run (3 * samplesPer32nd);
+        const auto ons = rig.eventsOf (true);
+        ASSERT_EQ (ons.size(), 3u) << describeSizes (sizes);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (ons[i].sample, static_cast<long> (i) * samplesPer32nd) << describeSizes (sizes);
+            EXPECT_EQ (ons[i].note, 61 + static_cast<int> (i)) << describeSizes (sizes);
+        }
+    }
+}
 
-    // Later steps follow the host's step boundaries. The clock's phase is set
-    // from the host position at each block start and advanced within the
-    // sample, so a boundary inside a block may fall one sample early.
-    EXPECT_NEAR (static_cast<double> (ons[1].sample), static_cast<double> (samplesPer32nd), 1.0);
-    EXPECT_NEAR (static_cast<double> (ons[2].sample), static_cast<double> (2 * samplesPer32nd), 1.0);
-    EXPECT_EQ (ons[1].note, 62);
-    EXPECT_EQ (ons[2].note, 63);
+// At 48 kHz and 120 bpm a "1/16" step is 6000 samples: step boundaries fall
+// inside blocks and, with 480- or 1000-sample blocks, on block starts. Each
+// step starts exactly once, on its grid sample, and ends half a step later.
+TEST (SequencerHostSync, EveryStepStartsOnceOnItsGridSample)
+{
+    constexpr float rate16th = 14.0f;
+    constexpr long samplesPerStep = 6000;
+    constexpr int steps = 160;
+
+    for (const auto& sizes : { std::vector<int> { 480 }, std::vector<int> { 1000 }, std::vector<int> { 512 },
+                               std::vector<int> { 333 }, std::vector<int> { 64, 1000, 7, 480 } })
+    {
+        SequencerRig rig (48000.0);
+        rig.blockSizes = sizes;
+        rig.attachPlayHead();
+        rig.setPattern (numberedSteps);
+        rig.set ({
+            { "SequencerRate", rate16th },
+            { "SequencerDawSync", 1.0f },
+            { "SequencerOn", 1.0f },
+        });
+
+        rig.playHead->playing = true;
+        rig.clock = 0;
+        rig.run (steps * samplesPerStep - 1);
+
+        std::vector<NoteEvent> expected;
+        for (int i = 0; i < steps; ++i)
+        {
+            const long start = i * samplesPerStep;
+            expected.push_back ({ start, true, 61 + i % 8, 64, true });
+            expected.push_back ({ start + samplesPerStep / 2, false, 61 + i % 8, 0, true });
+        }
+
+        ASSERT_EQ (rig.events.size(), expected.size()) << describeSizes (sizes);
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size() && wrong < 5; ++i)
+            if (! (rig.events[i] == expected[i]))
+                ADD_FAILURE() << describeSizes (sizes) << ", event " << i << ": note " << rig.events[i].note
+                              << (rig.events[i].on ? " on" : " off") << " at " << rig.events[i].sample << ", expected at "
+                              << expected[i].sample << " (" << ++wrong << ")";
+    }
+}
+
+// Far into a song the host's position is still resolved to the sample: at
+// 3960 quarter notes (33 minutes at 120 bpm) and at 100,000.
+TEST (SequencerHostSync, StepsStayOnTheGridFarIntoASong)
+{
+    constexpr float rate16th = 14.0f;
+    constexpr long samplesPerStep = 6000;       // a quarter of a quarter note
+    constexpr long samplesPerQuarter = 24000;
+
+    for (const double songStart : { 3960.0, 100000.0 })
+    {
+        SequencerRig rig (48000.0);
+        rig.blockSizes = { 480 };
+        rig.attachPlayHead();
+        rig.setPattern (numberedSteps);
+        rig.set ({
+            { "SequencerRate", rate16th },
+            { "SequencerDawSync", 1.0f },
+            { "SequencerOn", 1.0f },
+        });
+
+        // Both starts are whole patterns of two quarter notes; the host
+        // starts 0.1 quarter notes in, inside step 1, so step 2 begins
+        // 0.15 quarter notes later.
+        rig.playHead->ppq = songStart + 0.1;
+        rig.playHead->playing = true;
+        rig.clock = 0;
+        rig.run (20 * samplesPerStep);
+
+        const auto ons = rig.eventsOf (true);
+        ASSERT_GE (ons.size(), 16u) << songStart;
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const long expected = samplesPerQuarter * 15 / 100 + static_cast<long> (i) * samplesPerStep;
+            EXPECT_EQ (ons[i].sample, expected) << "at " << songStart << ", step " << i;
+            EXPECT_EQ (ons[i].note, 61 + static_cast<int> (i + 1) % 8) << "at " << songStart; // steps 2, 3, .. 8, 1, ..
+        }
+    }
+}
+
+// The octave follows the pattern passes the host has played, in "->" one
+// octave per pass and in "Chord" one per chord.
+TEST (SequencerHostSync, AlignmentPutsTheOctaveOfThePass)
+{
+    // At "1/32" eight steps make a quarter note.
+    struct Case { const char* what; int mode; int octaves; double position; std::vector<int> notes; };
+    const auto isChord = [] (const Case& c) { return c.mode == 4; };
+
+    for (const auto& c : {
+             Case { "2nd pass of 2, step 7", 0, 2, 1.75, { 79, 80, 61, 62 } },
+             Case { "3rd pass of 3, step 8", 0, 3, 2.875, { 92, 61, 62 } },
+             Case { "5th pass of 3 begins", 0, 3, 4.0, { 73, 74 } },
+             Case { "4th pass of 2 begins", 0, 2, 3.0, { 73, 74 } },
+             // Chords of three steps, eight to a quarter note, through the
+             // allocator: 0.875 quarter notes is the start of the third
+             // pass's chord 2, in the second octave; the octave rises after
+             // each chord and starts again with each pass.
+             Case { "chords", 4, 2, 0.875, { 73, 74, 75, 61, 62, 63, 61, 62, 63, 73, 74, 75 } },
+         })
+    {
+        for (const auto& sizes : { std::vector<int> { 1 }, std::vector<int> { 100 }, std::vector<int> { 64, 333 } })
+        {
+            SequencerRig rig;
+            rig.blockSizes = sizes;
+            rig.attachPlayHead();
+            rig.setPattern (numberedSteps);
+            rig.set ({
+                { "SequencerRate", rate32nd },
+                { "SequencerMode", static_cast<float> (c.mode) },
+                { "SequencerOctaves", static_cast<float> (c.octaves) },
+                { "SequencerSteps", isChord (c) ? 3.0f : 8.0f },
+                { "SequencerOutput", isChord (c) ? 1.0f : 0.0f },
+                { "SequencerDawSync", 1.0f },
+                { "SequencerOn", 1.0f },
+            });
+
+            rig.playHead->ppq = c.position;
+            rig.playHead->playing = true;
+            rig.clock = 0;
+            rig.run (static_cast<long> (isChord (c) ? c.notes.size() / 3 : c.notes.size()) * samplesPer32nd - 1);
+
+            const auto ons = rig.eventsOf (true);
+            ASSERT_FALSE (ons.empty()) << c.what;
+            EXPECT_EQ (ons.front().sample, 0) << c.what;
+            auto notes = notesOfEvents (ons);
+            notes.resize (std::min (notes.size(), c.notes.size()));
+            EXPECT_EQ (notes, c.notes) << c.what << ", " << describeSizes (sizes) << ": got " << describe (notes);
+        }
+    }
 }
 
 TEST (SequencerHostSync, StartingMidPatternContinuesInsideTheRightStep)
@@ -412,26 +694,31 @@ TEST (SequencerHostSync, StartingMidPatternContinuesInsideTheRightStep)
              Case { "-><- second pass", 0.5f, 2, 4, 2.25, 3, 4096 },
          })
     {
-        SequencerRig rig;
-        rig.attachPlayHead();
-        rig.setPattern (numberedSteps);
-        rig.set ({
-            { "SequencerRate", rate8th },
-            { "Sequencer2Swing", c.swing },
-            { "SequencerMode", static_cast<float> (c.mode) },
-            { "SequencerSteps", static_cast<float> (c.length) },
-            { "SequencerDawSync", 1.0f },
-            { "SequencerOn", 1.0f },
-        });
+        for (const auto& sizes : blockSizeCases)
+        {
+            SequencerRig rig;
+            rig.blockSizes = sizes;
+            rig.attachPlayHead();
+            rig.setPattern (numberedSteps);
+            rig.set ({
+                { "SequencerRate", rate8th },
+                { "Sequencer2Swing", c.swing },
+                { "SequencerMode", static_cast<float> (c.mode) },
+                { "SequencerSteps", static_cast<float> (c.length) },
+                { "SequencerDawSync", 1.0f },
+                { "SequencerOn", 1.0f },
+            });
 
-        rig.playHead->ppq = c.position;
-        rig.playHead->playing = true;
-        rig.clock = 0;
-        const auto ons = rig.run (c.firstSample + 100);
+            rig.playHead->ppq = c.position;
+            rig.playHead->playing = true;
+            rig.clock = 0;
+            rig.run (c.firstSample + 100);
 
-        ASSERT_FALSE (ons.empty()) << c.what;
-        EXPECT_EQ (ons[0].note - 60, c.firstStep) << c.what << ": the step holding the position is not restarted";
-        EXPECT_NEAR (static_cast<double> (ons[0].sample), static_cast<double> (c.firstSample), 1.0) << c.what;
+            const auto ons = rig.eventsOf (true);
+            ASSERT_FALSE (ons.empty()) << c.what;
+            EXPECT_EQ (ons[0].note - 60, c.firstStep) << c.what << ": the step holding the position is not restarted";
+            EXPECT_EQ (ons[0].sample, c.firstSample) << c.what << ", " << describeSizes (sizes);
+        }
     }
 }
 

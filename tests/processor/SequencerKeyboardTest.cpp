@@ -30,18 +30,25 @@ void throughAllocator (SequencerRig& rig)
 
 TEST (SequencerKeyboard, HeldKeyTransposesThePatternAndStaysAfterRelease)
 {
-    SequencerRig rig;
-    throughAllocator (rig);
-    rig.set ("SequencerHold", 1.0f);
+    // The key moves step 1's note to itself, whatever that note is.
+    struct Case { int step1; std::vector<int> whileHeld, afterRelease; };
 
-    rig.key (true, 64); // 4 above step 1
-    auto ons = rig.run (3 * samplesPerStep);
-    EXPECT_EQ (SequencerRig::notesOf (ons), (std::vector<int> { 64, 66, 68 })) << "the key itself does not sound";
+    for (const auto& c : { Case { 60, { 64, 66, 68 }, { 69, 71 } },      // +4
+                           Case { 55, { 64, 71, 73 }, { 74, 76 } } })     // +9
+    {
+        SequencerRig rig;
+        throughAllocator (rig);
+        rig.set ({ { "Sequencer1", static_cast<float> (c.step1) }, { "SequencerHold", 1.0f } });
 
-    rig.key (false, 64);
-    ons = rig.run (2 * samplesPerStep);
-    EXPECT_EQ (SequencerRig::notesOf (ons), (std::vector<int> { 69, 71 }));
-    EXPECT_EQ (rig.p().seqTransposeKey.load(), 64);
+        rig.key (true, 64);
+        auto ons = rig.run (3 * samplesPerStep);
+        EXPECT_EQ (SequencerRig::notesOf (ons), c.whileHeld) << "step 1 at " << c.step1 << "; the key itself does not sound";
+
+        rig.key (false, 64);
+        ons = rig.run (2 * samplesPerStep);
+        EXPECT_EQ (SequencerRig::notesOf (ons), c.afterRelease) << "step 1 at " << c.step1;
+        EXPECT_EQ (rig.p().seqTransposeKey.load(), 64);
+    }
 }
 
 TEST (SequencerKeyboard, HoldTwoRestartsOnEachKeyAndFallsSilentWithoutOne)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <memory>
@@ -14,14 +16,16 @@
 
 namespace ulka::test
 {
-// A processor whose sequencer is watched sample by sample: it renders
-// one-sample blocks and records every note a module starts. At 32768 Hz and
-// 120 bpm a quarter note is 16384 samples, so every rate's step increment is
-// an exact binary fraction and step times are whole samples.
-class SequencerRig
+// A processor whose sequencer is watched: it renders blocks of the sizes
+// given (one sample each unless told), records every note the clock sends
+// with its sample, note, velocity and target, and, at the end of each block,
+// every note a module starts. At 32768 Hz and 120 bpm a quarter note is 16384
+// samples, so every rate's step increment is an exact binary fraction and
+// step times are whole samples.
+class SequencerRig : private UlkaAudioProcessor::SequencerNoteObserver
 {
 public:
-    static constexpr double sampleRate = 32768.0;
+    static constexpr double defaultSampleRate = 32768.0;
     static constexpr int samplesPerBeat = 16384;
 
     struct NoteOn
@@ -31,16 +35,36 @@ public:
         int note;
     };
 
-    SequencerRig()
+    // One note the clock sent.
+    struct NoteEvent
+    {
+        long sample;   // on the rig's clock
+        bool on;
+        int note;
+        int velocity;
+        bool toModule8; // else through the allocator
+
+        bool operator== (const NoteEvent& other) const
+        {
+            return sample == other.sample && on == other.on && note == other.note && velocity == other.velocity
+                   && toModule8 == other.toModule8;
+        }
+    };
+
+    explicit SequencerRig (double rate = defaultSampleRate) : sampleRate (rate)
     {
         processor = makeProcessor();
-        prepare (*processor, sampleRate, 1);
-        buffer.setSize (2, 1);
+        prepare (*processor, sampleRate, 4096);
+        buffer.setSize (2, 4096);
         midi.ensureSize (4096);
+        events.reserve (1 << 16);
+        processor->seqNoteObserver = this;
         // Polyphonic, so that every note the allocator gets has a module.
         setHostValue (*processor, "KeyboardVoiceMode", 0.0f);
         settle();
     }
+
+    ~SequencerRig() override { processor->seqNoteObserver = nullptr; }
 
     UlkaAudioProcessor& p() { return *processor; }
 
@@ -81,20 +105,34 @@ public:
         settle();
     }
 
-    // Renders samples one-sample blocks; MIDI added with key() goes into the
-    // first of them. With a play head attached, its position follows the
-    // rendered time while it plays.
+    // Renders samples in blocks whose sizes cycle through blockSizes (the
+    // last one cut short); MIDI added with key() goes into the first block.
+    // With a play head attached, its position follows the rendered time
+    // while it plays, as a host computes it from its sample count.
     std::vector<NoteOn> run (long samples)
     {
         std::vector<NoteOn> ons;
+        const double startPosition = playHead != nullptr ? playHead->ppq : 0.0;
+        long played = 0;
+        size_t nextSize = 0;
 
-        for (long i = 0; i < samples; ++i)
+        for (long done = 0; done < samples;)
         {
+            const int size = static_cast<int> (std::min<long> (blockSizes[nextSize], samples - done));
+            nextSize = (nextSize + 1) % blockSizes.size();
+
+            buffer.setSize (2, size, false, false, true);
+            recordFrom = clock - static_cast<long> (processor->seqClockSamples);
+            recording = true;
             processor->processBlock (buffer, midi);
+            recording = false;
             midi.clear();
 
             if (playHead != nullptr && playHead->playing)
-                playHead->ppq += playHead->bpm / 60.0 / sampleRate;
+            {
+                played += size;
+                playHead->ppq = startPosition + static_cast<double> (played) * playHead->bpm / 60.0 / sampleRate;
+            }
 
             for (size_t m = 0; m < processor->voices.size(); ++m)
             {
@@ -106,10 +144,21 @@ public:
                 previous[m] = now;
             }
 
-            ++clock;
+            clock += size;
+            done += size;
         }
 
         return ons;
+    }
+
+    // The recorded note-ons, or note-offs, in order.
+    std::vector<NoteEvent> eventsOf (bool on) const
+    {
+        std::vector<NoteEvent> chosen;
+        for (const auto& e : events)
+            if (e.on == on)
+                chosen.push_back (e);
+        return chosen;
     }
 
     void key (bool down, int note, int velocity = 100)
@@ -133,12 +182,22 @@ public:
         processor->setPlayHead (playHead.get());
     }
 
+    const double sampleRate;
+    std::vector<int> blockSizes { 1 };
     long clock = 0;
     // Every module that fell silent, with the note it had, since the rig began.
     std::vector<NoteOn> offs;
+    // Every note the clock sent while run() rendered.
+    std::vector<NoteEvent> events;
     std::unique_ptr<ScriptedPlayHead> playHead;
 
 private:
+    void sequencerNote (std::int64_t sample, bool isOn, int note, int velocity, bool toModule8) noexcept override
+    {
+        if (recording)
+            events.push_back ({ static_cast<long> (sample) + recordFrom, isOn, note, velocity, toModule8 });
+    }
+
     void remember()
     {
         for (size_t m = 0; m < processor->voices.size(); ++m)
@@ -149,5 +208,7 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::array<int, 8> previous {};
+    bool recording = false;
+    long recordFrom = 0;
 };
 }
