@@ -6,6 +6,7 @@
 #include "patchstore/Paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace
@@ -43,6 +44,41 @@ std::vector<juce::String> defaultMappingIds()
         ids.push_back (id);
 
     return ids;
+}
+
+// The controller a "CCNumber" value assigns: only a whole number 0-127, read
+// from an integer or from its decimal text, assigns one. Anything else (a
+// missing or empty value, text that is no number, a fraction, a number out
+// of range) leaves the parameter unassigned, -1: read as 0 it would hand the
+// parameter to bank select.
+int assignedController (const juce::var& value)
+{
+    constexpr int unassigned = -1;
+    constexpr int highestController = 127;
+
+    if (value.isInt() || value.isInt64())
+    {
+        const auto number = static_cast<juce::int64> (value);
+        return number >= 0 && number <= highestController ? static_cast<int> (number) : unassigned;
+    }
+
+    if (value.isDouble())
+    {
+        const auto number = static_cast<double> (value);
+        return number >= 0.0 && number <= highestController && number == std::floor (number) ? static_cast<int> (number)
+                                                                                              : unassigned;
+    }
+
+    if (! value.isString())
+        return unassigned;
+
+    const auto text = value.toString().trim();
+
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return unassigned;
+
+    const int number = text.getIntValue();
+    return number <= highestController ? number : unassigned;
 }
 
 bool isEnvelopeTime (const juce::String& suffix)
@@ -126,14 +162,21 @@ void MidiCCHandler::addMissingDefaultNodes()
 
 void MidiCCHandler::rebuildTableFromTree()
 {
-    const auto tree = getMappingsTree();
+    auto tree = getMappingsTree();
+
+    // A node whose number assigns nothing says so, so that its control shows
+    // no number and the next write stores -1.
+    for (auto child : tree)
+        if (const auto& value = child.getProperty (ccNumberProperty); assignedController (value) == -1 && ! value.equals (-1))
+            child.setProperty (ccNumberProperty, -1, nullptr);
+
     const std::lock_guard<std::mutex> guard (editLock);
 
     assignments.clear();
 
     for (const auto& child : tree)
     {
-        const int controller = child.getProperty (ccNumberProperty);
+        const int controller = assignedController (child.getProperty (ccNumberProperty));
 
         if (controller == -1)
             continue;

@@ -307,6 +307,41 @@ TEST_F (MidiCCTest, AParameterOutsideTheDefaultMapGetsItsNodeWhenLearnt)
     EXPECT_EQ (nodeController ("DelayLFORate"), 31);
 }
 
+// Only a whole number 0-127 assigns a controller; a value that is missing,
+// empty, no number, a fraction or out of range leaves the parameter
+// unassigned, so that bank select (controller 0) does not take it over.
+TEST_F (MidiCCTest, OnlyWholeNumbersUpTo127AssignAController)
+{
+    struct Case { const char* attribute; int controller; };
+
+    for (const auto& c : { Case { "", -1 },                   // no attribute at all
+                           Case { "CCNumber=\"\"", -1 },
+                           Case { "CCNumber=\"abc\"", -1 },
+                           Case { "CCNumber=\"7.5\"", -1 },
+                           Case { "CCNumber=\"12abc\"", -1 },
+                           Case { "CCNumber=\"128\"", -1 },
+                           Case { "CCNumber=\"-3\"", -1 },
+                           Case { "CCNumber=\"0\"", 0 },
+                           Case { "CCNumber=\"127\"", 127 },
+                           Case { "CCNumber=\" 12 \"", 12 } })
+    {
+        SCOPED_TRACE (c.attribute);
+        writeMappingFile ("<MidiCCMappings><Mapping ParameterID=\"DelayMix\" " + juce::String (c.attribute) + "/></MidiCCMappings>");
+        start();
+
+        EXPECT_EQ (handler().getAssignedController ("DelayMix"), c.controller);
+        EXPECT_EQ (nodeController ("DelayMix"), c.controller) << "the control shows what the table holds";
+
+        const float before = normalised ("DelayMix");
+        sendController (1, 0, before > 0.5f ? 0 : 127);
+        EXPECT_EQ (normalised ("DelayMix") != before, c.controller == 0) << "bank select moves only what it is assigned to";
+
+        p.reset();
+        EXPECT_EQ (controllerInFile ("DelayMix"), c.controller) << "the file is written back as read";
+        mappingFile().deleteFile();
+    }
+}
+
 TEST_F (MidiCCTest, AnUnusableFileGivesTheDefaultsAndIsReplaced)
 {
     const std::vector<std::pair<const char*, juce::String>> cases {
