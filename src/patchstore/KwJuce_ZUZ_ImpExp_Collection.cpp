@@ -57,6 +57,15 @@ KwJuce_ZUZ_ImpExp_Collection::KwJuce_ZUZ_ImpExp_Collection (KwJuce_ZUZ_MDL_Manag
             whenClosed (chooser.getResult());
         });
     };
+
+    askToReplace = [] (const juce::File& existing, std::function<void (bool)> answered)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Replace the collection file?",
+                                            "\"" + existing.getFileName() + "\" already exists in \""
+                                                + existing.getParentDirectory().getFullPathName() + "\". Replace it?",
+                                            "Replace", "Cancel", nullptr,
+                                            juce::ModalCallbackFunction::create ([answered] (int button) { answered (button != 0); }));
+    };
 }
 
 KwJuce_ZUZ_ImpExp_Collection::~KwJuce_ZUZ_ImpExp_Collection()
@@ -137,8 +146,30 @@ void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen)
 
     const juce::File file (folder + juce::File::getSeparatorString() + exportName + extension);
 
+    // The dialog warned only about the file chosen; another existing file
+    // is replaced only when the user says so.
+    if (file.exists() && file != chosen && askToReplace != nullptr)
+    {
+        std::weak_ptr<KwJuce_ZUZ_ImpExp_Collection*> alive = aliveToken;
+
+        askToReplace (file, [alive, file] (bool replace)
+        {
+            if (auto owner = alive.lock(); owner != nullptr && replace)
+                (*owner)->exportTo (file);
+        });
+        return;
+    }
+
+    exportTo (file);
+}
+
+void KwJuce_ZUZ_ImpExp_Collection::exportTo (const juce::File& file)
+{
     scanAndStoreCollection();
-    report (writeExportFile (file));
+    const auto result = writeExportFile (file);
+
+    if (exportFinished != nullptr)
+        exportFinished (result);
 }
 
 void KwJuce_ZUZ_ImpExp_Collection::scanAndStoreCollection()

@@ -42,7 +42,9 @@ public:
     // skipSelectionCheck is false and no row of the list box is selected.
     // Otherwise opens the save dialog; once a file is chosen, writes
     // <its folder>/<its name without extension>.zukaCol and reports the
-    // outcome to exportFinished. A cancelled dialog reports nothing.
+    // outcome to exportFinished; when that file exists and is not the one
+    // chosen, only after askToReplace allowed it. A cancelled dialog, or a
+    // refused replacement, reports nothing.
     void exportCollection (bool skipSelectionCheck);
 
     // Fills fileList with the collection's patch files: the library file's
@@ -58,6 +60,12 @@ public:
     // The save dialog. Defaults to the operating system's dialog (save mode,
     // folders selectable, warning before an existing file is replaced).
     SaveDialog saveDialog;
+    // Asks whether an existing file may be replaced; answered gets the
+    // answer. The export asks it when the file it writes is not the one the
+    // dialog warned about (the dialog sees "Pads", the export writes
+    // "Pads.zukaCol"). Defaults to an alert window with "Replace" and "Cancel".
+    using ReplaceQuestion = std::function<void (const juce::File& existing, std::function<void (bool replace)> answered)>;
+    ReplaceQuestion askToReplace;
     // The number of rows selected in the export list box.
     std::function<int()> numSelectedRows;
     // The export list changed; the list box should refresh asynchronously.
@@ -86,6 +94,7 @@ public:
 
 private:
     void writeToChosenFile (const juce::File& chosen);
+    void exportTo (const juce::File& file);
 
     // Lets a dialog that closes late find out whether this is still there.
     std::shared_ptr<KwJuce_ZUZ_ImpExp_Collection*> aliveToken { std::make_shared<KwJuce_ZUZ_ImpExp_Collection*> (this) };

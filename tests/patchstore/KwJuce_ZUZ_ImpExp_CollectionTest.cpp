@@ -91,6 +91,11 @@ struct Collections
         panel.exportListChanged = [this] { ++refreshes; };
         panel.exportFinished = [this] (const juce::Result& r) { results.push_back (r); };
         panel.numSelectedRows = [this] { return selectedRows; };
+        panel.askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answered)
+        {
+            askedAbout.add (existing);
+            answer = std::move (answered);
+        };
         dialog.install (panel);
     }
 
@@ -106,6 +111,9 @@ struct Collections
     int refreshes = 0;
     int selectedRows = 1;
     std::vector<juce::Result> results;
+    // The files the export asked to replace, and the pending answer.
+    juce::Array<juce::File> askedAbout;
+    std::function<void (bool)> answer;
 };
 }
 
@@ -200,6 +208,48 @@ TEST (CollectionExport, WritesTheCollectionsPatchesInLibraryFileOrder)
     EXPECT_TRUE (c.results[1].wasOk());
     EXPECT_EQ (typesOf (c.exported (file)), juce::StringArray ("patch"));
     EXPECT_EQ (c.exported (file).getChild (0).getChildWithName (BI::metaDataID)[BI::nameID], juce::var ("Alpha"));
+}
+
+// The dialog warns about the file the user chose; the export writes that
+// name with the collection extension, and asks itself before replacing it.
+TEST (CollectionExport, AsksBeforeReplacingTheFileItWrites)
+{
+    Collections c;
+    c.panel.collectionName = "Pads";
+    const auto folder = c.scratch ("exports");
+    folder.createDirectory();
+    const auto written = folder.getChildFile ("Pads.zukaCol");
+    written.replaceWithText ("an earlier export");
+
+    // "Pads" chosen: Pads.zukaCol exists and the dialog did not see it.
+    c.panel.exportCollection (true);
+    c.dialog.close (folder.getChildFile ("Pads"));
+    ASSERT_EQ (c.askedAbout, juce::Array<juce::File> { written });
+    EXPECT_TRUE (c.results.empty()) << "nothing written before the answer";
+    EXPECT_EQ (written.loadFileAsString(), "an earlier export");
+
+    c.answer (false);
+    EXPECT_TRUE (c.results.empty()) << "a refusal is a cancel";
+    EXPECT_EQ (written.loadFileAsString(), "an earlier export");
+
+    c.panel.exportCollection (true);
+    c.dialog.close (folder.getChildFile ("Pads"));
+    ASSERT_EQ (c.askedAbout.size(), 2);
+    c.answer (true);
+    ASSERT_EQ (c.results.size(), 1u);
+    EXPECT_TRUE (c.results[0].wasOk());
+    EXPECT_EQ (c.exported (written).getNumChildren(), 3);
+
+    // No question when the dialog already warned about the very file, or
+    // when nothing is in the way.
+    for (const auto* chosen : { "Pads.zukaCol", "Fresh" })
+    {
+        c.panel.exportCollection (true);
+        c.dialog.close (folder.getChildFile (chosen));
+        EXPECT_EQ (c.askedAbout.size(), 2) << chosen;
+    }
+    ASSERT_EQ (c.results.size(), 3u);
+    EXPECT_TRUE (folder.getChildFile ("Fresh.zukaCol").existsAsFile());
 }
 
 TEST (CollectionExport, OpensTheDialogOnlyForANamedSelectedCollection)
