@@ -44,6 +44,9 @@ public:
     // too (or their defaults when it lacks them). Locked modules and locked
     // sections still keep their values. Any thread.
     void restoreHostState (juce::ValueTree& patch);
+    // True while restoreHostState runs (listeners called during it can tell
+    // a host restore from a patch load); on the restoring thread.
+    bool isRestoringHostState() const noexcept { return restoringHostState; }
 
     // Sets every parameter named by a child's "id" to the child's plain
     // "value", with notification. Unknown ids are skipped.

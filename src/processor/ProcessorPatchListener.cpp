@@ -19,7 +19,12 @@ void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
 
 void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)
 {
-    replaceZeroTempo();
+    // A host restore brings back the project exactly, a tempo of 0 included;
+    // only a loaded patch has its missing tempo replaced. Every load passes
+    // here on its own thread, so patchChanged, which may come later and for
+    // either kind, leaves the tempo alone.
+    if (! patchManager.isRestoringHostState())
+        replaceZeroTempo();
 
     // Released here, on the applying thread, not in patchChanged: after a
     // restore off the message thread patchChanged needs a message loop, and
@@ -31,7 +36,6 @@ void UlkaAudioProcessor::patchChanged (KwJuce_UniversalPatchManager*)
 {
     announceLearnModeAfterPatchChange();
 
-    replaceZeroTempo();
     patchLoading.exchange (false);
 }
 

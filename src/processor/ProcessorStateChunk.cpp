@@ -54,6 +54,9 @@ void UlkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         case StateChunkFormat::Form::current:
             if (const auto xml = StateChunkFormat::readCurrent (data, size))
                 restoreCurrentState (juce::ValueTree::fromXml (*xml));
+            // An older chunk's unread header may begin with the magic by chance.
+            else if (StateChunkFormat::legacyFormOfSize (size) != StateChunkFormat::Form::unknown)
+                restoreLegacyState (data, size);
             break;
 
         case StateChunkFormat::Form::shortLegacy:

@@ -314,6 +314,11 @@ StateChunkFormat::Form StateChunkFormat::identify (const void* data, size_t size
     if (size >= magic.size() && std::memcmp (data, magic.data(), magic.size()) == 0)
         return Form::current;
 
+    return legacyFormOfSize (size);
+}
+
+StateChunkFormat::Form StateChunkFormat::legacyFormOfSize (size_t size) noexcept
+{
     if (size == shortLegacySize)
         return Form::shortLegacy;
 
@@ -356,9 +361,9 @@ std::unique_ptr<juce::XmlElement> StateChunkFormat::readCurrent (const void* dat
 
 std::map<int, float> StateChunkFormat::readLegacyRecords (const void* data, size_t size)
 {
-    const auto form = identify (data, size);
+    const auto form = legacyFormOfSize (size);
 
-    if (form != Form::shortLegacy && form != Form::longLegacy)
+    if (data == nullptr || form == Form::unknown)
         return {};
 
     const auto records = form == Form::shortLegacy ? shortLegacyRecords : longLegacyRecords;
@@ -367,7 +372,7 @@ std::map<int, float> StateChunkFormat::readLegacyRecords (const void* data, size
 
 std::unique_ptr<juce::XmlElement> StateChunkFormat::readLegacyText (const void* data, size_t size)
 {
-    if (identify (data, size) != Form::longLegacy)
+    if (data == nullptr || legacyFormOfSize (size) != Form::longLegacy)
         return nullptr;
 
     const auto* bytes = static_cast<const char*> (data);

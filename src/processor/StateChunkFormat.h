@@ -53,6 +53,9 @@ public:
     // The magic decides first: a current chunk that happens to have one of
     // the legacy sizes is still a current chunk.
     static Form identify (const void* data, size_t size) noexcept;
+    // The older form a chunk of this size would be, whatever its first bytes
+    // (that form's header is not read, so it may hold the current magic).
+    static Form legacyFormOfSize (size_t size) noexcept;
 
     // Replaces the contents of dest with a current-form chunk of tree.
     static void write (const juce::ValueTree& tree, juce::MemoryBlock& dest);
@@ -63,8 +66,8 @@ public:
     // data, and the text ends early at a zero byte.
     static std::unique_ptr<juce::XmlElement> readCurrent (const void* data, size_t size);
 
-    // The complete legacy records of the given form (key to value; a repeated
-    // key keeps its first value). Empty for any other form.
+    // The complete legacy records of the form of this size (key to value; a
+    // repeated key keeps its first value). Empty for any other size.
     static std::map<int, float> readLegacyRecords (const void* data, size_t size);
 
     // The root element of the long legacy form's XML text, or null. Zero bytes

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstring>
 #include <random>
 #include <thread>
@@ -160,13 +162,16 @@ void putRecord (Bytes& chunk, size_t index, std::int32_t key, float value)
     }
 }
 
+// The first bytes of a legacy chunk: a header nothing reads, which may hold
+// anything, the current magic included.
+const std::array<std::array<std::uint8_t, 4>, 2> legacyHeaders { { { 'R', 'A', 0, 0 }, { 0x56, 0x43, 0x32, 0x21 } } };
+
 // Key 238 is module 3's cutoff, key 8 the global tuning. The first record of
 // 238 holds 0.25; every later one repeats the key with 0.75.
-Bytes legacyChunk (size_t size, int numRecords)
+Bytes legacyChunk (size_t size, int numRecords, const std::array<std::uint8_t, 4>& header = legacyHeaders[0])
 {
     Bytes chunk (size, 0);
-    chunk[0] = 'R'; // the header may hold anything, the current magic included
-    chunk[1] = 'A';
+    std::copy (header.begin(), header.end(), chunk.begin());
 
     putRecord (chunk, 0, 238, 0.25f);
     putRecord (chunk, 1, 8, 445.0f);
@@ -279,6 +284,37 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
 // Unlike a patch load, a host restore also sets the tuning, the meta
 // parameters and the group lock switches; the locks in force are the
 // restoring instance's, and a later patch load is a patch load again.
+// A project saved at "Global Tempo" 0 reopens at 0, on either thread and
+// after the change notice has come: the 120 for a tempo of 0 is for patches.
+TEST (ProcessorStateChunk, AHostRestoreKeepsATempoOfZero)
+{
+    auto donor = makeProcessor();
+    setHostValue (*donor, PS::Global::GlobalTempo, 0.0f);
+    ASSERT_EQ (hostValue (*donor, PS::Global::GlobalTempo), 0.0f);
+    const auto chunk = saveState (*donor);
+
+    for (const bool onHostThread : { false, true })
+    {
+        SCOPED_TRACE (onHostThread ? "host thread" : "message thread");
+        auto p = makeProcessor();
+
+        if (onHostThread)
+        {
+            std::thread host ([&] { restoreState (*p, chunk); });
+            host.join();
+        }
+        else
+        {
+            restoreState (*p, chunk);
+        }
+
+        EXPECT_EQ (hostValue (*p, PS::Global::GlobalTempo), 0.0f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (hostValue (*p, PS::Global::GlobalTempo), 0.0f) << "after the change notice";
+        EXPECT_EQ (currentPatchName (*p), currentPatchName (*donor));
+    }
+}
+
 TEST (ProcessorStateChunk, TheInstancesLocksHoldDuringTheRestoreAndPatchLoadsStayAsTheyWere)
 {
     auto source = makeProcessor();
@@ -449,44 +485,52 @@ TEST (ProcessorStateChunk, AStateWithoutPatchOrLocksKeepsTheValuesAndEveryLockBu
 
 TEST (ProcessorStateChunk, TheShortLegacyFormAppliesItsRecordsOverDefaults)
 {
-    auto p = makeProcessor();
-    const auto delayMix = PS::Delay::DelayMix;
-    auto* mix = p->parameters.getParameter (delayMix);
-    ASSERT_NE (mix, nullptr);
-    mix->setValueNotifyingHost (mix->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
-    loadNamedPatch (*p, "Before");
+    for (const auto& header : legacyHeaders)
+    {
+        SCOPED_TRACE (header[0] == 'R' ? "header RA" : "header equal to the current magic");
+        auto p = makeProcessor();
+        const auto delayMix = PS::Delay::DelayMix;
+        auto* mix = p->parameters.getParameter (delayMix);
+        ASSERT_NE (mix, nullptr);
+        mix->setValueNotifyingHost (mix->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+        loadNamedPatch (*p, "Before");
 
-    restoreState (*p, legacyChunk (5556, 694));
+        restoreState (*p, legacyChunk (5556, 694, header));
 
-    EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f) << "the first record of a key wins";
-    EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTune), 445.0f);
-    EXPECT_EQ (mix->getValue(), mix->getDefaultValue()) << "what the records do not name is at its default";
-    EXPECT_EQ (currentPatchName (*p), "");
+        EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f) << "the first record of a key wins";
+        EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTune), 445.0f);
+        EXPECT_EQ (mix->getValue(), mix->getDefaultValue()) << "what the records do not name is at its default";
+        EXPECT_EQ (currentPatchName (*p), "");
+    }
 }
 
 TEST (ProcessorStateChunk, TheLongLegacyFormAlsoBringsMappingsAndThePatchName)
 {
-    auto p = makeProcessor();
-    auto chunk = legacyChunk (39684, 704);
-    putLegacyText (chunk, legacyDocument);
+    for (const auto& header : legacyHeaders)
+    {
+        SCOPED_TRACE (header[0] == 'R' ? "header RA" : "header equal to the current magic");
+        auto p = makeProcessor();
+        auto chunk = legacyChunk (39684, 704, header);
+        putLegacyText (chunk, legacyDocument);
 
-    restoreState (*p, chunk);
+        restoreState (*p, chunk);
 
-    EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f);
-    EXPECT_EQ (currentPatchName (*p), "Foo");
-    EXPECT_EQ (countMappings (*p), 1);
-    EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (2, PS::TAVO::vcfresonance)), 74);
-    EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (1, PS::TAVO::vcfcutoff)), -1);
+        EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f);
+        EXPECT_EQ (currentPatchName (*p), "Foo");
+        EXPECT_EQ (countMappings (*p), 1);
+        EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (2, PS::TAVO::vcfresonance)), 74);
+        EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (1, PS::TAVO::vcfcutoff)), -1);
 
-    // A tail that is no XML still applies the values, and nothing else.
-    auto q = makeProcessor();
-    const auto mappingsBefore = q->midiCCHandler.getMappingsTree().createCopy();
-    auto garbled = legacyChunk (39684, 704);
-    putLegacyText (garbled, "<savedParams><MidiCCMappings><Mapping CCNumber=\"74\"");
-    restoreState (*q, garbled);
-    EXPECT_FLOAT_EQ (hostValue (*q, PS::Global::GlobalTune), 445.0f);
-    EXPECT_TRUE (q->midiCCHandler.getMappingsTree().isEquivalentTo (mappingsBefore));
-    EXPECT_EQ (currentPatchName (*q), "");
+        // A tail that is no XML still applies the values, and nothing else.
+        auto q = makeProcessor();
+        const auto mappingsBefore = q->midiCCHandler.getMappingsTree().createCopy();
+        auto garbled = legacyChunk (39684, 704, header);
+        putLegacyText (garbled, "<savedParams><MidiCCMappings><Mapping CCNumber=\"74\"");
+        restoreState (*q, garbled);
+        EXPECT_FLOAT_EQ (hostValue (*q, PS::Global::GlobalTune), 445.0f);
+        EXPECT_TRUE (q->midiCCHandler.getMappingsTree().isEquivalentTo (mappingsBefore));
+        EXPECT_EQ (currentPatchName (*q), "");
+    }
 }
 
 // Random and mutated chunks: none may crash, hang or corrupt memory (run
