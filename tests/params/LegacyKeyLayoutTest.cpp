@@ -1,5 +1,6 @@
 #include "params/LegacyKeyLayout.h"
 #include "params/ParameterSuffix.h"
+#include "support/LegacyKeyTable.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,13 @@ TEST (LegacyKeyLayout, KeysAcrossGlobalModuleAndTailBlocks)
         EXPECT_EQ (LegacyKeyLayout::entryForKey (c.key), juce::String (c.entry)) << c.key;
         EXPECT_EQ (LegacyKeyLayout::parameterIdForKey (c.key), juce::String (c.parameterId)) << c.key;
     }
+}
+
+// Every key against the layout written out by hand.
+TEST (LegacyKeyLayout, EveryKeyNamesTheEntryOfTheEarlierLayout)
+{
+    for (int key = -2; key < LegacyKeyLayout::numKeys + 2; ++key)
+        EXPECT_EQ (LegacyKeyLayout::entryForKey (key), ulka::test::legacyEntryForKey (key)) << "key " << key;
 }
 
 TEST (LegacyKeyLayout, WholeLayoutCounts)

@@ -4,6 +4,7 @@
 
 #include "params/LegacyKeyLayout.h"
 #include "support/BareProcessor.h"
+#include "support/LegacyKeyTable.h"
 
 #include "PatchStoreTestSupport.h"
 
@@ -130,19 +131,19 @@ TEST_F (LegacyStateConverterTest, EveryKeyInOrderGivesOneNodePerNamedEntryInKeyO
     EXPECT_EQ (valueOf (tree, "voice8VCO3LFOFREQ"), 627.0);
     EXPECT_EQ (valueOf (tree, "GlobalVintage"), 703.0);
 
-    // Each value is its key, so the nodes come in key order and name their key.
-    int markers = 0;
-    double previousKey = -1.0;
+    // Each value is its key, so the nodes must be exactly the layout's
+    // entries that are not "deactivated", in key order.
+    std::vector<std::pair<juce::String, double>> expected, got;
+    for (int key = 0; key < 704; ++key)
+        if (const auto entry = ulka::test::legacyEntryForKey (key); entry != "deactivated")
+            expected.emplace_back (entry, (double) key);
     for (int i = 0; i < 624; ++i)
-    {
-        const auto node = tree.getChild (i);
-        const double key = node["value"];
-        EXPECT_GT (key, previousKey);
-        previousKey = key;
-        EXPECT_EQ (node["id"].toString(), LegacyKeyLayout::entryForKey ((int) key));
-        EXPECT_NE (node["id"].toString(), "deactivated");
-        markers += node["id"].toString().endsWith ("deactivated") ? 1 : 0;
-    }
+        got.emplace_back (tree.getChild (i)["id"].toString(), (double) tree.getChild (i)["value"]);
+    EXPECT_EQ (got, expected);
+
+    int markers = 0;
+    for (const auto& [id, key] : got)
+        markers += id.endsWith ("deactivated") ? 1 : 0;
     EXPECT_EQ (markers, 16); // "voice" + N + "deactivated", twice per module
     EXPECT_EQ (valueOf (tree, "copy"), 13.0);
     EXPECT_EQ (valueOf (tree, "paste"), 14.0);
@@ -232,19 +233,45 @@ TEST_F (LegacyStateConverterTest, CreateNodeAppendsAParamNodeWithTheValueWidened
     }
 }
 
-TEST_F (LegacyStateConverterTest, BothConvertersGiveEqualTreesForEqualMaps)
+// Both converters, each against what the key layout says the records mean
+// (so that a fault shared by the two shows too).
+TEST_F (LegacyStateConverterTest, BothConvertersGiveTheLayoutsTreeForTheSameMaps)
 {
-    const Records maps[] = {
-        {},
-        allKeysWithTheirOwnNumber(),
-        { { 0, 1 }, { 18, 1.0f }, { 19, 4.0f }, { 238, 0.5f } },
-        { { -1, 1 }, { 11, 0.3f }, { 12, 0.7f }, { 900, 2 } },
+    using Nodes = std::vector<std::pair<juce::String, double>>;
+
+    Nodes everyKey;
+    for (int key = 0; key < 704; ++key)
+        if (const auto entry = ulka::test::legacyEntryForKey (key); entry != "deactivated")
+            everyKey.emplace_back (entry, (double) key);
+    everyKey.emplace_back (zoomId, 0.0); // key 18 holds 18, not 1: not zoomed
+
+    struct Case { const char* what; Records records; Nodes expected; };
+    const Case cases[] = {
+        { "empty", {}, { { zoomId, 0.0 } } },
+        { "every key", allKeysWithTheirOwnNumber(), everyKey },
+        { "zoomed into module 4", { { 0, 1 }, { 18, 1.0f }, { 19, 4.0f }, { 238, 0.5f } },
+          { { "KeyboardVoiceMode", 1.0 }, { "voice3vcfcutoff", 0.5 }, { zoomId, 4.0 } } },
+        { "group levels, stray keys", { { -1, 1 }, { 11, 0.25f }, { 12, 0.75f }, { 900, 2 } },
+          { { "LowerModuleAmp", 0.25 }, { "UpperModuleAmp", 0.75 }, { zoomId, 0.0 } } },
+        { "module 8's last and the sequencer", { { 627, 3.0f }, { 640, 64.0f }, { 693, 5.0f } },
+          { { "voice8VCO3LFOFREQ", 3.0 }, { "Sequencer3", 64.0 }, { "SequencerScale", 5.0 }, { zoomId, 0.0 } } },
     };
-    for (const auto& records : maps)
+
+    for (const auto& c : cases)
     {
-        const auto fromLegacy = convert (records);
-        const auto fromPreset = AUPresetConverter::getValueTreeFromKeyValuePairs (asMap (records));
-        EXPECT_TRUE (fromPreset.isEquivalentTo (fromLegacy)) << fromPreset.toXmlString() << fromLegacy.toXmlString();
+        const auto map = asMap (c.records);
+
+        for (const auto& tree : { converter.getValueTreeFromKeyValuePairs (map), AUPresetConverter::getValueTreeFromKeyValuePairs (map) })
+        {
+            ASSERT_TRUE (tree.hasType ("savedParams")) << c.what;
+            Nodes got;
+            for (const auto& node : tree)
+            {
+                EXPECT_TRUE (node.hasType ("PARAM")) << c.what;
+                got.emplace_back (node["id"].toString(), (double) node["value"]);
+            }
+            EXPECT_EQ (got, c.expected) << c.what;
+        }
     }
 }
 

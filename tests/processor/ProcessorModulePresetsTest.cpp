@@ -108,6 +108,19 @@ TEST (ModulePresets, AModuleSavedAndLoadedIntoAnotherCarriesItsSoundButNotItsPla
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     EXPECT_EQ (file.getSize(), static_cast<juce::int64> (text.length())); // no byte-order mark
 
+    // Each field holds its own parameter, in the layout's order, converted
+    // through its range without snapping.
+    const auto fields = juce::StringArray::fromTokens (text.dropLastCharacters (1), ",", "");
+    ASSERT_EQ (fields.size(), 60);
+    for (size_t i = 0; i < ulka::test::modulePresetFieldOrder.size(); ++i)
+    {
+        const auto* param = p->parameters.getParameter (moduleId (3, ulka::test::modulePresetFieldOrder[i]));
+        ASSERT_NE (param, nullptr) << ulka::test::modulePresetFieldOrder[i];
+        const double expected = param->getNormalisableRange().convertFrom0to1 (param->getValue());
+        EXPECT_NEAR (fields[static_cast<int> (i)].getDoubleValue(), expected, 1.0e-5 * std::max (1.0, std::abs (expected)))
+            << "field " << i + 1 << ", " << ulka::test::modulePresetFieldOrder[i];
+    }
+
     p->loadTAVOPreset (file, 7);
 
     for (const auto& suffix : suffixes)

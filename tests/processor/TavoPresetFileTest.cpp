@@ -1,3 +1,4 @@
+#include "processor/PresetFileTestSupport.h"
 #include "processor/TavoPresetFile.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,9 @@ TEST (TavoPresetFile, TheListHoldsSixtyDistinctSuffixesInFileOrderWithoutMixOrLo
     const std::set<juce::String> distinct (suffixes.begin(), suffixes.end());
     EXPECT_EQ (distinct.size(), 60u);
 
-    EXPECT_EQ (suffixes[0], "vco1frequency");
-    EXPECT_EQ (suffixes[5], "vco2frequency");
-    EXPECT_EQ (suffixes[13], "LFOSYNCRATE");
-    EXPECT_EQ (suffixes[35], "lfosync");
-    EXPECT_EQ (suffixes[43], "vcfkeyscalecentre");
-    EXPECT_EQ (suffixes[59], "AmpVelocity");
+    // Every position: two entries swapped would misread every file saved.
+    for (size_t i = 0; i < ulka::test::modulePresetFieldOrder.size(); ++i)
+        EXPECT_EQ (suffixes[i], ulka::test::modulePresetFieldOrder[i]) << "field " << i + 1;
 
     for (const char* leftOut : { "pan", "master", "mute", "solo", "VCFVELFUNC", "vcfkeyscalecurve", "lock", "deactivated" })
         EXPECT_EQ (distinct.count (leftOut), 0u) << leftOut;
