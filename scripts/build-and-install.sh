@@ -36,7 +36,8 @@ fi
 
 # Rebuild each user's patch index when the browser next opens, so that new
 # factory patches appear: the browser rescans once when it finds this marker.
-user_data="${XDG_CONFIG_HOME:-$HOME/.config}/Application Support/Kestrow/Ulka"
+# (JUCE on Linux keeps it under ~/.config whatever XDG_CONFIG_HOME says.)
+user_data="$HOME/.config/Application Support/Kestrow/Ulka"
 mkdir -p "$user_data"
 touch "$user_data/.scan"
 

@@ -55,7 +55,7 @@ float renderPeak (juce::AudioPluginInstance& plugin, juce::MidiBuffer& midi, dou
 // chord, sound while it is held, and the sound dies away once it is released.
 TEST_F (HostFixture, PlaysAChordSentAsMidi)
 {
-    auto plugin = load (rate, blockSize);
+    auto plugin = loadAtLayoutDefaults (rate, blockSize);
     ASSERT_NE (plugin, nullptr);
     const auto indices = hostIndices();
     ASSERT_EQ (indices.size(), 753u) << "golden table unreadable or incomplete";
@@ -85,7 +85,7 @@ TEST_F (HostFixture, PlaysAChordSentAsMidi)
 // note-off ever arrives.
 TEST_F (HostFixture, ATransportStopReleasesHeldNotes)
 {
-    auto plugin = load (rate, blockSize);
+    auto plugin = loadAtLayoutDefaults (rate, blockSize);
     ASSERT_NE (plugin, nullptr);
     const auto indices = hostIndices();
     ASSERT_EQ (indices.size(), 753u) << "golden table unreadable or incomplete";

@@ -27,7 +27,9 @@ TEST_F (HostFixture, ExposesTheLayoutUnderIndexIdsThenTheBypass)
 
         EXPECT_EQ (p->getParameterID(), juce::String (row.index)) << where;
         EXPECT_EQ (p->getName (1024), row.name) << where;
-        EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText) << where;
+        // The default's text, whatever state the instance started in (with
+        // the factory content installed it starts on the start-up patch).
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), row.defaultText) << where;
         EXPECT_EQ (p->isAutomatable(), row.automatable) << where;
     }
 

@@ -94,7 +94,7 @@ double rmsOf (const float* samples, int length)
 // first half of its quarter note, the pattern repeating after four steps.
 TEST_F (HostFixture, SequencerPlaysItsPatternOnModule8WithTheTransport)
 {
-    auto plugin = load (rate, blockSize);
+    auto plugin = loadAtLayoutDefaults (rate, blockSize);
     ASSERT_NE (plugin, nullptr);
     const auto indices = hostIndices();
     ASSERT_EQ (indices.size(), 753u) << "golden table unreadable or incomplete";

@@ -6,6 +6,9 @@ namespace ulka::test
 {
 // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR at a fresh temporary
 // folder so that no test reads or writes a real user's files. Removed at exit.
-// Returns the folder.
+// Returns the folder. HOME is the one that counts for the instrument: JUCE 7
+// on Linux finds the user's application data in ~/.config and does not read
+// XDG_CONFIG_HOME from the environment; the XDG variables are set for
+// anything else that does.
 std::string isolateUserFolders();
 }
