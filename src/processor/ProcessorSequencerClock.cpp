@@ -78,8 +78,10 @@ bool UlkaAudioProcessor::sequencerBlockStart (bool transportChanged, bool playin
         alignSequencerToHost (lastHostPosition);
     }
 
-    // A pre-roll holds the clock until the host reaches the start.
-    return seqOn.load() != 0 && ! syncStopped && ! (lastHostPosition < 0.0);
+    // A pre-roll holds a free-running clock until the host reaches the
+    // start; a synced one counts down to it (see the alignment), so that
+    // step 1 starts in the very sample in which the host reaches 0.
+    return seqOn.load() != 0 && ! syncStopped && (seqSync || ! (lastHostPosition < 0.0));
 }
 
 void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
@@ -102,6 +104,22 @@ void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
     // A pattern without length (a rate without beats) has no position.
     if (! (patternBeats > 0.0) || ! std::isfinite (patternBeats))
         return;
+
+    if (hostPosition < 0.0)
+    {
+        // A pre-roll: the pattern starts when the phase, which runs behind
+        // by the time left until the host reaches 0, reaches the length.
+        seqCounter = -1;
+        seqPhase = static_cast<double> (seqStepLength) + hostPosition / static_cast<double> (seqBeatsPerStep) - seqIncrement;
+        // The first pass, and a chord still sounding rises into it.
+        const bool chordRisesFirst = seqMode == seqChord && ! seqToModule8 && seqChordSounding;
+        seqOctaveIndex = chordRisesFirst ? std::max (1, seqOctaves) - 1 : 0;
+
+        if (seqMode == seqPingPong)
+            seqBackward = false;
+
+        return;
+    }
 
     const double cycles = hostPosition / patternBeats;
     const double cyclesWhole = std::trunc (cycles);
@@ -157,7 +175,7 @@ void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
         // The pass the host is in, counted in whole cycles: a fraction of
         // a division would now and then round the start of a pass into the
         // octave before.
-        seqOctaveIndex = cyclesWhole > 0.0 ? static_cast<int> (std::fmod (cyclesWhole, static_cast<double> (octaves))) : 0;
+        seqOctaveIndex = static_cast<int> (std::fmod (cyclesWhole, static_cast<double> (octaves)));
     }
 
     if (seqMode == seqPingPong)

@@ -722,6 +722,38 @@ TEST (SequencerHostSync, StartingMidPatternContinuesInsideTheRightStep)
     }
 }
 
+// A host that starts in a pre-roll: the synced pattern starts in the sample
+// in which the position reaches 0, wherever blocks begin, and step 1 is
+// played (not skipped because the block that crossed 0 was held).
+TEST (SequencerHostSync, AfterAPreRollStepOneStartsWhenTheHostReachesZero)
+{
+    for (const auto& sizes : blockSizeCases)
+    {
+        SequencerRig rig;
+        rig.blockSizes = sizes;
+        rig.attachPlayHead();
+        rig.setPattern (numberedSteps);
+        rig.set ({
+            { "SequencerRate", rate32nd },
+            { "SequencerDawSync", 1.0f },
+            { "SequencerOn", 1.0f },
+        });
+
+        rig.playHead->ppq = -0.25; // a sixteenth before the start: 4096 samples
+        rig.playHead->playing = true;
+        rig.clock = 0;
+        rig.run (4096 + 2 * samplesPer32nd + 1);
+
+        const auto ons = rig.eventsOf (true);
+        ASSERT_EQ (ons.size(), 3u) << describeSizes (sizes);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (ons[i].sample, 4096 + static_cast<long> (i) * samplesPer32nd) << describeSizes (sizes);
+            EXPECT_EQ (ons[i].note, 61 + static_cast<int> (i)) << describeSizes (sizes);
+        }
+    }
+}
+
 TEST (SequencerHostSync, HostStopHaltsTheClockReleasesNotesAndTellsTheEditorOnce)
 {
     SequencerRig rig;
