@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -356,89 +357,72 @@ TEST (SequencerClock, NotesPushedOutOfRangeAreSkipped)
     }
 }
 
-TEST (SequencerClock, ChordThroughTheAllocatorRaisesTheOctaveAfterEachChord)
+// Chords through the allocator: each starts in one sample and ends at its
+// gate, and the octave rises after each chord. One whose current step's note
+// lies out of range ends like any other: nothing hangs, and the next chord
+// does not stack on it.
+TEST (SequencerClock, ChordsEndAtTheirGateAndRiseAnOctaveEach)
 {
-    SequencerRig rig;
-    rig.setPattern ({ 60, 64, 67, 70, 70, 70, 70, 70 });
-    rig.set ({
-        { "SequencerRate", rate32nd },
-        { "SequencerOutput", 1.0f },
-        { "SequencerMode", 4.0f },
-        { "SequencerSteps", 3.0f },
-        { "SequencerOctaves", 2.0f },
-    });
-    rig.start();
+    struct Case { const char* what; std::array<int, 8> pattern; std::vector<std::multiset<int>> chords; };
 
-    const auto ons = rig.run (3 * samplesPer32nd);
-    ASSERT_EQ (ons.size(), 9u);
-
-    const std::vector<std::multiset<int>> chords { { 60, 64, 67 }, { 72, 76, 79 }, { 60, 64, 67 } };
-    for (size_t c = 0; c < 3; ++c)
-    {
-        std::multiset<int> notes;
-        for (size_t i = 0; i < 3; ++i)
-        {
-            notes.insert (ons[c * 3 + i].note);
-            EXPECT_EQ (ons[c * 3 + i].sample, ons[c * 3].sample) << "one chord starts in one sample";
-        }
-        EXPECT_EQ (notes, chords[c]) << "chord " << c + 1;
-    }
-}
-
-// A chord whose current step's note lies out of range ends at its gate like
-// any other: nothing hangs, the next chord does not stack on it, and the
-// octave still rises after each chord.
-TEST (SequencerClock, ChordWithANoteOutOfRangeStillEnds)
-{
-    for (const auto& sizes : blockSizeCases)
-    {
-        SequencerRig rig;
-        rig.blockSizes = sizes;
-        rig.setPattern ({ 120, 60, 64, 70, 70, 70, 70, 70 });
-        rig.set ({
-            { "SequencerRate", rate32nd },
-            { "SequencerOutput", 1.0f },
-            { "SequencerMode", 4.0f },
-            { "SequencerSteps", 3.0f },
-            { "SequencerOctaves", 2.0f },
-        });
-        rig.start();
-        rig.run (4 * samplesPer32nd + samplesPer32nd / 2);
-
-        // Replay the record: an off of -1 releases everything.
-        std::multiset<int> sounding;
-        std::vector<std::multiset<int>> chords;
-        long chordSample = -1;
-        for (const auto& e : rig.events)
-        {
-            EXPECT_FALSE (e.toModule8);
-            if (e.on)
-            {
-                if (e.sample != chordSample)
-                {
-                    EXPECT_TRUE (sounding.empty()) << describeSizes (sizes) << ": a chord still sounds when the next starts at " << e.sample;
-                    chords.emplace_back();
-                    chordSample = e.sample;
-                }
-                chords.back().insert (e.note);
-                sounding.insert (e.note);
-            }
-            else if (e.note < 0)
-            {
-                sounding.clear();
-            }
-            else if (sounding.count (e.note) > 0)
-            {
-                sounding.erase (sounding.find (e.note));
-            }
-        }
-
+    const Case cases[] {
+        { "in range", { 60, 64, 67, 70, 70, 70, 70, 70 }, { { 60, 64, 67 }, { 72, 76, 79 }, { 60, 64, 67 }, { 72, 76, 79 } } },
         // 120 + 12 does not exist: the second chord has two notes.
-        const std::vector<std::multiset<int>> expected { { 120, 60, 64 }, { 72, 76 }, { 120, 60, 64 }, { 72, 76 } };
-        EXPECT_EQ (chords, expected) << describeSizes (sizes);
-        EXPECT_TRUE (sounding.empty()) << describeSizes (sizes) << ": the last chord's gate has ended";
-        for (const auto* module : rig.p().voices)
-            EXPECT_EQ (module->note, -1) << describeSizes (sizes);
+        { "step 1 an octave out of range", { 120, 60, 64, 70, 70, 70, 70, 70 }, { { 120, 60, 64 }, { 72, 76 }, { 120, 60, 64 }, { 72, 76 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& sizes : blockSizeCases)
+        {
+            const auto where = std::string (c.what) + ", " + describeSizes (sizes);
+            SequencerRig rig;
+            rig.blockSizes = sizes;
+            rig.setPattern (c.pattern);
+            rig.set ({
+                { "SequencerRate", rate32nd },
+                { "SequencerOutput", 1.0f },
+                { "SequencerMode", 4.0f },
+                { "SequencerSteps", 3.0f },
+                { "SequencerOctaves", 2.0f },
+            });
+            rig.start();
+            rig.run (4 * samplesPer32nd + samplesPer32nd / 2);
+
+            // Replay the record: the notes started in one sample make one
+            // chord; an off of -1 releases everything.
+            std::multiset<int> sounding;
+            std::vector<std::multiset<int>> chords;
+            long chordSample = -1;
+            for (const auto& e : rig.events)
+            {
+                EXPECT_FALSE (e.toModule8) << where;
+                if (e.on)
+                {
+                    if (e.sample != chordSample)
+                    {
+                        EXPECT_TRUE (sounding.empty()) << where << ": a chord still sounds when the next starts at " << e.sample;
+                        chords.emplace_back();
+                        chordSample = e.sample;
+                    }
+                    chords.back().insert (e.note);
+                    sounding.insert (e.note);
+                }
+                else if (e.note < 0)
+                {
+                    sounding.clear();
+                }
+                else if (sounding.count (e.note) > 0)
+                {
+                    sounding.erase (sounding.find (e.note));
+                }
+            }
+
+            EXPECT_EQ (chords, c.chords) << where;
+            EXPECT_TRUE (sounding.empty()) << where << ": the last chord's gate has ended";
+            for (const auto* module : rig.p().voices)
+                EXPECT_EQ (module->note, -1) << where;
+        }
     }
 }
 
@@ -513,33 +497,59 @@ TEST (SequencerClock, AStillClockTakesOneDrawPerSample)
 
 //==============================================================================
 // With "SEQ Sync" the clock follows the host's position.
-TEST (SequencerHostSync, TheFirstStepStartsInTheFirstSampleOfPlay)
+namespace
 {
-    for (const auto& sizes : blockSizeCases)
+using Edits = std::initializer_list<std::pair<const char*, float>>;
+
+// The numbered pattern at the rate given, with more settings, then "SEQ Sync"
+// and "SEQ On"; the host stopped at 0.
+void followHost (SequencerRig& rig, const std::vector<int>& blockSizes, float rate, Edits more = {})
+{
+    rig.blockSizes = blockSizes;
+    rig.attachPlayHead();
+    rig.setPattern (numberedSteps);
+    rig.set ("SequencerRate", rate);
+    if (more.size() > 0)
+        rig.set (more);
+    rig.set ({ { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+}
+
+// The host starts playing at position; the rig's time counts from there.
+void playFrom (SequencerRig& rig, double position)
+{
+    rig.playHead->ppq = position;
+    rig.playHead->playing = true;
+    rig.clock = 0;
+}
+}
+
+// Step 1 starts in the sample in which the host reaches the start: at once
+// from 0, and after a pre-roll exactly when the position reaches 0, wherever
+// blocks begin (not at the next block, and not skipped because the block
+// that crossed 0 was held). Later steps fall on their boundaries.
+TEST (SequencerHostSync, StepOneStartsWhenTheHostReachesTheStart)
+{
+    struct Case { const char* what; double position; long firstSample; };
+
+    for (const auto& c : { Case { "from 0", 0.0, 0 }, Case { "a sixteenth of pre-roll", -0.25, 4096 } })
     {
-        SequencerRig rig;
-        rig.blockSizes = sizes;
-        rig.attachPlayHead();
-        rig.setPattern (numberedSteps);
-        rig.set ({
-            { "SequencerRate", rate32nd },
-            { "SequencerDawSync", 1.0f },
-            { "SequencerOn", 1.0f },
-        });
-
-        rig.run (3 * samplesPer32nd);
-        EXPECT_TRUE (rig.events.empty()) << "the host is stopped: the clock waits";
-
-        // Every step starts once, on the host's step boundary.
-        rig.playHead->playing = true;
-        rig.clock = 0;
-        rig.run (3 * samplesPer32nd);
-        const auto ons = rig.eventsOf (true);
-        ASSERT_EQ (ons.size(), 3u) << describeSizes (sizes);
-        for (size_t i = 0; i < 3; ++i)
+        for (const auto& sizes : blockSizeCases)
         {
-            EXPECT_EQ (ons[i].sample, static_cast<long> (i) * samplesPer32nd) << describeSizes (sizes);
-            EXPECT_EQ (ons[i].note, 61 + static_cast<int> (i)) << describeSizes (sizes);
+            SequencerRig rig;
+            followHost (rig, sizes, rate32nd);
+
+            rig.run (3 * samplesPer32nd);
+            EXPECT_TRUE (rig.events.empty()) << "the host is stopped: the clock waits";
+
+            playFrom (rig, c.position);
+            rig.run (c.firstSample + 2 * samplesPer32nd + 1);
+            const auto ons = rig.eventsOf (true);
+            ASSERT_EQ (ons.size(), 3u) << c.what << ", " << describeSizes (sizes);
+            for (size_t i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ (ons[i].sample, c.firstSample + static_cast<long> (i) * samplesPer32nd) << c.what << ", " << describeSizes (sizes);
+                EXPECT_EQ (ons[i].note, 61 + static_cast<int> (i)) << c.what << ", " << describeSizes (sizes);
+            }
         }
     }
 }
@@ -557,17 +567,8 @@ TEST (SequencerHostSync, EveryStepStartsOnceOnItsGridSample)
                                std::vector<int> { 333 }, std::vector<int> { 64, 1000, 7, 480 } })
     {
         SequencerRig rig (48000.0);
-        rig.blockSizes = sizes;
-        rig.attachPlayHead();
-        rig.setPattern (numberedSteps);
-        rig.set ({
-            { "SequencerRate", rate16th },
-            { "SequencerDawSync", 1.0f },
-            { "SequencerOn", 1.0f },
-        });
-
-        rig.playHead->playing = true;
-        rig.clock = 0;
+        followHost (rig, sizes, rate16th);
+        playFrom (rig, 0.0);
         rig.run (steps * samplesPerStep - 1);
 
         std::vector<NoteEvent> expected;
@@ -599,21 +600,12 @@ TEST (SequencerHostSync, StepsStayOnTheGridFarIntoASong)
     for (const double songStart : { 3960.0, 100000.0 })
     {
         SequencerRig rig (48000.0);
-        rig.blockSizes = { 480 };
-        rig.attachPlayHead();
-        rig.setPattern (numberedSteps);
-        rig.set ({
-            { "SequencerRate", rate16th },
-            { "SequencerDawSync", 1.0f },
-            { "SequencerOn", 1.0f },
-        });
+        followHost (rig, { 480 }, rate16th);
 
         // Both starts are whole patterns of two quarter notes; the host
         // starts 0.1 quarter notes in, inside step 1, so step 2 begins
         // 0.15 quarter notes later.
-        rig.playHead->ppq = songStart + 0.1;
-        rig.playHead->playing = true;
-        rig.clock = 0;
+        playFrom (rig, songStart + 0.1);
         rig.run (20 * samplesPerStep);
 
         const auto ons = rig.eventsOf (true);
@@ -650,22 +642,13 @@ TEST (SequencerHostSync, AlignmentPutsTheOctaveOfThePass)
         for (const auto& sizes : { std::vector<int> { 1 }, std::vector<int> { 100 }, std::vector<int> { 64, 333 } })
         {
             SequencerRig rig;
-            rig.blockSizes = sizes;
-            rig.attachPlayHead();
-            rig.setPattern (numberedSteps);
-            rig.set ({
-                { "SequencerRate", rate32nd },
+            followHost (rig, sizes, rate32nd, {
                 { "SequencerMode", static_cast<float> (c.mode) },
                 { "SequencerOctaves", static_cast<float> (c.octaves) },
                 { "SequencerSteps", isChord (c) ? 3.0f : 8.0f },
                 { "SequencerOutput", isChord (c) ? 1.0f : 0.0f },
-                { "SequencerDawSync", 1.0f },
-                { "SequencerOn", 1.0f },
             });
-
-            rig.playHead->ppq = c.position;
-            rig.playHead->playing = true;
-            rig.clock = 0;
+            playFrom (rig, c.position);
             rig.run (static_cast<long> (isChord (c) ? c.notes.size() / 3 : c.notes.size()) * samplesPer32nd - 1);
 
             const auto ons = rig.eventsOf (true);
@@ -697,59 +680,18 @@ TEST (SequencerHostSync, StartingMidPatternContinuesInsideTheRightStep)
         for (const auto& sizes : blockSizeCases)
         {
             SequencerRig rig;
-            rig.blockSizes = sizes;
-            rig.attachPlayHead();
-            rig.setPattern (numberedSteps);
-            rig.set ({
-                { "SequencerRate", rate8th },
+            followHost (rig, sizes, rate8th, {
                 { "Sequencer2Swing", c.swing },
                 { "SequencerMode", static_cast<float> (c.mode) },
                 { "SequencerSteps", static_cast<float> (c.length) },
-                { "SequencerDawSync", 1.0f },
-                { "SequencerOn", 1.0f },
             });
-
-            rig.playHead->ppq = c.position;
-            rig.playHead->playing = true;
-            rig.clock = 0;
+            playFrom (rig, c.position);
             rig.run (c.firstSample + 100);
 
             const auto ons = rig.eventsOf (true);
             ASSERT_FALSE (ons.empty()) << c.what;
             EXPECT_EQ (ons[0].note - 60, c.firstStep) << c.what << ": the step holding the position is not restarted";
             EXPECT_EQ (ons[0].sample, c.firstSample) << c.what << ", " << describeSizes (sizes);
-        }
-    }
-}
-
-// A host that starts in a pre-roll: the synced pattern starts in the sample
-// in which the position reaches 0, wherever blocks begin, and step 1 is
-// played (not skipped because the block that crossed 0 was held).
-TEST (SequencerHostSync, AfterAPreRollStepOneStartsWhenTheHostReachesZero)
-{
-    for (const auto& sizes : blockSizeCases)
-    {
-        SequencerRig rig;
-        rig.blockSizes = sizes;
-        rig.attachPlayHead();
-        rig.setPattern (numberedSteps);
-        rig.set ({
-            { "SequencerRate", rate32nd },
-            { "SequencerDawSync", 1.0f },
-            { "SequencerOn", 1.0f },
-        });
-
-        rig.playHead->ppq = -0.25; // a sixteenth before the start: 4096 samples
-        rig.playHead->playing = true;
-        rig.clock = 0;
-        rig.run (4096 + 2 * samplesPer32nd + 1);
-
-        const auto ons = rig.eventsOf (true);
-        ASSERT_EQ (ons.size(), 3u) << describeSizes (sizes);
-        for (size_t i = 0; i < 3; ++i)
-        {
-            EXPECT_EQ (ons[i].sample, 4096 + static_cast<long> (i) * samplesPer32nd) << describeSizes (sizes);
-            EXPECT_EQ (ons[i].note, 61 + static_cast<int> (i)) << describeSizes (sizes);
         }
     }
 }
