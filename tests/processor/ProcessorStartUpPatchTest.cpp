@@ -78,12 +78,14 @@ void expectStartedWithTheStartUpPatch (const InstalledFactoryContent& content)
     EXPECT_EQ (p->patchManager.currentPatchFile, content.patchFile (startUpPatch).getFullPathName());
     expectParametersHoldTheFile (*p, content.patchFile (startUpPatch));
 
-    // The scan found all four slot patches and wrote the library file.
+    // The scan found the four slot patches and the two starting patches and
+    // wrote the library file.
     const auto stored = Kw_GzipHandler::getValueTreeFromFile (content.libraryFile);
     EXPECT_TRUE (stored.hasType (BI::MetadataLibraryID));
-    EXPECT_EQ (stored.getNumChildren(), 4);
+    EXPECT_EQ (stored.getNumChildren(), 6);
     EXPECT_TRUE (stored.getChildWithProperty (BI::nameID, startUpPatch).isValid());
-    EXPECT_EQ (p->patchManager.getLibrary().getLibraryTree().getNumChildren(), 4);
+    EXPECT_TRUE (stored.getChildWithProperty (BI::nameID, "Mono").isValid());
+    EXPECT_EQ (p->patchManager.getLibrary().getLibraryTree().getNumChildren(), 6);
 
     // The start-up patch plays with its effects on.
     ulka::test::prepare (*p, 48000.0, 512);

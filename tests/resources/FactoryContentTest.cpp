@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -99,7 +100,7 @@ TEST (FactoryContent, TheCommittedFilesAreWhatTheGeneratorWrites)
     for (const auto& file : committedFolder.findChildFiles (juce::File::findFiles, true))
         EXPECT_EQ (generated.count (file.getRelativePathFrom (committedFolder)), 1u) << "not generated: " << file.getFullPathName();
 
-    EXPECT_EQ (generated.size(), 9u);
+    EXPECT_EQ (generated.size(), 11u);
 }
 
 TEST (FactoryContent, TheSlotPatchesAreCompleteLibraryPatches)
@@ -138,6 +139,22 @@ TEST (FactoryContent, TheSlotPatchesAreCompleteLibraryPatches)
             EXPECT_GE (value, range.start) << name << " " << id;
             EXPECT_LE (value, range.end) << name << " " << id;
         }
+    }
+}
+
+// The keyboard strip's MONO and POLY buttons load these two by name.
+TEST (FactoryContent, MonoAndPolyStartingPatchesSetTheirKeyboardMode)
+{
+    for (const auto& [name, voiceMode] : { std::pair { "Mono", 1.0 }, std::pair { "Poly", 0.0 } })
+    {
+        const auto file = committedFolder.getChildFile (juce::String ("Presets/Starting Points/") + name + ".xml");
+        auto patch = readTree (file);
+        ASSERT_TRUE (patch.hasType ("patch")) << name;
+        EXPECT_FALSE (KwJuce_ZUZ_MDL_Manager::testForInvalidPatch (patch, file)) << name;
+        EXPECT_EQ (patch.getChildWithName (BI::metaDataID)[BI::nameID].toString(), name);
+
+        const auto mode = patch.getChildWithName (BI::paramDataID).getChildWithProperty ("id", "KeyboardVoiceMode");
+        EXPECT_EQ ((double) mode["value"], voiceMode) << name;
     }
 }
 

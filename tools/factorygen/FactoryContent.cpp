@@ -50,6 +50,7 @@ struct Sound
 {
     juce::String name, category, types, timbres, notes, alpha;
     Values values;
+    juce::String collection { "Alpha Patches V2" };
 };
 
 void effects (Values& v, double delayMix, double feedback, double timeLeft, double timeRight,
@@ -192,6 +193,20 @@ Sound beautyGongs()
     return s;
 }
 
+// The two plain starting points that the strip's MONO and POLY buttons load
+// by name: one saw per module through a half-open filter, no effects, only
+// the keyboard mode apart.
+Sound startingPoint (const juce::String& name, double voiceMode, const juce::String& notes)
+{
+    Sound s { name, "Init", voiceMode == 0.0 ? "Poly," : "Mono,", "Plain,", notes, "0", {}, startingPointsCollection };
+    auto& v = s.values;
+    v[PS::Keyboard::KeyboardVoiceMode] = voiceMode;
+    allModules (v, T::vco1mix, 0.0);
+    allModules (v, T::vcfcutoff, 0.6);
+    allModules (v, T::master, 0.5);
+    return s;
+}
+
 juce::String patchText (const Sound& sound, ULKA_PatchManager& manager)
 {
     auto patch = manager.createPatchTemplateWithDefaultParameters();
@@ -199,7 +214,7 @@ juce::String patchText (const Sound& sound, ULKA_PatchManager& manager)
 
     metadata.setProperty (BI::nameID, sound.name, nullptr);
     metadata.setProperty (BI::authorID, "Kestrow", nullptr);
-    metadata.setProperty (BI::collectionID, "Alpha Patches V2", nullptr);
+    metadata.setProperty (BI::collectionID, sound.collection, nullptr);
     metadata.setProperty (BI::notesID, sound.notes, nullptr);
     metadata.setProperty (BI::categoryID, sound.category, nullptr);
     metadata.setProperty (BI::typesID, sound.types, nullptr);
@@ -272,6 +287,10 @@ std::vector<FactoryFile> FactoryContent::generateAll()
 
         for (const auto& sound : { standingOnTheShoulders(), valdrenicPoly(), distantLights(), beautyGongs() })
             files.push_back ({ alphaCollectionFolder + "/" + sound.name + ".xml", patchText (sound, manager) });
+
+        for (const auto& sound : { startingPoint ("Mono", 1.0, "One voice at a time: a plain saw to start a lead or bass from."),
+                                   startingPoint ("Poly", 0.0, "All eight modules polyphonic: a plain saw to start a patch from.") })
+            files.push_back ({ startingPointsFolder + "/" + sound.name + ".xml", patchText (sound, manager) });
     }
 
     static constexpr ReverbPreset reverbs[] {

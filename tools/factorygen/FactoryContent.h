@@ -27,10 +27,14 @@ struct LayoutState
 
 // The patch folder's place of the four slot patches, below the master folder.
 inline const juce::String alphaCollectionFolder { "Presets/Alpha Patches V2" };
+// The collection and folder of the "Mono" and "Poly" starting patches.
+inline const juce::String startingPointsCollection { "Starting Points" };
+inline const juce::String startingPointsFolder { "Presets/" + startingPointsCollection };
 
 // Everything the instrument ships in its master folder: the four slot
-// patches (every parameter, at the layout's default unless the design says
-// otherwise) and the five reverb presets. Built from the parameter layout,
+// patches and the "Mono" and "Poly" starting patches (every parameter, at
+// the layout's default unless the design says otherwise) and the five
+// reverb presets. Built from the parameter layout,
 // so a parameter added to the layout reaches every patch at its default.
 class FactoryContent
 {
