@@ -222,7 +222,8 @@ KwJuce_ULKA_KeyPatchView::~KwJuce_ULKA_KeyPatchView()
     }
 
     sequencerPage.removeActionListener (this);
-    // The page area must not outlive the pages it shows in the wrong order.
+    // The two pages are members, not owned by the page area: take them out
+    // of it before they go.
     pages.clearTabs();
 }
 
