@@ -1,9 +1,9 @@
 #include "controls/ControlsTestSupport.h"
 #include "editor/strip/KwJuce_ULKA_KeyPatchView.h"
+#include "PatchFolderTestSupport.h"
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/BrowserIdentifiers.h"
-#include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
@@ -103,17 +103,7 @@ protected:
     KeyPatchViewTest()
     {
         ulka::test::ignoreXErrors();
-        removeUserFiles();
-        factoryFolder.deleteRecursively();
-        factoryFolder.createDirectory();
-
-        {
-            auto maker = ulka::test::makeProcessor();
-            writePatch (*maker, "Mono", 1.0);
-            writePatch (*maker, "Poly", 0.0);
-        }
-
-        removeUserFiles();
+        EXPECT_TRUE (patches.allWritten);
         p = ulka::test::makeProcessor();
         build();
     }
@@ -123,8 +113,6 @@ protected:
         strip.reset();
         follower.reset();
         p.reset();
-        removeUserFiles();
-        factoryFolder.deleteRecursively();
     }
 
     void build()
@@ -135,33 +123,6 @@ protected:
         strip->attachParameters (p->parameters, strip->textDisplay);
         strip->setBounds (0, 0, 1714, 489);
         follower = std::make_unique<SettingFollower> (*p->userSettings, browser.frame);
-    }
-
-    void writePatch (UlkaAudioProcessor& maker, const juce::String& name, double voiceMode)
-    {
-        auto patch = maker.patchManager.createPatchTemplateWithDefaultParameters();
-        auto metadata = patch.getChildWithName (BI::metaDataID);
-        metadata.setProperty (BI::nameID, name, nullptr);
-        metadata.setProperty (BI::authorID, "Kestrow", nullptr);
-        metadata.setProperty (BI::collectionID, "Factory", nullptr);
-
-        for (auto param : patch.getChildWithName (BI::paramDataID))
-        {
-            if (param["id"].toString() == ParameterSuffix::Keyboard::KeyboardVoiceMode)
-                param.setProperty ("value", voiceMode, nullptr);
-            if (param["id"].toString() == ParameterSuffix::Delay::DelayFeedback)
-                param.setProperty ("value", 0.1, nullptr);
-        }
-
-        ASSERT_TRUE (KwJuce_UniversalPatchManager::writePatchFile (patch, factoryFolder.getChildFile (name + ".xml")));
-    }
-
-    static void removeUserFiles()
-    {
-        const auto userFolder = juce::File (Paths::getPathToUserSettingsFile()).getParentDirectory();
-        userFolder.getChildFile ("ZUZ_md_lib.xml").deleteFile();
-        juce::File (Paths::getPathToUserSettingsFile()).deleteFile();
-        juce::File (Paths::getPathToMButtonPresetStateFile()).deleteFile();
     }
 
     float plain (const juce::String& id) const
@@ -195,7 +156,10 @@ protected:
 
     bool browserSetting() const { return (bool) (*p->userSettings)[SN::BrowserVisibility]; }
 
-    const juce::File factoryFolder { Paths::getPathToPresetsFolder() };
+    ulka::test::FactoryPatchFolder patches {
+        { "Mono", { { ParameterSuffix::Keyboard::KeyboardVoiceMode, 1.0 }, { ParameterSuffix::Delay::DelayFeedback, 0.1 } } },
+        { "Poly", { { ParameterSuffix::Keyboard::KeyboardVoiceMode, 0.0 }, { ParameterSuffix::Delay::DelayFeedback, 0.1 } } }
+    };
     std::unique_ptr<UlkaAudioProcessor> p;
     StandInBrowser browser;
     std::unique_ptr<SettingFollower> follower;

@@ -1,5 +1,6 @@
 #include "controls/ControlsTestSupport.h"
 #include "editor/strip/KwJuce_ULKA_PatchRecallButton.h"
+#include "PatchFolderTestSupport.h"
 #include "params/ParameterSuffix.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Paths.h"
@@ -27,54 +28,14 @@ class PatchSlotFixture : public ::testing::Test
 protected:
     PatchSlotFixture()
     {
-        removeUserFiles();
-        factoryFolder.deleteRecursively();
-        factoryFolder.createDirectory();
-
-        {
-            auto maker = ulka::test::makeProcessor();
-            writePatch (*maker, "Warm Brass", 0.25);
-            writePatch (*maker, "Cold Strings", 0.75);
-        }
-
-        // The processor above wrote its slot file when it closed.
-        removeUserFiles();
+        EXPECT_TRUE (patches.allWritten);
         p = ulka::test::makeProcessor();
     }
 
-    ~PatchSlotFixture() override
-    {
-        p.reset();
-        removeUserFiles();
-        factoryFolder.deleteRecursively();
-    }
+    ~PatchSlotFixture() override { p.reset(); }
 
-    void writePatch (UlkaAudioProcessor& maker, const juce::String& name, double level)
-    {
-        auto patch = maker.patchManager.createPatchTemplateWithDefaultParameters();
-        auto metadata = patch.getChildWithName (BI::metaDataID);
-        metadata.setProperty (BI::nameID, name, nullptr);
-        metadata.setProperty (BI::authorID, "Kestrow", nullptr);
-        metadata.setProperty (BI::collectionID, "Factory", nullptr);
-
-        for (auto param : patch.getChildWithName (BI::paramDataID))
-            if (param["id"].toString() == levelID)
-                param.setProperty ("value", level, nullptr);
-
-        ASSERT_TRUE (KwJuce_UniversalPatchManager::writePatchFile (patch, patchFile (name)));
-    }
-
-    juce::File patchFile (const juce::String& name) const { return factoryFolder.getChildFile (name + ".xml"); }
-
-    static void removeUserFiles()
-    {
-        const auto userFolder = juce::File (Paths::getPathToUserSettingsFile()).getParentDirectory();
-        userFolder.getChildFile ("ZUZ_md_lib.xml").deleteFile();
-        juce::File (Paths::getPathToUserSettingsFile()).deleteFile();
-        slotFile().deleteFile();
-    }
-
-    static juce::File slotFile() { return juce::File (Paths::getPathToMButtonPresetStateFile()); }
+    juce::File patchFile (const juce::String& name) const { return patches.patchFile (name); }
+    static juce::File slotFile() { return ulka::test::FactoryPatchFolder::slotFile(); }
 
     void load (const juce::String& name)
     {
@@ -91,7 +52,7 @@ protected:
         button.mouseUp (mouseAt (button, 10, 10, mods));
     }
 
-    const juce::File factoryFolder { Paths::getPathToPresetsFolder() };
+    ulka::test::FactoryPatchFolder patches { { "Warm Brass", { { levelID, 0.25 } } }, { "Cold Strings", { { levelID, 0.75 } } } };
     std::unique_ptr<UlkaAudioProcessor> p;
 };
 }
