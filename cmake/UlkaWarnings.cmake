@@ -30,3 +30,12 @@ function(ulka_own_warnings_on_precompiled_header target)
     set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/cmake_pch.hxx.cxx"
                  APPEND PROPERTY COMPILE_OPTIONS ${ULKA_OWN_WARNING_FLAGS})
 endfunction()
+
+# Test code needs no heavy optimisation: the code under test keeps the
+# library's own flags. As a source property it comes after the -O3 that JUCE's
+# recommended flags add to every target.
+function(ulka_light_optimisation)
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -O1)
+    endif()
+endfunction()
