@@ -88,12 +88,29 @@ KwJuce_ULKA_TAVO::KwJuce_ULKA_TAVO (int number, UlkaAudioProcessor& owner, juce:
         linkVelocityKnob (*links[i].first, *links[i].second, i);
 
     lfoSyncListener.attachToParameter (parameterState.getParameter (frontPanel.idPrefix + PS::TAVO::LFOSYNC));
-    lfoSyncListener.setCallback ([this]
+    lfoSyncListener.setCallback ([this] { chooseLfoRates (lfoSyncListener.getValue() != 0.0f); });
+
+    for (int other = 1, slot = 0; other <= 8; ++other)
     {
-        const auto synced = lfoSyncListener.getValue() != 0.0f;
-        frontPanel.toggleLfoRateAttachment (synced);
-        rearPanel.toggleLfoIntroAttachment (synced);
-    });
+        if (other == moduleNumber)
+            continue;
+
+        auto& listener = otherLfoSyncListeners[(size_t) slot++];
+        listener.attachToParameter (parameterState.getParameter ("voice" + juce::String (other) + PS::TAVO::LFOSYNC));
+        // The engine passes the edit on only after every listener of the
+        // edited parameter has heard it: look once that is done.
+        listener.setCallback ([this]
+        {
+            juce::MessageManager::callAsync ([module = juce::Component::SafePointer<KwJuce_ULKA_TAVO> (this)]
+            {
+                if (module == nullptr)
+                    return;
+
+                if (const auto* own = module->lfoSyncListener.getParameter())
+                    module->chooseLfoRates (own->getValue() != 0.0f);
+            });
+        });
+    }
 
     // Pressure destination 1 is the amplifier, whose knob (LEVEL) lives on
     // the group volume panel; the editor sets that one.
@@ -115,6 +132,8 @@ KwJuce_ULKA_TAVO::~KwJuce_ULKA_TAVO()
     lockListener.onPropertyChanged = nullptr;
 
     lfoSyncListener.attachToParameter (nullptr);
+    for (auto& listener : otherLfoSyncListeners)
+        listener.attachToParameter (nullptr);
     for (auto& listener : velocityLinkListeners)
         listener.attachToParameter (nullptr);
 
@@ -162,6 +181,12 @@ void KwJuce_ULKA_TAVO::actionListenerCallback (const juce::String& message)
     {
         sendActionMessage (message);
     }
+}
+
+void KwJuce_ULKA_TAVO::chooseLfoRates (bool synced)
+{
+    frontPanel.toggleLfoRateAttachment (synced);
+    rearPanel.toggleLfoIntroAttachment (synced);
 }
 
 //==============================================================================

@@ -63,6 +63,10 @@ public:
     juce::AudioProcessorValueTreeState& parameterState;
     juce::ValueTree* const perInstanceTree;
     Kestrow::AsyncAudioParameterListener lfoSyncListener;
+    // In group mode the engine passes an LFO sync edit on to the other
+    // modules without telling their listeners: a change of any other
+    // module's LFO sync makes this module look at its own again.
+    std::array<Kestrow::AsyncAudioParameterListener, 7> otherLfoSyncListeners;
     std::array<Kestrow::AsyncAudioParameterListener, numVelocityLinks> velocityLinkListeners;
     const int moduleNumber;
     UlkaAudioProcessor& processor;
@@ -70,6 +74,8 @@ public:
 
 private:
     void giveParameterIndexes();
+    // The LFO rate and intro knobs onto the rates that synced selects.
+    void chooseLfoRates (bool synced);
     void copyModule();
     void pasteModule();
     void writeLockToTree (float lockValue);

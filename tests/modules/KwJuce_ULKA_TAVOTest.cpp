@@ -468,6 +468,34 @@ TEST (Module, LfoSyncFromAnyThreadMovesTheRateAndIntroKnobs)
     EXPECT_EQ (three.rearPanel.lfo1IntroKnob.parameterID, "voice3LFOINT");
 }
 
+TEST (Module, InGroupModeTheOtherModulesKnobsFollowTheLfoSyncSwitch)
+{
+    Modules bank;
+    bank.processor->setTAVOEditMode (UlkaAudioProcessor::groupEditMode);
+    for (auto& m : bank.panels)
+    {
+        m->frontPanel.setEditMode (UlkaAudioProcessor::groupEditMode);
+        m->rearPanel.setEditMode (UlkaAudioProcessor::groupEditMode);
+    }
+    bank.lockNode (6).setProperty ("lock", 1, nullptr);
+    bank.renderBlock();
+
+    Modules::edit (bank.module (3).frontPanel.lfoSyncSwitch, 1.0f);
+    pumpMessages();
+
+    // The engine set the unlocked modules' sync without a word; their
+    // knobs go over to the synced rates all the same. The locked one stays.
+    for (int m : { 1, 4, 8 })
+    {
+        SCOPED_TRACE (m);
+        ASSERT_EQ (bank.host (m, "lfosync"), 1.0f);
+        EXPECT_EQ (bank.module (m).frontPanel.lfoRateKnob.parameterID, Modules::id (m, "LFOSYNCRATE"));
+        EXPECT_EQ (bank.module (m).rearPanel.lfo1IntroKnob.parameterID, Modules::id (m, "LFOSYNCINTRO"));
+    }
+    EXPECT_EQ (bank.host (6, "lfosync"), 0.0f);
+    EXPECT_EQ (bank.module (6).frontPanel.lfoRateKnob.parameterID, "voice6lforate");
+}
+
 //==============================================================================
 TEST (Module, VelocityAmountsShowAsRingsOnTheKnobsTheyScale)
 {
@@ -553,3 +581,4 @@ TEST (Module, ControlsCarryTheHostIndexOfTheirParameter)
     EXPECT_EQ (idAt (firstSlot), "tavo3");
 }
 }
+
