@@ -234,6 +234,16 @@ TEST (Module, FlipButtonSitsInTheCornerInFrontAndLightsWhileTheRearShows)
     EXPECT_FALSE (ulka::test::near (rear.getPixelAt (beside.x, beside.y), lit, 20));
     EXPECT_FALSE (ulka::test::sameImages (front, rear));
     EXPECT_TRUE (ulka::test::writeSnapshot (rear, "module_rear_800x500.png"));
+
+    // Both sides again at the size the overview gives a module.
+    module.setSize (326, 307);
+    for (const auto* side : { "front", "rear" })
+    {
+        Modules::click (module.flipButton);
+        pumpMessages();
+        ASSERT_EQ (module.getCurrentTabIndex(), juce::String (side) == "front" ? 0 : 1);
+        EXPECT_TRUE (ulka::test::writeSnapshot (renderComponent (module), "module_" + juce::String (side) + "_326x307.png"));
+    }
 }
 
 //==============================================================================
