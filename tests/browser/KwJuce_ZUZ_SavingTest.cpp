@@ -232,6 +232,8 @@ TEST_F (SavePanel, NewTagsAreCheckedAddedAndChosen)
     EXPECT_GE (rowOf (p.typeEditList, " Sub"), 0);
     EXPECT_EQ (recordTags (p.ivt, typeKey), padded ({ "Pad", " Sub" }));
     EXPECT_EQ (p.typeAddNew.textBar.getText(), "");
+    // The keyboard focus goes back to the entry for the next tag.
+    EXPECT_TRUE (p.typeAddNew.textBar.hasKeyboardFocus (false));
 
     // An existing tag: nothing changes and the text stays.
     type (p.typeAddNew.textBar, "Dark");
@@ -279,6 +281,8 @@ TEST_F (SavePanel, SelectedPatchFillsFieldsRecordAndChoice)
     // "Init" empties the fields but keeps collection, category, favourite,
     // alpha and path.
     p.ivt.setProperty (alphaID, 7, nullptr);
+    p.ivt.setProperty (favID, "1", nullptr);
+    p.ivt.setProperty (pathID, "/keep.xml", nullptr);
     auto init = node ("Init");
     p.patchSelected (init);
     pumpFor (40);
@@ -288,7 +292,10 @@ TEST_F (SavePanel, SelectedPatchFillsFieldsRecordAndChoice)
     EXPECT_EQ (p.ivt[collectionID].toString(), "Mine");
     EXPECT_EQ (p.ivt[categoryID].toString(), "Bass");
     EXPECT_EQ (p.ivt[alphaID], juce::var (7));
-    EXPECT_TRUE (p.ivt.hasProperty (pathID));
+    EXPECT_EQ (p.ivt[favID].toString(), "1");
+    EXPECT_EQ (p.ivt[pathID].toString(), "/keep.xml");
+    for (auto* list : { &p.colEditList, &p.catEditList, &p.typeEditList, &p.timbreEditList })
+        EXPECT_TRUE (chosenRows (*list).empty());
 
     // The library's selection reaches the panel as a listener.
     lib.manager->getLibrary().selectPatch ("Glass Bells", true);
@@ -311,6 +318,15 @@ TEST_F (SavePanel, AuthorDropDownListsDistinctAuthorsInLibraryOrder)
     for (int id : { 0, -1, 3 })
         p.authorChosen (id);
     EXPECT_EQ (p.ivt[authorID].toString(), "ann");
+
+    // A removed patch leaves the lists and the drop-down and empties the fields.
+    auto drone = node ("Low Drone");
+    lib.library().removeChild (drone, nullptr);
+    p.nodeRemoved (drone);
+    pumpFor (20);
+    EXPECT_EQ (p.authorAutoFill.options, (std::vector<juce::String> { "Ann" }));
+    EXPECT_EQ (rowOf (p.typeEditList, "Dark"), -1);
+    EXPECT_TRUE (p.authorBar.isEmpty());
 
     // The triangle opens the menu over the panel.
     stage.click (p.authorAutoFill.button);
@@ -351,6 +367,21 @@ TEST_F (SavePanel, FolderChoiceAndRecordSurviveARebuild)
     panel->showInvalidLocationWarning();
     ASSERT_TRUE (stage.waitUntilShown());
     EXPECT_EQ (stage.newest().message, "Invalid save location!");
+}
+
+TEST_F (SavePanel, FieldFontsFollowOnlyTheBrowserLookAndFeel)
+{
+    auto& p = *panel;
+    const auto custom = lf->getStyleSheet().getCustomFont();
+    p.setLookAndFeel (lf.get());
+    EXPECT_EQ (p.nameBar.getFont(), custom);
+    EXPECT_EQ (p.colAddNew.textBar.getFont(), custom);
+
+    p.nameBar.setFont (juce::Font (11.0f));
+    juce::LookAndFeel_V4 plain;
+    p.setLookAndFeel (&plain);
+    EXPECT_EQ (p.nameBar.getFont(), juce::Font (11.0f));
+    p.setLookAndFeel (nullptr);
 }
 
 TEST_F (SavePanel, FilledPanelAtTheBrowserSize)
