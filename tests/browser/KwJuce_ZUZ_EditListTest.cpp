@@ -54,9 +54,12 @@ TEST_F (EditLists, RowsAreTheDistinctTagsSortedAfterNoTagWithoutInit)
 
     // A single key; an empty library leaves "NO TAG" alone.
     lib.library().getChild (0).setProperty ("collection", "Zeta", nullptr);
-    lib.library().getChild (1).setProperty ("collection", "Init", nullptr);
+    lib.library().getChild (1).setProperty ("collection", "alpha", nullptr);
+    lib.addPatch ("C", { { "collection", "Init" } });
     collections.setDataList (lib.library(), "collection", false);
-    EXPECT_EQ (rowNamesOf (collections.listTree), (Names { "NO TAG", "Zeta" }));
+    // The base manager's factory order names only "Init", which is no row:
+    // every collection sorts A to Z.
+    EXPECT_EQ (rowNamesOf (collections.listTree), (Names { "NO TAG", "alpha", "Zeta" }));
 
     lib.library().removeAllChildren (nullptr);
     collections.setDataList (lib.library(), "collection", false);
