@@ -1,6 +1,7 @@
 #include "engine/voice/ulkavoice.h"
 
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/Simd.h"
 #include "engine/dsp/WavetableHandler.h"
 #include "engine/voice/VoiceModuleHost.h"
 #include "engine/voice/VoiceOscillatorMath.h"
@@ -15,9 +16,6 @@
 #include <typeinfo>
 #include <type_traits>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
@@ -30,18 +28,14 @@
 // two exp2 (the frequency modulation, cached) and one tangent (the filter, by
 // polynomial, for the whole run at once).
 
-// The vectorised stages are built twice on x86-64 Linux with GCC, for AVX2
-// and for any x86-64, and the loader picks the variant the processor can
-// run. Neither brings fused multiply-adds, so both give the same results to
-// the bit, and a loop's vector body gives what its scalar tail would.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_VOICE_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ULKA_VOICE_CLONES
-#endif
+// The vectorised stages are ULKA_AVX2_CLONES (see Simd.h): both variants
+// give the same results to the bit, and a loop's vector body gives what its
+// scalar tail would.
 
 namespace
 {
+namespace simd = kestrow::simd;
+using simd::F64x4;
 using kestrow::oscillator::polyBlep;
 using kestrow::oscillator::wrapDownToUnit;
 using kestrow::oscillator::tableIndex;
@@ -177,7 +171,7 @@ struct FoldedStep
 // p and x. Each value below is the step's value on one of those terms; terms
 // that are exact zeros or ones are left out, and the rest are worked out in
 // the order of the unfolded step, so that they come out the same.
-inline __attribute__ ((always_inline)) FoldedStep foldStep (double band, double high, double low, double g, double e,
+ULKA_ALWAYS_INLINE FoldedStep foldStep (double band, double high, double low, double g, double e,
                                                             double dn) noexcept
 {
     const double g2 = 2.0 * g;
@@ -221,7 +215,7 @@ inline __attribute__ ((always_inline)) FoldedStep foldStep (double band, double 
              bpP * band + hpP * high + lpP * low, bpI * band + hpI * high + lpI * low };
 }
 
-inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, const double* __restrict gIn,
+ULKA_ALWAYS_INLINE void foldLoop (const FilterWeights& w, const double* __restrict gIn,
     const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
     const double* __restrict previousIn, double* __restrict s1S1, double* __restrict s1S2, double* __restrict s1Input,
     double* __restrict s2S1, double* __restrict s2S2, double* __restrict s2Input, double* __restrict outS1,
@@ -248,7 +242,7 @@ inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, co
 }
 
 // Whether the first length values all have the same bits.
-inline __attribute__ ((always_inline)) bool sameThroughout (const double* values, int length) noexcept
+ULKA_ALWAYS_INLINE bool sameThroughout (const double* values, int length) noexcept
 {
     std::uint64_t first = 0;
     std::memcpy (&first, values, sizeof (first));
@@ -266,7 +260,7 @@ inline __attribute__ ((always_inline)) bool sameThroughout (const double* values
 
 // Whether each of the three arrays holds the same bits in its first length
 // values: one pass, without a branch per value.
-inline __attribute__ ((always_inline)) bool sameThroughout (const double* __restrict a, const double* __restrict b,
+ULKA_ALWAYS_INLINE bool sameThroughout (const double* __restrict a, const double* __restrict b,
                                                             const double* __restrict c, int length) noexcept
 {
     std::uint64_t a0 = 0, b0 = 0, c0 = 0;
@@ -289,7 +283,7 @@ inline __attribute__ ((always_inline)) bool sameThroughout (const double* __rest
 
 // The input terms of samples from..length under one folded step, each
 // sample's previous input at previous[j].
-inline __attribute__ ((always_inline)) void foldInputs (const FoldedStep& f, const double* __restrict input,
+ULKA_ALWAYS_INLINE void foldInputs (const FoldedStep& f, const double* __restrict input,
     const double* __restrict previous, double* __restrict s1Input, double* __restrict s2Input,
     double* __restrict outInput, int from, int length) noexcept
 {
@@ -305,7 +299,7 @@ inline __attribute__ ((always_inline)) void foldInputs (const FoldedStep& f, con
 
 // Folds length samples' filter steps (coefficients g, e, d and the inputs,
 // after previousInput) into out.
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
+ULKA_AVX2_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
                                                  const double* input, double previousInput, FilterSteps& out, int length) noexcept
 {
     // While the cutoff and resonance stand still (no modulation, or a
@@ -406,10 +400,8 @@ inline std::uint64_t nearMask (const double* near, int n) noexcept
     // since which samples are flagged follows the oscillators' cycles.
     std::uint64_t mask = 0;
     int j = 0;
-#if defined(__SSE2__)
     for (; j + 2 <= n; j += 2)
-        mask |= static_cast<std::uint64_t> (_mm_movemask_pd (_mm_loadu_pd (near + j))) << j;
-#endif
+        mask |= static_cast<std::uint64_t> (simd::signBits (simd::load<simd::F64x2> (near + j))) << j;
     for (; j < n; ++j)
         mask |= static_cast<std::uint64_t> (std::signbit (near[j]) ? 1 : 0) << j;
     return mask;
@@ -418,17 +410,7 @@ inline std::uint64_t nearMask (const double* near, int n) noexcept
 // The lowest flagged sample of a non-zero mask.
 inline int lowestNear (std::uint64_t mask) noexcept
 {
-#if defined(__GNUC__)
     return __builtin_ctzll (mask);
-#else
-    int j = 0;
-    while ((mask & 1u) == 0)
-    {
-        mask >>= 1;
-        ++j;
-    }
-    return j;
-#endif
 }
 
 // An oscillator's level by frequency: 1 minus the fade curve. The table is
@@ -461,7 +443,7 @@ struct Vco3Settings
 // correction is taken as the 0.0 it is away from a reset, and near records
 // the samples where one may not be.
 template <bool corrections>
-inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int from, int to, const double* __restrict phase,
+ULKA_ALWAYS_INLINE void vco3WaveLoop (double period, int from, int to, const double* __restrict phase,
     const double* __restrict frequency, double* __restrict sawOut, double* __restrict squareOut, double* __restrict near) noexcept
 {
     for (int j = from; j < to; ++j)
@@ -477,7 +459,7 @@ inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int fro
     }
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
+ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
 {
     const double period = s.samplePeriod;
     const double gainScale = s.gainScale;
@@ -527,7 +509,7 @@ struct PairControlSettings
     const float* fade;
 };
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
+ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
 {
     std::array<int, chunkLength> index1, index2;
 
@@ -588,7 +570,7 @@ struct PairWaveSettings
 // in), each correction is taken as the 0.0 it is; near gets, per sample,
 // whether one of them was not. Only a kept sample's levels are stored.
 template <bool synced, bool corrections, bool keep>
-inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings& s, int from, int to,
+ULKA_ALWAYS_INLINE void pairWaveLoop (const PairWaveSettings& s, int from, int to,
     const double* __restrict phase1, const double* __restrict phase2, const double* __restrict frequency1,
     const double* __restrict frequency2, const double* __restrict width1, const double* __restrict width2,
     const double* __restrict gain1, const double* __restrict gain2, const double* __restrict syncedSaw,
@@ -650,7 +632,7 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
 // The whole chunk on vectors without the saws' reset corrections, then the
 // few samples near a reset again with them; the last sample's levels are kept.
 template <bool synced>
-inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+ULKA_ALWAYS_INLINE void pairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
     std::array<double, chunkLength> near;
 
@@ -673,7 +655,7 @@ inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s
         run (std::true_type {}, std::true_type {}, n - 1, n);
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
     if (s.synced)
         pairWaves<true> (s, c, n);
@@ -1448,7 +1430,7 @@ namespace
 // normaliser. Returns the last cutoff. Without branches, so that the loop
 // runs on vectors.
 template <bool keyTracking, typename Tangent>
-ULKA_VOICE_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
+ULKA_AVX2_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
                               double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
 {
     struct Coefficients
@@ -1644,10 +1626,8 @@ void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexc
 
 constexpr int laneCount = 4;
 
-// Four doubles, one per module. Built as two halves where the target has no
-// 256-bit registers.
-typedef double Lanes __attribute__ ((vector_size (32)));
-typedef double LanePair __attribute__ ((vector_size (16)));
+// Four doubles, one per module, in a simd::F64x4 (two halves where the
+// target has no 256-bit registers).
 
 // Four modules' recursions over runs of one length. A lane without a module
 // repeats another lane's steps and writes into a sink.
@@ -1665,52 +1645,41 @@ constexpr std::array<StepTerm, 9> stepTerms { &FilterSteps::outS1, &FilterSteps:
                                               &FilterSteps::s1S1, &FilterSteps::s1S2, &FilterSteps::s1Input,
                                               &FilterSteps::s2S1, &FilterSteps::s2S2, &FilterSteps::s2Input };
 
-inline __attribute__ ((always_inline)) LanePair loadPair (const double* p) noexcept
-{
-    LanePair v;
-    __builtin_memcpy (&v, p, sizeof v);
-    return v;
-}
-
-inline __attribute__ ((always_inline)) void storePair (double* p, const LanePair& v) noexcept
-{
-    __builtin_memcpy (p, &v, sizeof v);
-}
-
 // Samples j and j + 1 of four arrays, each across the four lanes: two pairs
 // of consecutive values per lane, interleaved.
-inline __attribute__ ((always_inline)) void lanesAt (const double* a, const double* b, const double* c, const double* d,
-                                                     std::size_t j, Lanes& first, Lanes& second) noexcept
+ULKA_ALWAYS_INLINE void lanesAt (const double* a, const double* b, const double* c, const double* d,
+                                                     std::size_t j, F64x4& first, F64x4& second) noexcept
 {
-    const Lanes ac = __builtin_shufflevector (loadPair (a + j), loadPair (c + j), 0, 1, 2, 3);
-    const Lanes bd = __builtin_shufflevector (loadPair (b + j), loadPair (d + j), 0, 1, 2, 3);
-    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
-    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+    using simd::F64x2;
+    const F64x4 ac = simd::join (simd::load<F64x2> (a + j), simd::load<F64x2> (c + j));
+    const F64x4 bd = simd::join (simd::load<F64x2> (b + j), simd::load<F64x2> (d + j));
+    first = simd::evenLanes (ac, bd);
+    second = simd::oddLanes (ac, bd);
 }
 
 // The same for one term of the four lanes' steps.
-inline __attribute__ ((always_inline)) void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
-                                                        std::size_t j, Lanes& first, Lanes& second) noexcept
+ULKA_ALWAYS_INLINE void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
+                                                        std::size_t j, F64x4& first, F64x4& second) noexcept
 {
     lanesAt ((lane[0]->*term).data(), (lane[1]->*term).data(), (lane[2]->*term).data(), (lane[3]->*term).data(), j, first, second);
 }
 
 // Back to two consecutive samples per lane: samples j and j + 1 from their
 // lane vectors.
-inline __attribute__ ((always_inline)) void storeLanes (const std::array<double*, laneCount>& out, std::size_t j,
-                                                        const Lanes& first, const Lanes& second) noexcept
+ULKA_ALWAYS_INLINE void storeLanes (const std::array<double*, laneCount>& out, std::size_t j,
+                                                        const F64x4& first, const F64x4& second) noexcept
 {
-    const Lanes ac = __builtin_shufflevector (first, second, 0, 4, 2, 6);
-    const Lanes bd = __builtin_shufflevector (first, second, 1, 5, 3, 7);
-    storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
-    storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
-    storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
-    storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+    const F64x4 ac = simd::evenLanes (first, second);
+    const F64x4 bd = simd::oddLanes (first, second);
+    simd::store (out[0] + j, simd::lowHalf (ac));
+    simd::store (out[2] + j, simd::highHalf (ac));
+    simd::store (out[1] + j, simd::lowHalf (bd));
+    simd::store (out[3] + j, simd::highHalf (bd));
 }
 
 // The lanes' states at the end and before the last sample, back per run.
-inline __attribute__ ((always_inline)) void storeStates (LaneRuns& r, const Lanes& s1, const Lanes& s2, const Lanes& last1,
-                                                         const Lanes& last2) noexcept
+ULKA_ALWAYS_INLINE void storeStates (LaneRuns& r, const F64x4& s1, const F64x4& s2, const F64x4& last1,
+                                                         const F64x4& last2) noexcept
 {
     for (std::size_t lane = 0; lane < laneCount; ++lane)
     {
@@ -1722,40 +1691,40 @@ inline __attribute__ ((always_inline)) void storeStates (LaneRuns& r, const Lane
 }
 
 // The scalar step on every lane, in its order of operations.
-inline __attribute__ ((always_inline)) void laneStep (const Lanes* t, Lanes& s1, Lanes& s2, Lanes& filtered) noexcept
+ULKA_ALWAYS_INLINE void laneStep (const F64x4* t, F64x4& s1, F64x4& s2, F64x4& filtered) noexcept
 {
     filtered = t[0] * s1 + t[1] * s2 + t[2];
-    const Lanes next1 = t[3] * s1 + t[4] * s2 + t[5];
-    const Lanes next2 = t[6] * s1 + t[7] * s2 + t[8];
+    const F64x4 next1 = t[3] * s1 + t[4] * s2 + t[5];
+    const F64x4 next2 = t[6] * s1 + t[7] * s2 + t[8];
     s1 = next1;
     s2 = next2;
 }
 
 // Through a reference: a vector returned by value would change the ABI of
 // the variants built without AVX.
-inline __attribute__ ((always_inline)) void loadLanes (Lanes& v, const std::array<double, laneCount>& a) noexcept
+ULKA_ALWAYS_INLINE void loadLanes (F64x4& v, const std::array<double, laneCount>& a) noexcept
 {
-    v = Lanes { a[0], a[1], a[2], a[3] };
+    v = F64x4 { a[0], a[1], a[2], a[3] };
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, int length) noexcept
+ULKA_AVX2_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, int length) noexcept
 {
     const auto steps = r.steps;
     const auto out = r.filtered;
-    Lanes s1, s2;
+    F64x4 s1, s2;
     loadLanes (s1, r.s1);
     loadLanes (s2, r.s2);
-    Lanes last1 = s1, last2 = s2;
+    F64x4 last1 = s1, last2 = s2;
     const auto n = static_cast<std::size_t> (length);
     std::size_t j = 0;
 
     for (; j + 2 <= n; j += 2)
     {
-        Lanes first[9], second[9];
+        F64x4 first[9], second[9];
         for (std::size_t t = 0; t < 9; ++t)
             lanePairAt (steps, stepTerms[t], j, first[t], second[t]);
 
-        Lanes f0, f1;
+        F64x4 f0, f1;
         laneStep (first, s1, s2, f0);
         last1 = s1;
         last2 = s2;
@@ -1765,16 +1734,16 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
 
     if (j < n)
     {
-        Lanes t[9];
+        F64x4 t[9];
         for (std::size_t k = 0; k < 9; ++k)
         {
             const StepTerm term = stepTerms[k];
-            t[k] = Lanes { (steps[0]->*term)[j], (steps[1]->*term)[j], (steps[2]->*term)[j], (steps[3]->*term)[j] };
+            t[k] = F64x4 { (steps[0]->*term)[j], (steps[1]->*term)[j], (steps[2]->*term)[j], (steps[3]->*term)[j] };
         }
 
         last1 = s1;
         last2 = s2;
-        Lanes f;
+        F64x4 f;
         laneStep (t, s1, s2, f);
 
         for (std::size_t lane = 0; lane < laneCount; ++lane)
@@ -1800,42 +1769,42 @@ constexpr std::array<double FoldedStep::*, 12> stillWeights { &FoldedStep::outS1
 
 // The folded step on every lane from the previous input p and the input x,
 // with the fold's and the scalar step's order of operations.
-inline __attribute__ ((always_inline)) void stillLaneStep (const Lanes* w, const Lanes& p, const Lanes& x, Lanes& s1,
-                                                           Lanes& s2, Lanes& filtered) noexcept
+ULKA_ALWAYS_INLINE void stillLaneStep (const F64x4* w, const F64x4& p, const F64x4& x, F64x4& s1,
+                                                           F64x4& s2, F64x4& filtered) noexcept
 {
-    const Lanes outInput = w[2] * p + w[3] * x;
-    const Lanes s1Input = w[6] * p + w[7] * x;
-    const Lanes s2Input = w[10] * p + w[11] * x;
+    const F64x4 outInput = w[2] * p + w[3] * x;
+    const F64x4 s1Input = w[6] * p + w[7] * x;
+    const F64x4 s2Input = w[10] * p + w[11] * x;
     filtered = w[0] * s1 + w[1] * s2 + outInput;
-    const Lanes next1 = w[4] * s1 + w[5] * s2 + s1Input;
-    const Lanes next2 = w[8] * s1 + w[9] * s2 + s2Input;
+    const F64x4 next1 = w[4] * s1 + w[5] * s2 + s1Input;
+    const F64x4 next2 = w[8] * s1 + w[9] * s2 + s2Input;
     s1 = next1;
     s2 = next2;
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
+ULKA_AVX2_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
 {
     const auto input = still.input;
     const auto out = r.filtered;
-    Lanes w[12];
+    F64x4 w[12];
     for (std::size_t t = 0; t < 12; ++t)
         loadLanes (w[t], still.weights[t]);
 
-    Lanes p;
+    F64x4 p;
     loadLanes (p, still.before);
-    Lanes s1, s2;
+    F64x4 s1, s2;
     loadLanes (s1, r.s1);
     loadLanes (s2, r.s2);
-    Lanes last1 = s1, last2 = s2;
+    F64x4 last1 = s1, last2 = s2;
     const auto n = static_cast<std::size_t> (length);
     std::size_t j = 0;
 
     for (; j + 2 <= n; j += 2)
     {
-        Lanes x0, x1;
+        F64x4 x0, x1;
         lanesAt (input[0], input[1], input[2], input[3], j, x0, x1);
 
-        Lanes f0, f1;
+        F64x4 f0, f1;
         stillLaneStep (w, p, x0, s1, s2, f0);
         last1 = s1;
         last2 = s2;
@@ -1846,10 +1815,10 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
 
     if (j < n)
     {
-        const Lanes x { input[0][j], input[1][j], input[2][j], input[3][j] };
+        const F64x4 x { input[0][j], input[1][j], input[2][j], input[3][j] };
         last1 = s1;
         last2 = s2;
-        Lanes f;
+        F64x4 f;
         stillLaneStep (w, p, x, s1, s2, f);
 
         for (std::size_t lane = 0; lane < laneCount; ++lane)
