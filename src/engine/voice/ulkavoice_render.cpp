@@ -146,6 +146,38 @@ struct FilterWeights
     double band, high, low;
 };
 
+// The filter's recursion for one sample, from the folded step's nine terms:
+// the weights of the mixed output and of each new state on the old states
+// s1 and s2, and the part from the inputs. One kernel in any value type:
+// double for one module (runFilterRecursion), simd::F64x4 for four modules
+// side by side (runFilterLanes, runStillLanes).
+template <typename V>
+struct RecursionTerms
+{
+    V outS1, outS2, outInput;
+    V s1S1, s1S2, s1Input;
+    V s2S1, s2S2, s2Input;
+};
+
+template <typename V>
+ULKA_ALWAYS_INLINE V recursionStep (const RecursionTerms<V>& t, V& s1, V& s2) noexcept
+{
+    const V filtered = t.outS1 * s1 + t.outS2 * s2 + t.outInput;
+    const V next1 = t.s1S1 * s1 + t.s1S2 * s2 + t.s1Input;
+    const V next2 = t.s2S1 * s1 + t.s2S2 * s2 + t.s2Input;
+    s1 = next1;
+    s2 = next2;
+    return filtered;
+}
+
+// A folded step's part from the inputs: its weights on the previous input p
+// and on the input x. Every path that folds or reads inputs calls it.
+template <typename V>
+ULKA_ALWAYS_INLINE V inputTerm (const V& onP, const V& onX, const V& p, const V& x) noexcept
+{
+    return onP * p + onX * x;
+}
+
 // Per sample of a run, the filter's two integrator steps folded into one:
 // each new state, and the mixed output, as a weight on each old state plus a
 // part from the inputs.
@@ -231,13 +263,13 @@ ULKA_ALWAYS_INLINE void foldLoop (const FilterWeights& w, const double* __restri
 
         s1S1[j] = f.s1S1;
         s1S2[j] = f.s1S2;
-        s1Input[j] = f.s1P * p + f.s1X * x;
+        s1Input[j] = inputTerm (f.s1P, f.s1X, p, x);
         s2S1[j] = f.s2S1;
         s2S2[j] = f.s2S2;
-        s2Input[j] = f.s2P * p + f.s2X * x;
+        s2Input[j] = inputTerm (f.s2P, f.s2X, p, x);
         outS1[j] = f.outS1;
         outS2[j] = f.outS2;
-        outInput[j] = f.outP * p + f.outX * x;
+        outInput[j] = inputTerm (f.outP, f.outX, p, x);
     }
 }
 
@@ -291,9 +323,9 @@ ULKA_ALWAYS_INLINE void foldInputs (const FoldedStep& f, const double* __restric
     {
         const double x = input[j];
         const double p = previous[j];
-        s1Input[j] = f.s1P * p + f.s1X * x;
-        s2Input[j] = f.s2P * p + f.s2X * x;
-        outInput[j] = f.outP * p + f.outX * x;
+        s1Input[j] = inputTerm (f.s1P, f.s1X, p, x);
+        s2Input[j] = inputTerm (f.s2P, f.s2X, p, x);
+        outInput[j] = inputTerm (f.outP, f.outX, p, x);
     }
 }
 
@@ -1611,11 +1643,10 @@ void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexc
     {
         last1 = s1;
         last2 = s2;
-        run.filtered[j] = steps.outS1[j] * s1 + steps.outS2[j] * s2 + steps.outInput[j];
-        const double next1 = steps.s1S1[j] * s1 + steps.s1S2[j] * s2 + steps.s1Input[j];
-        const double next2 = steps.s2S1[j] * s1 + steps.s2S2[j] * s2 + steps.s2Input[j];
-        s1 = next1;
-        s2 = next2;
+        const RecursionTerms<double> t { steps.outS1[j], steps.outS2[j], steps.outInput[j],
+                                         steps.s1S1[j], steps.s1S2[j], steps.s1Input[j],
+                                         steps.s2S1[j], steps.s2S2[j], steps.s2Input[j] };
+        run.filtered[j] = recursionStep (t, s1, s2);
     }
 
     run.lastS1 = last1;
@@ -1690,14 +1721,11 @@ ULKA_ALWAYS_INLINE void storeStates (LaneRuns& r, const F64x4& s1, const F64x4& 
     }
 }
 
-// The scalar step on every lane, in its order of operations.
+// The recursion on every lane, its terms in stepTerms' order.
 ULKA_ALWAYS_INLINE void laneStep (const F64x4* t, F64x4& s1, F64x4& s2, F64x4& filtered) noexcept
 {
-    filtered = t[0] * s1 + t[1] * s2 + t[2];
-    const F64x4 next1 = t[3] * s1 + t[4] * s2 + t[5];
-    const F64x4 next2 = t[6] * s1 + t[7] * s2 + t[8];
-    s1 = next1;
-    s2 = next2;
+    const RecursionTerms<F64x4> terms { t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8] };
+    filtered = recursionStep (terms, s1, s2);
 }
 
 // Through a reference: a vector returned by value would change the ABI of
@@ -1772,14 +1800,10 @@ constexpr std::array<double FoldedStep::*, 12> stillWeights { &FoldedStep::outS1
 ULKA_ALWAYS_INLINE void stillLaneStep (const F64x4* w, const F64x4& p, const F64x4& x, F64x4& s1,
                                                            F64x4& s2, F64x4& filtered) noexcept
 {
-    const F64x4 outInput = w[2] * p + w[3] * x;
-    const F64x4 s1Input = w[6] * p + w[7] * x;
-    const F64x4 s2Input = w[10] * p + w[11] * x;
-    filtered = w[0] * s1 + w[1] * s2 + outInput;
-    const F64x4 next1 = w[4] * s1 + w[5] * s2 + s1Input;
-    const F64x4 next2 = w[8] * s1 + w[9] * s2 + s2Input;
-    s1 = next1;
-    s2 = next2;
+    const RecursionTerms<F64x4> terms { w[0], w[1], inputTerm (w[2], w[3], p, x),
+                                        w[4], w[5], inputTerm (w[6], w[7], p, x),
+                                        w[8], w[9], inputTerm (w[10], w[11], p, x) };
+    filtered = recursionStep (terms, s1, s2);
 }
 
 ULKA_AVX2_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
