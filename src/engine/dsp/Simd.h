@@ -139,8 +139,13 @@ ULKA_ALWAYS_INLINE F64x2 toDoubles (const F32x4& v) noexcept
     return _mm_cvtps_pd (v);
 }
 
-// Each lane rounded to float and back: the single-precision step of a
-// filter that is summed in double.
+// Rounded to float and back: the single-precision step of a filter that is
+// summed in double. For one value, and for each lane of a vector.
+ULKA_ALWAYS_INLINE double roundToFloat (double x) noexcept
+{
+    return static_cast<double> (static_cast<float> (x));
+}
+
 ULKA_ALWAYS_INLINE F64x2 roundToFloat (const F64x2& v) noexcept
 {
     return toDoubles (toFloats (v));

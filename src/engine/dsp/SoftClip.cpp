@@ -10,10 +10,57 @@
 
 namespace
 {
+namespace simd = kestrow::simd;
+using simd::F64x2;
+using simd::F64x4;
+using simd::I64x4;
+
 // Inputs beyond this would overflow the filter's float-rounded state to
 // infinity; far above anything audible, and tanh saturates long before.
 constexpr double inputLimit = 1.0e30;
+
+// A filter's histories, newest first, in any value type.
+template <typename V>
+struct FilterHistory
+{
+    V inputs[6];
+    V outputs[6];
+};
+
+// One step of either filter: the kernel of every path, in any value type
+// (double for render, F64x2 for a pair of filters, F64x4 for all four), its
+// coefficient c[k] of the same type. Summed in exactly this order and
+// rounded to float precision (round): the established output depends on
+// both. Written out, so that nothing here becomes a loop.
+template <typename V, typename Round>
+ULKA_ALWAYS_INLINE V filterStepOf (const V* c, FilterHistory<V>& h, const V& in, Round round) noexcept
+{
+    V acc = c[0] * in;
+    acc += c[1] * h.inputs[0];
+    acc += c[2] * h.inputs[1];
+    acc += c[3] * h.inputs[2];
+    acc += c[4] * h.inputs[3];
+    acc += c[5] * h.inputs[4];
+    acc += c[6] * h.inputs[5];
+    acc += c[7] * h.outputs[0];
+    acc += c[8] * h.outputs[1];
+    acc += c[9] * h.outputs[2];
+    acc += c[10] * h.outputs[3];
+    acc += c[11] * h.outputs[4];
+    acc += c[12] * h.outputs[5];
+
+    const V y = round (acc);
+
+    for (int k = 5; k > 0; --k)
+    {
+        h.inputs[k] = h.inputs[k - 1];
+        h.outputs[k] = h.outputs[k - 1];
+    }
+    h.inputs[0] = in;
+    h.outputs[0] = y;
+    return y;
 }
+} // namespace
 
 double SoftClip::sanitise (double in) noexcept
 {
@@ -44,40 +91,20 @@ void SoftClip::reset() noexcept
 
 double SoftClip::filterStep (double in, double Taps::* filter) noexcept
 {
-    const auto& c = coefficients;
+    FilterHistory<double> h;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        h.inputs[k] = inputs[k].*filter;
+        h.outputs[k] = outputs[k].*filter;
+    }
 
-    // Summed in exactly this order and rounded to float precision: the
-    // established output depends on both. Written out, with the histories
-    // moved by hand, so that nothing here becomes a loop or a library call.
-    double acc = c[0] * in;
-    acc += c[1] * (inputs[0].*filter);
-    acc += c[2] * (inputs[1].*filter);
-    acc += c[3] * (inputs[2].*filter);
-    acc += c[4] * (inputs[3].*filter);
-    acc += c[5] * (inputs[4].*filter);
-    acc += c[6] * (inputs[5].*filter);
-    acc += c[7] * (outputs[0].*filter);
-    acc += c[8] * (outputs[1].*filter);
-    acc += c[9] * (outputs[2].*filter);
-    acc += c[10] * (outputs[3].*filter);
-    acc += c[11] * (outputs[4].*filter);
-    acc += c[12] * (outputs[5].*filter);
+    const double y = filterStepOf (coefficients.data(), h, in, [] (double acc) { return simd::roundToFloat (acc); });
 
-    const double y = static_cast<double> (static_cast<float> (acc));
-
-    inputs[5].*filter = inputs[4].*filter;
-    inputs[4].*filter = inputs[3].*filter;
-    inputs[3].*filter = inputs[2].*filter;
-    inputs[2].*filter = inputs[1].*filter;
-    inputs[1].*filter = inputs[0].*filter;
-    inputs[0].*filter = in;
-
-    outputs[5].*filter = outputs[4].*filter;
-    outputs[4].*filter = outputs[3].*filter;
-    outputs[3].*filter = outputs[2].*filter;
-    outputs[2].*filter = outputs[1].*filter;
-    outputs[1].*filter = outputs[0].*filter;
-    outputs[0].*filter = y;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        inputs[k].*filter = h.inputs[k];
+        outputs[k].*filter = h.outputs[k];
+    }
     return y;
 }
 
@@ -89,15 +116,9 @@ double SoftClip::filterStep (double in, double Taps::* filter) noexcept
 
 namespace
 {
-namespace simd = kestrow::simd;
-using simd::F64x2;
-using simd::F64x4;
-using simd::I64x4;
-
 // Four filters side by side: left up, left down, right up, right down, so
 // that each channel's pair of histories moves as one half of a vector. Each
-// lane runs exactly the operations of filterStep, in its order, with the
-// same rounding to float.
+// lane runs filterStepOf, with the same rounding to float.
 
 // Both filters are recursions whose latency, not their arithmetic, sets the
 // pace. The down filters run this many samples behind the up filters so
@@ -110,11 +131,7 @@ constexpr int lag = 3;
 constexpr int ring = 8;     // shaped samples kept, a power of two not below lag
 static_assert (lag >= 2 && lag <= ring && (ring & (ring - 1)) == 0);
 
-struct QuadHistory
-{
-    F64x4 i0, i1, i2, i3, i4, i5;    // inputs, newest first
-    F64x4 o0, o1, o2, o3, o4, o5;    // outputs, newest first
-};
+using QuadHistory = FilterHistory<F64x4>;
 
 // Where a stereo run finds both channels' coefficients and histories.
 struct StereoClip
@@ -124,39 +141,19 @@ struct StereoClip
     SoftClip::Taps* outputs[2];
 };
 
-template <typename Round>
-ULKA_ALWAYS_INLINE F64x4 quadStep (const F64x4* c, QuadHistory& h, const F64x4& in, Round round) noexcept
-{
-    F64x4 acc = c[0] * in;
-    acc += c[1] * h.i0;
-    acc += c[2] * h.i1;
-    acc += c[3] * h.i2;
-    acc += c[4] * h.i3;
-    acc += c[5] * h.i4;
-    acc += c[6] * h.i5;
-    acc += c[7] * h.o0;
-    acc += c[8] * h.o1;
-    acc += c[9] * h.o2;
-    acc += c[10] * h.o3;
-    acc += c[11] * h.o4;
-    acc += c[12] * h.o5;
-
-    const F64x4 y = round (acc);
-
-    h = { in, h.i0, h.i1, h.i2, h.i3, h.i4, y, h.o0, h.o1, h.o2, h.o3, h.o4 };
-    return y;
-}
-
 using simd::evenLanes;
 using simd::oddLanes;
 
 // The up lanes of every history from up, the down lanes from down.
 ULKA_ALWAYS_INLINE QuadHistory mixLanes (const QuadHistory& up, const QuadHistory& down) noexcept
 {
-    const auto mix = [] (const F64x4& a, const F64x4& b) { return simd::alternateLanes (a, b); };
-    return { mix (up.i0, down.i0), mix (up.i1, down.i1), mix (up.i2, down.i2), mix (up.i3, down.i3),
-             mix (up.i4, down.i4), mix (up.i5, down.i5), mix (up.o0, down.o0), mix (up.o1, down.o1),
-             mix (up.o2, down.o2), mix (up.o3, down.o3), mix (up.o4, down.o4), mix (up.o5, down.o5) };
+    QuadHistory mixed;
+    for (int k = 0; k < 6; ++k)
+    {
+        mixed.inputs[k] = simd::alternateLanes (up.inputs[k], down.inputs[k]);
+        mixed.outputs[k] = simd::alternateLanes (up.outputs[k], down.outputs[k]);
+    }
+    return mixed;
 }
 
 // sanitise on all four lanes.
@@ -236,8 +233,8 @@ ULKA_ALWAYS_INLINE void renderQuadWith (Round round, const F64x4* c, QuadHistory
     const QuadHistory start = h;
     for (int n = 0; n < std::min (lag, numSamples); ++n)
     {
-        const F64x4 first = quadStep (c, h, input (n), round);
-        const F64x4 second = quadStep (c, h, zero, round);
+        const F64x4 first = filterStepOf (c, h, input (n), round);
+        const F64x4 second = filterStepOf (c, h, zero, round);
         shaped[n % ring] = shapeQuad (1.2 * evenLanes (first, second));
     }
     h = mixLanes (h, start);
@@ -252,8 +249,8 @@ ULKA_ALWAYS_INLINE void renderQuadWith (Round round, const F64x4* c, QuadHistory
         {
             const int d = n - lag;
             const F64x4 t = shaped[d % ring];
-            const F64x4 first = quadStep (c, h, evenLanes (input (n), t), round);
-            const F64x4 second = quadStep (c, h, oddLanes (zero, t), round);
+            const F64x4 first = filterStepOf (c, h, evenLanes (input (n), t), round);
+            const F64x4 second = filterStepOf (c, h, oddLanes (zero, t), round);
             if (n > lag)
                 shaped[(n - 1) % ring] = shapeQuad (1.2 * pending);
             pending = evenLanes (first, second);
@@ -267,8 +264,8 @@ ULKA_ALWAYS_INLINE void renderQuadWith (Round round, const F64x4* c, QuadHistory
     for (int d = std::max (numSamples - lag, 0); d < numSamples; ++d)
     {
         const F64x4 t = shaped[d % ring];
-        quadStep (c, h, evenLanes (zero, t), round);
-        const F64x4 second = quadStep (c, h, oddLanes (zero, t), round);
+        filterStepOf (c, h, evenLanes (zero, t), round);
+        const F64x4 second = filterStepOf (c, h, oddLanes (zero, t), round);
         left[d] = second[1];
         right[d] = second[3];
     }
@@ -304,20 +301,20 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
     SoftClip::Taps* const ri = clip.inputs[1];
     SoftClip::Taps* const lo = clip.outputs[0];
     SoftClip::Taps* const ro = clip.outputs[1];
-    QuadHistory h { loadTaps (li[0], ri[0]), loadTaps (li[1], ri[1]), loadTaps (li[2], ri[2]),
-                    loadTaps (li[3], ri[3]), loadTaps (li[4], ri[4]), loadTaps (li[5], ri[5]),
-                    loadTaps (lo[0], ro[0]), loadTaps (lo[1], ro[1]), loadTaps (lo[2], ro[2]),
-                    loadTaps (lo[3], ro[3]), loadTaps (lo[4], ro[4]), loadTaps (lo[5], ro[5]) };
+    QuadHistory h;
+    for (int k = 0; k < 6; ++k)
+    {
+        h.inputs[k] = loadTaps (li[k], ri[k]);
+        h.outputs[k] = loadTaps (lo[k], ro[k]);
+    }
 
     const auto round = [] (const F64x4& acc) ULKA_AVX2_ONLY { return simd::roundToFloat (acc); };
     renderQuadWith (round, c, h, left, right, numSamples);
 
-    const F64x4* const inputs[] = { &h.i0, &h.i1, &h.i2, &h.i3, &h.i4, &h.i5 };
-    const F64x4* const outputs[] = { &h.o0, &h.o1, &h.o2, &h.o3, &h.o4, &h.o5 };
     for (int k = 0; k < 6; ++k)
     {
-        storeTaps (*inputs[k], li[k], ri[k]);
-        storeTaps (*outputs[k], lo[k], ro[k]);
+        storeTaps (h.inputs[k], li[k], ri[k]);
+        storeTaps (h.outputs[k], lo[k], ro[k]);
     }
 }
 
@@ -330,27 +327,11 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
 struct PairFilter
 {
     F64x2 c[SoftClip::numCoefficients];
-    F64x2 inputs[6];
-    F64x2 outputs[6];
+    FilterHistory<F64x2> h;
 
     F64x2 step (F64x2 in) noexcept
     {
-        F64x2 acc = c[0] * in;
-        for (int k = 0; k < 6; ++k)
-            acc += c[1 + k] * inputs[k];
-        for (int k = 0; k < 6; ++k)
-            acc += c[7 + k] * outputs[k];
-
-        const F64x2 y = simd::roundToFloat (acc);
-
-        for (int k = 5; k > 0; --k)
-        {
-            inputs[k] = inputs[k - 1];
-            outputs[k] = outputs[k - 1];
-        }
-        inputs[0] = in;
-        outputs[0] = y;
-        return y;
+        return filterStepOf (c, h, in, [] (const F64x2& acc) { return simd::roundToFloat (acc); });
     }
 };
 
@@ -370,10 +351,10 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
     SoftClip::Taps* const ro = clip.outputs[1];
     for (int k = 0; k < 6; ++k)
     {
-        up.inputs[k] = F64x2 { li[k].up, ri[k].up };
-        down.inputs[k] = F64x2 { li[k].down, ri[k].down };
-        up.outputs[k] = F64x2 { lo[k].up, ro[k].up };
-        down.outputs[k] = F64x2 { lo[k].down, ro[k].down };
+        up.h.inputs[k] = F64x2 { li[k].up, ri[k].up };
+        down.h.inputs[k] = F64x2 { li[k].down, ri[k].down };
+        up.h.outputs[k] = F64x2 { lo[k].up, ro[k].up };
+        down.h.outputs[k] = F64x2 { lo[k].down, ro[k].down };
     }
 
     for (int j = 0; j < numSamples; ++j)
@@ -392,10 +373,10 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
 
     for (int k = 0; k < 6; ++k)
     {
-        li[k] = { up.inputs[k][0], down.inputs[k][0] };
-        ri[k] = { up.inputs[k][1], down.inputs[k][1] };
-        lo[k] = { up.outputs[k][0], down.outputs[k][0] };
-        ro[k] = { up.outputs[k][1], down.outputs[k][1] };
+        li[k] = { up.h.inputs[k][0], down.h.inputs[k][0] };
+        ri[k] = { up.h.inputs[k][1], down.h.inputs[k][1] };
+        lo[k] = { up.h.outputs[k][0], down.h.outputs[k][0] };
+        ro[k] = { up.h.outputs[k][1], down.h.outputs[k][1] };
     }
 }
 }
