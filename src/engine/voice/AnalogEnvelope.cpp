@@ -144,26 +144,28 @@ namespace simd = kestrow::simd;
 // The output from a level: the level to the fourth power times the gain,
 // rounded to float and held in 0..1. Worked out within the contour's loops,
 // where it waits on nothing but that sample's level and so fills the time
-// each step waits on the one before it.
-inline double shapeLevel (double level, double gain) noexcept
+// each step waits on the one before it. One kernel for one level (double)
+// and for two side by side (simd::F64x2). The clamp comes after the widening
+// back to double, which is exact and keeps the order of values, as a max and
+// a min: max (0, x) is x unless 0 > x, so -0 and NaN pass through, and
+// min (1, x) is x unless 1 < x.
+template <typename V>
+ULKA_ALWAYS_INLINE V shapeLevel (const V& level, const V& gain) noexcept
 {
-    const double squared = level * level;
-    const float shaped = static_cast<float> (gain * squared * squared);
-    // The clamp as a max and a min: max (0, x) is x unless 0 > x, so -0 and
-    // NaN pass through, and min (1, x) is x unless 1 < x.
-    const float above = 0.0f > shaped ? 0.0f : shaped;
-    return static_cast<double> (1.0f < above ? 1.0f : above);
+    const V squared = level * level;
+    const V shaped = simd::roundToFloat (gain * squared * squared);
+    const V zero {};
+    const V one = zero + 1.0;
+    const V above = zero > shaped ? zero : shaped;
+    return one < above ? one : above;
 }
 
-// shapeLevel on two levels at once, clamped after the widening to double,
-// which is exact and keeps the order of values.
-ULKA_ALWAYS_INLINE simd::F64x2 shapeLanes (const simd::F64x2& level, const simd::F64x2& gain) noexcept
+// A contour's step towards its target: the attack and the decay, and the
+// release, whose target is -0 (which gives every product back unchanged).
+template <typename V>
+ULKA_ALWAYS_INLINE V contourStep (const V& level, const V& pole, const V& target) noexcept
 {
-    const simd::F64x2 squared = level * level;
-    const simd::F64x2 shaped = simd::roundToFloat (gain * squared * squared);
-    const simd::F64x2 zero {}, one { 1.0, 1.0 };
-    const simd::F64x2 above = simd::select (zero > shaped, zero, shaped);
-    return simd::select (one < above, one, above);
+    return level * pole + target;
 }
 
 // An envelope's contour state in registers, stepped as getSample steps it.
@@ -196,12 +198,12 @@ struct EnvelopeSteps
             }
             else
             {
-                level = level * attackCoefficient + attackTarget;
+                level = contourStep (level, attackCoefficient, attackTarget);
             }
         }
         else if (stage == AnalogEnvelope::decayStage)
         {
-            level = level * decayCoefficient + decayTarget;
+            level = contourStep (level, decayCoefficient, decayTarget);
         }
         else if (level <= 0.0005 && ! held)
         {
@@ -210,7 +212,7 @@ struct EnvelopeSteps
         }
         else
         {
-            level *= releaseCoefficient;
+            level = contourStep (level, releaseCoefficient, -0.0);
         }
 
         if (pending)
@@ -286,7 +288,7 @@ int renderSteadyLanes (EnvelopeSteps& first, EnvelopeSteps& second, double* lead
     for (int j = 0; j < count; ++j)
     {
         const F64x2 before = level;
-        const F64x2 stepped = level * pole + target;
+        const F64x2 stepped = contourStep (level, pole, target);
         if constexpr (ending)
         {
             const I64x2 ends = (level <= threshold) & endable;
@@ -298,7 +300,7 @@ int renderSteadyLanes (EnvelopeSteps& first, EnvelopeSteps& second, double* lead
             level = stepped;
         }
 
-        const F64x2 shaped = shapeLanes (level, gain);
+        const F64x2 shaped = shapeLevel (level, gain);
         leaderOut[j] = shaped[0];
         followerOut[j] = shaped[1];
 
