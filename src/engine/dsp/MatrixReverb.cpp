@@ -180,6 +180,46 @@ ULKA_ALWAYS_INLINE void store (Array& a, const Vector& v) noexcept
     simd::store (a, v);
 }
 
+// The kernels of the reads and the damping, which the per-sample step
+// (stepNetwork), the checked run (readLines, damp) and the bounded run
+// (readAndDamp) share.
+
+// A line's delay in samples for its length in seconds, held in 0..longest
+// (a NaN gives 0). For one line (float) or eight (F32x8).
+template <typename V>
+ULKA_ALWAYS_INLINE V lineDelayOf (const V& seconds, float sampleRate, const V& longest) noexcept
+{
+    const V zero {};
+    V d = seconds * sampleRate;
+    d = d > zero ? d : zero;
+    return d > longest ? longest : d;
+}
+
+// The read point d samples behind the write index w, wrapped into a ring of
+// sizeF samples: its whole sample i and its fraction.
+ULKA_ALWAYS_INLINE void readPointOf (const F32x8& w, const F32x8& d, const F32x8& sizeF, I32x8& i, F32x8& fraction) noexcept
+{
+    F32x8 r = w - d;
+    r = r < F32x8 {} ? r + sizeF : r;
+    i = __builtin_convertvector (r, I32x8);
+    fraction = r - __builtin_convertvector (i, F32x8);
+}
+
+// The linear read between the samples before and at the read point.
+ULKA_ALWAYS_INLINE F32x8 interpolate (const F32x8& early, const F32x8& late, const F32x8& fraction) noexcept
+{
+    return early + (late - early) * fraction;
+}
+
+// The damping stage on line 0's output v: a one-pole low cut, then a
+// one-pole high cut on what passes it. Returns the damped value.
+ULKA_ALWAYS_INLINE float dampStep (float v, float& low, float& high, float lowCoefficient, float highCoefficient) noexcept
+{
+    low += (v - low) * lowCoefficient;
+    high += ((v - low) - high) * highCoefficient;
+    return high;
+}
+
 // The interpolated read's two values for each lane, from b at the lanes'
 // indexes: through memory, as element by element out of a register costs
 // more.
@@ -234,18 +274,13 @@ ULKA_ALWAYS_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     const F32x8 base { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
                         baseLineSeconds[4], baseLineSeconds[5], baseLineSeconds[6], baseLineSeconds[7] };
     const F32x8 swing { offset, -offset, offset, -offset, offset, -offset, offset, -offset };
-    const F32x8 zero {};
     F32x8 longest;
     load (longest, net.longestDelay);
 
-    F32x8 d = (base * lengthFactor + swing) * net.sampleRate;
-    d = d > zero ? d : zero;    // NaN as well
-    d = d > longest ? longest : d;
-
-    F32x8 r = __builtin_convertvector (w, F32x8) - d;
-    r = r < zero ? r + __builtin_convertvector (size, F32x8) : r;
-    const I32x8 i = __builtin_convertvector (r, I32x8);
-    const F32x8 fraction = r - __builtin_convertvector (i, F32x8);
+    const F32x8 d = lineDelayOf (base * lengthFactor + swing, net.sampleRate, longest);
+    I32x8 i;
+    F32x8 fraction;
+    readPointOf (__builtin_convertvector (w, F32x8), d, __builtin_convertvector (size, F32x8), i, fraction);
     const I32x8 before = start + (i == 0 ? size - 1 : i - 1);
     const I32x8 at = start + (i >= size ? i - size : i);
     store (net.writeIndex, w + 1 >= size ? I32x8 {} : w + 1);
@@ -253,13 +288,10 @@ ULKA_ALWAYS_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     F32x8 early, late;
     gather (b, before, at, early, late);
 
-    F32x8 out = early + (late - early) * fraction;
+    F32x8 out = interpolate (early, late, fraction);
 
     // Line 0, the network's output, passes the damping stage.
-    const float o = out[0];
-    net.lowCut.state += (o - net.lowCut.state) * net.lowCut.coefficient;
-    net.highCut.state += ((o - net.lowCut.state) - net.highCut.state) * net.highCut.coefficient;
-    out[0] = net.highCut.state;
+    out[0] = dampStep (out[0], net.lowCut.state, net.highCut.state, net.lowCut.coefficient, net.highCut.coefficient);
 
     store (net.feedback, out);
     return out[0];
@@ -304,9 +336,7 @@ ULKA_ALWAYS_INLINE long long foldLanes (const I32x8& mask, bool all) noexcept
 // The line delay in samples for a swing, as stepNetwork computes it.
 ULKA_ALWAYS_INLINE float lineDelay (float base, float swing, float sampleRate, float longest) noexcept
 {
-    float d = (base + swing) * sampleRate;
-    d = d > 0.0f ? d : 0.0f;    // NaN as well
-    return d > longest ? longest : d;
+    return lineDelayOf (base + swing, sampleRate, longest);
 }
 
 // The reads of length samples of the network, from its sample first of the
@@ -357,16 +387,12 @@ ULKA_ALWAYS_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
             w = w >= size ? w - size : w;
 
             // Odd lines shorten: base - x is base + (-x) to the bit.
-            F32x8 d;
-            d = simd::load<F32x8> (swing + j);
-            d = (odd ? base - d : base + d) * net.sampleRate;
-            d = d > zero ? d : zero;    // NaN as well
-            d = d > longest ? longest : d;
+            const F32x8 x = simd::load<F32x8> (swing + j);
+            const F32x8 d = lineDelayOf (odd ? base - x : base + x, net.sampleRate, longest);
 
-            F32x8 r = __builtin_convertvector (w, F32x8) - d;
-            r = r < zero ? r + sizeF : r;
-            const I32x8 i = __builtin_convertvector (r, I32x8);
-            const F32x8 fraction = r - __builtin_convertvector (i, F32x8);
+            I32x8 i;
+            F32x8 fraction;
+            readPointOf (__builtin_convertvector (w, F32x8), d, sizeF, i, fraction);
             const I32x8 before = i == 0 ? size - 1 : i - 1;
             const I32x8 at = i >= size ? i - size : i;
 
@@ -394,7 +420,7 @@ ULKA_ALWAYS_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
                 gather (ring, before, at, early, late);
             }
 
-            simd::store (outputs + 1 + j, early + (late - early) * fraction);
+            simd::store (outputs + 1 + j, interpolate (early, late, fraction));
         }
 
         if (foldLanes (reachesOwnWrites, false) != 0)
@@ -412,11 +438,8 @@ ULKA_ALWAYS_INLINE void damp (MatrixReverb8x8& net, RunScratch& s, float* out, i
     const float lowCoefficient = net.lowCut.coefficient, highCoefficient = net.highCut.coefficient;
     for (int j = 0; j < length; ++j)
     {
-        const float v = o[j];
-        low += (v - low) * lowCoefficient;
-        high += ((v - low) - high) * highCoefficient;
-        o[j] = high;
-        out[j] = 0.35f * high;
+        o[j] = dampStep (o[j], low, high, lowCoefficient, highCoefficient);
+        out[j] = 0.35f * o[j];
     }
     net.lowCut.state = low;
     net.highCut.state = high;
@@ -524,9 +547,7 @@ struct BoundedNetwork
 ULKA_ALWAYS_INLINE void lineDelays (const F32x8& base, const F32x8& swing, float sampleRate, const F32x8& longest,
                                      F32x8& d) noexcept
 {
-    d = (base + swing) * sampleRate;
-    d = d > F32x8 {} ? d : F32x8 {};    // NaN as well
-    d = d > longest ? longest : d;
+    d = lineDelayOf (base + swing, sampleRate, longest);
 }
 
 // Whether every line of the network is bounded over the run, as readLines
@@ -588,10 +609,7 @@ ULKA_ALWAYS_INLINE void boundedReadPoint (const BoundedNetwork& b, int k, const 
     w = w >= size ? w - size : w;
 
     const F32x8 d = ((k & 1) != 0 ? b.base[k] - offset : b.base[k] + offset) * b.net->sampleRate;
-    F32x8 r = __builtin_convertvector (w, F32x8) - d;
-    r = r < F32x8 {} ? r + b.sizeF[k] : r;
-    i = __builtin_convertvector (r, I32x8);
-    fraction = r - __builtin_convertvector (i, F32x8);
+    readPointOf (__builtin_convertvector (w, F32x8), d, b.sizeF[k], i, fraction);
 }
 
 constexpr int cacheLineFloats = 16;
@@ -683,7 +701,7 @@ ULKA_ALWAYS_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
                 F32x8 early, late;
                 early = simd::load<F32x8> (at - 1);
                 late = simd::load<F32x8> (at);
-                simd::store (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+                simd::store (nets[x].scratch->outputs[k] + 1 + j, interpolate (early, late, fraction));
             }
         }
 
@@ -723,7 +741,7 @@ ULKA_ALWAYS_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
                     const I32x8 at = i >= size ? i - size : i;
                     F32x8 early, late;
                     gather (nets[x].ring[k], before, at, early, late);
-                    simd::store (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+                    simd::store (nets[x].scratch->outputs[k] + 1 + j, interpolate (early, late, fraction));
                 }
             }
         }
@@ -735,11 +753,8 @@ ULKA_ALWAYS_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
             for (int x = 0; x < N; ++x)
             {
                 float* const o = nets[x].scratch->outputs[0] + 1 + j;
-                const float v = o[q];
-                low[x] += (v - low[x]) * lowCoefficient[x];
-                high[x] += ((v - low[x]) - high[x]) * highCoefficient[x];
-                o[q] = high[x];
-                nets[x].out[j + q] = 0.35f * high[x];
+                o[q] = dampStep (o[q], low[x], high[x], lowCoefficient[x], highCoefficient[x]);
+                nets[x].out[j + q] = 0.35f * o[q];
             }
         }
     }
