@@ -13,8 +13,8 @@ namespace
 {
 namespace simd = kestrow::simd;
 
-constexpr double tableLength = 65536.0;
-constexpr int tableMask = 65535;
+constexpr double tableLength = WavetableHandler::TableLength;
+constexpr int tableMask = WavetableHandler::lastIndex;
 
 // Tiny constants on the group sums and a silent reference tone: they keep
 // silence from decaying into denormal arithmetic; the output high-pass
@@ -301,8 +301,8 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 for (std::size_t k = first; k < first + static_cast<std::size_t> (runSamples); ++k)
                 {
                     referenceTonePhase += referenceToneIncrement;
-                    if (referenceTonePhase >= 65536.0f)
-                        referenceTonePhase -= 65536.0f;
+                    if (referenceTonePhase >= static_cast<float> (tableLength))
+                        referenceTonePhase -= static_cast<float> (tableLength);
                     const double tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
                     chunkTone[k] = tone * toneGain;
                 }
@@ -402,29 +402,16 @@ void UlkaAudioProcessor::Stillness::observeRun (const double* a, const double* b
 
 int UlkaAudioProcessor::effectsRestWindow() const noexcept
 {
-    // The farthest back a delay line reads: its read point, plus the
-    // modulation's swing (at most half the delay), plus the interpolator.
+    // The farthest back a routed delay line reads, then the reverb's reach.
     double delayReach = 0.0;
     for (std::size_t k = 0; k < delayLines.size(); ++k)
-    {
-        if (! (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit)))
-            continue;
+        if (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit))
+            delayReach = std::max (delayReach, delayLines[k].reachSamples());
 
-        const auto& line = delayLines[k];
-        double distance = static_cast<double> (line.writeIndex) - line.readPosition;
-        while (distance < 0.0)
-            distance += line.ringLength;
-        delayReach = std::max (delayReach, distance + 0.5 * line.delaySamples + 4.0);
-    }
-
-    // The reverb: its pre-delay, then three passes of its longest line (one
-    // for what line 0 holds, two for what the other lines hand it through
-    // the feedback mix).
     const double rate = SimpleObject::sampleRate;
-    const double preDelay = std::clamp (static_cast<double> (reverbPreDelay), 0.0, 1.0) * rate;
-    const double longestLine = (0.031 * (1.0 + 9.0 * std::clamp (static_cast<double> (reverbSize), 0.0, 1.0)) + 0.002) * rate;
-
-    return static_cast<int> (delayReach + preDelay + 3.0 * longestLine) + 2 * renderChunk;
+    return static_cast<int> (delayReach + MatrixReverb::preDelayReachSamples (rate, reverbPreDelay)
+                             + MatrixReverb::networkReachSamples (rate, reverbSize))
+           + 2 * renderChunk;
 }
 
 void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept

@@ -9,6 +9,14 @@
 // The vectorised reads are ULKA_AVX2_CLONES (see Simd.h): both variants give
 // the same results.
 
+double InterpDelay::reachSamples() const noexcept
+{
+    double distance = static_cast<double> (writeIndex) - readPosition;
+    while (distance < 0.0)
+        distance += ringLength;
+    return distance + 0.5 * delaySamples + 4.0;
+}
+
 namespace
 {
 namespace simd = kestrow::simd;

@@ -1141,6 +1141,20 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
     }
 }
 
+double MatrixReverb::preDelayReachSamples (double sampleRate, float preDelay) noexcept
+{
+    return std::clamp (static_cast<double> (preDelay), 0.0, 1.0) * sampleRate;
+}
+
+double MatrixReverb::networkReachSamples (double sampleRate, float size) noexcept
+{
+    // The longest base line, stretched by size as process does, plus 2 ms
+    // for the modulator's and the channel offset's swing.
+    static_assert (baseLineSeconds[MatrixReverb8x8::numLines - 1] == 0.031f);
+    const double longestLine = (0.031 * (1.0 + 9.0 * std::clamp (static_cast<double> (size), 0.0, 1.0)) + 0.002) * sampleRate;
+    return 3.0 * longestLine;
+}
+
 void MatrixReverb::rest (int numSamples, bool stereo, float modFrequency) noexcept
 {
     leftPreDelay.rest (numSamples);

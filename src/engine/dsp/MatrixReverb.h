@@ -138,6 +138,14 @@ public:
     // writes and the modulator advance.
     void rest (int numSamples, bool stereo, float modFrequency) noexcept;
 
+    // How many samples back the output still depends on the input, for the
+    // pre-delay and the network apart (the owner adds them to its other
+    // reaches): the pre-delay, then three passes of the longest line at this
+    // size (one for what line 0 holds, two for what the other lines hand it
+    // through the feedback mix), with the modulation's swing.
+    static double preDelayReachSamples (double sampleRate, float preDelay) noexcept;
+    static double networkReachSamples (double sampleRate, float size) noexcept;
+
     // One stereo sample, as process with one sample. The two int arguments
     // are unused.
     void processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,

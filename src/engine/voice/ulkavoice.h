@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/InterpDelay.h"
+#include "engine/dsp/WavetableHandler.h"
 #include "engine/framework/SimpleObject.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +15,6 @@
 
 class AnalogEnvelope;
 class SimpleParam;
-class WavetableHandler;
 class VoiceModuleHost;
 struct VoiceSegmentInputs;
 
@@ -511,7 +511,8 @@ public:
     //==========================================================================
     // LFO
 
-    int lfoWave = 0;                         // 5 = noise
+    static constexpr int noiseLfoWave = WavetableHandler::numLfoWaves - 1;   // the last, sampled and held
+    int lfoWave = 0;                         // 0 .. noiseLfoWave
     // The LFO wave times its depth: points into lfoWaveTables, at the zero
     // slot until the "LFO Wave" callback first runs.
     const float* lfoTable = nullptr;

@@ -168,7 +168,7 @@ void ulkavoice::globalTuneChanged (float hertz)
     const double rate = processor->getEngineSampleRate();
 
     if (rate > 0.0)
-        processor->setReferenceToneIncrement (static_cast<float> (65536.0 / rate * static_cast<double> (hertz)));
+        processor->setReferenceToneIncrement (static_cast<float> (WavetableHandler::TableLength / rate * static_cast<double> (hertz)));
 }
 
 //==============================================================================
@@ -277,7 +277,7 @@ void ulkavoice::lfoWaveChanged (float wave)
 
     // Noise comes from the processor's ring, so the table stays as it was;
     // so does it for a wave the bank does not have.
-    if (lfoWave < 0 || lfoWave >= WavetableHandler::numLfoWaves - 1 || lfoWaveBase == nullptr)
+    if (lfoWave < 0 || lfoWave >= noiseLfoWave || lfoWaveBase == nullptr)
         return;
 
     lfoTable = lfoWaveBase + static_cast<std::size_t> (lfoWave) * WavetableHandler::TableLength;
@@ -397,7 +397,7 @@ void ulkavoice::filterKeyscaleCentreChanged (float centre)
 {
     keyscaleCentre = static_cast<int> (centre);
     const float position = std::clamp ((centre + static_cast<float> (pitchNote) - 64.0f) / 127.0f, 0.0f, 1.0f);
-    keyIndex = static_cast<int> (position * 65535.0f);
+    keyIndex = static_cast<int> (position * static_cast<float> (WavetableHandler::lastIndex));
     setVCFCutoffVelocity();
 }
 

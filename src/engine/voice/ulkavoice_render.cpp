@@ -40,8 +40,8 @@ using kestrow::oscillator::polyBlep;
 using kestrow::oscillator::wrapDownToUnit;
 using kestrow::oscillator::tableIndex;
 
-constexpr int lastTableIndex = 65535;        // every 65536-entry table
-constexpr float tablePositions = 65536.0f;
+constexpr int lastTableIndex = WavetableHandler::lastIndex;
+constexpr float tablePositions = static_cast<float> (WavetableHandler::TableLength);
 constexpr int noiseRingSize = 48000;          // the processor's two noise rings
 constexpr double pi = 3.141592653589793;
 constexpr double quarterPi = 0.78539816339744830962;
@@ -730,9 +730,9 @@ void ulkavoice::startPendingNote()
     // Velocity 0..127 and the key around the tracking centre, as positions
     // on the 65536-entry curves; a value outside its range reads the end of
     // the curve.
-    velocityIndex = tableIndex (static_cast<double> (pendingVelocity) / 127.0 * 65535.0, lastTableIndex);
+    velocityIndex = tableIndex (static_cast<double> (pendingVelocity) / 127.0 * lastTableIndex, lastTableIndex);
     const double centre = filterKeyscaleCentreParam->getValue();
-    keyIndex = tableIndex (clamp01 ((pendingNote + centre - 64.0) / 127.0) * 65535.0, lastTableIndex);
+    keyIndex = tableIndex (clamp01 ((pendingNote + centre - 64.0) / 127.0) * lastTableIndex, lastTableIndex);
 
     vco1FrequencyCallback (vco1FrequencyParam->getValue());
     vco2FrequencyCallback (vco2FrequencyParam->getValue());
@@ -921,7 +921,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     // Tables read once a run miss the cache as often as not, the others'
     // audio having passed through it since: asked for now, they arrive while
     // the run is worked out. The LFO's last position is about here.
-    if (lfoWave != 5 && ! lfoHeard && lfoTable != nullptr)
+    if (lfoWave != noiseLfoWave && ! lfoHeard && lfoTable != nullptr)
     {
         double ahead = wide (lfoAt) + static_cast<double> (length) * wide (lfoAdvance);
         ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
@@ -1052,7 +1052,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // LFO. A table wave's phase runs with VCO3's below; the noise wave
         // takes its values here, and with them the noise of the chunk.
-        if (lfoWave == 5)
+        if (lfoWave == noiseLfoWave)
         {
             for (int j = 0; j < n; ++j)
             {
@@ -1074,7 +1074,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             }
         }
 
-        const double* const noise = lfoWave != 5 ? readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data()) : c.noise.data();
+        const double* const noise = lfoWave != noiseLfoWave ? readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data()) : c.noise.data();
 
         // The drift is relative.
         const double* const drift1 = readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
@@ -1222,7 +1222,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // The LFO's phase, and VCO1's and VCO2's where they are ready, share
         // the loop: recurrences side by side take hardly longer than one.
-        const bool lfoTableWave = lfoWave != 5;
+        const bool lfoTableWave = lfoWave != noiseLfoWave;
         std::array<float, chunkLength> lfoPositions;
         const auto phases = [&] (auto withLfo, auto withPair)
         {
