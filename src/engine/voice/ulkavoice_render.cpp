@@ -6,6 +6,7 @@
 #include "engine/voice/VoiceModuleHost.h"
 #include "engine/voice/VoiceOscillatorMath.h"
 #include "engine/voice/VoiceSegmentInputs.h"
+#include "engine/voice/VelocityRules.h"
 #include "engine/voice/AnalogEnvelope.h"
 #include "engine/framework/SimpleParam.h"
 
@@ -93,13 +94,6 @@ double exp2Cached (double x, double& lastArgument, double& lastResult) noexcept
     return lastResult;
 }
 
-// x^e with the sign of x: the velocity amounts shape both halves of their
-// range alike.
-double signedPower (double x, double e) noexcept
-{
-    return x < 0.0 ? -std::pow (-x, e) : std::pow (x, e);
-}
-
 // The synced saw's residual (hard sync, VCO2 reset by VCO1). phase is the
 // reduced synced phase, wraps how often it was reduced, height the size of
 // the saw's reset in this cycle, fraction the part of VCO2's last cycle
@@ -126,15 +120,6 @@ double syncedResidual (double phase, double wraps, double height, double fractio
     return 0.0;
 }
 
-// The envelope's attack time follows the note's velocity through its Scale
-// parameter, which the envelope reads back when its attack pole is made.
-void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, double amount)
-{
-    scale.setValue (static_cast<float> (amount));
-    envelope.velocityTimeOffset = scale.getValue();
-
-    envelope.attackCallback (envelope.attackParam->getValue());
-}
 } // namespace
 
 namespace
@@ -738,25 +723,17 @@ void ulkavoice::startPendingNote()
     vco2FrequencyCallback (vco2FrequencyParam->getValue());
     vco3FrequencyCallback (vco3FrequencyParam->getValue());
 
+    // The velocity offsets, in double from the curve's value (the amount
+    // callbacks apply the same rules in float).
+    namespace velocity = kestrow::velocity;
     const double v = velocityCurve[velocityIndex];
-    const double levelScale = 1.3 * v;
+    const double levelScale = velocity::levelScale (v);
+    const auto amount = [] (SimpleParam* p) { return wide (p->getValue()); };
 
-    // Oscillator levels: a positive amount raises both saws, a negative one
-    // the main saw only.
-    const double vco1Amount = vco1AmplitudeVelocityParam->getValue();
-    vco1MainVelocity = static_cast<float> (std::abs (vco1Amount) * levelScale);
-    vco1ShiftedVelocity = vco1Amount >= 0.0 ? static_cast<float> (vco1Amount * levelScale) : 0.0f;
-
-    const double vco2Amount = vco2VelocityParam->getValue();
-    vco2MainVelocity = static_cast<float> (std::abs (vco2Amount) * levelScale);
-    vco2ShiftedVelocity = vco2Amount >= 0.0 ? static_cast<float> (vco2Amount * levelScale) : 0.0f;
-
-    // VCO3 and noise: a negative amount brings in VCO3, a positive one noise.
-    const double vco3Amount = vco3VelocityParam->getValue();
-    vco3VelocityLevel = vco3Amount < 0.0 ? static_cast<float> (-vco3Amount * levelScale) : 0.0f;
-    noiseVelocityLevel = vco3Amount >= 0.0 ? static_cast<float> (vco3Amount * levelScale) : 0.0f;
-
-    amplitudeVelocityOffset = static_cast<float> (wide (amplitudeVelocityParam->getValue()) * levelScale);
+    velocity::sawLevels (amount (vco1AmplitudeVelocityParam), levelScale, vco1MainVelocity, vco1ShiftedVelocity);
+    velocity::sawLevels (amount (vco2VelocityParam), levelScale, vco2MainVelocity, vco2ShiftedVelocity);
+    velocity::vco3AndNoiseLevels (amount (vco3VelocityParam), levelScale, vco3VelocityLevel, noiseVelocityLevel);
+    amplitudeVelocityOffset = velocity::amplitudeOffset (amount (amplitudeVelocityParam), levelScale);
     amplitudeLevel = std::max (0.0f, amplitudeParam->getValue() + amplitudeVelocityOffset);
 
     if (lfoRetriggerParam->getValue() == 1.0f)
@@ -764,30 +741,22 @@ void ulkavoice::startPendingNote()
 
     setVCFCutoffVelocity();
 
-    const double resonanceAmount = filterResonanceVelocityParam->getValue();
-    const double resonanceOffset = v * resonanceAmount * resonanceAmount * resonanceAmount;
+    const double resonanceOffset = velocity::cubed (v, amount (filterResonanceVelocityParam));
     resonance = static_cast<float> (clamp01 (wide (resonanceCubed) + wide (resonanceVintageOffset) + resonanceOffset));
 
-    modeVelocityOffset = static_cast<float> (v * signedPower (filterModeVelocityParam->getValue(), 2.5));
+    modeVelocityOffset = velocity::modeOffset (v, amount (filterModeVelocityParam));
     const double mode = clamp01 (wide (filterModeParam->getValue()) + wide (modeVelocityOffset) + wide (modeVintageOffset));
     highPassWeight = static_cast<float> (mode);
     lowPassWeight = static_cast<float> (1.0 - mode);
 
-    // Modulation depths: a negative amount goes to the frequency, a positive
-    // one to the pulse width, like the halves of the modulation knobs.
-    const double modulationScale = 0.5 * v;
-    const double vco1Modulation = vco1ModulationVelocityParam->getValue();
-    vco1FmVelocity = vco1Modulation < 0.0 ? static_cast<float> (modulationScale * std::pow (-vco1Modulation, 2.5)) : 0.0f;
-    vco1PwmVelocity = vco1Modulation >= 0.0 ? static_cast<float> (modulationScale * vco1Modulation) : 0.0f;
+    const double modulationScale = velocity::modulationScale (v);
+    velocity::modulationDepths (amount (vco1ModulationVelocityParam), modulationScale, vco1FmVelocity, vco1PwmVelocity);
+    velocity::modulationDepths (amount (vco2ModulationVelocityParam), modulationScale, vco2FmVelocity, vco2PwmVelocity);
 
-    const double vco2Modulation = vco2ModulationVelocityParam->getValue();
-    vco2FmVelocity = vco2Modulation < 0.0 ? static_cast<float> (modulationScale * std::pow (-vco2Modulation, 2.5)) : 0.0f;
-    vco2PwmVelocity = vco2Modulation >= 0.0 ? static_cast<float> (modulationScale * vco2Modulation) : 0.0f;
-
-    const double env1Amount = env1VelocityParam->getValue();
-    applyEnvelopeVelocity (*env1, *env1ScaleParam, v * env1Amount * env1Amount * env1Amount);
-    const double env2Amount = env2VelocityParam->getValue();
-    applyEnvelopeVelocity (*env2, *env2ScaleParam, v * env2Amount * env2Amount * env2Amount);
+    velocity::applyToEnvelope (*env1, *env1ScaleParam, static_cast<float> (velocity::cubed (v, amount (env1VelocityParam))),
+                               env1->attackParam->getValue());
+    velocity::applyToEnvelope (*env2, *env2ScaleParam, static_cast<float> (velocity::cubed (v, amount (env2VelocityParam))),
+                               env2->attackParam->getValue());
 
     // One past the start delay: the note start runs once per on().
     ++delayCounter;
