@@ -199,6 +199,16 @@ public:
     // The current note's velocity on the chosen response curve.
     float velocityResponse() const noexcept;
 
+    // The values a modulation routing (the pointers such as vco1ModSource)
+    // can point at, by name: rendering tells its sources apart by these.
+    // other: a value that no stage makes (unityLevel).
+    enum class Source
+    {
+        env1, env2, lfo, extSource, noise, vco3Saw, vco3Sine, vco3Square, other
+    };
+
+    Source sourceOf (const double* value) const noexcept;
+
     // Builds lfoWaveTables once, at construction: every table wave of the
     // bank times the (constant) LFO depth, so that changing the wave on the
     // audio thread only moves a pointer.

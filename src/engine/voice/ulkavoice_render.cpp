@@ -686,6 +686,19 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWave
 
 void ulkavoice::preRender() {}
 
+ulkavoice::Source ulkavoice::sourceOf (const double* value) const noexcept
+{
+    if (value == &env1Out) return Source::env1;
+    if (value == &env2Out) return Source::env2;
+    if (value == &lfoOut) return Source::lfo;
+    if (value == &extSourceOut) return Source::extSource;
+    if (value == &noiseSample) return Source::noise;
+    if (value == &vco3SawOut) return Source::vco3Saw;
+    if (value == &vco3SineOut) return Source::vco3Sine;
+    if (value == &vco3SquareOut) return Source::vco3Square;
+    return Source::other;
+}
+
 void ulkavoice::startPendingNote()
 {
     pitchNote = pendingNote;
@@ -810,26 +823,34 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     if (firstCounter < startDelay)
         delayCounter = firstCounter + length - 1;
 
+    // The routings' sources, by name, for this run.
+    struct Routes
+    {
+        Source vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
+    };
+    const Routes routes { sourceOf (vco3OutWave), sourceOf (vco3EnvSource), sourceOf (extSourceInput),
+                          sourceOf (vco1ModSource), sourceOf (vco2ModSource), sourceOf (filterModSource) };
+
     // Whether a stage's output is read by another over this run (chunkOf
     // below). A value no one reads is worked out once, for the run's last
     // sample: VCO3's sine, the LFO's table reads.
-    const auto heard = [this] (const double* value)
+    const auto heard = [&routes] (Source s)
     {
-        return vco3OutWave == value || extSourceInput == value || vco3EnvSource == value || vco1ModSource == value
-               || vco2ModSource == value || filterModSource == value;
+        return routes.vco3Wave == s || routes.external == s || routes.vco3Envelope == s || routes.vco1Modulation == s
+               || routes.vco2Modulation == s || routes.filterModulation == s;
     };
-    const bool sineHeard = heard (&vco3SineOut);
-    const bool lfoHeard = heard (&lfoOut);
+    const bool sineHeard = heard (Source::vco3Sine);
+    const bool lfoHeard = heard (Source::lfo);
 
     // Free-running VCO1 and VCO2 whose frequencies take nothing from VCO3 or
     // the LFO have their controls worked out before VCO3's phase, and their
     // phases then step in the same loop as VCO3's and the LFO's.
-    const auto madeWithVco3 = [this] (const double* source)
+    const auto madeWithVco3 = [] (Source s)
     {
-        return source == &lfoOut || source == &extSourceOut || source == &vco3SawOut || source == &vco3SineOut
-               || source == &vco3SquareOut;
+        return s == Source::lfo || s == Source::extSource || s == Source::vco3Saw || s == Source::vco3Sine
+               || s == Source::vco3Square;
     };
-    const bool pairEarly = ! syncOn && ! madeWithVco3 (vco1ModSource) && ! madeWithVco3 (vco2ModSource);
+    const bool pairEarly = ! syncOn && ! madeWithVco3 (routes.vco1Modulation) && ! madeWithVco3 (routes.vco2Modulation);
 
     std::array<double, maxRunLength> filterInput, filterControl;
 
@@ -841,7 +862,11 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         std::array<double, chunkLength> fm1, fm2, frequency1, frequency2, width1, width2, gain1, gain2;
         std::array<double, chunkLength> phase1, phase2, syncedSaw, syncedShifted, shifted2;
         std::array<double, chunkLength> main1, out1, main2, out2;
-        std::array<double, chunkLength> constant1, constant2, constant3, constant4, constant5, constant6;
+        // A routing's source that no stage makes, held through the chunk.
+        struct
+        {
+            std::array<double, chunkLength> vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
+        } held;
     } chunk;
 
     const double maxFrequency = maxOscFrequency;
@@ -1084,17 +1109,21 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // A source as a chunk of values: the stage that makes it, or the
         // value where it stands still.
-        const auto chunkOf = [&] (const double* source, std::array<double, chunkLength>& still) -> const double*
+        const auto chunkOf = [&] (Source source, const double* value, std::array<double, chunkLength>& still) -> const double*
         {
-            if (source == &env1Out) return env1Run.data() + start;
-            if (source == &env2Out) return env2Run.data() + start;
-            if (source == &lfoOut) return c.lfo.data();
-            if (source == &extSourceOut) return c.ext.data();
-            if (source == &noiseSample) return noise;
-            if (source == &vco3SawOut) return c.saw3.data();
-            if (source == &vco3SineOut) return c.sine3.data();
-            if (source == &vco3SquareOut) return c.square3.data();
-            still.fill (*source);
+            switch (source)
+            {
+                case Source::env1: return env1Run.data() + start;
+                case Source::env2: return env2Run.data() + start;
+                case Source::lfo: return c.lfo.data();
+                case Source::extSource: return c.ext.data();
+                case Source::noise: return noise;
+                case Source::vco3Saw: return c.saw3.data();
+                case Source::vco3Sine: return c.sine3.data();
+                case Source::vco3Square: return c.square3.data();
+                case Source::other: break;
+            }
+            still.fill (*value);
             return still.data();
         };
 
@@ -1106,8 +1135,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         // VCO1 and VCO2 frequency and pulse width.
         const auto pairControls = [&]
         {
-            const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
-            const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
+            const double* const mod1 = chunkOf (routes.vco1Modulation, vco1ModSource, c.held.vco1Modulation);
+            const double* const mod2 = chunkOf (routes.vco2Modulation, vco2ModSource, c.held.vco2Modulation);
 
             // The exponents first, on vectors: while every one equals the last
             // exponent, as with a still source or no depth, its power stands.
@@ -1248,9 +1277,9 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         renderVco3Waves (vco3Settings, vco3Chunk, n);
 
         {
-            const double* const wave = chunkOf (vco3OutWave, c.constant1);
-            const double* const envelope = chunkOf (vco3EnvSource, c.constant2);
-            const double* const external = chunkOf (extSourceInput, c.constant3);
+            const double* const wave = chunkOf (routes.vco3Wave, vco3OutWave, c.held.vco3Wave);
+            const double* const envelope = chunkOf (routes.vco3Envelope, vco3EnvSource, c.held.vco3Envelope);
+            const double* const external = chunkOf (routes.external, extSourceInput, c.held.external);
 
             for (int j = 0; j < n; ++j)
             {
@@ -1349,7 +1378,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
                          n);
 
         {
-            const double* const modulation = chunkOf (filterModSource, c.constant6);
+            const double* const modulation = chunkOf (routes.filterModulation, filterModSource, c.held.filterModulation);
             const double depth = wide (filterModDepth);
             const double vintage = wide (cutoffVintageOffset);
 
