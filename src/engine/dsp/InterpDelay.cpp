@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-// The vectorised reads are ULKA_AVX2_CLONES (see Simd.h): both variants give
-// the same results.
+// The vectorised reads are ULKA_AVX2_VARIANTS (see Simd.h): both variants
+// give the same results.
 
 double InterpDelay::reachSamples() const noexcept
 {
@@ -494,8 +494,7 @@ struct ReadPass
 // operations step gives one sample, so the results are the same to the bit.
 // The arrays hold readLanes - 1 values of padding past numSamples.
 // Returns the slot the last sample's read centres on.
-ULKA_AVX2_CLONES
-int readInterpolated (const ReadPass& pass, double* outputs, int numSamples) noexcept
+ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outputs, int numSamples) noexcept
 {
     int lastSlot = 0;
     const double* const r = pass.ring;
@@ -586,6 +585,8 @@ int readInterpolated (const ReadPass& pass, double* outputs, int numSamples) noe
     }
     return lastSlot;
 }
+
+ULKA_AVX2_VARIANTS (int, readInterpolated, (const ReadPass& pass, double* outputs, int numSamples), (pass, outputs, numSamples))
 }
 
 void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
@@ -713,8 +714,7 @@ struct WritePath
 // what goes into the low-pass, already scaled by its complement, and the
 // samples replaced by themselves plus the wet output. The same operations
 // per sample as step, on vectors.
-ULKA_AVX2_CLONES
-void prepareWrites (const WritePath& line, double* samples, const double* outputs, const double* cross,
+ULKA_ALWAYS_INLINE void prepareWritesBody (const WritePath& line, double* samples, const double* outputs, const double* cross,
                     double* scaledInputs, int numSamples) noexcept
 {
     for (int j = 0; j < numSamples; ++j)
@@ -724,6 +724,11 @@ void prepareWrites (const WritePath& line, double* samples, const double* output
         samples[j] += outputs[j] * line.wetGain;
     }
 }
+
+ULKA_AVX2_VARIANTS (void, prepareWrites,
+                    (const WritePath& line, double* samples, const double* outputs, const double* cross,
+                     double* scaledInputs, int numSamples),
+                    (line, samples, outputs, cross, scaledInputs, numSamples))
 
 // The filters of both lines, sample by sample, side by side so that their
 // recursions overlap; each stretch ends where either line's slots wrap.

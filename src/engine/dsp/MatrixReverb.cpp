@@ -10,9 +10,9 @@
 #include <limits>
 #include <new>
 
-// The block loop is ULKA_AVX2_CLONES (see Simd.h). The AVX2 variant runs
-// the eight lines in one register; both variants give the same results to
-// the bit.
+// The block loop is built for AVX2 and for any x86-64 (see Simd.h). The
+// AVX2 variant runs the eight lines in one register; both variants give the
+// same results to the bit.
 
 namespace
 {
@@ -1035,10 +1035,9 @@ void MatrixReverb::setSampleRate (float sampleRate)
     modPhasePerHz = 1.0f / sampleRate;
 }
 
-ULKA_AVX2_CLONES
-void MatrixReverb::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
-                            float preDelay, float size, float decay, float modFrequency, float modDepth,
-                            float damping) noexcept
+ULKA_ALWAYS_INLINE void MatrixReverb::processBody (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                                                float preDelay, float size, float decay, float modFrequency, float modDepth,
+                                                float damping) noexcept
 {
     const bool stereo = inR != nullptr && outR != nullptr;
     const bool leftRuns = leftCore.hasBuffer();
@@ -1139,6 +1138,30 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
         if (stereo)
             rightCore.lineOutputs = rightCore.feedback;
     }
+}
+
+ULKA_AVX2_ONLY void MatrixReverb::processAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
+{
+    processBody (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+}
+
+void MatrixReverb::processPlain (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
+{
+    processBody (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+}
+
+void MatrixReverb::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
+{
+    if (kestrow::simd::avx2Chosen())
+        processAvx2 (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+    else
+        processPlain (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
 }
 
 double MatrixReverb::preDelayReachSamples (double sampleRate, float preDelay) noexcept

@@ -161,4 +161,13 @@ public:
     std::array<float, modTableSize> modSineTable {};
     float modTableScale = 0.0f;
     PreDelay leftPreDelay, rightPreDelay;
+
+private:
+    // process's body, built for AVX2 and for any x86-64 (see Simd.h).
+    void processBody (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                      float size, float decay, float modFrequency, float modDepth, float damping) noexcept;
+    void processAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                      float size, float decay, float modFrequency, float modDepth, float damping) noexcept;
+    void processPlain (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                       float size, float decay, float modFrequency, float modDepth, float damping) noexcept;
 };

@@ -7,10 +7,10 @@
 //
 // This is the only place that spells processor intrinsics. The engine is
 // built for x86-64, where SSE2 is always there; the wider vectors are split
-// into SSE2 halves by the compiler, and a function marked ULKA_AVX2_CLONES
-// is also built for AVX2, the loader picking the variant the processor
-// runs. Neither variant brings fused multiply-adds, so both give the same
-// results to the bit (guarded by the clone tests under tests/engine/dsp).
+// into SSE2 halves by the compiler, and a kernel defined through
+// ULKA_AVX2_VARIANTS is also built for AVX2. Neither variant brings fused
+// multiply-adds, so both give the same results to the bit
+// (tests/processor/SimdVariantsTest.cpp renders with each and compares).
 
 #include <immintrin.h>
 
@@ -25,22 +25,41 @@
 // which also lets them take on the caller's AVX2 target.
 #define ULKA_ALWAYS_INLINE inline __attribute__ ((always_inline))
 
-// A run-time-chosen pair of variants, AVX2 and any x86-64. Sanitizer builds
-// and other compilers get the one plain variant.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_HAS_AVX2_CLONES 1
- #define ULKA_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+// A kernel built twice from one always-inlined body: for AVX2 and for any
+// x86-64. ULKA_AVX2_VARIANTS (name, parameters, arguments) defines
+// nameAvx2 and namePlain around nameBody, and name, which calls the variant
+// chosen at start-up (AVX2 where the processor has it) or by a test
+// (chooseAvx2). Without x86-64 there is one variant.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define ULKA_HAS_AVX2_VARIANTS 1
  #define ULKA_AVX2_ONLY __attribute__ ((target ("avx2")))
- #define ULKA_PLAIN_ONLY __attribute__ ((target ("default")))
+ #define ULKA_AVX2_VARIANTS(returnType, name, parameters, arguments)                                              \
+     ULKA_AVX2_ONLY __attribute__ ((noinline)) returnType name##Avx2 parameters noexcept                         \
+     {                                                                                                           \
+         return name##Body arguments;                                                                            \
+     }                                                                                                           \
+     __attribute__ ((noinline)) returnType name##Plain parameters noexcept { return name##Body arguments; }      \
+     returnType name parameters noexcept { return kestrow::simd::avx2Chosen() ? name##Avx2 arguments : name##Plain arguments; }
 #else
- #define ULKA_HAS_AVX2_CLONES 0
- #define ULKA_AVX2_CLONES
+ #define ULKA_HAS_AVX2_VARIANTS 0
  #define ULKA_AVX2_ONLY
- #define ULKA_PLAIN_ONLY
+ #define ULKA_AVX2_VARIANTS(returnType, name, parameters, arguments) \
+     returnType name parameters noexcept { return name##Body arguments; }
 #endif
 
 namespace kestrow::simd
 {
+// Whether the AVX2 variants run (see ULKA_AVX2_VARIANTS).
+bool avx2Chosen() noexcept;
+
+// Whether this processor can run them.
+bool avx2Available() noexcept;
+
+// For tests: runs the AVX2 variants from now on, or the plain ones. Returns
+// false, and changes nothing, when AVX2 is asked for and not available.
+// Not while audio renders.
+bool chooseAvx2 (bool avx2) noexcept;
+
 using F64x2 = double __attribute__ ((vector_size (16)));
 using F64x4 = double __attribute__ ((vector_size (32)));
 using F64x8 = double __attribute__ ((vector_size (64)));
@@ -151,7 +170,7 @@ ULKA_ALWAYS_INLINE F64x2 roundToFloat (const F64x2& v) noexcept
     return toDoubles (toFloats (v));
 }
 
-#if ULKA_HAS_AVX2_CLONES
+#if ULKA_HAS_AVX2_VARIANTS
 // The same on four lanes in one instruction each way, for AVX2 code.
 ULKA_AVX2_ONLY ULKA_ALWAYS_INLINE F64x4 roundToFloat (const F64x4& v) noexcept
 {

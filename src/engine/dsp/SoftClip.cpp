@@ -109,10 +109,10 @@ double SoftClip::filterStep (double in, double Taps::* filter) noexcept
 }
 
 
-// The stereo run is built twice where Simd.h builds AVX2 clones, for AVX2
-// and for any x86-64, and the loader picks the variant the processor can
-// run. They differ only in how the filters are laid out on vectors; neither
-// brings fused multiply-adds, so both give render's results to the bit.
+// The stereo run is built twice, for AVX2 and for any x86-64, and the
+// variant Simd.h chooses runs. They differ only in how the filters are laid
+// out on vectors; neither brings fused multiply-adds, so both give render's
+// results to the bit.
 
 namespace
 {
@@ -272,7 +272,7 @@ ULKA_ALWAYS_INLINE void renderQuadWith (Round round, const F64x4* c, QuadHistory
     h = mixLanes (end, h);
 }
 
-#if ULKA_HAS_AVX2_CLONES
+#if ULKA_HAS_AVX2_VARIANTS
 // A channel's pair of taps as one half of a vector.
 static_assert (sizeof (SoftClip::Taps) == 2 * sizeof (double));
 
@@ -288,7 +288,7 @@ ULKA_AVX2_ONLY ULKA_ALWAYS_INLINE void storeTaps (const F64x4& q, SoftClip::Taps
 }
 
 ULKA_AVX2_ONLY __attribute__ ((flatten))
-void renderQuad (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
+void renderQuadAvx2 (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
 {
     alignas (32) F64x4 c[SoftClip::numCoefficients];
     for (int k = 0; k < SoftClip::numCoefficients; ++k)
@@ -335,8 +335,7 @@ struct PairFilter
     }
 };
 
-ULKA_PLAIN_ONLY
-void renderQuad (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
+void renderQuadPlain (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
 {
     PairFilter up, down;
     for (int k = 0; k < SoftClip::numCoefficients; ++k)
@@ -402,5 +401,12 @@ void SoftClip::renderStereo (SoftClip& left, SoftClip& right, double* leftSample
     const StereoClip clip { { left.coefficients.data(), right.coefficients.data() },
                             { left.inputs.data(), right.inputs.data() },
                             { left.outputs.data(), right.outputs.data() } };
-    renderQuad (clip, leftSamples, rightSamples, numSamples);
+#if ULKA_HAS_AVX2_VARIANTS
+    if (kestrow::simd::avx2Chosen())
+    {
+        renderQuadAvx2 (clip, leftSamples, rightSamples, numSamples);
+        return;
+    }
+#endif
+    renderQuadPlain (clip, leftSamples, rightSamples, numSamples);
 }

@@ -29,7 +29,7 @@
 // two exp2 (the frequency modulation, cached) and one tangent (the filter, by
 // polynomial, for the whole run at once).
 
-// The vectorised stages are ULKA_AVX2_CLONES (see Simd.h): both variants
+// The vectorised stages are ULKA_AVX2_VARIANTS (see Simd.h): both variants
 // give the same results to the bit, and a loop's vector body gives what its
 // scalar tail would.
 
@@ -316,7 +316,7 @@ ULKA_ALWAYS_INLINE void foldInputs (const FoldedStep& f, const double* __restric
 
 // Folds length samples' filter steps (coefficients g, e, d and the inputs,
 // after previousInput) into out.
-ULKA_AVX2_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
+ULKA_ALWAYS_INLINE void foldFilterStepsBody (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
                                                  const double* input, double previousInput, FilterSteps& out, int length) noexcept
 {
     // While the cutoff and resonance stand still (no modulation, or a
@@ -349,6 +349,11 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWe
     foldLoop (w, gIn, eIn, dIn, input, input - 1, out.s1S1.data(), out.s1S2.data(), out.s1Input.data(), out.s2S1.data(),
               out.s2S2.data(), out.s2Input.data(), out.outS1.data(), out.outS2.data(), out.outInput.data(), 1, length);
 }
+
+ULKA_AVX2_VARIANTS (void, foldFilterSteps,
+                    (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn, const double* input,
+                     double previousInput, FilterSteps& out, int length),
+                    (w, gIn, eIn, dIn, input, previousInput, out, length))
 } // namespace
 
 namespace
@@ -476,7 +481,7 @@ ULKA_ALWAYS_INLINE void vco3WaveLoop (double period, int from, int to, const dou
     }
 }
 
-ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
+ULKA_ALWAYS_INLINE void renderVco3WavesBody (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
 {
     const double period = s.samplePeriod;
     const double gainScale = s.gainScale;
@@ -498,6 +503,8 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Sett
 
     frequencyGains (fade, gainIndex.data(), c.gain, n);
 }
+
+ULKA_AVX2_VARIANTS (void, renderVco3Waves, (const Vco3Settings& s, const Vco3Chunk& c, int n), (s, c, n))
 
 // VCO1 and VCO2 for a chunk: their frequencies, pulse widths and levels by
 // frequency from the control values.
@@ -526,7 +533,7 @@ struct PairControlSettings
     const float* fade;
 };
 
-ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
+ULKA_ALWAYS_INLINE void renderPairControlsBody (const PairControlSettings& s, const PairControls& c, int n) noexcept
 {
     std::array<int, chunkLength> index1, index2;
 
@@ -554,6 +561,8 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderPairControls (const PairC
     frequencyGains (s.fade, index1.data(), c.gain1, n);
     frequencyGains (s.fade, index2.data(), c.gain2, n);
 }
+
+ULKA_AVX2_VARIANTS (void, renderPairControls, (const PairControlSettings& s, const PairControls& c, int n), (s, c, n))
 
 // VCO1's and VCO2's waves, levels and the mixer for a chunk, from the
 // phases before each sample's step. A synced VCO2's saws come worked out.
@@ -672,13 +681,15 @@ ULKA_ALWAYS_INLINE void pairWaves (const PairWaveSettings& s, const PairWaves& c
         run (std::true_type {}, std::true_type {}, n - 1, n);
 }
 
-ULKA_AVX2_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+ULKA_ALWAYS_INLINE void renderPairWavesBody (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
     if (s.synced)
         pairWaves<true> (s, c, n);
     else
         pairWaves<false> (s, c, n);
 }
+
+ULKA_AVX2_VARIANTS (void, renderPairWaves, (const PairWaveSettings& s, const PairWaves& c, int n), (s, c, n))
 
 #pragma GCC pop_options
 
@@ -1460,7 +1471,7 @@ namespace
 // normaliser. Returns the last cutoff. Without branches, so that the loop
 // runs on vectors.
 template <bool keyTracking, typename Tangent>
-ULKA_AVX2_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
+ULKA_ALWAYS_INLINE double runFilterCoefficientsBody (const FilterSettings& s, Tangent tangent, const double* control,
                               double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
 {
     struct Coefficients
@@ -1508,6 +1519,28 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const 
     }
 
     return cutoff;
+}
+
+template <bool keyTracking, typename Tangent>
+ULKA_AVX2_ONLY __attribute__ ((noinline)) double runFilterCoefficientsAvx2 (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
+                                        double* dOut, int length, double cutoff) noexcept
+{
+    return runFilterCoefficientsBody<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
+}
+
+template <bool keyTracking, typename Tangent>
+__attribute__ ((noinline)) double runFilterCoefficientsPlain (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
+                                        double* dOut, int length, double cutoff) noexcept
+{
+    return runFilterCoefficientsBody<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
+}
+
+template <bool keyTracking, typename Tangent>
+double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
+                                        double* dOut, int length, double cutoff) noexcept
+{
+    return simd::avx2Chosen() ? runFilterCoefficientsAvx2<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff)
+                              : runFilterCoefficientsPlain<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
 }
 
 struct TanQuarterTurn
@@ -1733,7 +1766,7 @@ ULKA_ALWAYS_INLINE void loadLanes (F64x4& v, const std::array<double, laneCount>
     v = F64x4 { a[0], a[1], a[2], a[3] };
 }
 
-ULKA_AVX2_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, int length) noexcept
+ULKA_ALWAYS_INLINE void runFilterLanesBody (LaneRuns& r, int length) noexcept
 {
     const auto steps = r.steps;
     const auto out = r.filtered;
@@ -1779,6 +1812,8 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, in
     storeStates (r, s1, s2, last1, last2);
 }
 
+ULKA_AVX2_VARIANTS (void, runFilterLanes, (LaneRuns& r, int length), (r, length))
+
 // Four still runs' recursions: each lane's step is one set of weights, and
 // its input terms come from its inputs, as the fold would have made them.
 struct StillLaneRuns
@@ -1804,7 +1839,7 @@ ULKA_ALWAYS_INLINE void stillLaneStep (const F64x4* w, const F64x4& p, const F64
     filtered = recursionStep (terms, s1, s2);
 }
 
-ULKA_AVX2_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
+ULKA_ALWAYS_INLINE void runStillLanesBody (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
 {
     const auto input = still.input;
     const auto out = r.filtered;
@@ -1849,6 +1884,8 @@ ULKA_AVX2_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneR
 
     storeStates (r, s1, s2, last1, last2);
 }
+
+ULKA_AVX2_VARIANTS (void, runStillLanes, (const StillLaneRuns& still, LaneRuns& r, int length), (still, r, length))
 
 // Up to four runs of one length side by side; their states start from
 // starts1 and starts2.
