@@ -1,3 +1,11 @@
+// Map. render (one sample) and renderRun / renderPair (blocks) share the
+// step's kernels (filterWrite and the four-point read); a block's reads run
+// four at a time in readInterpolated and its writes in prepareWrites, both
+// built for AVX2 and for any x86-64 (Simd.h). Guarded by
+// InterpDelay.RunsMatchSampleBySampleRendering,
+// InterpDelay.PairBlocksMatchRenderingSampleBySample and the processor's
+// SimdVariants test.
+
 #include "engine/dsp/InterpDelay.h"
 
 #include "engine/dsp/Simd.h"

@@ -1,3 +1,15 @@
+// Map. process runs a block in runs per channel; each run is read, damped
+// and written by one of three paths, all with the same kernels (lineDelayOf,
+// readPointOf, interpolate, dampStep):
+//   stepNetwork          one sample, all eight lines in an F32x8
+//   readLines + damp     a run whose reads are checked against its writes
+//   readAndDamp          a run whose lines are bounded clear of its writes,
+//                        one or two networks side by side
+// then writeLines. process is built for AVX2 and for any x86-64 (Simd.h).
+// Guarded by MatrixReverb.BlocksOfAnyLengthMatchSampleBySample,
+// MatrixReverb.RunsOfEveryPathMatchSampleBySample and the processor's
+// SimdVariants test.
+
 #include "engine/dsp/MatrixReverb.h"
 
 #include "engine/dsp/Simd.h"

@@ -1,3 +1,14 @@
+// Map. One kernel, filterStepOf, in any value type, serves every path:
+//   render               one sample of one channel: double
+//   renderStereo         both channels, by the variant Simd.h chooses:
+//     renderQuadAvx2     all four filters in one F64x4 (left up, left down,
+//                        right up, right down), the down filters lagging
+//     renderQuadPlain    each filter pair in an F64x2, a sample at a time
+// The shaper (shapeQuad, expQuad) is the same vector code in every path.
+// Guarded by SoftClipReference (every path against the plain reference
+// clipper in tests/engine/reference), SoftClip.StereoRunEqualsPerSampleRender
+// and the processor's SimdVariants test.
+
 #include "engine/dsp/SoftClip.h"
 
 #include "engine/dsp/Simd.h"

@@ -1,3 +1,9 @@
+// Map. contourStep and shapeLevel, the kernels, serve getSample (one
+// envelope, one sample), renderPair's general loop (two envelopes, any
+// stage) and renderSteadyLanes (two steady contours in one F64x2). Guarded by
+// AnalogEnvelope.PairOverRunsMatchesSingleSamplesAndStopsWhenTheLeaderFinishes
+// and AnalogEnvelope.PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop.
+
 #include "engine/voice/AnalogEnvelope.h"
 
 #include "engine/dsp/Simd.h"

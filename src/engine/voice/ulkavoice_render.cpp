@@ -17,7 +17,6 @@
 #include <typeinfo>
 #include <type_traits>
 
-
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
 // oscillators with FM, PWM, drift and hard sync, the mixer, the filter
@@ -28,10 +27,30 @@
 // the parameter callbacks; per sample this does multiply-adds, table reads,
 // two exp2 (the frequency modulation, cached) and one tangent (the filter, by
 // polynomial, for the whole run at once).
-
+//
+// Map. getSample (one sample) and renderModules (a block, modules side by
+// side) both go through renderRun, a run of up to maxRunLength samples:
+//   startPendingNote          the delayed note start, with the velocity
+//                             rules of VelocityRules.h
+//   renderRun, per chunk      control values (glides, intros, LFO, bends,
+//                             noise and drift); VCO3 (renderVco3Waves); the
+//                             VCO pair (renderPairControls, the phases and
+//                             sync, renderPairWaves with the mixer); the
+//                             cutoff control
+//   finishRunFront            filter coefficients (runFilterCoefficients),
+//                             then the step folded per sample (foldStep;
+//                             foldFilterSteps, or one still step)
+//   recursion                 recursionStep and inputTerm, the one kernel:
+//                             runFilterRecursion (one module, double),
+//                             runFilterLanes and runStillLanes (four modules
+//                             in the lanes of a simd::F64x4)
+//   renderRunBack             amplifier, the unfolded step that leaves the
+//                             filter's outputs, pan lines, end of the note
 // The vectorised stages are ULKA_AVX2_VARIANTS (see Simd.h): both variants
 // give the same results to the bit, and a loop's vector body gives what its
-// scalar tail would.
+// scalar tail would. Guarded by UlkaVoiceRuns (runs against single samples),
+// UlkaVoiceGroups (groups against modules alone), the processor's
+// RenderNull and SimdVariants tests.
 
 namespace
 {
