@@ -39,6 +39,24 @@ constexpr double swingPerSpeed = InterpDelay::modTableSize / twoPi;
 // Time constant of the swing's approach to a changed depth or rate.
 constexpr double swingSmoothingSeconds = 0.05;
 
+// The four-point cubic through y0..y3 at t (0..1) past y1, and the linear
+// read of the modulation's sine table: the kernels of every read, for one
+// sample (double) and for four (F64x4).
+template <typename V>
+ULKA_ALWAYS_INLINE V cubic (const V& y0, const V& y1, const V& y2, const V& y3, const V& t) noexcept
+{
+    const V a0 = y3 - y2 - y0 + y1;
+    const V a1 = y0 - y1 - a0;
+    const V a2 = y2 - y0;
+    return ((a0 * t + a1) * t + a2) * t + y1;
+}
+
+template <typename V>
+ULKA_ALWAYS_INLINE V linear (const V& a, const V& b, const V& fraction) noexcept
+{
+    return a + (b - a) * fraction;
+}
+
 // The ring read at a point 0 <= point < ring length with the four-point
 // cubic. A whole-sample delay (a line without modulation outside its glides,
 // such as the pan stage's) reads the sample itself: the cubic's terms all
@@ -55,10 +73,7 @@ inline double readCubic (const double* r, int mask, double point) noexcept
     const double y0 = r[(i - 1) & mask];
     const double y2 = r[(i + 1) & mask];
     const double y3 = r[(i + 2) & mask];
-    const double a0 = y3 - y2 - y0 + y1;
-    const double a1 = y0 - y1 - a0;
-    const double a2 = y2 - y0;
-    return ((a0 * t + a1) * t + a2) * t + y1;
+    return cubic (y0, y1, y2, y3, t);
 }
 
 double smoothingFor (double rate)
@@ -542,7 +557,7 @@ ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outpu
                 a = F64x4 { pass.table[p[0]], pass.table[p[1]], pass.table[p[2]], pass.table[p[3]] };
                 b = F64x4 { pass.table[p[0] + 1], pass.table[p[1] + 1], pass.table[p[2] + 1], pass.table[p[3] + 1] };
             }
-            const F64x4 sine = a + (b - a) * fraction;
+            const F64x4 sine = linear (a, b, fraction);
             F64x4 swing = zero + pass.swing;
             if (pass.swings != nullptr)
                 swing = simd::load<F64x4> (pass.swings + j);
@@ -573,10 +588,7 @@ ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outpu
         }
 
         // A whole-sample delay reads the sample itself.
-        const F64x4 a0 = y3 - y2 - y0 + y1;
-        const F64x4 a1 = y0 - y1 - a0;
-        const F64x4 a2 = y2 - y0;
-        F64x4 out = ((a0 * t + a1) * t + a2) * t + y1;
+        F64x4 out = cubic (y0, y1, y2, y3, t);
         out = t == zero ? y1 : out;
 
         if (j + readLanes <= numSamples)
@@ -899,7 +911,7 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         const int p = static_cast<int> (modPhase);
         const SineTable& table = modTable();
         const double a = table[static_cast<std::size_t> (p)];
-        const double sine = a + (table[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
+        const double sine = linear (a, table[static_cast<std::size_t> (p + 1)], modPhase - p);
 
         readPoint -= modSwing * sine;
         if (readPoint < 0.0)
