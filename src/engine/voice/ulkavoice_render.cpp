@@ -714,6 +714,117 @@ ULKA_AVX2_VARIANTS (void, renderPairWaves, (const PairWaveSettings& s, const Pai
 
 } // namespace
 
+namespace
+{
+// A glide over a chunk of n samples: the frequency steps towards the
+// target for the glide's samples, then rests on it (a constant chunk).
+ULKA_ALWAYS_INLINE void glideChunk (float& frequency, int& glideCount, float step, float target, int samples, float* out, int n) noexcept
+{
+    if (glideCount >= samples)
+    {
+        frequency = target;
+        std::fill (out, out + n, target);
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (glideCount < samples)
+        {
+            frequency += step;
+            ++glideCount;
+        }
+        else
+        {
+            frequency = target;
+        }
+
+        out[j] = frequency;
+    }
+}
+
+// An intro over a chunk of n samples: it fades in over the u^3 curve and
+// rests on its last entry, which a position from the last entry on reads
+// while the step is not negative.
+ULKA_ALWAYS_INLINE void introChunk (float& position, float step, const float* curve, double* out, int n) noexcept
+{
+    const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
+
+    // Landed, a step of at least one passes the table's end on every
+    // sample and puts the position back on the last entry; a step of
+    // zero leaves a position short of the end where it is.
+    if (landed && (step >= 1.0f || (step == 0.0f && position < tablePositions)))
+    {
+        if (step != 0.0f)
+            position = static_cast<float> (lastTableIndex);
+        std::fill (out, out + n, wide (curve[lastTableIndex]));
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (position < tablePositions)
+            position += step;
+        if (position >= tablePositions)
+            position = static_cast<float> (lastTableIndex);
+
+        if (! landed)
+            out[j] = wide (curve[tableIndex (position, lastTableIndex)]);
+    }
+
+    if (landed)
+        std::fill (out, out + n, wide (curve[lastTableIndex]));
+}
+
+// A ring (noise or drift) over a chunk of n samples from index, as each
+// sample saw it: ringValue for consecutive slots, a stretch at a time.
+// first is the chunk's first sample within the segment. Where the whole
+// chunk is one stretch that the segment has not rewritten, which is the
+// common case, the ring is read in place instead of copied into out.
+ULKA_ALWAYS_INLINE const double* readRingChunk (int& index, const double* ringData, const double* before, double* out,
+                                              const VoiceSegmentInputs& shared, int first, int n) noexcept
+{
+    index = ringPosition (index);
+
+    for (int j = 0; j < n;)
+    {
+        // A stretch ends where the slot wraps or the slot's place
+        // in the run (k below) does.
+        int stretch = std::min (n - j, noiseRingSize - index);
+        int k = index - shared.ringStart;
+        if (k < 0)
+        {
+            stretch = std::min (stretch, -k);
+            k += noiseRingSize;
+        }
+
+        // Within it, sample i reads slot k + i of the run, which
+        // held an earlier value while k + i > first + j + i and
+        // k + i < length.
+        const int held = k > first + j ? std::clamp (shared.length - k, 0, stretch) : 0;
+        if (j == 0 && stretch == n && held == 0)
+        {
+            const double* const inPlace = ringData + index;
+            index += stretch;
+            if (index == noiseRingSize)
+                index = 0;
+            return inPlace;
+        }
+
+        if (held > 0)
+            std::copy (before + k, before + k + held, out + j);
+        std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
+
+        index += stretch;
+        if (index == noiseRingSize)
+            index = 0;
+        j += stretch;
+    }
+
+    return out;
+}
+} // namespace
+
 void ulkavoice::preRender() {}
 
 ulkavoice::Source ulkavoice::sourceOf (const double* value) const noexcept
@@ -962,117 +1073,12 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // Control values, each in a loop of its own. A glide, intro or
         // smoother that has landed stays where it is: its chunk is a constant.
-        const auto glide = [n] (float& frequency, int& glideCount, float step, float target, int samples, float* out)
-        {
-            if (glideCount >= samples)
-            {
-                frequency = target;
-                std::fill (out, out + n, target);
-                return;
-            }
-
-            for (int j = 0; j < n; ++j)
-            {
-                if (glideCount < samples)
-                {
-                    frequency += step;
-                    ++glideCount;
-                }
-                else
-                {
-                    frequency = target;
-                }
-
-                out[j] = frequency;
-            }
-        };
-
-        glide (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data());
-        glide (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data());
-        glide (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data());
-
-        // Intros fade in over the u^3 curve and rest on its last entry, which
-        // a position from the last entry on reads while the step is not
-        // negative.
-        const auto intro = [n] (float& position, float step, const float* curve, double* out)
-        {
-            const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
-
-            // Landed, a step of at least one passes the table's end on every
-            // sample and puts the position back on the last entry; a step of
-            // zero leaves a position short of the end where it is.
-            if (landed && (step >= 1.0f || (step == 0.0f && position < tablePositions)))
-            {
-                if (step != 0.0f)
-                    position = static_cast<float> (lastTableIndex);
-                std::fill (out, out + n, wide (curve[lastTableIndex]));
-                return;
-            }
-
-            for (int j = 0; j < n; ++j)
-            {
-                if (position < tablePositions)
-                    position += step;
-                if (position >= tablePositions)
-                    position = static_cast<float> (lastTableIndex);
-
-                if (! landed)
-                    out[j] = wide (curve[tableIndex (position, lastTableIndex)]);
-            }
-
-            if (landed)
-                std::fill (out, out + n, wide (curve[lastTableIndex]));
-        };
-
-        intro (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data());
+        glideChunk (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data(), n);
+        glideChunk (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data(), n);
+        glideChunk (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data(), n);
+        introChunk (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data(), n);
         std::array<double, chunkLength> lfoIntros;
-        intro (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data());
-
-        // The noise and drift rings as each sample saw them: ringValue for
-        // consecutive slots, a stretch at a time. Where the whole chunk is one
-        // stretch that this run has not rewritten, which is the common case,
-        // the ring is read in place instead of copied.
-        const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out) -> const double*
-        {
-            index = ringPosition (index);
-
-            for (int j = 0; j < n;)
-            {
-                // A stretch ends where the slot wraps or the slot's place
-                // in the run (k below) does.
-                int stretch = std::min (n - j, noiseRingSize - index);
-                int k = index - shared.ringStart;
-                if (k < 0)
-                {
-                    stretch = std::min (stretch, -k);
-                    k += noiseRingSize;
-                }
-
-                // Within it, sample i reads slot k + i of the run, which
-                // held an earlier value while k + i > offset + start + j + i
-                // and k + i < length.
-                const int held = k > offset + start + j ? std::clamp (shared.length - k, 0, stretch) : 0;
-                if (j == 0 && stretch == n && held == 0)
-                {
-                    const double* const inPlace = ringData + index;
-                    index += stretch;
-                    if (index == noiseRingSize)
-                        index = 0;
-                    return inPlace;
-                }
-
-                if (held > 0)
-                    std::copy (before + k, before + k + held, out + j);
-                std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
-
-                index += stretch;
-                if (index == noiseRingSize)
-                    index = 0;
-                j += stretch;
-            }
-
-            return out;
-        };
+        introChunk (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data(), n);
 
         // LFO. A table wave's phase runs with VCO3's below; the noise wave
         // takes its values here, and with them the noise of the chunk.
@@ -1098,11 +1104,11 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             }
         }
 
-        const double* const noise = lfoWave != noiseLfoWave ? readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data()) : c.noise.data();
+        const double* const noise = lfoWave != noiseLfoWave ? readRingChunk (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data(), shared, offset + start, n) : c.noise.data();
 
         // The drift is relative.
-        const double* const drift1 = readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
-        const double* const drift2 = readRing (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data());
+        const double* const drift1 = readRingChunk (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data(), shared, offset + start, n);
+        const double* const drift2 = readRingChunk (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data(), shared, offset + start, n);
 
         // Bends and vibrato.
         const bool bendsLanded = 0.99 * pitchBend + 0.01 * pitchBendTarget == pitchBend
