@@ -44,30 +44,31 @@ std::vector<double> noise (std::size_t length, std::uint32_t seed)
     return x;
 }
 
-void setUp (InterpDelay& line, const Setting& s, int delay)
+// The write path's settings, alike on the line and on the reference.
+template <typename Line>
+void setWritePath (Line& line, const Setting& s)
 {
-    line.setSampleRate (48000.0);
-    line.modulationOn = false;
     line.feedback = s.feedback;
     line.crossGain = s.crossGain;
     line.dampingComplement = s.complement;
     line.dampingCoefficient = s.coefficient;
-    line.wetGain = s.wetGain;
     line.highPassOn = s.highPass;
     line.highPassGain = 0.97;
     line.highPassFeedback = 0.94;
+}
+
+void setUp (InterpDelay& line, const Setting& s, int delay)
+{
+    line.setSampleRate (48000.0);
+    line.modulationOn = false;
+    line.wetGain = s.wetGain;
+    setWritePath (line, s);
     line.setDelayTime (delay);
 }
 
 void setUp (ulka::reference::Delay& line, const Setting& s, int delay)
 {
-    line.feedback = s.feedback;
-    line.crossGain = s.crossGain;
-    line.dampingComplement = s.complement;
-    line.dampingCoefficient = s.coefficient;
-    line.highPassOn = s.highPass;
-    line.highPassGain = 0.97;
-    line.highPassFeedback = 0.94;
+    setWritePath (line, s);
     line.setDelay (delay);
 }
 
