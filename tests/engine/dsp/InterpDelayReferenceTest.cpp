@@ -72,6 +72,16 @@ void setUp (ulka::reference::Delay& line, const Setting& s, int delay)
     line.setDelay (delay);
 }
 
+// Two lines feeding each other, at the setting's two delays.
+template <typename Line>
+void setUpPair (Line& first, Line& second, const Setting& s)
+{
+    setUp (first, s, s.firstDelay);
+    setUp (second, s, s.secondDelay);
+    first.crossSource = &second.lastOutput;
+    second.crossSource = &first.lastOutput;
+}
+
 void expectNear (const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what)
 {
     ASSERT_EQ (actual.size(), expected.size());
@@ -91,10 +101,7 @@ TEST (InterpDelayReference, EveryPathFollowsThePlainAlgorithm)
 
         // The reference pair, each sample the first line, then the second.
         ulka::reference::Delay r1 (s.ringLength), r2 (s.ringLength);
-        setUp (r1, s, s.firstDelay);
-        setUp (r2, s, s.secondDelay);
-        r1.crossSource = &r2.lastOutput;
-        r2.crossSource = &r1.lastOutput;
+        setUpPair (r1, r2, s);
         std::vector<double> expectedLeft (length), expectedRight (length), expectedAlone (length);
         for (std::size_t n = 0; n < length; ++n)
         {
@@ -112,10 +119,7 @@ TEST (InterpDelayReference, EveryPathFollowsThePlainAlgorithm)
         // render, sample by sample.
         {
             InterpDelay a (s.ringLength), b (s.ringLength);
-            setUp (a, s, s.firstDelay);
-            setUp (b, s, s.secondDelay);
-            a.crossSource = &b.lastOutput;
-            b.crossSource = &a.lastOutput;
+            setUpPair (a, b, s);
             std::vector<double> l = left, r = right;
             for (std::size_t n = 0; n < length; ++n)
             {
@@ -129,10 +133,7 @@ TEST (InterpDelayReference, EveryPathFollowsThePlainAlgorithm)
         // renderPair, in blocks of varied length.
         {
             InterpDelay a (s.ringLength), b (s.ringLength);
-            setUp (a, s, s.firstDelay);
-            setUp (b, s, s.secondDelay);
-            a.crossSource = &b.lastOutput;
-            b.crossSource = &a.lastOutput;
+            setUpPair (a, b, s);
             std::vector<double> l = left, r = right;
             std::size_t n = 0;
             for (int k = 0; n < length; ++k)
