@@ -1,6 +1,10 @@
 // Renders the fixed reference scene and stores it in the reference-render
 // format: `ulka_reference_render FILE`. bench/compare_with_baseline.sh builds
 // it against the baseline commit to make the null test's reference.
+//
+// `ulka_reference_render FILE BLOCK raw` renders the scene in blocks of
+// BLOCK frames and stores the output's floats as they are, for a comparison
+// of two builds to the bit (compare_with_baseline.sh --identical).
 
 #include "support/ReferenceRender.h"
 #include "support/ReferenceScene.h"
@@ -8,18 +12,34 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const bool raw = argc == 4 && std::strcmp (argv[3], "raw") == 0;
+    if (argc != 2 && ! raw)
     {
-        std::fprintf (stderr, "usage: ulka_reference_render FILE\n");
+        std::fprintf (stderr, "usage: ulka_reference_render FILE [BLOCK raw]\n");
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const auto samples = ulka::test::ReferenceScene::render();
-    const bool ok = ulka::test::ReferenceRender::write (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), samples);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    bool ok = false;
+
+    if (raw)
+    {
+        const int block = std::atoi (argv[2]);
+        const auto samples = ulka::test::ReferenceScene::render (block > 0 ? block : 256);
+        file.deleteFile();
+        ok = file.replaceWithData (samples.data(), samples.size() * sizeof (float));
+    }
+    else
+    {
+        ok = ulka::test::ReferenceRender::write (file, ulka::test::ReferenceScene::render());
+    }
+
     juce::DeletedAtShutdown::deleteAll();
 
     if (! ok)

@@ -350,7 +350,7 @@ public:
     double vibratoPhase = 0.0;                  // table index 0..65536
     double vibratoRate = 5.0;                   // Hz
     double vibratoDepth = 0.0;                  // octaves at full table swing
-    double vibratoIncrementPerHz = 65536.0 / 44100.0;
+    double vibratoIncrementPerHz = WavetableHandler::TableLength / 44100.0;
     const float* vibratoTable = nullptr;
     float vibratoFactor = 1.0f;                 // the modules' pitch multiplier
     float neutralVibratoFactor = 1.0f;
@@ -383,7 +383,7 @@ public:
     // The 440 Hz reference tone.
     bool referenceToneOn = false;
     float referenceTonePhase = 0.0f;            // table index 0..65536
-    float referenceToneIncrement = 440.0f * 65536.0f / 44100.0f;
+    float referenceToneIncrement = 440.0f * static_cast<float> (WavetableHandler::TableLength) / 44100.0f;
     const float* referenceToneTable = nullptr;
 
     // Transport as last seen from the host.

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "engine/dsp/Simd.h"
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
@@ -8,17 +9,12 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__GNUC__) && defined(__SSE2__)
- #include <emmintrin.h>
- #define ULKA_OUTPUT_LANES 1
-#else
- #define ULKA_OUTPUT_LANES 0
-#endif
-
 namespace
 {
-constexpr double tableLength = 65536.0;
-constexpr int tableMask = 65535;
+namespace simd = kestrow::simd;
+
+constexpr double tableLength = WavetableHandler::TableLength;
+constexpr int tableMask = WavetableHandler::lastIndex;
 
 // Tiny constants on the group sums and a silent reference tone: they keep
 // silence from decaying into denormal arithmetic; the output high-pass
@@ -56,46 +52,25 @@ void runOutputHighPass (std::array<float, 2>& lowState, std::array<float, 2>& ba
     // the lanes of one register: per channel the same operations in the same
     // order. Each recursion is serial: its cost is its latency, which the two
     // channels now share.
-#if ULKA_OUTPUT_LANES
-    const __m128 fs = _mm_set1_ps (f);
-    const __m128 ds = _mm_set1_ps (damping);
-    __m128 low = _mm_setr_ps (lowState[0], lowState[1], 0.0f, 0.0f);
-    __m128 band = _mm_setr_ps (bandState[0], bandState[1], 0.0f, 0.0f);
+    using simd::F32x4;
+    using simd::F64x2;
+    const F32x4 fs { f, f, f, f };
+    const F32x4 ds { damping, damping, damping, damping };
+    F32x4 low { lowState[0], lowState[1], 0.0f, 0.0f };
+    F32x4 band { bandState[0], bandState[1], 0.0f, 0.0f };
 
     for (int j = 0; j < numSamples; ++j)
     {
-        low = _mm_add_ps (low, _mm_mul_ps (fs, band));
-        const __m128d input = _mm_loadh_pd (_mm_load_sd (left + j), right + j);
-        const __m128d high = _mm_sub_pd (_mm_sub_pd (input, _mm_cvtps_pd (low)), _mm_cvtps_pd (_mm_mul_ps (ds, band)));
-        band = _mm_add_ps (band, _mm_mul_ps (fs, _mm_cvtpd_ps (high)));
-        _mm_storel_pd (left + j, high);
-        _mm_storeh_pd (right + j, high);
+        low = low + fs * band;
+        const F64x2 input { left[j], right[j] };
+        const F64x2 high = (input - simd::toDoubles (low)) - simd::toDoubles (ds * band);
+        band = band + fs * simd::toFloats (high);
+        left[j] = high[0];
+        right[j] = high[1];
     }
 
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, low);
-    lowState = { lanes[0], lanes[1] };
-    _mm_store_ps (lanes, band);
-    bandState = { lanes[0], lanes[1] };
-#else
-    float low0 = lowState[0], low1 = lowState[1];
-    float band0 = bandState[0], band1 = bandState[1];
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        low0 = low0 + f * band0;
-        low1 = low1 + f * band1;
-        const double high0 = left[j] - static_cast<double> (low0) - static_cast<double> (damping * band0);
-        const double high1 = right[j] - static_cast<double> (low1) - static_cast<double> (damping * band1);
-        band0 = band0 + f * static_cast<float> (high0);
-        band1 = band1 + f * static_cast<float> (high1);
-        left[j] = high0;
-        right[j] = high1;
-    }
-
-    lowState = { low0, low1 };
-    bandState = { band0, band1 };
-#endif
+    lowState = { low[0], low[1] };
+    bandState = { band[0], band[1] };
 }
 }
 
@@ -326,8 +301,8 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 for (std::size_t k = first; k < first + static_cast<std::size_t> (runSamples); ++k)
                 {
                     referenceTonePhase += referenceToneIncrement;
-                    if (referenceTonePhase >= 65536.0f)
-                        referenceTonePhase -= 65536.0f;
+                    if (referenceTonePhase >= static_cast<float> (tableLength))
+                        referenceTonePhase -= static_cast<float> (tableLength);
                     const double tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
                     chunkTone[k] = tone * toneGain;
                 }
@@ -394,19 +369,19 @@ void UlkaAudioProcessor::Stillness::observeRun (const double* a, const double* b
 
     bool eachMoves = true;
     int j = 1;
-#if ULKA_OUTPUT_LANES
     // Samples j and j + 1 against j - 1 and j, both channels.
-    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
-    const __m128d limit = _mm_set1_pd (tolerance);
-    __m128d moves = _mm_castsi128_pd (_mm_set1_epi64x (-1));
+    using simd::F64x2;
+    using simd::I64x2;
+    const I64x2 magnitude { 0x7fffffffffffffff, 0x7fffffffffffffff };
+    const F64x2 limit { tolerance, tolerance };
+    I64x2 moves { -1, -1 };
     for (; j + 1 < numSamples; j += 2)
     {
-        const __m128d da = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (a + j), _mm_loadu_pd (a + j - 1)));
-        const __m128d db = _mm_and_pd (magnitude, _mm_sub_pd (_mm_loadu_pd (b + j), _mm_loadu_pd (b + j - 1)));
-        moves = _mm_and_pd (moves, _mm_or_pd (_mm_cmpgt_pd (da, limit), _mm_cmpgt_pd (db, limit)));
+        const F64x2 da = simd::bitsAs<F64x2> (magnitude & simd::bitsAs<I64x2> (simd::load<F64x2> (a + j) - simd::load<F64x2> (a + j - 1)));
+        const F64x2 db = simd::bitsAs<F64x2> (magnitude & simd::bitsAs<I64x2> (simd::load<F64x2> (b + j) - simd::load<F64x2> (b + j - 1)));
+        moves &= (da > limit) | (db > limit);
     }
-    eachMoves = _mm_movemask_pd (moves) == 3;
-#endif
+    eachMoves = simd::allSet (moves);
     for (; j < numSamples; ++j)
         eachMoves &= (std::abs (a[j] - a[j - 1]) > tolerance) | (std::abs (b[j] - b[j - 1]) > tolerance);
 
@@ -427,29 +402,16 @@ void UlkaAudioProcessor::Stillness::observeRun (const double* a, const double* b
 
 int UlkaAudioProcessor::effectsRestWindow() const noexcept
 {
-    // The farthest back a delay line reads: its read point, plus the
-    // modulation's swing (at most half the delay), plus the interpolator.
+    // The farthest back a routed delay line reads, then the reverb's reach.
     double delayReach = 0.0;
     for (std::size_t k = 0; k < delayLines.size(); ++k)
-    {
-        if (! (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit)))
-            continue;
+        if (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit))
+            delayReach = std::max (delayReach, delayLines[k].reachSamples());
 
-        const auto& line = delayLines[k];
-        double distance = static_cast<double> (line.writeIndex) - line.readPosition;
-        while (distance < 0.0)
-            distance += line.ringLength;
-        delayReach = std::max (delayReach, distance + 0.5 * line.delaySamples + 4.0);
-    }
-
-    // The reverb: its pre-delay, then three passes of its longest line (one
-    // for what line 0 holds, two for what the other lines hand it through
-    // the feedback mix).
     const double rate = SimpleObject::sampleRate;
-    const double preDelay = std::clamp (static_cast<double> (reverbPreDelay), 0.0, 1.0) * rate;
-    const double longestLine = (0.031 * (1.0 + 9.0 * std::clamp (static_cast<double> (reverbSize), 0.0, 1.0)) + 0.002) * rate;
-
-    return static_cast<int> (delayReach + preDelay + 3.0 * longestLine) + 2 * renderChunk;
+    return static_cast<int> (delayReach + MatrixReverb::preDelayReachSamples (rate, reverbPreDelay)
+                             + MatrixReverb::networkReachSamples (rate, reverbSize))
+           + 2 * renderChunk;
 }
 
 void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept

@@ -112,7 +112,7 @@ void UlkaAudioProcessor::registerGlobalParameters()
     vibratoPhase = 0.0;
     vibratoRate = 5.0;
     vibratoDepth = 0.0;
-    vibratoIncrementPerHz = 65536.0 / 44100.0;
+    vibratoIncrementPerHz = WavetableHandler::TableLength / 44100.0;
     vibratoTable = wavetables.getTable (0);
     vibratoFactor = 1.0f;
 

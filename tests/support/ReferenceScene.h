@@ -28,17 +28,20 @@ struct ReferenceScene
     static constexpr std::uint64_t engineSeed = 0x2545f4914f6cdd1dull;
     static constexpr std::uint32_t driftSeed = 12345u;
 
-    // Interleaved left/right, numBlocks * blockSize frames.
-    static std::vector<float> render()
+    // Interleaved left/right, numBlocks * blockSize frames. Other block sizes
+    // that divide the cutoff's step (2048 frames) play the same events at the
+    // same frames, for comparing builds at the host's block sizes.
+    static std::vector<float> render (int blocksOf = blockSize)
     {
+        const int frames = numBlocks * blockSize;
         // The engine's random draws (tuning offsets, phases) and the drift
         // noise both start from fixed seeds.
         kestrow::EngineRandom::reseed (engineSeed);
         auto p = std::make_unique<UlkaAudioProcessor>();
         seedDriftNoise (*p);
 
-        p->setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        p->prepareToPlay (sampleRate, blockSize);
+        p->setPlayConfigDetails (0, 2, sampleRate, blocksOf);
+        p->prepareToPlay (sampleRate, blocksOf);
 
         set (*p, "KeyboardVoiceMode", 0.0f);
         set (*p, "GlobalVintage", 0.4f);
@@ -72,41 +75,44 @@ struct ReferenceScene
         }
 
         std::vector<float> out;
-        out.reserve (static_cast<std::size_t> (2 * numBlocks * blockSize));
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        out.reserve (static_cast<std::size_t> (2 * frames));
+        juce::AudioBuffer<float> buffer (2, blocksOf);
         const std::array<int, 8> chord { 36, 43, 48, 55, 60, 64, 67, 72 };
         const std::array<int, 8> moved { 38, 45, 50, 57, 62, 65, 69, 74 };
 
-        for (int b = 0; b < numBlocks; ++b)
+        for (int start = 0; start + blocksOf <= frames; start += blocksOf)
         {
             juce::MidiBuffer midi;
+            // An event at a frame of the scene, if it falls in this block.
+            const auto at = [&] (const juce::MidiMessage& m, int frame)
+            {
+                if (frame >= start && frame < start + blocksOf)
+                    midi.addEvent (m, frame - start);
+            };
 
-            if (b == 2)
-                for (const int n : chord)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, n, static_cast<juce::uint8> (90 + n % 30)), 17);
+            for (const int n : chord)
+                at (juce::MidiMessage::noteOn (1, n, static_cast<juce::uint8> (90 + n % 30)), 2 * blockSize + 17);
 
             // Every note glides to its neighbour, and later back.
-            if (b == 560)
-                for (std::size_t i = 0; i < chord.size(); ++i)
-                {
-                    midi.addEvent (juce::MidiMessage::noteOn (1, moved[i], static_cast<juce::uint8> (100)), 5);
-                    midi.addEvent (juce::MidiMessage::noteOff (1, chord[i]), 6);
-                }
+            for (std::size_t i = 0; i < chord.size(); ++i)
+            {
+                at (juce::MidiMessage::noteOn (1, moved[i], static_cast<juce::uint8> (100)), 560 * blockSize + 5);
+                at (juce::MidiMessage::noteOff (1, chord[i]), 560 * blockSize + 6);
+            }
 
-            if (b == 1000)
-                for (std::size_t i = 0; i < chord.size(); ++i)
-                {
-                    midi.addEvent (juce::MidiMessage::noteOn (1, chord[i], static_cast<juce::uint8> (70)), 9);
-                    midi.addEvent (juce::MidiMessage::noteOff (1, moved[i]), 10);
-                }
+            for (std::size_t i = 0; i < chord.size(); ++i)
+            {
+                at (juce::MidiMessage::noteOn (1, chord[i], static_cast<juce::uint8> (70)), 1000 * blockSize + 9);
+                at (juce::MidiMessage::noteOff (1, moved[i]), 1000 * blockSize + 10);
+            }
 
-            if (b == 1500)
-                for (const int n : chord)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, n), 3);
+            for (const int n : chord)
+                at (juce::MidiMessage::noteOff (1, n), 1500 * blockSize + 3);
 
             // The cutoff sweeps down and up again.
-            if (b % 8 == 0)
+            if (start % (8 * blockSize) == 0)
             {
+                const int b = start / blockSize;
                 const float t = static_cast<float> (b) / numBlocks;
                 const float cutoff = t < 0.5f ? 0.9f - 1.4f * t : 0.2f + 1.2f * (t - 0.5f);
                 for (int m = 1; m <= 8; ++m)
@@ -115,7 +121,7 @@ struct ReferenceScene
 
             p->processBlock (buffer, midi);
 
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < blocksOf; ++i)
             {
                 out.push_back (buffer.getSample (0, i));
                 out.push_back (buffer.getSample (1, i));

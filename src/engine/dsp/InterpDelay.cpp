@@ -1,21 +1,34 @@
+// Map. render (one sample) and renderRun / renderPair (blocks) share the
+// step's kernels (filterWrite and the four-point read); a block's reads run
+// four at a time in readInterpolated and its writes in prepareWrites, both
+// built for AVX2 and for any x86-64 (Simd.h). Guarded by
+// InterpDelay.RunsMatchSampleBySampleRendering,
+// InterpDelay.PairBlocksMatchRenderingSampleBySample and the processor's
+// SimdVariants test.
+
 #include "engine/dsp/InterpDelay.h"
+
+#include "engine/dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// The vectorised reads are built twice on x86-64 Linux with GCC, for AVX2
-// and for any x86-64, and the loader picks the variant the processor can
-// run. AVX2 brings no fused multiply-add: both give the same results.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_DELAY_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ULKA_DELAY_CLONES
-#endif
-#define ULKA_DELAY_INLINE inline __attribute__ ((always_inline))
+// The vectorised reads are ULKA_AVX2_VARIANTS (see Simd.h): both variants
+// give the same results.
+
+double InterpDelay::reachSamples() const noexcept
+{
+    double distance = static_cast<double> (writeIndex) - readPosition;
+    while (distance < 0.0)
+        distance += ringLength;
+    return distance + 0.5 * delaySamples + 4.0;
+}
 
 namespace
 {
+namespace simd = kestrow::simd;
+
 constexpr double twoPi = 6.283185307179586;
 
 // Read-point swing in samples per unit of peak speed deviation and per unit of
@@ -25,6 +38,24 @@ constexpr double swingPerSpeed = InterpDelay::modTableSize / twoPi;
 
 // Time constant of the swing's approach to a changed depth or rate.
 constexpr double swingSmoothingSeconds = 0.05;
+
+// The four-point cubic through y0..y3 at t (0..1) past y1, and the linear
+// read of the modulation's sine table: the kernels of every read, for one
+// sample (double) and for four (F64x4).
+template <typename V>
+ULKA_ALWAYS_INLINE V cubic (const V& y0, const V& y1, const V& y2, const V& y3, const V& t) noexcept
+{
+    const V a0 = y3 - y2 - y0 + y1;
+    const V a1 = y0 - y1 - a0;
+    const V a2 = y2 - y0;
+    return ((a0 * t + a1) * t + a2) * t + y1;
+}
+
+template <typename V>
+ULKA_ALWAYS_INLINE V linear (const V& a, const V& b, const V& fraction) noexcept
+{
+    return a + (b - a) * fraction;
+}
 
 // The ring read at a point 0 <= point < ring length with the four-point
 // cubic. A whole-sample delay (a line without modulation outside its glides,
@@ -42,10 +73,7 @@ inline double readCubic (const double* r, int mask, double point) noexcept
     const double y0 = r[(i - 1) & mask];
     const double y2 = r[(i + 1) & mask];
     const double y3 = r[(i + 2) & mask];
-    const double a0 = y3 - y2 - y0 + y1;
-    const double a1 = y0 - y1 - a0;
-    const double a2 = y2 - y0;
-    return ((a0 * t + a1) * t + a2) * t + y1;
+    return cubic (y0, y1, y2, y3, t);
 }
 
 double smoothingFor (double rate)
@@ -69,7 +97,7 @@ namespace
 // the ring's end. A line's next run reads and writes the stretch right after
 // this run's: fetched now, it arrives while the rest of the block renders
 // instead of stalling that run (the slots were last touched a ring ago).
-ULKA_DELAY_INLINE void prefetchStretch (const double* ring, int mask, int index, int count) noexcept
+ULKA_ALWAYS_INLINE void prefetchStretch (const double* ring, int mask, int index, int count) noexcept
 {
     constexpr int slotsPerLine = 64 / static_cast<int> (sizeof (double));
     for (int k = 0; k < count; k += slotsPerLine)
@@ -80,7 +108,7 @@ ULKA_DELAY_INLINE void prefetchStretch (const double* ring, int mask, int index,
 // Calls body (j, slot, stretch) for the stretches of count positions from
 // position on that end where the slots wrap: plain loops within each.
 template <typename Body>
-ULKA_DELAY_INLINE void forEachStretch (int position, int count, int mask, Body&& body) noexcept
+ULKA_ALWAYS_INLINE void forEachStretch (int position, int count, int mask, Body&& body) noexcept
 {
     for (int j = 0; j < count;)
     {
@@ -93,7 +121,7 @@ ULKA_DELAY_INLINE void forEachStretch (int position, int count, int mask, Body&&
 
 // The write path's filters: the damping low-pass, then the optional
 // high-pass. One body for step and for the runs, so both round alike.
-ULKA_DELAY_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
+ULKA_ALWAYS_INLINE double filterWrite (double x, double& filter, double complement, double coefficient, bool passOn,
                                       double& passState, double& passPrevious, double passFeedback,
                                       double passGain) noexcept
 {
@@ -454,18 +482,12 @@ bool InterpDelay::readsClearOfWrites (int numSamples, double target) const noexc
 
 namespace
 {
-// Four samples at a time: GCC and Clang vector types, which the compiler
-// maps to what the target has.
+// Four samples at a time.
 constexpr int readLanes = 4;
-using Doubles = double __attribute__ ((vector_size (32)));
-using Ints = int __attribute__ ((vector_size (16)));
+using simd::F64x4;
+using simd::I32x4;
 
-ULKA_DELAY_INLINE void loadDoubles (Doubles& v, const double* p) noexcept
-{
-    std::memcpy (&v, p, sizeof (v));
-}
-
-ULKA_DELAY_INLINE bool allTrue (Ints mask) noexcept
+ULKA_ALWAYS_INLINE bool allTrue (I32x4 mask) noexcept
 {
     unsigned long long halves[2];
     std::memcpy (halves, &mask, sizeof (halves));
@@ -495,37 +517,36 @@ struct ReadPass
 // operations step gives one sample, so the results are the same to the bit.
 // The arrays hold readLanes - 1 values of padding past numSamples.
 // Returns the slot the last sample's read centres on.
-ULKA_DELAY_CLONES
-int readInterpolated (const ReadPass& pass, double* outputs, int numSamples) noexcept
+ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outputs, int numSamples) noexcept
 {
     int lastSlot = 0;
     const double* const r = pass.ring;
     const int mask = pass.mask;
-    const Doubles zero {};
-    const Doubles length = zero + pass.length;
-    const Ints step { 0, 1, 2, 3 };
+    const F64x4 zero {};
+    const F64x4 length = zero + pass.length;
+    const I32x4 step { 0, 1, 2, 3 };
 
     for (int j = 0; j < numSamples; j += readLanes)
     {
-        Doubles readPoint;
+        F64x4 readPoint;
         if (pass.positions != nullptr)
         {
-            loadDoubles (readPoint, pass.positions + j);
+            readPoint = simd::load<F64x4> (pass.positions + j);
         }
         else
         {
-            readPoint = pass.start + __builtin_convertvector (step + j, Doubles);
+            readPoint = pass.start + __builtin_convertvector (step + j, F64x4);
             readPoint = readPoint >= length ? readPoint - length : readPoint;
         }
 
         if (pass.modulated)
         {
             // The sine between two table entries; four lanes mostly share them.
-            Doubles phase;
-            loadDoubles (phase, pass.phases + j);
-            const Ints p = __builtin_convertvector (phase, Ints);
-            const Doubles fraction = phase - __builtin_convertvector (p, Doubles);
-            Doubles a, b;
+            F64x4 phase;
+            phase = simd::load<F64x4> (pass.phases + j);
+            const I32x4 p = __builtin_convertvector (phase, I32x4);
+            const F64x4 fraction = phase - __builtin_convertvector (p, F64x4);
+            F64x4 a, b;
             if (allTrue (p == p[0]))
             {
                 a = zero + pass.table[p[0]];
@@ -533,44 +554,41 @@ int readInterpolated (const ReadPass& pass, double* outputs, int numSamples) noe
             }
             else
             {
-                a = Doubles { pass.table[p[0]], pass.table[p[1]], pass.table[p[2]], pass.table[p[3]] };
-                b = Doubles { pass.table[p[0] + 1], pass.table[p[1] + 1], pass.table[p[2] + 1], pass.table[p[3] + 1] };
+                a = F64x4 { pass.table[p[0]], pass.table[p[1]], pass.table[p[2]], pass.table[p[3]] };
+                b = F64x4 { pass.table[p[0] + 1], pass.table[p[1] + 1], pass.table[p[2] + 1], pass.table[p[3] + 1] };
             }
-            const Doubles sine = a + (b - a) * fraction;
-            Doubles swing = zero + pass.swing;
+            const F64x4 sine = linear (a, b, fraction);
+            F64x4 swing = zero + pass.swing;
             if (pass.swings != nullptr)
-                loadDoubles (swing, pass.swings + j);
+                swing = simd::load<F64x4> (pass.swings + j);
 
             readPoint -= swing * sine;
             readPoint = readPoint < zero ? readPoint + length : (readPoint >= length ? readPoint - length : readPoint);
         }
 
-        const Ints i = __builtin_convertvector (readPoint, Ints);
-        const Doubles t = readPoint - __builtin_convertvector (i, Doubles);
+        const I32x4 i = __builtin_convertvector (readPoint, I32x4);
+        const F64x4 t = readPoint - __builtin_convertvector (i, F64x4);
         const int first = i[0] & mask;
 
-        Doubles y0, y1, y2, y3;
+        F64x4 y0, y1, y2, y3;
         if (allTrue (i - step == i[0]) && first >= 1 && first + readLanes + 1 <= mask)
         {
             // Consecutive samples, no wrap of the slots: plain loads.
-            loadDoubles (y0, r + first - 1);
-            loadDoubles (y1, r + first);
-            loadDoubles (y2, r + first + 1);
-            loadDoubles (y3, r + first + 2);
+            y0 = simd::load<F64x4> (r + first - 1);
+            y1 = simd::load<F64x4> (r + first);
+            y2 = simd::load<F64x4> (r + first + 1);
+            y3 = simd::load<F64x4> (r + first + 2);
         }
         else
         {
-            y0 = Doubles { r[(i[0] - 1) & mask], r[(i[1] - 1) & mask], r[(i[2] - 1) & mask], r[(i[3] - 1) & mask] };
-            y1 = Doubles { r[i[0] & mask], r[i[1] & mask], r[i[2] & mask], r[i[3] & mask] };
-            y2 = Doubles { r[(i[0] + 1) & mask], r[(i[1] + 1) & mask], r[(i[2] + 1) & mask], r[(i[3] + 1) & mask] };
-            y3 = Doubles { r[(i[0] + 2) & mask], r[(i[1] + 2) & mask], r[(i[2] + 2) & mask], r[(i[3] + 2) & mask] };
+            y0 = F64x4 { r[(i[0] - 1) & mask], r[(i[1] - 1) & mask], r[(i[2] - 1) & mask], r[(i[3] - 1) & mask] };
+            y1 = F64x4 { r[i[0] & mask], r[i[1] & mask], r[i[2] & mask], r[i[3] & mask] };
+            y2 = F64x4 { r[(i[0] + 1) & mask], r[(i[1] + 1) & mask], r[(i[2] + 1) & mask], r[(i[3] + 1) & mask] };
+            y3 = F64x4 { r[(i[0] + 2) & mask], r[(i[1] + 2) & mask], r[(i[2] + 2) & mask], r[(i[3] + 2) & mask] };
         }
 
         // A whole-sample delay reads the sample itself.
-        const Doubles a0 = y3 - y2 - y0 + y1;
-        const Doubles a1 = y0 - y1 - a0;
-        const Doubles a2 = y2 - y0;
-        Doubles out = ((a0 * t + a1) * t + a2) * t + y1;
+        F64x4 out = cubic (y0, y1, y2, y3, t);
         out = t == zero ? y1 : out;
 
         if (j + readLanes <= numSamples)
@@ -587,6 +605,8 @@ int readInterpolated (const ReadPass& pass, double* outputs, int numSamples) noe
     }
     return lastSlot;
 }
+
+ULKA_AVX2_VARIANTS (int, readInterpolated, (const ReadPass& pass, double* outputs, int numSamples), (pass, outputs, numSamples))
 }
 
 void InterpDelay::readRun (double* outputs, int numSamples, double target) noexcept
@@ -714,8 +734,7 @@ struct WritePath
 // what goes into the low-pass, already scaled by its complement, and the
 // samples replaced by themselves plus the wet output. The same operations
 // per sample as step, on vectors.
-ULKA_DELAY_CLONES
-void prepareWrites (const WritePath& line, double* samples, const double* outputs, const double* cross,
+ULKA_ALWAYS_INLINE void prepareWritesBody (const WritePath& line, double* samples, const double* outputs, const double* cross,
                     double* scaledInputs, int numSamples) noexcept
 {
     for (int j = 0; j < numSamples; ++j)
@@ -725,6 +744,11 @@ void prepareWrites (const WritePath& line, double* samples, const double* output
         samples[j] += outputs[j] * line.wetGain;
     }
 }
+
+ULKA_AVX2_VARIANTS (void, prepareWrites,
+                    (const WritePath& line, double* samples, const double* outputs, const double* cross,
+                     double* scaledInputs, int numSamples),
+                    (line, samples, outputs, cross, scaledInputs, numSamples))
 
 // The filters of both lines, sample by sample, side by side so that their
 // recursions overlap; each stretch ends where either line's slots wrap.
@@ -887,7 +911,7 @@ inline double InterpDelay::step (double input, double swingTarget) noexcept
         const int p = static_cast<int> (modPhase);
         const SineTable& table = modTable();
         const double a = table[static_cast<std::size_t> (p)];
-        const double sine = a + (table[static_cast<std::size_t> (p + 1)] - a) * (modPhase - p);
+        const double sine = linear (a, table[static_cast<std::size_t> (p + 1)], modPhase - p);
 
         readPoint -= modSwing * sine;
         if (readPoint < 0.0)

@@ -62,6 +62,11 @@ public:
     static void renderPair (InterpDelay& first, InterpDelay& second, double* firstSamples, double* secondSamples,
                             int numSamples) noexcept;
 
+    // How many samples back the line's output still depends on its input:
+    // its read point, plus the modulation's swing (at most half the delay),
+    // plus the interpolator's reach.
+    double reachSamples() const noexcept;
+
     double sampleRate = 0.0;
     float dampingMin = 0.0f, dampingMax = 1.0f;
 

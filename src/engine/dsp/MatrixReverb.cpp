@@ -1,4 +1,18 @@
+// Map. process runs a block in runs per channel; each run is read, damped
+// and written by one of three paths, all with the same kernels (lineDelayOf,
+// readPointOf, interpolate, dampStep):
+//   stepNetwork          one sample, all eight lines in an F32x8
+//   readLines + damp     a run whose reads are checked against its writes
+//   readAndDamp          a run whose lines are bounded clear of its writes,
+//                        one or two networks side by side
+// then writeLines. process is built for AVX2 and for any x86-64 (Simd.h).
+// Guarded by MatrixReverb.BlocksOfAnyLengthMatchSampleBySample,
+// MatrixReverb.RunsOfEveryPathMatchSampleBySample and the processor's
+// SimdVariants test.
+
 #include "engine/dsp/MatrixReverb.h"
+
+#include "engine/dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,19 +22,17 @@
 #include <limits>
 #include <new>
 
-// The block loop is built twice on x86-64 Linux with GCC, for AVX2 and for
-// any x86-64, and the loader picks the variant the processor can run. The
-// AVX2 variant runs the eight lines in one register; it brings no fused
-// multiply-add, so both variants give the same results to the bit.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_REVERB_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ULKA_REVERB_CLONES
-#endif
-#define ULKA_REVERB_INLINE inline __attribute__ ((always_inline))
+// The block loop is built for AVX2 and for any x86-64 (see Simd.h). The
+// AVX2 variant runs the eight lines in one register; both variants give the
+// same results to the bit.
 
 namespace
 {
+namespace simd = kestrow::simd;
+using simd::F32x8;
+using simd::F64x8;
+using simd::I32x8;
+
 constexpr int lineMargin = 8;
 constexpr double twoPiDouble = 6.283185307179586;
 
@@ -46,7 +58,7 @@ std::unique_ptr<float[]> zeroedBuffer (int size)
 // sums up to the order in which float roundings fall. T is a float, or a
 // vector of one line's values at several samples.
 template <typename T>
-inline __attribute__ ((always_inline)) void hadamardTransform (T* x) noexcept
+ULKA_ALWAYS_INLINE void hadamardTransform (T* x) noexcept
 {
     // Written out: the compiler keeps all eight values in registers.
     const T a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
@@ -149,7 +161,7 @@ void MatrixReverb8x8::setDamping (float damping) noexcept
 namespace
 {
 // The modulator's phase, one sample on, kept in 0..1.
-ULKA_REVERB_INLINE void advancePhase (float& phase, float step) noexcept
+ULKA_ALWAYS_INLINE void advancePhase (float& phase, float step) noexcept
 {
     phase += step;
 
@@ -166,29 +178,64 @@ ULKA_REVERB_INLINE void advancePhase (float& phase, float step) noexcept
         phase = 0.0f;
 }
 
-// Eight lanes, one per line: GCC and Clang vector types, which the compiler
-// maps to what the target has (two SSE registers, or one AVX register).
-using Floats = float __attribute__ ((vector_size (32)));
-using Ints = int __attribute__ ((vector_size (32)));
-
+// Eight lanes, one per line (two SSE registers, or one AVX register).
+// A line's array as a vector of its eight values.
 template <typename Vector, typename Array>
-ULKA_REVERB_INLINE void load (Vector& v, const Array& a) noexcept
+ULKA_ALWAYS_INLINE void load (Vector& v, const Array& a) noexcept
 {
-    static_assert (sizeof (Vector) == sizeof (Array));
-    std::memcpy (&v, a.data(), sizeof (v));
+    v = simd::load<Vector> (a);
 }
 
 template <typename Array, typename Vector>
-ULKA_REVERB_INLINE void store (Array& a, const Vector& v) noexcept
+ULKA_ALWAYS_INLINE void store (Array& a, const Vector& v) noexcept
 {
-    static_assert (sizeof (Vector) == sizeof (Array));
-    std::memcpy (a.data(), &v, sizeof (v));
+    simd::store (a, v);
+}
+
+// The kernels of the reads and the damping, which the per-sample step
+// (stepNetwork), the checked run (readLines, damp) and the bounded run
+// (readAndDamp) share.
+
+// A line's delay in samples for its length in seconds, held in 0..longest
+// (a NaN gives 0). For one line (float) or eight (F32x8).
+template <typename V>
+ULKA_ALWAYS_INLINE V lineDelayOf (const V& seconds, float sampleRate, const V& longest) noexcept
+{
+    const V zero {};
+    V d = seconds * sampleRate;
+    d = d > zero ? d : zero;
+    return d > longest ? longest : d;
+}
+
+// The read point d samples behind the write index w, wrapped into a ring of
+// sizeF samples: its whole sample i and its fraction.
+ULKA_ALWAYS_INLINE void readPointOf (const F32x8& w, const F32x8& d, const F32x8& sizeF, I32x8& i, F32x8& fraction) noexcept
+{
+    F32x8 r = w - d;
+    r = r < F32x8 {} ? r + sizeF : r;
+    i = __builtin_convertvector (r, I32x8);
+    fraction = r - __builtin_convertvector (i, F32x8);
+}
+
+// The linear read between the samples before and at the read point.
+ULKA_ALWAYS_INLINE F32x8 interpolate (const F32x8& early, const F32x8& late, const F32x8& fraction) noexcept
+{
+    return early + (late - early) * fraction;
+}
+
+// The damping stage on line 0's output v: a one-pole low cut, then a
+// one-pole high cut on what passes it. Returns the damped value.
+ULKA_ALWAYS_INLINE float dampStep (float v, float& low, float& high, float lowCoefficient, float highCoefficient) noexcept
+{
+    low += (v - low) * lowCoefficient;
+    high += ((v - low) - high) * highCoefficient;
+    return high;
 }
 
 // The interpolated read's two values for each lane, from b at the lanes'
 // indexes: through memory, as element by element out of a register costs
 // more.
-ULKA_REVERB_INLINE void gather (const float* b, const Ints& before, const Ints& at, Floats& early, Floats& late) noexcept
+ULKA_ALWAYS_INLINE void gather (const float* b, const I32x8& before, const I32x8& at, F32x8& early, F32x8& late) noexcept
 {
     constexpr int n = MatrixReverb8x8::numLines;
     alignas (32) int beforeIndex[n], atIndex[n];
@@ -208,27 +255,27 @@ ULKA_REVERB_INLINE void gather (const float* b, const Ints& before, const Ints& 
 // The body of MatrixReverb8x8::step, inlined into each instruction-set
 // variant of the block loop. The eight lines run across the lanes; each
 // lane's operations are those of a single line read on its own.
-ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g, float lengthFactor, float offset) noexcept
+ULKA_ALWAYS_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g, float lengthFactor, float offset) noexcept
 {
     constexpr int n = MatrixReverb8x8::numLines;
     auto mixed = net.feedback;
     hadamardTransform (mixed.data());
 
     float* const b = net.buffer.get();
-    Ints start, size, w;
+    I32x8 start, size, w;
     load (start, net.lineStart);
     load (size, net.lineSize);
     load (w, net.writeIndex);
 
     // The writes first: a line read at no delay reads this very sample.
-    Floats x;
+    F32x8 x;
     load (x, mixed);
     x = x * g + input;
     {
         // Through memory: element by element out of a register costs more.
         alignas (32) int where[n];
         alignas (32) float what[n];
-        const Ints target = start + w;
+        const I32x8 target = start + w;
         std::memcpy (where, &target, sizeof (where));
         std::memcpy (what, &x, sizeof (what));
         for (int k = 0; k < n; ++k)
@@ -236,35 +283,27 @@ ULKA_REVERB_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     }
 
     // Even lines lengthen with the modulator, odd lines shorten.
-    const Floats base { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
+    const F32x8 base { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
                         baseLineSeconds[4], baseLineSeconds[5], baseLineSeconds[6], baseLineSeconds[7] };
-    const Floats swing { offset, -offset, offset, -offset, offset, -offset, offset, -offset };
-    const Floats zero {};
-    Floats longest;
+    const F32x8 swing { offset, -offset, offset, -offset, offset, -offset, offset, -offset };
+    F32x8 longest;
     load (longest, net.longestDelay);
 
-    Floats d = (base * lengthFactor + swing) * net.sampleRate;
-    d = d > zero ? d : zero;    // NaN as well
-    d = d > longest ? longest : d;
+    const F32x8 d = lineDelayOf (base * lengthFactor + swing, net.sampleRate, longest);
+    I32x8 i;
+    F32x8 fraction;
+    readPointOf (__builtin_convertvector (w, F32x8), d, __builtin_convertvector (size, F32x8), i, fraction);
+    const I32x8 before = start + (i == 0 ? size - 1 : i - 1);
+    const I32x8 at = start + (i >= size ? i - size : i);
+    store (net.writeIndex, w + 1 >= size ? I32x8 {} : w + 1);
 
-    Floats r = __builtin_convertvector (w, Floats) - d;
-    r = r < zero ? r + __builtin_convertvector (size, Floats) : r;
-    const Ints i = __builtin_convertvector (r, Ints);
-    const Floats fraction = r - __builtin_convertvector (i, Floats);
-    const Ints before = start + (i == 0 ? size - 1 : i - 1);
-    const Ints at = start + (i >= size ? i - size : i);
-    store (net.writeIndex, w + 1 >= size ? Ints {} : w + 1);
-
-    Floats early, late;
+    F32x8 early, late;
     gather (b, before, at, early, late);
 
-    Floats out = early + (late - early) * fraction;
+    F32x8 out = interpolate (early, late, fraction);
 
     // Line 0, the network's output, passes the damping stage.
-    const float o = out[0];
-    net.lowCut.state += (o - net.lowCut.state) * net.lowCut.coefficient;
-    net.highCut.state += ((o - net.lowCut.state) - net.highCut.state) * net.highCut.coefficient;
-    out[0] = net.highCut.state;
+    out[0] = dampStep (out[0], net.lowCut.state, net.highCut.state, net.lowCut.coefficient, net.highCut.coefficient);
 
     store (net.feedback, out);
     return out[0];
@@ -299,17 +338,7 @@ struct ChannelRun
     float lowestOffset, highestOffset;
 };
 
-ULKA_REVERB_INLINE void loadFloats (Floats& v, const float* p) noexcept
-{
-    std::memcpy (&v, p, sizeof (v));
-}
-
-ULKA_REVERB_INLINE void storeFloats (float* p, const Floats& v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
-
-ULKA_REVERB_INLINE long long foldLanes (const Ints& mask, bool all) noexcept
+ULKA_ALWAYS_INLINE long long foldLanes (const I32x8& mask, bool all) noexcept
 {
     long long q[4];
     std::memcpy (q, &mask, sizeof (q));
@@ -317,25 +346,23 @@ ULKA_REVERB_INLINE long long foldLanes (const Ints& mask, bool all) noexcept
 }
 
 // The line delay in samples for a swing, as stepNetwork computes it.
-ULKA_REVERB_INLINE float lineDelay (float base, float swing, float sampleRate, float longest) noexcept
+ULKA_ALWAYS_INLINE float lineDelay (float base, float swing, float sampleRate, float longest) noexcept
 {
-    float d = (base + swing) * sampleRate;
-    d = d > 0.0f ? d : 0.0f;    // NaN as well
-    return d > longest ? longest : d;
+    return lineDelayOf (base + swing, sampleRate, longest);
 }
 
 // The reads of length samples of the network, from its sample first of the
 // channel's run, into s.outputs. Returns false when a read would reach a
 // sample the run writes; the network itself is not changed.
-ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun& channel, int first, int length,
+ULKA_ALWAYS_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun& channel, int first, int length,
                                    float lengthFactor, RunScratch& s) noexcept
 {
     constexpr int n = MatrixReverb8x8::numLines;
     const float* const b = net.buffer.get();
-    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
-    const Floats zero {};
-    const Ints none {};
-    const Ints lastSample = none + (length - 1);
+    const I32x8 iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const F32x8 zero {};
+    const I32x8 none {};
+    const I32x8 lastSample = none + (length - 1);
 
     for (int k = 0; k < n; ++k)
     {
@@ -344,9 +371,9 @@ ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
         const float* const swing = channel.offset + first;
         const float* const ring = b + net.lineStart[line];
         const int w0 = net.writeIndex[line];
-        const Ints size = none + net.lineSize[line];
-        const Floats sizeF = __builtin_convertvector (size, Floats);
-        const Floats longest = zero + net.longestDelay[line];
+        const I32x8 size = none + net.lineSize[line];
+        const F32x8 sizeF = __builtin_convertvector (size, F32x8);
+        const F32x8 longest = zero + net.longestDelay[line];
         const float base = baseLineSeconds[k] * lengthFactor;
         float* const outputs = s.outputs[k];
 
@@ -361,55 +388,51 @@ ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
         const float highest = lineDelay (base, odd ? -channel.lowestOffset : channel.highestOffset,
                                          net.sampleRate, net.longestDelay[line]);
         const bool checkReads = ! (lowest >= static_cast<float> (length + 2) && highest <= net.longestDelay[line] - 1.0f);
-        Ints reachesOwnWrites {};
+        I32x8 reachesOwnWrites {};
 
         outputs[0] = net.feedback[line];
 
         for (int j = 0; j < length; j += lanes)
         {
-            const Ints sample = iota + j;
-            Ints w = sample + w0;
+            const I32x8 sample = iota + j;
+            I32x8 w = sample + w0;
             w = w >= size ? w - size : w;
 
             // Odd lines shorten: base - x is base + (-x) to the bit.
-            Floats d;
-            loadFloats (d, swing + j);
-            d = (odd ? base - d : base + d) * net.sampleRate;
-            d = d > zero ? d : zero;    // NaN as well
-            d = d > longest ? longest : d;
+            const F32x8 x = simd::load<F32x8> (swing + j);
+            const F32x8 d = lineDelayOf (odd ? base - x : base + x, net.sampleRate, longest);
 
-            Floats r = __builtin_convertvector (w, Floats) - d;
-            r = r < zero ? r + sizeF : r;
-            const Ints i = __builtin_convertvector (r, Ints);
-            const Floats fraction = r - __builtin_convertvector (i, Floats);
-            const Ints before = i == 0 ? size - 1 : i - 1;
-            const Ints at = i >= size ? i - size : i;
+            I32x8 i;
+            F32x8 fraction;
+            readPointOf (__builtin_convertvector (w, F32x8), d, sizeF, i, fraction);
+            const I32x8 before = i == 0 ? size - 1 : i - 1;
+            const I32x8 at = i >= size ? i - size : i;
 
             if (checkReads)
             {
                 // How many samples after the run's first write each read
                 // lies: up to this sample's own, the sequence has written it
                 // already.
-                Ints ageBefore = before - w0, ageAt = at - w0;
+                I32x8 ageBefore = before - w0, ageAt = at - w0;
                 ageBefore = ageBefore < 0 ? ageBefore + size : ageBefore;
                 ageAt = ageAt < 0 ? ageAt + size : ageAt;
                 reachesOwnWrites |= ((ageBefore <= sample) | (ageAt <= sample)) & (sample <= lastSample);
             }
 
-            Floats early, late;
+            F32x8 early, late;
             const int firstAt = at[0];
             if (foldLanes ((at - iota == firstAt) & (before - iota == firstAt - 1), true) == -1)
             {
                 // Consecutive samples, no wrap: two plain loads.
-                loadFloats (early, ring + firstAt - 1);
-                loadFloats (late, ring + firstAt);
+                early = simd::load<F32x8> (ring + firstAt - 1);
+                late = simd::load<F32x8> (ring + firstAt);
             }
             else
             {
                 gather (ring, before, at, early, late);
             }
 
-            storeFloats (outputs + 1 + j, early + (late - early) * fraction);
+            simd::store (outputs + 1 + j, interpolate (early, late, fraction));
         }
 
         if (foldLanes (reachesOwnWrites, false) != 0)
@@ -420,33 +443,29 @@ ULKA_REVERB_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
 
 // Line 0, the network's output, passes the damping stage: one network, or
 // two side by side, whose filters then run at the same time.
-ULKA_REVERB_INLINE void damp (MatrixReverb8x8& net, RunScratch& s, float* out, int length) noexcept
+ULKA_ALWAYS_INLINE void damp (MatrixReverb8x8& net, RunScratch& s, float* out, int length) noexcept
 {
     float* const o = s.outputs[0] + 1;
     float low = net.lowCut.state, high = net.highCut.state;
     const float lowCoefficient = net.lowCut.coefficient, highCoefficient = net.highCut.coefficient;
     for (int j = 0; j < length; ++j)
     {
-        const float v = o[j];
-        low += (v - low) * lowCoefficient;
-        high += ((v - low) - high) * highCoefficient;
-        o[j] = high;
-        out[j] = 0.35f * high;
+        o[j] = dampStep (o[j], low, high, lowCoefficient, highCoefficient);
+        out[j] = 0.35f * o[j];
     }
     net.lowCut.state = low;
     net.highCut.state = high;
 }
 
-using Doubles = double __attribute__ ((vector_size (64)));
 
 // The bounds of the offsets of a run, for boundLines and readLines.
 struct OffsetBounds
 {
-    Floats lowest = Floats {} + std::numeric_limits<float>::infinity();
-    Floats highest = Floats {} - std::numeric_limits<float>::infinity();
-    Ints unordered {};
+    F32x8 lowest = F32x8 {} + std::numeric_limits<float>::infinity();
+    F32x8 highest = F32x8 {} - std::numeric_limits<float>::infinity();
+    I32x8 unordered {};
 
-    ULKA_REVERB_INLINE void take (const Floats& x) noexcept
+    ULKA_ALWAYS_INLINE void take (const F32x8& x) noexcept
     {
         lowest = x < lowest ? x : lowest;
         highest = x > highest ? x : highest;
@@ -454,7 +473,7 @@ struct OffsetBounds
     }
 
     // A NaN among them leaves no bounds: then every read is checked.
-    ULKA_REVERB_INLINE void storeTo (ChannelRun& channel) const noexcept
+    ULKA_ALWAYS_INLINE void storeTo (ChannelRun& channel) const noexcept
     {
         float low = lowest[0], high = highest[0];
         for (int q = 1; q < lanes; ++q)
@@ -472,7 +491,7 @@ struct OffsetBounds
 // samples at a time, with the operations a single sample takes (the sine
 // table read with linear interpolation; the channels half a millisecond
 // apart), and their bounds. The whole vectors from 0 cover the run.
-ULKA_REVERB_INLINE void modulate (const MatrixReverb& reverb, const float* phases, int length, float depth,
+ULKA_ALWAYS_INLINE void modulate (const MatrixReverb& reverb, const float* phases, int length, float depth,
                                   ChannelRun& left, ChannelRun& right) noexcept
 {
     const float* const table = reverb.modSineTable.data();
@@ -480,18 +499,18 @@ ULKA_REVERB_INLINE void modulate (const MatrixReverb& reverb, const float* phase
 
     for (int j = 0; j < length; j += lanes)
     {
-        Floats p;
-        loadFloats (p, phases + j);
-        const auto phase = __builtin_convertvector (__builtin_convertvector (p, Doubles) * twoPiDouble, Floats);
-        const Floats q = phase * reverb.modTableScale;
+        F32x8 p;
+        p = simd::load<F32x8> (phases + j);
+        const auto phase = __builtin_convertvector (__builtin_convertvector (p, F64x8) * twoPiDouble, F32x8);
+        const F32x8 q = phase * reverb.modTableScale;
 
         // The phase stays in 0..1, so i stays below 2047; the limit only
         // guards against a phase that a non-finite frequency pushed out of
         // range.
-        Ints i = __builtin_convertvector (q, Ints);
-        i = i < 0 ? Ints {} : i;
-        i = i > MatrixReverb::modTableSize - 2 ? Ints {} + (MatrixReverb::modTableSize - 2) : i;
-        const Floats f = q - __builtin_convertvector (i, Floats);
+        I32x8 i = __builtin_convertvector (q, I32x8);
+        i = i < 0 ? I32x8 {} : i;
+        i = i > MatrixReverb::modTableSize - 2 ? I32x8 {} + (MatrixReverb::modTableSize - 2) : i;
+        const F32x8 f = q - __builtin_convertvector (i, F32x8);
 
         alignas (32) int index[lanes];
         alignas (32) float at[lanes], next[lanes];
@@ -501,15 +520,15 @@ ULKA_REVERB_INLINE void modulate (const MatrixReverb& reverb, const float* phase
             at[k] = table[index[k]];
             next[k] = table[index[k] + 1];
         }
-        Floats a, b;
-        loadFloats (a, at);
-        loadFloats (b, next);
+        F32x8 a, b;
+        a = simd::load<F32x8> (at);
+        b = simd::load<F32x8> (next);
 
-        const Floats modulation = depth * (a + (b - a) * f);
-        const Floats l = -0.0005f + modulation;
-        const Floats r = 0.0005f + modulation;
-        storeFloats (left.offset + j, l);
-        storeFloats (right.offset + j, r);
+        const F32x8 modulation = depth * (a + (b - a) * f);
+        const F32x8 l = -0.0005f + modulation;
+        const F32x8 r = 0.0005f + modulation;
+        simd::store (left.offset + j, l);
+        simd::store (right.offset + j, r);
         leftBounds.take (l);
         rightBounds.take (r);
     }
@@ -529,61 +548,59 @@ struct BoundedNetwork
     const float* ring[MatrixReverb8x8::numLines];
     alignas (32) int lastFirst[MatrixReverb8x8::numLines];    // the last index a line's plain loads may start at
     alignas (32) int firstWrite[MatrixReverb8x8::numLines];   // the write index of the run's first sample
-    Ints firstWrites[MatrixReverb8x8::numLines]; // the write indexes of the run's first eight samples
-    Ints size[MatrixReverb8x8::numLines];
-    Floats sizeF[MatrixReverb8x8::numLines];
-    Floats base[MatrixReverb8x8::numLines];
+    I32x8 firstWrites[MatrixReverb8x8::numLines]; // the write indexes of the run's first eight samples
+    I32x8 size[MatrixReverb8x8::numLines];
+    F32x8 sizeF[MatrixReverb8x8::numLines];
+    F32x8 base[MatrixReverb8x8::numLines];
 };
 
 // The line delays in samples for the lanes' swings, as lineDelay computes
 // each.
-ULKA_REVERB_INLINE void lineDelays (const Floats& base, const Floats& swing, float sampleRate, const Floats& longest,
-                                     Floats& d) noexcept
+ULKA_ALWAYS_INLINE void lineDelays (const F32x8& base, const F32x8& swing, float sampleRate, const F32x8& longest,
+                                     F32x8& d) noexcept
 {
-    d = (base + swing) * sampleRate;
-    d = d > Floats {} ? d : Floats {};    // NaN as well
-    d = d > longest ? longest : d;
+    d = lineDelayOf (base + swing, sampleRate, longest);
 }
 
 // Whether every line of the network is bounded over the run, as readLines
 // would find it without checking its reads; if so, fills b.
-ULKA_REVERB_INLINE bool boundLines (MatrixReverb8x8& net, const ChannelRun& channel, int length, float lengthFactor,
+ULKA_ALWAYS_INLINE bool boundLines (MatrixReverb8x8& net, const ChannelRun& channel, int length, float lengthFactor,
                                     RunScratch& s, float* out, BoundedNetwork& b) noexcept
 {
     // The eight lines across the lanes, each with the operations it would
     // take on its own: even lines lengthen with the swing, odd ones shorten.
-    const Floats baseSeconds { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
+    const F32x8 baseSeconds { baseLineSeconds[0], baseLineSeconds[1], baseLineSeconds[2], baseLineSeconds[3],
                                baseLineSeconds[4], baseLineSeconds[5], baseLineSeconds[6], baseLineSeconds[7] };
     const float lo = channel.lowestOffset, hi = channel.highestOffset;
-    const Floats lowSwing { lo, -hi, lo, -hi, lo, -hi, lo, -hi };
-    const Floats highSwing { hi, -lo, hi, -lo, hi, -lo, hi, -lo };
-    const Floats base = baseSeconds * lengthFactor;
-    Floats longest;
+    const F32x8 lowSwing { lo, -hi, lo, -hi, lo, -hi, lo, -hi };
+    const F32x8 highSwing { hi, -lo, hi, -lo, hi, -lo, hi, -lo };
+    const F32x8 base = baseSeconds * lengthFactor;
+    F32x8 longest;
     load (longest, net.longestDelay);
-    Floats lowest, highest;
+    F32x8 lowest, highest;
     lineDelays (base, lowSwing, net.sampleRate, longest, lowest);
     lineDelays (base, highSwing, net.sampleRate, longest, highest);
-    const Ints bounded = (lowest >= static_cast<float> (length + 2)) & (highest <= longest - 1.0f);
+    const I32x8 bounded = (lowest >= static_cast<float> (length + 2)) & (highest <= longest - 1.0f);
     if (foldLanes (bounded, true) != -1)
         return false;
 
     // Each line's values spread across the lanes, as the fused loop takes
     // them.
-    Ints size;
+    I32x8 size;
     load (size, net.lineSize);
-    const Floats sizeF = __builtin_convertvector (size, Floats);
-    const Ints lastFirst = size - lanes;
+    const F32x8 sizeF = __builtin_convertvector (size, F32x8);
+    const I32x8 lastFirst = size - lanes;
     std::memcpy (b.lastFirst, &lastFirst, sizeof (b.lastFirst));
     std::memcpy (b.firstWrite, net.writeIndex.data(), sizeof (b.firstWrite));
-    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const I32x8 iota { 0, 1, 2, 3, 4, 5, 6, 7 };
     for (int k = 0; k < MatrixReverb8x8::numLines; ++k)
     {
         const auto line = static_cast<std::size_t> (k);
         b.ring[k] = net.buffer.get() + net.lineStart[line];
-        b.size[k] = Ints {} + size[k];
+        b.size[k] = I32x8 {} + size[k];
         b.firstWrites[k] = iota + net.writeIndex[line];
-        b.sizeF[k] = Floats {} + sizeF[k];
-        b.base[k] = Floats {} + base[k];
+        b.sizeF[k] = F32x8 {} + sizeF[k];
+        b.base[k] = F32x8 {} + base[k];
     }
 
     b.net = &net;
@@ -596,18 +613,15 @@ ULKA_REVERB_INLINE bool boundLines (MatrixReverb8x8& net, const ChannelRun& chan
 // Line k's read point at the eight samples from j: the whole-sample index
 // and the fraction, as stepNetwork computes them. A bounded line's delay
 // lies within its limits, so they need no clamping.
-ULKA_REVERB_INLINE void boundedReadPoint (const BoundedNetwork& b, int k, const Ints& j, const Floats& offset, Ints& i,
-                                          Floats& fraction) noexcept
+ULKA_ALWAYS_INLINE void boundedReadPoint (const BoundedNetwork& b, int k, const I32x8& j, const F32x8& offset, I32x8& i,
+                                          F32x8& fraction) noexcept
 {
-    const Ints& size = b.size[k];
-    Ints w = b.firstWrites[k] + j;
+    const I32x8& size = b.size[k];
+    I32x8 w = b.firstWrites[k] + j;
     w = w >= size ? w - size : w;
 
-    const Floats d = ((k & 1) != 0 ? b.base[k] - offset : b.base[k] + offset) * b.net->sampleRate;
-    Floats r = __builtin_convertvector (w, Floats) - d;
-    r = r < Floats {} ? r + b.sizeF[k] : r;
-    i = __builtin_convertvector (r, Ints);
-    fraction = r - __builtin_convertvector (i, Floats);
+    const F32x8 d = ((k & 1) != 0 ? b.base[k] - offset : b.base[k] + offset) * b.net->sampleRate;
+    readPointOf (__builtin_convertvector (w, F32x8), d, b.sizeF[k], i, fraction);
 }
 
 constexpr int cacheLineFloats = 16;
@@ -616,7 +630,7 @@ constexpr int prefetchDistance = 4 * cacheLineFloats;
 // A hint to fetch the cache line floats after p. The address may lie past the
 // line's ring, even past the buffer: a prefetch never faults, and the
 // arithmetic is on the integer so no pointer leaves its array.
-ULKA_REVERB_INLINE void prefetch (const float* p, int floats, bool forWriting) noexcept
+ULKA_ALWAYS_INLINE void prefetch (const float* p, int floats, bool forWriting) noexcept
 {
     const auto address = reinterpret_cast<std::uintptr_t> (p) + static_cast<std::uintptr_t> (static_cast<std::intptr_t> (floats) * 4);
     if (forWriting)
@@ -631,10 +645,10 @@ ULKA_REVERB_INLINE void prefetch (const float* p, int floats, bool forWriting) n
 // one test covers the step's reads of consecutive samples. The results
 // are those of readLines and damp.
 template <int N>
-ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
+ULKA_ALWAYS_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
 {
     constexpr int n = MatrixReverb8x8::numLines;
-    const Ints iota { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const I32x8 iota { 0, 1, 2, 3, 4, 5, 6, 7 };
 
     float low[N], high[N], lowCoefficient[N], highCoefficient[N];
     for (int x = 0; x < N; ++x)
@@ -655,13 +669,13 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
 
     for (int x = 0; x < N; ++x)
     {
-        Floats offset;
-        loadFloats (offset, nets[x].channel->offset);
+        F32x8 offset;
+        offset = simd::load<F32x8> (nets[x].channel->offset);
         for (int k = 0; k < n; ++k)
         {
-            Ints i;
-            Floats fraction;
-            boundedReadPoint (nets[x], k, Ints {}, offset, i, fraction);
+            I32x8 i;
+            F32x8 fraction;
+            boundedReadPoint (nets[x], k, I32x8 {}, offset, i, fraction);
             const float* const at = nets[x].ring[k] + i[0];
             for (int ahead = -lanes; ahead < prefetchDistance; ahead += cacheLineFloats)
                 prefetch (at, ahead, false);
@@ -675,31 +689,31 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
         // Each line's eight reads as two plain loads, taken as long as
         // they are consecutive samples clear of the ring's ends; the one
         // test after the step sends it to the gathering reads otherwise.
-        Ints consecutive = Ints {} - 1;
+        I32x8 consecutive = I32x8 {} - 1;
         bool inRing = true;
-        const Ints jv = Ints {} + j;
+        const I32x8 jv = I32x8 {} + j;
         const float* reads[N][n];
         for (int x = 0; x < N; ++x)
         {
-            Floats offset;
-            loadFloats (offset, nets[x].channel->offset + j);
+            F32x8 offset;
+            offset = simd::load<F32x8> (nets[x].channel->offset + j);
             for (int k = 0; k < n; ++k)
             {
-                Ints i;
-                Floats fraction;
+                I32x8 i;
+                F32x8 fraction;
                 boundedReadPoint (nets[x], k, jv, offset, i, fraction);
 
                 // The buffer's margins keep the loads in it when they are
                 // not taken.
                 const int first = i[0];
-                consecutive &= (i - iota) == __builtin_shuffle (i, Ints {});
+                consecutive &= (i - iota) == simd::broadcastFirst (i);
                 inRing = inRing & (static_cast<unsigned> (first - 1) < static_cast<unsigned> (nets[x].lastFirst[k]));
                 const float* const at = nets[x].ring[k] + first;
                 reads[x][k] = at;
-                Floats early, late;
-                loadFloats (early, at - 1);
-                loadFloats (late, at);
-                storeFloats (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+                F32x8 early, late;
+                early = simd::load<F32x8> (at - 1);
+                late = simd::load<F32x8> (at);
+                simd::store (nets[x].scratch->outputs[k] + 1 + j, interpolate (early, late, fraction));
             }
         }
 
@@ -720,26 +734,26 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
         {
             for (int x = 0; x < N; ++x)
             {
-                Floats offset;
-                loadFloats (offset, nets[x].channel->offset + j);
+                F32x8 offset;
+                offset = simd::load<F32x8> (nets[x].channel->offset + j);
                 for (int k = 0; k < n; ++k)
                 {
-                    Ints i;
-                    Floats fraction;
+                    I32x8 i;
+                    F32x8 fraction;
                     boundedReadPoint (nets[x], k, jv, offset, i, fraction);
 
                     // Lines whose plain loads held have their values.
                     const int first = i[0];
                     if (static_cast<unsigned> (first - 1) < static_cast<unsigned> (nets[x].lastFirst[k])
-                        && foldLanes ((i - iota) == __builtin_shuffle (i, Ints {}), true) == -1)
+                        && foldLanes ((i - iota) == simd::broadcastFirst (i), true) == -1)
                         continue;
 
-                    const Ints& size = nets[x].size[k];
-                    const Ints before = i == 0 ? size - 1 : i - 1;
-                    const Ints at = i >= size ? i - size : i;
-                    Floats early, late;
+                    const I32x8& size = nets[x].size[k];
+                    const I32x8 before = i == 0 ? size - 1 : i - 1;
+                    const I32x8 at = i >= size ? i - size : i;
+                    F32x8 early, late;
                     gather (nets[x].ring[k], before, at, early, late);
-                    storeFloats (nets[x].scratch->outputs[k] + 1 + j, early + (late - early) * fraction);
+                    simd::store (nets[x].scratch->outputs[k] + 1 + j, interpolate (early, late, fraction));
                 }
             }
         }
@@ -751,11 +765,8 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
             for (int x = 0; x < N; ++x)
             {
                 float* const o = nets[x].scratch->outputs[0] + 1 + j;
-                const float v = o[q];
-                low[x] += (v - low[x]) * lowCoefficient[x];
-                high[x] += ((v - low[x]) - high[x]) * highCoefficient[x];
-                o[q] = high[x];
-                nets[x].out[j + q] = 0.35f * high[x];
+                o[q] = dampStep (o[q], low[x], high[x], lowCoefficient[x], highCoefficient[x]);
+                nets[x].out[j + q] = 0.35f * o[q];
             }
         }
     }
@@ -769,7 +780,7 @@ ULKA_REVERB_INLINE void readAndDamp (BoundedNetwork* nets, int length) noexcept
 
 // The writes of the run whose reads and damping s holds: sample j's line
 // inputs come from the outputs of sample j - 1.
-ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+ULKA_ALWAYS_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
                                     const RunScratch& s) noexcept
 {
     constexpr int n = MatrixReverb8x8::numLines;
@@ -792,30 +803,30 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
     const int whole = length - length % lanes;
     for (int j = 0; j < length; j += lanes)
     {
-        Floats x[n];
+        F32x8 x[n];
         for (int k = 0; k < n; ++k)
-            loadFloats (x[k], s.outputs[k] + j);
+            x[k] = simd::load<F32x8> (s.outputs[k] + j);
 
         hadamardTransform (x);
 
-        Floats in;
-        loadFloats (in, input + j);
+        F32x8 in;
+        in = simd::load<F32x8> (input + j);
 
         for (int k = 0; k < n; ++k)
         {
-            const Floats value = x[k] * g + in;
+            const F32x8 value = x[k] * g + in;
             if (j < whole && j + lanes <= beforeWrap[k])
             {
-                storeFloats (from[k] + j, value);
+                simd::store (from[k] + j, value);
             }
             else if (j < whole && j >= beforeWrap[k])
             {
-                storeFloats (ring[k] + (j - beforeWrap[k]), value);
+                simd::store (ring[k] + (j - beforeWrap[k]), value);
             }
             else
             {
                 alignas (32) float values[lanes];
-                storeFloats (values, value);
+                simd::store (values, value);
                 const int count = std::min (lanes, length - j);
                 for (int q = 0; q < count; ++q)
                 {
@@ -829,7 +840,7 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
         }
     }
 
-    Ints size, w;
+    I32x8 size, w;
     load (size, net.lineSize);
     load (w, net.writeIndex);
     w += length;
@@ -840,7 +851,7 @@ ULKA_REVERB_INLINE void writeLines (MatrixReverb8x8& net, const ChannelRun& chan
 
 // A run of one network, as stepNetwork would run it sample by sample: whole
 // when its lines allow, else in shorter runs, else sample by sample.
-ULKA_REVERB_INLINE void runOrStep (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
+ULKA_ALWAYS_INLINE void runOrStep (MatrixReverb8x8& net, const ChannelRun& channel, int first, int length, float g,
                                    float lengthFactor, float* out, RunScratch& s) noexcept
 {
     const auto tryRun = [&] (int from, int count)
@@ -1036,10 +1047,9 @@ void MatrixReverb::setSampleRate (float sampleRate)
     modPhasePerHz = 1.0f / sampleRate;
 }
 
-ULKA_REVERB_CLONES
-void MatrixReverb::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
-                            float preDelay, float size, float decay, float modFrequency, float modDepth,
-                            float damping) noexcept
+ULKA_ALWAYS_INLINE void MatrixReverb::processBody (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                                                float preDelay, float size, float decay, float modFrequency, float modDepth,
+                                                float damping) noexcept
 {
     const bool stereo = inR != nullptr && outR != nullptr;
     const bool leftRuns = leftCore.hasBuffer();
@@ -1140,6 +1150,44 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
         if (stereo)
             rightCore.lineOutputs = rightCore.feedback;
     }
+}
+
+ULKA_AVX2_ONLY void MatrixReverb::processAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
+{
+    processBody (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+}
+
+void MatrixReverb::processPlain (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
+{
+    processBody (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+}
+
+void MatrixReverb::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                            float preDelay, float size, float decay, float modFrequency, float modDepth,
+                            float damping) noexcept
+{
+    if (kestrow::simd::avx2Chosen())
+        processAvx2 (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+    else
+        processPlain (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+}
+
+double MatrixReverb::preDelayReachSamples (double sampleRate, float preDelay) noexcept
+{
+    return std::clamp (static_cast<double> (preDelay), 0.0, 1.0) * sampleRate;
+}
+
+double MatrixReverb::networkReachSamples (double sampleRate, float size) noexcept
+{
+    // The longest base line, stretched by size as process does, plus 2 ms
+    // for the modulator's and the channel offset's swing.
+    static_assert (baseLineSeconds[MatrixReverb8x8::numLines - 1] == 0.031f);
+    const double longestLine = (0.031 * (1.0 + 9.0 * std::clamp (static_cast<double> (size), 0.0, 1.0)) + 0.002) * sampleRate;
+    return 3.0 * longestLine;
 }
 
 void MatrixReverb::rest (int numSamples, bool stereo, float modFrequency) noexcept

@@ -138,6 +138,14 @@ public:
     // writes and the modulator advance.
     void rest (int numSamples, bool stereo, float modFrequency) noexcept;
 
+    // How many samples back the output still depends on the input, for the
+    // pre-delay and the network apart (the owner adds them to its other
+    // reaches): the pre-delay, then three passes of the longest line at this
+    // size (one for what line 0 holds, two for what the other lines hand it
+    // through the feedback mix), with the modulation's swing.
+    static double preDelayReachSamples (double sampleRate, float preDelay) noexcept;
+    static double networkReachSamples (double sampleRate, float size) noexcept;
+
     // One stereo sample, as process with one sample. The two int arguments
     // are unused.
     void processBlock (const float* inL, const float* inR, float preDelay, float size, float decay,
@@ -153,4 +161,13 @@ public:
     std::array<float, modTableSize> modSineTable {};
     float modTableScale = 0.0f;
     PreDelay leftPreDelay, rightPreDelay;
+
+private:
+    // process's body, built for AVX2 and for any x86-64 (see Simd.h).
+    void processBody (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                      float size, float decay, float modFrequency, float modDepth, float damping) noexcept;
+    void processAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                      float size, float decay, float modFrequency, float modDepth, float damping) noexcept;
+    void processPlain (const float* inL, const float* inR, float* outL, float* outR, int numSamples, float preDelay,
+                       float size, float decay, float modFrequency, float modDepth, float damping) noexcept;
 };

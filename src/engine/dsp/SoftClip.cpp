@@ -1,4 +1,17 @@
+// Map. One kernel, filterStepOf, in any value type, serves every path:
+//   render               one sample of one channel: double
+//   renderStereo         both channels, by the variant Simd.h chooses:
+//     renderQuadAvx2     all four filters in one F64x4 (left up, left down,
+//                        right up, right down), the down filters lagging
+//     renderQuadPlain    each filter pair in an F64x2, a sample at a time
+// The shaper (shapeQuad, expQuad) is the same vector code in every path.
+// Guarded by SoftClipReference (every path against the plain reference
+// clipper in tests/engine/reference), SoftClip.StereoRunEqualsPerSampleRender
+// and the processor's SimdVariants test.
+
 #include "engine/dsp/SoftClip.h"
+
+#include "engine/dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +21,57 @@
 
 namespace
 {
+namespace simd = kestrow::simd;
+using simd::F64x2;
+using simd::F64x4;
+using simd::I64x4;
+
 // Inputs beyond this would overflow the filter's float-rounded state to
 // infinity; far above anything audible, and tanh saturates long before.
 constexpr double inputLimit = 1.0e30;
+
+// A filter's histories, newest first, in any value type.
+template <typename V>
+struct FilterHistory
+{
+    V inputs[6];
+    V outputs[6];
+};
+
+// One step of either filter: the kernel of every path, in any value type
+// (double for render, F64x2 for a pair of filters, F64x4 for all four), its
+// coefficient c[k] of the same type. Summed in exactly this order and
+// rounded to float precision (round): the established output depends on
+// both. Written out, so that nothing here becomes a loop.
+template <typename V, typename Round>
+ULKA_ALWAYS_INLINE V filterStepOf (const V* c, FilterHistory<V>& h, const V& in, Round round) noexcept
+{
+    V acc = c[0] * in;
+    acc += c[1] * h.inputs[0];
+    acc += c[2] * h.inputs[1];
+    acc += c[3] * h.inputs[2];
+    acc += c[4] * h.inputs[3];
+    acc += c[5] * h.inputs[4];
+    acc += c[6] * h.inputs[5];
+    acc += c[7] * h.outputs[0];
+    acc += c[8] * h.outputs[1];
+    acc += c[9] * h.outputs[2];
+    acc += c[10] * h.outputs[3];
+    acc += c[11] * h.outputs[4];
+    acc += c[12] * h.outputs[5];
+
+    const V y = round (acc);
+
+    for (int k = 5; k > 0; --k)
+    {
+        h.inputs[k] = h.inputs[k - 1];
+        h.outputs[k] = h.outputs[k - 1];
+    }
+    h.inputs[0] = in;
+    h.outputs[0] = y;
+    return y;
 }
+} // namespace
 
 double SoftClip::sanitise (double in) noexcept
 {
@@ -42,68 +102,34 @@ void SoftClip::reset() noexcept
 
 double SoftClip::filterStep (double in, double Taps::* filter) noexcept
 {
-    const auto& c = coefficients;
+    FilterHistory<double> h;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        h.inputs[k] = inputs[k].*filter;
+        h.outputs[k] = outputs[k].*filter;
+    }
 
-    // Summed in exactly this order and rounded to float precision: the
-    // established output depends on both. Written out, with the histories
-    // moved by hand, so that nothing here becomes a loop or a library call.
-    double acc = c[0] * in;
-    acc += c[1] * (inputs[0].*filter);
-    acc += c[2] * (inputs[1].*filter);
-    acc += c[3] * (inputs[2].*filter);
-    acc += c[4] * (inputs[3].*filter);
-    acc += c[5] * (inputs[4].*filter);
-    acc += c[6] * (inputs[5].*filter);
-    acc += c[7] * (outputs[0].*filter);
-    acc += c[8] * (outputs[1].*filter);
-    acc += c[9] * (outputs[2].*filter);
-    acc += c[10] * (outputs[3].*filter);
-    acc += c[11] * (outputs[4].*filter);
-    acc += c[12] * (outputs[5].*filter);
+    const double y = filterStepOf (coefficients.data(), h, in, [] (double acc) { return simd::roundToFloat (acc); });
 
-    const double y = static_cast<double> (static_cast<float> (acc));
-
-    inputs[5].*filter = inputs[4].*filter;
-    inputs[4].*filter = inputs[3].*filter;
-    inputs[3].*filter = inputs[2].*filter;
-    inputs[2].*filter = inputs[1].*filter;
-    inputs[1].*filter = inputs[0].*filter;
-    inputs[0].*filter = in;
-
-    outputs[5].*filter = outputs[4].*filter;
-    outputs[4].*filter = outputs[3].*filter;
-    outputs[3].*filter = outputs[2].*filter;
-    outputs[2].*filter = outputs[1].*filter;
-    outputs[1].*filter = outputs[0].*filter;
-    outputs[0].*filter = y;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        inputs[k].*filter = h.inputs[k];
+        outputs[k].*filter = h.outputs[k];
+    }
     return y;
 }
 
 
-// The stereo run is built twice on x86-64 Linux with GCC, for AVX2 and for
-// any x86-64, and the loader picks the variant the processor can run. They
-// differ only in how a vector is rounded to float; neither brings fused
-// multiply-adds, so both give render's results to the bit.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_CLIP_VARIANTS 1
- #include <immintrin.h>
-#else
- #define ULKA_CLIP_VARIANTS 0
-#endif
-#include <emmintrin.h>
-
-// The vector helpers below are always inlined: no call passes a vector, so
-// the warning that AVX changes how vectors are passed does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The stereo run is built twice, for AVX2 and for any x86-64, and the
+// variant Simd.h chooses runs. They differ only in how the filters are laid
+// out on vectors; neither brings fused multiply-adds, so both give render's
+// results to the bit.
 
 namespace
 {
 // Four filters side by side: left up, left down, right up, right down, so
 // that each channel's pair of histories moves as one half of a vector. Each
-// lane runs exactly the operations of filterStep, in its order, with the
-// same rounding to float.
-using Quad = double __attribute__ ((vector_size (32)));
-using QuadBits = long long __attribute__ ((vector_size (32)));
+// lane runs filterStepOf, with the same rounding to float.
 
 // Both filters are recursions whose latency, not their arithmetic, sets the
 // pace. The down filters run this many samples behind the up filters so
@@ -116,11 +142,7 @@ constexpr int lag = 3;
 constexpr int ring = 8;     // shaped samples kept, a power of two not below lag
 static_assert (lag >= 2 && lag <= ring && (ring & (ring - 1)) == 0);
 
-struct QuadHistory
-{
-    Quad i0, i1, i2, i3, i4, i5;    // inputs, newest first
-    Quad o0, o1, o2, o3, o4, o5;    // outputs, newest first
-};
+using QuadHistory = FilterHistory<F64x4>;
 
 // Where a stereo run finds both channels' coefficients and histories.
 struct StereoClip
@@ -130,95 +152,66 @@ struct StereoClip
     SoftClip::Taps* outputs[2];
 };
 
-template <typename Round>
-inline __attribute__ ((always_inline)) Quad quadStep (const Quad* c, QuadHistory& h, const Quad& in, Round round) noexcept
-{
-    Quad acc = c[0] * in;
-    acc += c[1] * h.i0;
-    acc += c[2] * h.i1;
-    acc += c[3] * h.i2;
-    acc += c[4] * h.i3;
-    acc += c[5] * h.i4;
-    acc += c[6] * h.i5;
-    acc += c[7] * h.o0;
-    acc += c[8] * h.o1;
-    acc += c[9] * h.o2;
-    acc += c[10] * h.o3;
-    acc += c[11] * h.o4;
-    acc += c[12] * h.o5;
-
-    const Quad y = round (acc);
-
-    h = { in, h.i0, h.i1, h.i2, h.i3, h.i4, y, h.o0, h.o1, h.o2, h.o3, h.o4 };
-    return y;
-}
-
-// Lanes 0 and 2 of a and b, interleaved: a0 b0 a2 b2.
-inline __attribute__ ((always_inline)) Quad evenLanes (const Quad& a, const Quad& b) noexcept
-{
-    return __builtin_shuffle (a, b, QuadBits { 0, 4, 2, 6 });
-}
-
-// Lanes 1 and 3 of a and b, interleaved: a1 b1 a3 b3.
-inline __attribute__ ((always_inline)) Quad oddLanes (const Quad& a, const Quad& b) noexcept
-{
-    return __builtin_shuffle (a, b, QuadBits { 1, 5, 3, 7 });
-}
+using simd::evenLanes;
+using simd::oddLanes;
 
 // The up lanes of every history from up, the down lanes from down.
-inline __attribute__ ((always_inline)) QuadHistory mixLanes (const QuadHistory& up, const QuadHistory& down) noexcept
+ULKA_ALWAYS_INLINE QuadHistory mixLanes (const QuadHistory& up, const QuadHistory& down) noexcept
 {
-    const auto mix = [] (const Quad& a, const Quad& b) { return __builtin_shuffle (a, b, QuadBits { 0, 5, 2, 7 }); };
-    return { mix (up.i0, down.i0), mix (up.i1, down.i1), mix (up.i2, down.i2), mix (up.i3, down.i3),
-             mix (up.i4, down.i4), mix (up.i5, down.i5), mix (up.o0, down.o0), mix (up.o1, down.o1),
-             mix (up.o2, down.o2), mix (up.o3, down.o3), mix (up.o4, down.o4), mix (up.o5, down.o5) };
+    QuadHistory mixed;
+    for (int k = 0; k < 6; ++k)
+    {
+        mixed.inputs[k] = simd::alternateLanes (up.inputs[k], down.inputs[k]);
+        mixed.outputs[k] = simd::alternateLanes (up.outputs[k], down.outputs[k]);
+    }
+    return mixed;
 }
 
 // sanitise on all four lanes.
-inline __attribute__ ((always_inline)) Quad sanitiseQuad (const Quad& in) noexcept
+ULKA_ALWAYS_INLINE F64x4 sanitiseQuad (const F64x4& in) noexcept
 {
-    const Quad limit = { inputLimit, inputLimit, inputLimit, inputLimit };
-    const Quad infinity = Quad {} + std::numeric_limits<double>::infinity();
-    const QuadBits magnitude = reinterpret_cast<QuadBits> (in) & (QuadBits {} + 0x7fffffffffffffffLL);
-    const QuadBits finite = reinterpret_cast<Quad> (magnitude) < infinity;
-    Quad v = in < -limit ? -limit : in;
+    const F64x4 limit = { inputLimit, inputLimit, inputLimit, inputLimit };
+    const F64x4 infinity = F64x4 {} + std::numeric_limits<double>::infinity();
+    const I64x4 magnitude = reinterpret_cast<I64x4> (in) & (I64x4 {} + 0x7fffffffffffffffLL);
+    const I64x4 finite = reinterpret_cast<F64x4> (magnitude) < infinity;
+    F64x4 v = in < -limit ? -limit : in;
     v = limit < v ? limit : v;
-    return reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (v) & finite);
+    return reinterpret_cast<F64x4> (reinterpret_cast<I64x4> (v) & finite);
 }
 
 // SoftClip::shaperExp on all four lanes. A vector in place of four library
 // calls, which cost more than the filters; its last bit may differ from
 // std::exp's, which reaches the output only through the next filter's
 // rounding to float.
-inline __attribute__ ((always_inline)) Quad expQuad (const Quad& exponent) noexcept
+ULKA_ALWAYS_INLINE F64x4 expQuad (const F64x4& exponent) noexcept
 {
-    const Quad zero {};
-    const Quad a = exponent < zero + 40.0 ? exponent : zero + 40.0;
+    const F64x4 zero {};
+    const F64x4 a = exponent < zero + 40.0 ? exponent : zero + 40.0;
     // a = k ln 2 + r, |r| <= ln 2 / 2, the nearest k taken by a shifter
     // that leaves it in the low bits.
-    const Quad shifter = zero + 0x1.8p52;
-    const Quad shifted = a * 1.4426950408889634 + shifter;
-    const Quad k = shifted - shifter;
-    const Quad r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+    const F64x4 shifter = zero + 0x1.8p52;
+    const F64x4 shifted = a * 1.4426950408889634 + shifter;
+    const F64x4 k = shifted - shifter;
+    const F64x4 r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
 
     // e^r = 1 + r + r^2 q, q by the series to r^13 / 13!, which leaves
     // under 1e-17. Summed in pairs of terms (Estrin's scheme), not by
     // Horner's rule: a short dependency chain lets the shaper's work hide
     // under the filters' recursions.
-    const Quad r2 = r * r;
-    const Quad r4 = r2 * r2;
-    const Quad r8 = r4 * r4;
-    const Quad q01 = 0.5 + r * (1.0 / 6.0);
-    const Quad q23 = 1.0 / 24.0 + r * (1.0 / 120.0);
-    const Quad q45 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-    const Quad q67 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-    const Quad q89 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-    const Quad q1011 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-    const Quad q = ((q01 + r2 * q23) + r4 * (q45 + r2 * q67)) + r8 * (q89 + r2 * q1011);
-    const Quad er = 1.0 + (r + r2 * q);
+    const F64x4 r2 = r * r;
+    const F64x4 r4 = r2 * r2;
+    const F64x4 r8 = r4 * r4;
+    const F64x4 q01 = 0.5 + r * (1.0 / 6.0);
+    const F64x4 q23 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const F64x4 q45 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const F64x4 q67 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const F64x4 q89 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const F64x4 q1011 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const F64x4 q = ((q01 + r2 * q23) + r4 * (q45 + r2 * q67)) + r8 * (q89 + r2 * q1011);
+    const F64x4 er = 1.0 + (r + r2 * q);
 
-    const QuadBits power = (reinterpret_cast<QuadBits> (shifted) - reinterpret_cast<QuadBits> (shifter) + 1023) << 52;
-    return er * reinterpret_cast<Quad> (power);
+    const I64x4 power = (reinterpret_cast<I64x4> (shifted) - reinterpret_cast<I64x4> (shifter) + 1023) << 52;
+    return er * reinterpret_cast<F64x4> (power);
 }
 
 // SoftClip::shape on all four lanes: tanh |x| = 1 - 2 / (e^(2|x|) + 1), one
@@ -226,33 +219,33 @@ inline __attribute__ ((always_inline)) Quad expQuad (const Quad& exponent) noexc
 // std::tanh everywhere (the subtraction loses relative, not absolute,
 // precision near 0, where the result is rounded to float by the next filter
 // anyway); 0 stays 0 and large inputs reach exactly 1.
-inline __attribute__ ((always_inline)) Quad shapeQuad (const Quad& x) noexcept
+ULKA_ALWAYS_INLINE F64x4 shapeQuad (const F64x4& x) noexcept
 {
-    const QuadBits signBit = QuadBits {} + static_cast<long long> (0x8000000000000000ULL);
-    const QuadBits sign = reinterpret_cast<QuadBits> (x) & signBit;
-    const Quad a = 2.0 * reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (x) & ~signBit);
-    const Quad e = expQuad (a);
-    const Quad t = 1.0 - 2.0 / (e + 1.0);
-    return reinterpret_cast<Quad> (reinterpret_cast<QuadBits> (t) | sign);
+    const I64x4 signBit = I64x4 {} + static_cast<long long> (0x8000000000000000ULL);
+    const I64x4 sign = reinterpret_cast<I64x4> (x) & signBit;
+    const F64x4 a = 2.0 * reinterpret_cast<F64x4> (reinterpret_cast<I64x4> (x) & ~signBit);
+    const F64x4 e = expQuad (a);
+    const F64x4 t = 1.0 - 2.0 / (e + 1.0);
+    return reinterpret_cast<F64x4> (reinterpret_cast<I64x4> (t) | sign);
 }
 
 // The run: the first lag samples only through the up filters, then the
 // down filters lag samples behind them, then the last lag samples through
 // the down filters alone. Lanes that idle meanwhile get their state back.
 template <typename Round>
-inline __attribute__ ((always_inline)) void renderQuadWith (Round round, const Quad* c, QuadHistory& h,
+ULKA_ALWAYS_INLINE void renderQuadWith (Round round, const F64x4* c, QuadHistory& h,
                                                             double* left, double* right, int numSamples) noexcept
 {
-    alignas (32) Quad shaped[ring];     // both half-steps of both channels, by sample index modulo ring
-    const Quad zero {};
+    alignas (32) F64x4 shaped[ring];     // both half-steps of both channels, by sample index modulo ring
+    const F64x4 zero {};
 
-    const auto input = [&] (int n) { return sanitiseQuad (Quad { left[n], 0.0, right[n], 0.0 }); };
+    const auto input = [&] (int n) { return sanitiseQuad (F64x4 { left[n], 0.0, right[n], 0.0 }); };
 
     const QuadHistory start = h;
     for (int n = 0; n < std::min (lag, numSamples); ++n)
     {
-        const Quad first = quadStep (c, h, input (n), round);
-        const Quad second = quadStep (c, h, zero, round);
+        const F64x4 first = filterStepOf (c, h, input (n), round);
+        const F64x4 second = filterStepOf (c, h, zero, round);
         shaped[n % ring] = shapeQuad (1.2 * evenLanes (first, second));
     }
     h = mixLanes (h, start);
@@ -262,13 +255,13 @@ inline __attribute__ ((always_inline)) void renderQuadWith (Round round, const Q
     // behind the recursions and holding up the next step's.
     if (lag < numSamples)
     {
-        Quad pending {};
+        F64x4 pending {};
         for (int n = lag; n < numSamples; ++n)
         {
             const int d = n - lag;
-            const Quad t = shaped[d % ring];
-            const Quad first = quadStep (c, h, evenLanes (input (n), t), round);
-            const Quad second = quadStep (c, h, oddLanes (zero, t), round);
+            const F64x4 t = shaped[d % ring];
+            const F64x4 first = filterStepOf (c, h, evenLanes (input (n), t), round);
+            const F64x4 second = filterStepOf (c, h, oddLanes (zero, t), round);
             if (n > lag)
                 shaped[(n - 1) % ring] = shapeQuad (1.2 * pending);
             pending = evenLanes (first, second);
@@ -281,62 +274,58 @@ inline __attribute__ ((always_inline)) void renderQuadWith (Round round, const Q
     const QuadHistory end = h;
     for (int d = std::max (numSamples - lag, 0); d < numSamples; ++d)
     {
-        const Quad t = shaped[d % ring];
-        quadStep (c, h, evenLanes (zero, t), round);
-        const Quad second = quadStep (c, h, oddLanes (zero, t), round);
+        const F64x4 t = shaped[d % ring];
+        filterStepOf (c, h, evenLanes (zero, t), round);
+        const F64x4 second = filterStepOf (c, h, oddLanes (zero, t), round);
         left[d] = second[1];
         right[d] = second[3];
     }
     h = mixLanes (end, h);
 }
 
-#if ULKA_CLIP_VARIANTS
+#if ULKA_HAS_AVX2_VARIANTS
 // A channel's pair of taps as one half of a vector.
 static_assert (sizeof (SoftClip::Taps) == 2 * sizeof (double));
 
-__attribute__ ((target ("avx2"), always_inline)) inline Quad loadTaps (const SoftClip::Taps& low, const SoftClip::Taps& high) noexcept
+ULKA_AVX2_ONLY ULKA_ALWAYS_INLINE F64x4 loadTaps (const SoftClip::Taps& low, const SoftClip::Taps& high) noexcept
 {
-    const __m128d l = _mm_loadu_pd (reinterpret_cast<const double*> (&low));
-    const __m128d h = _mm_loadu_pd (reinterpret_cast<const double*> (&high));
-    return reinterpret_cast<Quad> (_mm256_insertf128_pd (_mm256_castpd128_pd256 (l), h, 1));
+    return simd::join (simd::load<F64x2> (&low.up), simd::load<F64x2> (&high.up));
 }
 
-__attribute__ ((target ("avx2"), always_inline)) inline void storeTaps (const Quad& q, SoftClip::Taps& low, SoftClip::Taps& high) noexcept
+ULKA_AVX2_ONLY ULKA_ALWAYS_INLINE void storeTaps (const F64x4& q, SoftClip::Taps& low, SoftClip::Taps& high) noexcept
 {
-    const __m256d v = reinterpret_cast<__m256d> (q);
-    _mm_storeu_pd (reinterpret_cast<double*> (&low), _mm256_castpd256_pd128 (v));
-    _mm_storeu_pd (reinterpret_cast<double*> (&high), _mm256_extractf128_pd (v, 1));
+    simd::store (&low.up, simd::lowHalf (q));
+    simd::store (&high.up, simd::highHalf (q));
 }
 
-// The variants differ in how a vector is rounded to float.
-__attribute__ ((target ("avx2"), flatten))
-void renderQuad (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
+ULKA_AVX2_ONLY __attribute__ ((flatten))
+void renderQuadAvx2 (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
 {
-    alignas (32) Quad c[SoftClip::numCoefficients];
+    alignas (32) F64x4 c[SoftClip::numCoefficients];
     for (int k = 0; k < SoftClip::numCoefficients; ++k)
-        c[k] = reinterpret_cast<Quad> (_mm256_set_m128d (_mm_set1_pd (clip.coefficients[1][k]),
-                                                         _mm_set1_pd (clip.coefficients[0][k])));
+    {
+        const double l = clip.coefficients[0][k], r = clip.coefficients[1][k];
+        c[k] = F64x4 { l, l, r, r };
+    }
 
     SoftClip::Taps* const li = clip.inputs[0];
     SoftClip::Taps* const ri = clip.inputs[1];
     SoftClip::Taps* const lo = clip.outputs[0];
     SoftClip::Taps* const ro = clip.outputs[1];
-    QuadHistory h { loadTaps (li[0], ri[0]), loadTaps (li[1], ri[1]), loadTaps (li[2], ri[2]),
-                    loadTaps (li[3], ri[3]), loadTaps (li[4], ri[4]), loadTaps (li[5], ri[5]),
-                    loadTaps (lo[0], ro[0]), loadTaps (lo[1], ro[1]), loadTaps (lo[2], ro[2]),
-                    loadTaps (lo[3], ro[3]), loadTaps (lo[4], ro[4]), loadTaps (lo[5], ro[5]) };
-
-    const auto round = [] (const Quad& acc) __attribute__ ((target ("avx2"))) {
-        return reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_cvtpd_ps (reinterpret_cast<__m256d> (acc))));
-    };
-    renderQuadWith (round, c, h, left, right, numSamples);
-
-    const Quad* const inputs[] = { &h.i0, &h.i1, &h.i2, &h.i3, &h.i4, &h.i5 };
-    const Quad* const outputs[] = { &h.o0, &h.o1, &h.o2, &h.o3, &h.o4, &h.o5 };
+    QuadHistory h;
     for (int k = 0; k < 6; ++k)
     {
-        storeTaps (*inputs[k], li[k], ri[k]);
-        storeTaps (*outputs[k], lo[k], ro[k]);
+        h.inputs[k] = loadTaps (li[k], ri[k]);
+        h.outputs[k] = loadTaps (lo[k], ro[k]);
+    }
+
+    const auto round = [] (const F64x4& acc) ULKA_AVX2_ONLY { return simd::roundToFloat (acc); };
+    renderQuadWith (round, c, h, left, right, numSamples);
+
+    for (int k = 0; k < 6; ++k)
+    {
+        storeTaps (h.inputs[k], li[k], ri[k]);
+        storeTaps (h.outputs[k], lo[k], ro[k]);
     }
 }
 
@@ -345,44 +334,24 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
 // Without AVX a vector of four is two registers that the compiler's
 // shuffles move through memory: there each filter pair runs on its own
 // registers, a sample at a time, as before the four-lane run existed.
-using Pair = double __attribute__ ((vector_size (16)));
 
 struct PairFilter
 {
-    Pair c[SoftClip::numCoefficients];
-    Pair inputs[6];
-    Pair outputs[6];
+    F64x2 c[SoftClip::numCoefficients];
+    FilterHistory<F64x2> h;
 
-    Pair step (Pair in) noexcept
+    F64x2 step (F64x2 in) noexcept
     {
-        Pair acc = c[0] * in;
-        for (int k = 0; k < 6; ++k)
-            acc += c[1 + k] * inputs[k];
-        for (int k = 0; k < 6; ++k)
-            acc += c[7 + k] * outputs[k];
-
-        const Pair y = _mm_cvtps_pd (_mm_cvtpd_ps (acc));
-
-        for (int k = 5; k > 0; --k)
-        {
-            inputs[k] = inputs[k - 1];
-            outputs[k] = outputs[k - 1];
-        }
-        inputs[0] = in;
-        outputs[0] = y;
-        return y;
+        return filterStepOf (c, h, in, [] (const F64x2& acc) { return simd::roundToFloat (acc); });
     }
 };
 
-#if ULKA_CLIP_VARIANTS
-__attribute__ ((target ("default")))
-#endif
-void renderQuad (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
+void renderQuadPlain (const StereoClip& clip, double* left, double* right, int numSamples) noexcept
 {
     PairFilter up, down;
     for (int k = 0; k < SoftClip::numCoefficients; ++k)
     {
-        up.c[k] = Pair { clip.coefficients[0][k], clip.coefficients[1][k] };
+        up.c[k] = F64x2 { clip.coefficients[0][k], clip.coefficients[1][k] };
         down.c[k] = up.c[k];
     }
 
@@ -392,32 +361,32 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
     SoftClip::Taps* const ro = clip.outputs[1];
     for (int k = 0; k < 6; ++k)
     {
-        up.inputs[k] = Pair { li[k].up, ri[k].up };
-        down.inputs[k] = Pair { li[k].down, ri[k].down };
-        up.outputs[k] = Pair { lo[k].up, ro[k].up };
-        down.outputs[k] = Pair { lo[k].down, ro[k].down };
+        up.h.inputs[k] = F64x2 { li[k].up, ri[k].up };
+        down.h.inputs[k] = F64x2 { li[k].down, ri[k].down };
+        up.h.outputs[k] = F64x2 { lo[k].up, ro[k].up };
+        down.h.outputs[k] = F64x2 { lo[k].down, ro[k].down };
     }
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const Quad s = sanitiseQuad (Quad { left[j], right[j], 0.0, 0.0 });
-        const Pair y1 = up.step (Pair { s[0], s[1] });
-        const Pair y2 = up.step (Pair {});
+        const F64x4 s = sanitiseQuad (F64x4 { left[j], right[j], 0.0, 0.0 });
+        const F64x2 y1 = up.step (F64x2 { s[0], s[1] });
+        const F64x2 y2 = up.step (F64x2 {});
         alignas (32) double shaped[4];
-        const Quad t = shapeQuad (1.2 * Quad { y1[0], y1[1], y2[0], y2[1] });
+        const F64x4 t = shapeQuad (1.2 * F64x4 { y1[0], y1[1], y2[0], y2[1] });
         std::memcpy (shaped, &t, sizeof (t));
-        down.step (Pair { shaped[0], shaped[1] });
-        const Pair out = down.step (Pair { shaped[2], shaped[3] });
+        down.step (F64x2 { shaped[0], shaped[1] });
+        const F64x2 out = down.step (F64x2 { shaped[2], shaped[3] });
         left[j] = out[0];
         right[j] = out[1];
     }
 
     for (int k = 0; k < 6; ++k)
     {
-        li[k] = { up.inputs[k][0], down.inputs[k][0] };
-        ri[k] = { up.inputs[k][1], down.inputs[k][1] };
-        lo[k] = { up.outputs[k][0], down.outputs[k][0] };
-        ro[k] = { up.outputs[k][1], down.outputs[k][1] };
+        li[k] = { up.h.inputs[k][0], down.h.inputs[k][0] };
+        ri[k] = { up.h.inputs[k][1], down.h.inputs[k][1] };
+        lo[k] = { up.h.outputs[k][0], down.h.outputs[k][0] };
+        ro[k] = { up.h.outputs[k][1], down.h.outputs[k][1] };
     }
 }
 }
@@ -426,12 +395,12 @@ void renderQuad (const StereoClip& clip, double* left, double* right, int numSam
 // gives the same bits.
 double SoftClip::shaperExp (double a) noexcept
 {
-    return expQuad (Quad {} + a)[0];
+    return expQuad (F64x4 {} + a)[0];
 }
 
 double SoftClip::shape (double x) noexcept
 {
-    return shapeQuad (Quad {} + x)[0];
+    return shapeQuad (F64x4 {} + x)[0];
 }
 
 void SoftClip::renderStereo (SoftClip& left, SoftClip& right, double* leftSamples, double* rightSamples,
@@ -443,5 +412,12 @@ void SoftClip::renderStereo (SoftClip& left, SoftClip& right, double* leftSample
     const StereoClip clip { { left.coefficients.data(), right.coefficients.data() },
                             { left.inputs.data(), right.inputs.data() },
                             { left.outputs.data(), right.outputs.data() } };
-    renderQuad (clip, leftSamples, rightSamples, numSamples);
+#if ULKA_HAS_AVX2_VARIANTS
+    if (kestrow::simd::avx2Chosen())
+    {
+        renderQuadAvx2 (clip, leftSamples, rightSamples, numSamples);
+        return;
+    }
+#endif
+    renderQuadPlain (clip, leftSamples, rightSamples, numSamples);
 }

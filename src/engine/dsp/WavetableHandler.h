@@ -15,6 +15,7 @@ class WavetableHandler
 {
 public:
     static constexpr int TableLength = 65536;
+    static constexpr int lastIndex = TableLength - 1;   // also the mask of a table index
     static constexpr int numTables = 67;
     static constexpr int numWaves = 42;
     static constexpr int numWaveNames = 20;

@@ -1,5 +1,12 @@
+// Map. contourStep and shapeLevel, the kernels, serve getSample (one
+// envelope, one sample), renderPair's general loop (two envelopes, any
+// stage) and renderSteadyLanes (two steady contours in one F64x2). Guarded by
+// AnalogEnvelope.PairOverRunsMatchesSingleSamplesAndStopsWhenTheLeaderFinishes
+// and AnalogEnvelope.PairRunsMatchSingleSamplesAtEveryEdgeOfTheSteadyLoop.
+
 #include "engine/voice/AnalogEnvelope.h"
 
+#include "engine/dsp/Simd.h"
 #include "engine/framework/SimpleParam.h"
 
 #include <algorithm>
@@ -7,12 +14,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__SSE2__)
- #include <emmintrin.h>
- #define ULKA_ENVELOPE_VECTORS 1
-#else
- #define ULKA_ENVELOPE_VECTORS 0
-#endif
 
 AnalogEnvelope::AnalogEnvelope (std::string envelopeNameToUse, int moduleIndexToUse, EngineParameterQueue* queue)
     : moduleIndex (moduleIndexToUse),
@@ -144,34 +145,34 @@ void AnalogEnvelope::reset()
 
 namespace
 {
+namespace simd = kestrow::simd;
+
 // The output from a level: the level to the fourth power times the gain,
 // rounded to float and held in 0..1. Worked out within the contour's loops,
 // where it waits on nothing but that sample's level and so fills the time
-// each step waits on the one before it.
-inline double shapeLevel (double level, double gain) noexcept
+// each step waits on the one before it. One kernel for one level (double)
+// and for two side by side (simd::F64x2). The clamp comes after the widening
+// back to double, which is exact and keeps the order of values, as a max and
+// a min: max (0, x) is x unless 0 > x, so -0 and NaN pass through, and
+// min (1, x) is x unless 1 < x.
+template <typename V>
+ULKA_ALWAYS_INLINE V shapeLevel (const V& level, const V& gain) noexcept
 {
-    const double squared = level * level;
-    const float shaped = static_cast<float> (gain * squared * squared);
-#if ULKA_ENVELOPE_VECTORS
-    // The clamp as a max and a min, which give the choices' values for every
-    // input (see shapeLanes) without a branch.
-    const __m128 held = _mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set_ss (shaped)));
-    return static_cast<double> (_mm_cvtss_f32 (held));
-#else
-    return static_cast<double> (shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped));
-#endif
+    const V squared = level * level;
+    const V shaped = simd::roundToFloat (gain * squared * squared);
+    const V zero {};
+    const V one = zero + 1.0;
+    const V above = zero > shaped ? zero : shaped;
+    return one < above ? one : above;
 }
 
-#if ULKA_ENVELOPE_VECTORS
-// shapeLevel on two levels at once. max (0, x) is x unless 0 > x, so -0 and
-// NaN pass through as they do the choice, and min (1, x) is x unless 1 < x.
-inline __m128d shapeLanes (__m128d level, __m128d gain) noexcept
+// A contour's step towards its target: the attack and the decay, and the
+// release, whose target is -0 (which gives every product back unchanged).
+template <typename V>
+ULKA_ALWAYS_INLINE V contourStep (const V& level, const V& pole, const V& target) noexcept
 {
-    const __m128d squared = _mm_mul_pd (level, level);
-    const __m128 shaped = _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (gain, squared), squared));
-    return _mm_cvtps_pd (_mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_setzero_ps(), shaped)));
+    return level * pole + target;
 }
-#endif
 
 // An envelope's contour state in registers, stepped as getSample steps it.
 struct EnvelopeSteps
@@ -203,12 +204,12 @@ struct EnvelopeSteps
             }
             else
             {
-                level = level * attackCoefficient + attackTarget;
+                level = contourStep (level, attackCoefficient, attackTarget);
             }
         }
         else if (stage == AnalogEnvelope::decayStage)
         {
-            level = level * decayCoefficient + decayTarget;
+            level = contourStep (level, decayCoefficient, decayTarget);
         }
         else if (level <= 0.0005 && ! held)
         {
@@ -217,7 +218,7 @@ struct EnvelopeSteps
         }
         else
         {
-            level *= releaseCoefficient;
+            level = contourStep (level, releaseCoefficient, -0.0);
         }
 
         if (pending)
@@ -261,87 +262,7 @@ struct EnvelopeSteps
     const bool held;
 };
 
-#if ! ULKA_ENVELOPE_VECTORS
-bool sameBits (double x, double y) noexcept
-{
-    std::uint64_t a = 0, b = 0;
-    std::memcpy (&a, &x, sizeof (a));
-    std::memcpy (&b, &y, sizeof (b));
-    return a == b;
-}
 
-// One step of a steady contour, as EnvelopeSteps::step takes it: a release
-// that has faded (and is not held) ends at 0 and is finished.
-template <bool releases>
-double steadyStep (double level, double pole, double target, bool held, bool& finished) noexcept
-{
-    if constexpr (releases)
-    {
-        const bool ends = level <= 0.0005 && ! held;
-        finished = finished || ends;
-        return ends ? 0.0 : level * pole;
-    }
-    else
-    {
-        return level * pole + target;
-    }
-}
-
-// Two steady contours (see isSteady) over a run, shaped, with step's
-// arithmetic and no choice per sample but the release's end. Stops after the
-// sample on which the leader is finished, as the general loop does.
-template <bool leaderReleases, bool followerReleases>
-int renderSteady (EnvelopeSteps& first, EnvelopeSteps& second, double* leaderOut, double* followerOut, int count) noexcept
-{
-    double a = first.level, b = second.level;
-    bool aFinished = first.finished, bFinished = second.finished;
-    const double aPole = leaderReleases ? first.releaseCoefficient : first.decayCoefficient;
-    const double bPole = followerReleases ? second.releaseCoefficient : second.decayCoefficient;
-    const double aTarget = first.decayTarget, bTarget = second.decayTarget;
-    const bool aHeld = first.held, bHeld = second.held;
-    const double aGain = first.gain, bGain = second.gain;
-    int rendered = count;
-
-    for (int j = 0; j < count; ++j)
-    {
-        const double aBefore = a, bBefore = b;
-
-        a = steadyStep<leaderReleases> (a, aPole, aTarget, aHeld, aFinished);
-        b = steadyStep<followerReleases> (b, bPole, bTarget, bHeld, bFinished);
-
-        leaderOut[j] = shapeLevel (a, aGain);
-        followerOut[j] = shapeLevel (b, bGain);
-
-        if (aFinished)
-        {
-            rendered = j + 1;
-            break;
-        }
-
-        // A decay ends on a level that its step gives back bit for bit (the
-        // step is monotonic, so the levels cannot cycle); from there on a
-        // sustained note's levels stand still.
-        if constexpr (! leaderReleases && ! followerReleases)
-        {
-            if (sameBits (a, aBefore) && sameBits (b, bBefore))
-            {
-                std::fill (leaderOut + j + 1, leaderOut + count, leaderOut[j]);
-                std::fill (followerOut + j + 1, followerOut + count, followerOut[j]);
-                break;
-            }
-        }
-    }
-
-    first.level = a;
-    first.finished = aFinished;
-    second.level = b;
-    second.finished = bFinished;
-    return rendered;
-}
-
-#endif
-
-#if ULKA_ENVELOPE_VECTORS
 // Two steady contours (see isSteady) over a run, shaped, with step's
 // arithmetic, the leader in the low lane and the follower in the high one,
 // both stepped by the same instructions: a decay adds its target, a release
@@ -354,43 +275,42 @@ int renderSteadyLanes (EnvelopeSteps& first, EnvelopeSteps& second, double* lead
 {
     const bool aReleases = first.stage == AnalogEnvelope::releaseStage;
     const bool bReleases = second.stage == AnalogEnvelope::releaseStage;
-    const auto lanes = [] (bool low, bool high)
-    {
-        return _mm_castsi128_pd (_mm_set_epi64x (high ? -1 : 0, low ? -1 : 0));
-    };
+    using simd::F64x2;
+    using simd::I64x2;
+    const auto lanes = [] (bool low, bool high) { return I64x2 { low ? -1 : 0, high ? -1 : 0 }; };
 
-    const __m128d pole = _mm_set_pd (bReleases ? second.releaseCoefficient : second.decayCoefficient,
-                                     aReleases ? first.releaseCoefficient : first.decayCoefficient);
-    const __m128d target = _mm_set_pd (bReleases ? -0.0 : second.decayTarget, aReleases ? -0.0 : first.decayTarget);
-    const __m128d endable = lanes (aReleases && ! first.held, bReleases && ! second.held);
-    const __m128d gain = _mm_set_pd (second.gain, first.gain);
-    const __m128d threshold = _mm_set1_pd (0.0005);
+    const F64x2 pole { aReleases ? first.releaseCoefficient : first.decayCoefficient,
+                       bReleases ? second.releaseCoefficient : second.decayCoefficient };
+    const F64x2 target { aReleases ? -0.0 : first.decayTarget, bReleases ? -0.0 : second.decayTarget };
+    const I64x2 endable = lanes (aReleases && ! first.held, bReleases && ! second.held);
+    const F64x2 gain { first.gain, second.gain };
+    const F64x2 threshold { 0.0005, 0.0005 };
     const bool settles = ! aReleases && ! bReleases;
 
-    __m128d level = _mm_set_pd (second.level, first.level);
-    __m128d finished = lanes (first.finished, second.finished);
+    F64x2 level { first.level, second.level };
+    I64x2 finished = lanes (first.finished, second.finished);
     int rendered = count;
 
     for (int j = 0; j < count; ++j)
     {
-        const __m128d before = level;
-        const __m128d stepped = _mm_add_pd (_mm_mul_pd (level, pole), target);
+        const F64x2 before = level;
+        const F64x2 stepped = contourStep (level, pole, target);
         if constexpr (ending)
         {
-            const __m128d ends = _mm_and_pd (_mm_cmple_pd (level, threshold), endable);
-            level = _mm_andnot_pd (ends, stepped);
-            finished = _mm_or_pd (finished, ends);
+            const I64x2 ends = (level <= threshold) & endable;
+            level = simd::zeroWhere (ends, stepped);
+            finished |= ends;
         }
         else
         {
             level = stepped;
         }
 
-        const __m128d shaped = shapeLanes (level, gain);
-        _mm_storel_pd (leaderOut + j, shaped);
-        _mm_storeh_pd (followerOut + j, shaped);
+        const F64x2 shaped = shapeLevel (level, gain);
+        leaderOut[j] = shaped[0];
+        followerOut[j] = shaped[1];
 
-        if ((_mm_movemask_pd (finished) & 1) != 0)
+        if ((simd::movemask (finished) & 1) != 0)
         {
             rendered = j + 1;
             break;
@@ -399,8 +319,7 @@ int renderSteadyLanes (EnvelopeSteps& first, EnvelopeSteps& second, double* lead
         // A decay ends on a level that its step gives back bit for bit (the
         // step is monotonic, so the levels cannot cycle); from there on a
         // sustained note's levels stand still.
-        if (settles
-            && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castpd_si128 (level), _mm_castpd_si128 (before)))) == 15)
+        if (settles && simd::sameBits (level, before))
         {
             std::fill (leaderOut + j + 1, leaderOut + count, leaderOut[j]);
             std::fill (followerOut + j + 1, followerOut + count, followerOut[j]);
@@ -408,14 +327,13 @@ int renderSteadyLanes (EnvelopeSteps& first, EnvelopeSteps& second, double* lead
         }
     }
 
-    first.level = _mm_cvtsd_f64 (level);
-    second.level = _mm_cvtsd_f64 (_mm_unpackhi_pd (level, level));
-    const int finishedLanes = _mm_movemask_pd (finished);
+    first.level = level[0];
+    second.level = level[1];
+    const int finishedLanes = simd::movemask (finished);
     first.finished = (finishedLanes & 1) != 0;
     second.finished = (finishedLanes & 2) != 0;
     return rendered;
 }
-#endif
 } // namespace
 
 void AnalogEnvelope::getSample (double* out, double* unused)
@@ -436,21 +354,9 @@ int AnalogEnvelope::renderPair (AnalogEnvelope& leader, AnalogEnvelope& follower
     if (first.isSteady() && second.isSteady())
     {
         // Most runs: held notes decaying or sustaining, released ones fading.
-#if ULKA_ENVELOPE_VECTORS
         const bool ending = (first.stage == releaseStage && ! first.held) || (second.stage == releaseStage && ! second.held);
         rendered = ending ? renderSteadyLanes<true> (first, second, leaderOut, followerOut, count)
                           : renderSteadyLanes<false> (first, second, leaderOut, followerOut, count);
-#else
-        const bool leaderReleases = first.stage == releaseStage;
-        const bool followerReleases = second.stage == releaseStage;
-
-        if (leaderReleases)
-            rendered = followerReleases ? renderSteady<true, true> (first, second, leaderOut, followerOut, count)
-                                        : renderSteady<true, false> (first, second, leaderOut, followerOut, count);
-        else
-            rendered = followerReleases ? renderSteady<false, true> (first, second, leaderOut, followerOut, count)
-                                        : renderSteady<false, false> (first, second, leaderOut, followerOut, count);
-#endif
     }
     else
     {

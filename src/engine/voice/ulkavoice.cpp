@@ -371,7 +371,7 @@ void ulkavoice::buildFrequencyGainTable()
     frequencyFadeCurve = wavetables->getResponseCurve (static_cast<int> (fqScaleParam->getValue()));
 
     maxOscFrequency = 11500.0f;
-    frequencyGainScale = 65535.0f / 11500.0f;
+    frequencyGainScale = static_cast<float> (WavetableHandler::lastIndex) / 11500.0f;
 }
 
 void ulkavoice::setUpPanLines()

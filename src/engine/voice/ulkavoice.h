@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/InterpDelay.h"
+#include "engine/dsp/WavetableHandler.h"
 #include "engine/framework/SimpleObject.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +15,6 @@
 
 class AnalogEnvelope;
 class SimpleParam;
-class WavetableHandler;
 class VoiceModuleHost;
 struct VoiceSegmentInputs;
 
@@ -198,6 +198,16 @@ public:
 
     // The current note's velocity on the chosen response curve.
     float velocityResponse() const noexcept;
+
+    // The values a modulation routing (the pointers such as vco1ModSource)
+    // can point at, by name: rendering tells its sources apart by these.
+    // other: a value that no stage makes (unityLevel).
+    enum class Source
+    {
+        env1, env2, lfo, extSource, noise, vco3Saw, vco3Sine, vco3Square, other
+    };
+
+    Source sourceOf (const double* value) const noexcept;
 
     // Builds lfoWaveTables once, at construction: every table wave of the
     // bank times the (constant) LFO depth, so that changing the wave on the
@@ -511,7 +521,8 @@ public:
     //==========================================================================
     // LFO
 
-    int lfoWave = 0;                         // 5 = noise
+    static constexpr int noiseLfoWave = WavetableHandler::numLfoWaves - 1;   // the last, sampled and held
+    int lfoWave = 0;                         // 0 .. noiseLfoWave
     // The LFO wave times its depth: points into lfoWaveTables, at the zero
     // slot until the "LFO Wave" callback first runs.
     const float* lfoTable = nullptr;

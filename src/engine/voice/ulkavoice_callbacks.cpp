@@ -6,6 +6,7 @@
 #include "engine/voice/AnalogEnvelope.h"
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/SimpleVoice.h"
+#include "engine/voice/VelocityRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,29 +55,6 @@ float clampPulseWidth (float width, float detune) noexcept
     return static_cast<float> (std::clamp (static_cast<double> (width) + static_cast<double> (detune), 0.02, 0.9));
 }
 
-// A negative amount lifts the main saw only; a positive one both saws.
-void applyLevelVelocity (float amount, float response, float& mainVelocity, float& shiftedVelocity) noexcept
-{
-    const auto c = static_cast<float> (1.3 * static_cast<double> (response));
-    mainVelocity = std::abs (amount) * c;
-    shiftedVelocity = amount >= 0.0f ? amount * c : 0.0f;
-}
-
-// The sign chooses frequency (negative) or pulse-width (positive) modulation.
-void applyModulationVelocity (float amount, float response, float& fmVelocity, float& pwmVelocity) noexcept
-{
-    if (amount >= 0.0f)
-    {
-        fmVelocity = 0.0f;
-        pwmVelocity = 0.5f * response * amount;
-    }
-    else
-    {
-        fmVelocity = static_cast<float> (0.5 * static_cast<double> (response)
-                                         * std::pow (static_cast<double> (std::abs (amount)), 2.5));
-        pwmVelocity = 0.0f;
-    }
-}
 
 // Sets a pan line's one-pole smoothing of what is written into it.
 void setLineDamping (InterpDelay& line, float amount) noexcept
@@ -168,7 +146,7 @@ void ulkavoice::globalTuneChanged (float hertz)
     const double rate = processor->getEngineSampleRate();
 
     if (rate > 0.0)
-        processor->setReferenceToneIncrement (static_cast<float> (65536.0 / rate * static_cast<double> (hertz)));
+        processor->setReferenceToneIncrement (static_cast<float> (WavetableHandler::TableLength / rate * static_cast<double> (hertz)));
 }
 
 //==============================================================================
@@ -277,7 +255,7 @@ void ulkavoice::lfoWaveChanged (float wave)
 
     // Noise comes from the processor's ring, so the table stays as it was;
     // so does it for a wave the bank does not have.
-    if (lfoWave < 0 || lfoWave >= WavetableHandler::numLfoWaves - 1 || lfoWaveBase == nullptr)
+    if (lfoWave < 0 || lfoWave >= noiseLfoWave || lfoWaveBase == nullptr)
         return;
 
     lfoTable = lfoWaveBase + static_cast<std::size_t> (lfoWave) * WavetableHandler::TableLength;
@@ -356,8 +334,7 @@ void ulkavoice::filterResonanceChanged (float resonanceValue)
 
 void ulkavoice::filterResonanceVelocityChanged (float amount)
 {
-    const auto a = static_cast<double> (amount);
-    const double e = static_cast<double> (velocityResponse()) * a * a * a;
+    const double e = kestrow::velocity::cubed (static_cast<double> (velocityResponse()), static_cast<double> (amount));
     resonance = std::clamp (resonanceCubed + resonanceVintageOffset + static_cast<float> (e), 0.0f, 1.0f);
 }
 
@@ -367,10 +344,7 @@ namespace
 // module's spread.
 void applyFilterMode (ulkavoice& m, float mode, float amount) noexcept
 {
-    const auto a = static_cast<double> (amount);
-    const double sign = a > 0.0 ? 1.0 : (a < 0.0 ? -1.0 : 0.0);
-    m.modeVelocityOffset = static_cast<float> (sign * static_cast<double> (m.velocityResponse())
-                                               * std::pow (std::abs (a), 2.5));
+    m.modeVelocityOffset = kestrow::velocity::modeOffset (m.velocityResponse(), amount);
     const float w = std::clamp (mode + m.modeVelocityOffset + m.modeVintageOffset, 0.0f, 1.0f);
     m.highPassWeight = w;
     m.lowPassWeight = 1.0f - w;
@@ -397,7 +371,7 @@ void ulkavoice::filterKeyscaleCentreChanged (float centre)
 {
     keyscaleCentre = static_cast<int> (centre);
     const float position = std::clamp ((centre + static_cast<float> (pitchNote) - 64.0f) / 127.0f, 0.0f, 1.0f);
-    keyIndex = static_cast<int> (position * 65535.0f);
+    keyIndex = static_cast<int> (position * static_cast<float> (WavetableHandler::lastIndex));
     setVCFCutoffVelocity();
 }
 
@@ -416,47 +390,45 @@ void ulkavoice::bandpassChanged (float on) { bandPass = on != 0.0f; }
 
 void ulkavoice::vco1AmplitudeVelocityChanged (float amount)
 {
-    applyLevelVelocity (amount, velocityResponse(), vco1MainVelocity, vco1ShiftedVelocity);
+    kestrow::velocity::sawLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco1MainVelocity, vco1ShiftedVelocity);
 }
 
 void ulkavoice::vco2VelocityChanged (float amount)
 {
-    applyLevelVelocity (amount, velocityResponse(), vco2MainVelocity, vco2ShiftedVelocity);
+    kestrow::velocity::sawLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco2MainVelocity, vco2ShiftedVelocity);
 }
 
 void ulkavoice::vco3VelocityChanged (float amount)
 {
-    // Negative towards VCO3, positive towards the noise.
-    const auto c = static_cast<float> (1.3 * static_cast<double> (velocityResponse()));
-    vco3VelocityLevel = amount < 0.0f ? std::abs (amount) * c : 0.0f;
-    noiseVelocityLevel = amount >= 0.0f ? amount * c : 0.0f;
+    kestrow::velocity::vco3AndNoiseLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco3VelocityLevel,
+                                           noiseVelocityLevel);
 }
 
 void ulkavoice::vco1ModulationVelocityChanged (float amount)
 {
-    applyModulationVelocity (amount, velocityResponse(), vco1FmVelocity, vco1PwmVelocity);
+    kestrow::velocity::modulationDepths (amount, kestrow::velocity::modulationScale (velocityResponse()), vco1FmVelocity,
+                                         vco1PwmVelocity);
 }
 
 void ulkavoice::vco2ModulationVelocityChanged (float amount)
 {
-    applyModulationVelocity (amount, velocityResponse(), vco2FmVelocity, vco2PwmVelocity);
+    kestrow::velocity::modulationDepths (amount, kestrow::velocity::modulationScale (velocityResponse()), vco2FmVelocity,
+                                         vco2PwmVelocity);
 }
 
 namespace
 {
 void applyAmplitude (ulkavoice& m, float level, float amount) noexcept
 {
-    m.amplitudeVelocityOffset = amount * static_cast<float> (1.3 * static_cast<double> (m.velocityResponse()));
+    m.amplitudeVelocityOffset = kestrow::velocity::amplitudeOffset (amount, kestrow::velocity::levelScale (m.velocityResponse()));
     m.amplitudeLevel = std::max (0.0f, level + m.amplitudeVelocityOffset);
 }
 
 // The velocity lengthens (positive amount) or shortens the envelope's attack.
 void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, float amount, float response)
 {
-    scale.setValue (response * amount * amount * amount);
-    envelope.velocityTimeOffset = scale.getValue();
-
-    envelope.attackCallback (ulkavoice::currentValueOf (*envelope.parameters[0]));
+    kestrow::velocity::applyToEnvelope (envelope, scale, kestrow::velocity::cubed (response, amount),
+                                        ulkavoice::currentValueOf (*envelope.parameters[0]));
 }
 } // namespace
 

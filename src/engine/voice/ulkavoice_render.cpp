@@ -1,10 +1,12 @@
 #include "engine/voice/ulkavoice.h"
 
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/Simd.h"
 #include "engine/dsp/WavetableHandler.h"
 #include "engine/voice/VoiceModuleHost.h"
 #include "engine/voice/VoiceOscillatorMath.h"
 #include "engine/voice/VoiceSegmentInputs.h"
+#include "engine/voice/VelocityRules.h"
 #include "engine/voice/AnalogEnvelope.h"
 #include "engine/framework/SimpleParam.h"
 
@@ -14,10 +16,6 @@
 #include <cstring>
 #include <typeinfo>
 #include <type_traits>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
 // the delayed note start, glides, envelopes, LFO and intros, the three
@@ -29,25 +27,41 @@
 // the parameter callbacks; per sample this does multiply-adds, table reads,
 // two exp2 (the frequency modulation, cached) and one tangent (the filter, by
 // polynomial, for the whole run at once).
-
-// The vectorised stages are built twice on x86-64 Linux with GCC, for AVX2
-// and for any x86-64, and the loader picks the variant the processor can
-// run. Neither brings fused multiply-adds, so both give the same results to
-// the bit, and a loop's vector body gives what its scalar tail would.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__)
- #define ULKA_VOICE_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ULKA_VOICE_CLONES
-#endif
+//
+// Map. getSample (one sample) and renderModules (a block, modules side by
+// side) both go through renderRun, a run of up to maxRunLength samples:
+//   startPendingNote          the delayed note start, with the velocity
+//                             rules of VelocityRules.h
+//   renderRun, per chunk      control values (glides, intros, LFO, bends,
+//                             noise and drift); VCO3 (renderVco3Waves); the
+//                             VCO pair (renderPairControls, the phases and
+//                             sync, renderPairWaves with the mixer); the
+//                             cutoff control
+//   finishRunFront            filter coefficients (runFilterCoefficients),
+//                             then the step folded per sample (foldStep;
+//                             foldFilterSteps, or one still step)
+//   recursion                 recursionStep and inputTerm, the one kernel:
+//                             runFilterRecursion (one module, double),
+//                             runFilterLanes and runStillLanes (four modules
+//                             in the lanes of a simd::F64x4)
+//   renderRunBack             amplifier, the unfolded step that leaves the
+//                             filter's outputs, pan lines, end of the note
+// The vectorised stages are ULKA_AVX2_VARIANTS (see Simd.h): both variants
+// give the same results to the bit, and a loop's vector body gives what its
+// scalar tail would. Guarded by UlkaVoiceRuns (runs against single samples),
+// UlkaVoiceGroups (groups against modules alone), the processor's
+// RenderNull and SimdVariants tests.
 
 namespace
 {
+namespace simd = kestrow::simd;
+using simd::F64x4;
 using kestrow::oscillator::polyBlep;
 using kestrow::oscillator::wrapDownToUnit;
 using kestrow::oscillator::tableIndex;
 
-constexpr int lastTableIndex = 65535;        // every 65536-entry table
-constexpr float tablePositions = 65536.0f;
+constexpr int lastTableIndex = WavetableHandler::lastIndex;
+constexpr float tablePositions = static_cast<float> (WavetableHandler::TableLength);
 constexpr int noiseRingSize = 48000;          // the processor's two noise rings
 constexpr double pi = 3.141592653589793;
 constexpr double quarterPi = 0.78539816339744830962;
@@ -99,13 +113,6 @@ double exp2Cached (double x, double& lastArgument, double& lastResult) noexcept
     return lastResult;
 }
 
-// x^e with the sign of x: the velocity amounts shape both halves of their
-// range alike.
-double signedPower (double x, double e) noexcept
-{
-    return x < 0.0 ? -std::pow (-x, e) : std::pow (x, e);
-}
-
 // The synced saw's residual (hard sync, VCO2 reset by VCO1). phase is the
 // reduced synced phase, wraps how often it was reduced, height the size of
 // the saw's reset in this cycle, fraction the part of VCO2's last cycle
@@ -132,15 +139,6 @@ double syncedResidual (double phase, double wraps, double height, double fractio
     return 0.0;
 }
 
-// The envelope's attack time follows the note's velocity through its Scale
-// parameter, which the envelope reads back when its attack pole is made.
-void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, double amount)
-{
-    scale.setValue (static_cast<float> (amount));
-    envelope.velocityTimeOffset = scale.getValue();
-
-    envelope.attackCallback (envelope.attackParam->getValue());
-}
 } // namespace
 
 namespace
@@ -151,6 +149,38 @@ struct FilterWeights
 {
     double band, high, low;
 };
+
+// The filter's recursion for one sample, from the folded step's nine terms:
+// the weights of the mixed output and of each new state on the old states
+// s1 and s2, and the part from the inputs. One kernel in any value type:
+// double for one module (runFilterRecursion), simd::F64x4 for four modules
+// side by side (runFilterLanes, runStillLanes).
+template <typename V>
+struct RecursionTerms
+{
+    V outS1, outS2, outInput;
+    V s1S1, s1S2, s1Input;
+    V s2S1, s2S2, s2Input;
+};
+
+template <typename V>
+ULKA_ALWAYS_INLINE V recursionStep (const RecursionTerms<V>& t, V& s1, V& s2) noexcept
+{
+    const V filtered = t.outS1 * s1 + t.outS2 * s2 + t.outInput;
+    const V next1 = t.s1S1 * s1 + t.s1S2 * s2 + t.s1Input;
+    const V next2 = t.s2S1 * s1 + t.s2S2 * s2 + t.s2Input;
+    s1 = next1;
+    s2 = next2;
+    return filtered;
+}
+
+// A folded step's part from the inputs: its weights on the previous input p
+// and on the input x. Every path that folds or reads inputs calls it.
+template <typename V>
+ULKA_ALWAYS_INLINE V inputTerm (const V& onP, const V& onX, const V& p, const V& x) noexcept
+{
+    return onP * p + onX * x;
+}
 
 // Per sample of a run, the filter's two integrator steps folded into one:
 // each new state, and the mixed output, as a weight on each old state plus a
@@ -177,7 +207,7 @@ struct FoldedStep
 // p and x. Each value below is the step's value on one of those terms; terms
 // that are exact zeros or ones are left out, and the rest are worked out in
 // the order of the unfolded step, so that they come out the same.
-inline __attribute__ ((always_inline)) FoldedStep foldStep (double band, double high, double low, double g, double e,
+ULKA_ALWAYS_INLINE FoldedStep foldStep (double band, double high, double low, double g, double e,
                                                             double dn) noexcept
 {
     const double g2 = 2.0 * g;
@@ -221,7 +251,7 @@ inline __attribute__ ((always_inline)) FoldedStep foldStep (double band, double 
              bpP * band + hpP * high + lpP * low, bpI * band + hpI * high + lpI * low };
 }
 
-inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, const double* __restrict gIn,
+ULKA_ALWAYS_INLINE void foldLoop (const FilterWeights& w, const double* __restrict gIn,
     const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
     const double* __restrict previousIn, double* __restrict s1S1, double* __restrict s1S2, double* __restrict s1Input,
     double* __restrict s2S1, double* __restrict s2S2, double* __restrict s2Input, double* __restrict outS1,
@@ -237,18 +267,18 @@ inline __attribute__ ((always_inline)) void foldLoop (const FilterWeights& w, co
 
         s1S1[j] = f.s1S1;
         s1S2[j] = f.s1S2;
-        s1Input[j] = f.s1P * p + f.s1X * x;
+        s1Input[j] = inputTerm (f.s1P, f.s1X, p, x);
         s2S1[j] = f.s2S1;
         s2S2[j] = f.s2S2;
-        s2Input[j] = f.s2P * p + f.s2X * x;
+        s2Input[j] = inputTerm (f.s2P, f.s2X, p, x);
         outS1[j] = f.outS1;
         outS2[j] = f.outS2;
-        outInput[j] = f.outP * p + f.outX * x;
+        outInput[j] = inputTerm (f.outP, f.outX, p, x);
     }
 }
 
 // Whether the first length values all have the same bits.
-inline __attribute__ ((always_inline)) bool sameThroughout (const double* values, int length) noexcept
+ULKA_ALWAYS_INLINE bool sameThroughout (const double* values, int length) noexcept
 {
     std::uint64_t first = 0;
     std::memcpy (&first, values, sizeof (first));
@@ -266,7 +296,7 @@ inline __attribute__ ((always_inline)) bool sameThroughout (const double* values
 
 // Whether each of the three arrays holds the same bits in its first length
 // values: one pass, without a branch per value.
-inline __attribute__ ((always_inline)) bool sameThroughout (const double* __restrict a, const double* __restrict b,
+ULKA_ALWAYS_INLINE bool sameThroughout (const double* __restrict a, const double* __restrict b,
                                                             const double* __restrict c, int length) noexcept
 {
     std::uint64_t a0 = 0, b0 = 0, c0 = 0;
@@ -289,7 +319,7 @@ inline __attribute__ ((always_inline)) bool sameThroughout (const double* __rest
 
 // The input terms of samples from..length under one folded step, each
 // sample's previous input at previous[j].
-inline __attribute__ ((always_inline)) void foldInputs (const FoldedStep& f, const double* __restrict input,
+ULKA_ALWAYS_INLINE void foldInputs (const FoldedStep& f, const double* __restrict input,
     const double* __restrict previous, double* __restrict s1Input, double* __restrict s2Input,
     double* __restrict outInput, int from, int length) noexcept
 {
@@ -297,15 +327,15 @@ inline __attribute__ ((always_inline)) void foldInputs (const FoldedStep& f, con
     {
         const double x = input[j];
         const double p = previous[j];
-        s1Input[j] = f.s1P * p + f.s1X * x;
-        s2Input[j] = f.s2P * p + f.s2X * x;
-        outInput[j] = f.outP * p + f.outX * x;
+        s1Input[j] = inputTerm (f.s1P, f.s1X, p, x);
+        s2Input[j] = inputTerm (f.s2P, f.s2X, p, x);
+        outInput[j] = inputTerm (f.outP, f.outX, p, x);
     }
 }
 
 // Folds length samples' filter steps (coefficients g, e, d and the inputs,
 // after previousInput) into out.
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
+ULKA_ALWAYS_INLINE void foldFilterStepsBody (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn,
                                                  const double* input, double previousInput, FilterSteps& out, int length) noexcept
 {
     // While the cutoff and resonance stand still (no modulation, or a
@@ -338,6 +368,11 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void foldFilterSteps (const FilterW
     foldLoop (w, gIn, eIn, dIn, input, input - 1, out.s1S1.data(), out.s1S2.data(), out.s1Input.data(), out.s2S1.data(),
               out.s2S2.data(), out.s2Input.data(), out.outS1.data(), out.outS2.data(), out.outInput.data(), 1, length);
 }
+
+ULKA_AVX2_VARIANTS (void, foldFilterSteps,
+                    (const FilterWeights& w, const double* gIn, const double* eIn, const double* dIn, const double* input,
+                     double previousInput, FilterSteps& out, int length),
+                    (w, gIn, eIn, dIn, input, previousInput, out, length))
 } // namespace
 
 namespace
@@ -406,10 +441,8 @@ inline std::uint64_t nearMask (const double* near, int n) noexcept
     // since which samples are flagged follows the oscillators' cycles.
     std::uint64_t mask = 0;
     int j = 0;
-#if defined(__SSE2__)
     for (; j + 2 <= n; j += 2)
-        mask |= static_cast<std::uint64_t> (_mm_movemask_pd (_mm_loadu_pd (near + j))) << j;
-#endif
+        mask |= static_cast<std::uint64_t> (simd::signBits (simd::load<simd::F64x2> (near + j))) << j;
     for (; j < n; ++j)
         mask |= static_cast<std::uint64_t> (std::signbit (near[j]) ? 1 : 0) << j;
     return mask;
@@ -418,17 +451,7 @@ inline std::uint64_t nearMask (const double* near, int n) noexcept
 // The lowest flagged sample of a non-zero mask.
 inline int lowestNear (std::uint64_t mask) noexcept
 {
-#if defined(__GNUC__)
     return __builtin_ctzll (mask);
-#else
-    int j = 0;
-    while ((mask & 1u) == 0)
-    {
-        mask >>= 1;
-        ++j;
-    }
-    return j;
-#endif
 }
 
 // An oscillator's level by frequency: 1 minus the fade curve. The table is
@@ -461,7 +484,7 @@ struct Vco3Settings
 // correction is taken as the 0.0 it is away from a reset, and near records
 // the samples where one may not be.
 template <bool corrections>
-inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int from, int to, const double* __restrict phase,
+ULKA_ALWAYS_INLINE void vco3WaveLoop (double period, int from, int to, const double* __restrict phase,
     const double* __restrict frequency, double* __restrict sawOut, double* __restrict squareOut, double* __restrict near) noexcept
 {
     for (int j = from; j < to; ++j)
@@ -477,7 +500,7 @@ inline __attribute__ ((always_inline)) void vco3WaveLoop (double period, int fro
     }
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
+ULKA_ALWAYS_INLINE void renderVco3WavesBody (const Vco3Settings& s, const Vco3Chunk& c, int n) noexcept
 {
     const double period = s.samplePeriod;
     const double gainScale = s.gainScale;
@@ -499,6 +522,8 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderVco3Waves (const Vco3Set
 
     frequencyGains (fade, gainIndex.data(), c.gain, n);
 }
+
+ULKA_AVX2_VARIANTS (void, renderVco3Waves, (const Vco3Settings& s, const Vco3Chunk& c, int n), (s, c, n))
 
 // VCO1 and VCO2 for a chunk: their frequencies, pulse widths and levels by
 // frequency from the control values.
@@ -527,7 +552,7 @@ struct PairControlSettings
     const float* fade;
 };
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairControls (const PairControlSettings& s, const PairControls& c, int n) noexcept
+ULKA_ALWAYS_INLINE void renderPairControlsBody (const PairControlSettings& s, const PairControls& c, int n) noexcept
 {
     std::array<int, chunkLength> index1, index2;
 
@@ -555,6 +580,8 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairControls (const Pair
     frequencyGains (s.fade, index1.data(), c.gain1, n);
     frequencyGains (s.fade, index2.data(), c.gain2, n);
 }
+
+ULKA_AVX2_VARIANTS (void, renderPairControls, (const PairControlSettings& s, const PairControls& c, int n), (s, c, n))
 
 // VCO1's and VCO2's waves, levels and the mixer for a chunk, from the
 // phases before each sample's step. A synced VCO2's saws come worked out.
@@ -588,7 +615,7 @@ struct PairWaveSettings
 // in), each correction is taken as the 0.0 it is; near gets, per sample,
 // whether one of them was not. Only a kept sample's levels are stored.
 template <bool synced, bool corrections, bool keep>
-inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings& s, int from, int to,
+ULKA_ALWAYS_INLINE void pairWaveLoop (const PairWaveSettings& s, int from, int to,
     const double* __restrict phase1, const double* __restrict phase2, const double* __restrict frequency1,
     const double* __restrict frequency2, const double* __restrict width1, const double* __restrict width2,
     const double* __restrict gain1, const double* __restrict gain2, const double* __restrict syncedSaw,
@@ -650,7 +677,7 @@ inline __attribute__ ((always_inline)) void pairWaveLoop (const PairWaveSettings
 // The whole chunk on vectors without the saws' reset corrections, then the
 // few samples near a reset again with them; the last sample's levels are kept.
 template <bool synced>
-inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+ULKA_ALWAYS_INLINE void pairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
     std::array<double, chunkLength> near;
 
@@ -673,7 +700,7 @@ inline __attribute__ ((always_inline)) void pairWaves (const PairWaveSettings& s
         run (std::true_type {}, std::true_type {}, n - 1, n);
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
+ULKA_ALWAYS_INLINE void renderPairWavesBody (const PairWaveSettings& s, const PairWaves& c, int n) noexcept
 {
     if (s.synced)
         pairWaves<true> (s, c, n);
@@ -681,11 +708,137 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void renderPairWaves (const PairWav
         pairWaves<false> (s, c, n);
 }
 
+ULKA_AVX2_VARIANTS (void, renderPairWaves, (const PairWaveSettings& s, const PairWaves& c, int n), (s, c, n))
+
 #pragma GCC pop_options
 
 } // namespace
 
+namespace
+{
+// A glide over a chunk of n samples: the frequency steps towards the
+// target for the glide's samples, then rests on it (a constant chunk).
+ULKA_ALWAYS_INLINE void glideChunk (float& frequency, int& glideCount, float step, float target, int samples, float* out, int n) noexcept
+{
+    if (glideCount >= samples)
+    {
+        frequency = target;
+        std::fill (out, out + n, target);
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (glideCount < samples)
+        {
+            frequency += step;
+            ++glideCount;
+        }
+        else
+        {
+            frequency = target;
+        }
+
+        out[j] = frequency;
+    }
+}
+
+// An intro over a chunk of n samples: it fades in over the u^3 curve and
+// rests on its last entry, which a position from the last entry on reads
+// while the step is not negative.
+ULKA_ALWAYS_INLINE void introChunk (float& position, float step, const float* curve, double* out, int n) noexcept
+{
+    const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
+
+    // Landed, a step of at least one passes the table's end on every
+    // sample and puts the position back on the last entry; a step of
+    // zero leaves a position short of the end where it is.
+    if (landed && (step >= 1.0f || (step == 0.0f && position < tablePositions)))
+    {
+        if (step != 0.0f)
+            position = static_cast<float> (lastTableIndex);
+        std::fill (out, out + n, wide (curve[lastTableIndex]));
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (position < tablePositions)
+            position += step;
+        if (position >= tablePositions)
+            position = static_cast<float> (lastTableIndex);
+
+        if (! landed)
+            out[j] = wide (curve[tableIndex (position, lastTableIndex)]);
+    }
+
+    if (landed)
+        std::fill (out, out + n, wide (curve[lastTableIndex]));
+}
+
+// A ring (noise or drift) over a chunk of n samples from index, as each
+// sample saw it: ringValue for consecutive slots, a stretch at a time.
+// first is the chunk's first sample within the segment. Where the whole
+// chunk is one stretch that the segment has not rewritten, which is the
+// common case, the ring is read in place instead of copied into out.
+ULKA_ALWAYS_INLINE const double* readRingChunk (int& index, const double* ringData, const double* before, double* out,
+                                              const VoiceSegmentInputs& shared, int first, int n) noexcept
+{
+    index = ringPosition (index);
+
+    for (int j = 0; j < n;)
+    {
+        // A stretch ends where the slot wraps or the slot's place
+        // in the run (k below) does.
+        int stretch = std::min (n - j, noiseRingSize - index);
+        int k = index - shared.ringStart;
+        if (k < 0)
+        {
+            stretch = std::min (stretch, -k);
+            k += noiseRingSize;
+        }
+
+        // Within it, sample i reads slot k + i of the run, which
+        // held an earlier value while k + i > first + j + i and
+        // k + i < length.
+        const int held = k > first + j ? std::clamp (shared.length - k, 0, stretch) : 0;
+        if (j == 0 && stretch == n && held == 0)
+        {
+            const double* const inPlace = ringData + index;
+            index += stretch;
+            if (index == noiseRingSize)
+                index = 0;
+            return inPlace;
+        }
+
+        if (held > 0)
+            std::copy (before + k, before + k + held, out + j);
+        std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
+
+        index += stretch;
+        if (index == noiseRingSize)
+            index = 0;
+        j += stretch;
+    }
+
+    return out;
+}
+} // namespace
+
 void ulkavoice::preRender() {}
+
+ulkavoice::Source ulkavoice::sourceOf (const double* value) const noexcept
+{
+    if (value == &env1Out) return Source::env1;
+    if (value == &env2Out) return Source::env2;
+    if (value == &lfoOut) return Source::lfo;
+    if (value == &extSourceOut) return Source::extSource;
+    if (value == &noiseSample) return Source::noise;
+    if (value == &vco3SawOut) return Source::vco3Saw;
+    if (value == &vco3SineOut) return Source::vco3Sine;
+    if (value == &vco3SquareOut) return Source::vco3Square;
+    return Source::other;
+}
 
 void ulkavoice::startPendingNote()
 {
@@ -716,33 +869,25 @@ void ulkavoice::startPendingNote()
     // Velocity 0..127 and the key around the tracking centre, as positions
     // on the 65536-entry curves; a value outside its range reads the end of
     // the curve.
-    velocityIndex = tableIndex (static_cast<double> (pendingVelocity) / 127.0 * 65535.0, lastTableIndex);
+    velocityIndex = tableIndex (static_cast<double> (pendingVelocity) / 127.0 * lastTableIndex, lastTableIndex);
     const double centre = filterKeyscaleCentreParam->getValue();
-    keyIndex = tableIndex (clamp01 ((pendingNote + centre - 64.0) / 127.0) * 65535.0, lastTableIndex);
+    keyIndex = tableIndex (clamp01 ((pendingNote + centre - 64.0) / 127.0) * lastTableIndex, lastTableIndex);
 
     vco1FrequencyCallback (vco1FrequencyParam->getValue());
     vco2FrequencyCallback (vco2FrequencyParam->getValue());
     vco3FrequencyCallback (vco3FrequencyParam->getValue());
 
+    // The velocity offsets, in double from the curve's value (the amount
+    // callbacks apply the same rules in float).
+    namespace velocity = kestrow::velocity;
     const double v = velocityCurve[velocityIndex];
-    const double levelScale = 1.3 * v;
+    const double levelScale = velocity::levelScale (v);
+    const auto amount = [] (SimpleParam* p) { return wide (p->getValue()); };
 
-    // Oscillator levels: a positive amount raises both saws, a negative one
-    // the main saw only.
-    const double vco1Amount = vco1AmplitudeVelocityParam->getValue();
-    vco1MainVelocity = static_cast<float> (std::abs (vco1Amount) * levelScale);
-    vco1ShiftedVelocity = vco1Amount >= 0.0 ? static_cast<float> (vco1Amount * levelScale) : 0.0f;
-
-    const double vco2Amount = vco2VelocityParam->getValue();
-    vco2MainVelocity = static_cast<float> (std::abs (vco2Amount) * levelScale);
-    vco2ShiftedVelocity = vco2Amount >= 0.0 ? static_cast<float> (vco2Amount * levelScale) : 0.0f;
-
-    // VCO3 and noise: a negative amount brings in VCO3, a positive one noise.
-    const double vco3Amount = vco3VelocityParam->getValue();
-    vco3VelocityLevel = vco3Amount < 0.0 ? static_cast<float> (-vco3Amount * levelScale) : 0.0f;
-    noiseVelocityLevel = vco3Amount >= 0.0 ? static_cast<float> (vco3Amount * levelScale) : 0.0f;
-
-    amplitudeVelocityOffset = static_cast<float> (wide (amplitudeVelocityParam->getValue()) * levelScale);
+    velocity::sawLevels (amount (vco1AmplitudeVelocityParam), levelScale, vco1MainVelocity, vco1ShiftedVelocity);
+    velocity::sawLevels (amount (vco2VelocityParam), levelScale, vco2MainVelocity, vco2ShiftedVelocity);
+    velocity::vco3AndNoiseLevels (amount (vco3VelocityParam), levelScale, vco3VelocityLevel, noiseVelocityLevel);
+    amplitudeVelocityOffset = velocity::amplitudeOffset (amount (amplitudeVelocityParam), levelScale);
     amplitudeLevel = std::max (0.0f, amplitudeParam->getValue() + amplitudeVelocityOffset);
 
     if (lfoRetriggerParam->getValue() == 1.0f)
@@ -750,30 +895,22 @@ void ulkavoice::startPendingNote()
 
     setVCFCutoffVelocity();
 
-    const double resonanceAmount = filterResonanceVelocityParam->getValue();
-    const double resonanceOffset = v * resonanceAmount * resonanceAmount * resonanceAmount;
+    const double resonanceOffset = velocity::cubed (v, amount (filterResonanceVelocityParam));
     resonance = static_cast<float> (clamp01 (wide (resonanceCubed) + wide (resonanceVintageOffset) + resonanceOffset));
 
-    modeVelocityOffset = static_cast<float> (v * signedPower (filterModeVelocityParam->getValue(), 2.5));
+    modeVelocityOffset = velocity::modeOffset (v, amount (filterModeVelocityParam));
     const double mode = clamp01 (wide (filterModeParam->getValue()) + wide (modeVelocityOffset) + wide (modeVintageOffset));
     highPassWeight = static_cast<float> (mode);
     lowPassWeight = static_cast<float> (1.0 - mode);
 
-    // Modulation depths: a negative amount goes to the frequency, a positive
-    // one to the pulse width, like the halves of the modulation knobs.
-    const double modulationScale = 0.5 * v;
-    const double vco1Modulation = vco1ModulationVelocityParam->getValue();
-    vco1FmVelocity = vco1Modulation < 0.0 ? static_cast<float> (modulationScale * std::pow (-vco1Modulation, 2.5)) : 0.0f;
-    vco1PwmVelocity = vco1Modulation >= 0.0 ? static_cast<float> (modulationScale * vco1Modulation) : 0.0f;
+    const double modulationScale = velocity::modulationScale (v);
+    velocity::modulationDepths (amount (vco1ModulationVelocityParam), modulationScale, vco1FmVelocity, vco1PwmVelocity);
+    velocity::modulationDepths (amount (vco2ModulationVelocityParam), modulationScale, vco2FmVelocity, vco2PwmVelocity);
 
-    const double vco2Modulation = vco2ModulationVelocityParam->getValue();
-    vco2FmVelocity = vco2Modulation < 0.0 ? static_cast<float> (modulationScale * std::pow (-vco2Modulation, 2.5)) : 0.0f;
-    vco2PwmVelocity = vco2Modulation >= 0.0 ? static_cast<float> (modulationScale * vco2Modulation) : 0.0f;
-
-    const double env1Amount = env1VelocityParam->getValue();
-    applyEnvelopeVelocity (*env1, *env1ScaleParam, v * env1Amount * env1Amount * env1Amount);
-    const double env2Amount = env2VelocityParam->getValue();
-    applyEnvelopeVelocity (*env2, *env2ScaleParam, v * env2Amount * env2Amount * env2Amount);
+    velocity::applyToEnvelope (*env1, *env1ScaleParam, static_cast<float> (velocity::cubed (v, amount (env1VelocityParam))),
+                               env1->attackParam->getValue());
+    velocity::applyToEnvelope (*env2, *env2ScaleParam, static_cast<float> (velocity::cubed (v, amount (env2VelocityParam))),
+                               env2->attackParam->getValue());
 
     // One past the start delay: the note start runs once per on().
     ++delayCounter;
@@ -827,26 +964,34 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     if (firstCounter < startDelay)
         delayCounter = firstCounter + length - 1;
 
+    // The routings' sources, by name, for this run.
+    struct Routes
+    {
+        Source vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
+    };
+    const Routes routes { sourceOf (vco3OutWave), sourceOf (vco3EnvSource), sourceOf (extSourceInput),
+                          sourceOf (vco1ModSource), sourceOf (vco2ModSource), sourceOf (filterModSource) };
+
     // Whether a stage's output is read by another over this run (chunkOf
     // below). A value no one reads is worked out once, for the run's last
     // sample: VCO3's sine, the LFO's table reads.
-    const auto heard = [this] (const double* value)
+    const auto heard = [&routes] (Source s)
     {
-        return vco3OutWave == value || extSourceInput == value || vco3EnvSource == value || vco1ModSource == value
-               || vco2ModSource == value || filterModSource == value;
+        return routes.vco3Wave == s || routes.external == s || routes.vco3Envelope == s || routes.vco1Modulation == s
+               || routes.vco2Modulation == s || routes.filterModulation == s;
     };
-    const bool sineHeard = heard (&vco3SineOut);
-    const bool lfoHeard = heard (&lfoOut);
+    const bool sineHeard = heard (Source::vco3Sine);
+    const bool lfoHeard = heard (Source::lfo);
 
     // Free-running VCO1 and VCO2 whose frequencies take nothing from VCO3 or
     // the LFO have their controls worked out before VCO3's phase, and their
     // phases then step in the same loop as VCO3's and the LFO's.
-    const auto madeWithVco3 = [this] (const double* source)
+    const auto madeWithVco3 = [] (Source s)
     {
-        return source == &lfoOut || source == &extSourceOut || source == &vco3SawOut || source == &vco3SineOut
-               || source == &vco3SquareOut;
+        return s == Source::lfo || s == Source::extSource || s == Source::vco3Saw || s == Source::vco3Sine
+               || s == Source::vco3Square;
     };
-    const bool pairEarly = ! syncOn && ! madeWithVco3 (vco1ModSource) && ! madeWithVco3 (vco2ModSource);
+    const bool pairEarly = ! syncOn && ! madeWithVco3 (routes.vco1Modulation) && ! madeWithVco3 (routes.vco2Modulation);
 
     std::array<double, maxRunLength> filterInput, filterControl;
 
@@ -858,7 +1003,11 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         std::array<double, chunkLength> fm1, fm2, frequency1, frequency2, width1, width2, gain1, gain2;
         std::array<double, chunkLength> phase1, phase2, syncedSaw, syncedShifted, shifted2;
         std::array<double, chunkLength> main1, out1, main2, out2;
-        std::array<double, chunkLength> constant1, constant2, constant3, constant4, constant5, constant6;
+        // A routing's source that no stage makes, held through the chunk.
+        struct
+        {
+            std::array<double, chunkLength> vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
+        } held;
     } chunk;
 
     const double maxFrequency = maxOscFrequency;
@@ -907,7 +1056,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     // Tables read once a run miss the cache as often as not, the others'
     // audio having passed through it since: asked for now, they arrive while
     // the run is worked out. The LFO's last position is about here.
-    if (lfoWave != 5 && ! lfoHeard && lfoTable != nullptr)
+    if (lfoWave != noiseLfoWave && ! lfoHeard && lfoTable != nullptr)
     {
         double ahead = wide (lfoAt) + static_cast<double> (length) * wide (lfoAdvance);
         ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
@@ -924,121 +1073,16 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // Control values, each in a loop of its own. A glide, intro or
         // smoother that has landed stays where it is: its chunk is a constant.
-        const auto glide = [n] (float& frequency, int& glideCount, float step, float target, int samples, float* out)
-        {
-            if (glideCount >= samples)
-            {
-                frequency = target;
-                std::fill (out, out + n, target);
-                return;
-            }
-
-            for (int j = 0; j < n; ++j)
-            {
-                if (glideCount < samples)
-                {
-                    frequency += step;
-                    ++glideCount;
-                }
-                else
-                {
-                    frequency = target;
-                }
-
-                out[j] = frequency;
-            }
-        };
-
-        glide (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data());
-        glide (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data());
-        glide (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data());
-
-        // Intros fade in over the u^3 curve and rest on its last entry, which
-        // a position from the last entry on reads while the step is not
-        // negative.
-        const auto intro = [n] (float& position, float step, const float* curve, double* out)
-        {
-            const bool landed = position >= static_cast<float> (lastTableIndex) && step >= 0.0f;
-
-            // Landed, a step of at least one passes the table's end on every
-            // sample and puts the position back on the last entry; a step of
-            // zero leaves a position short of the end where it is.
-            if (landed && (step >= 1.0f || (step == 0.0f && position < tablePositions)))
-            {
-                if (step != 0.0f)
-                    position = static_cast<float> (lastTableIndex);
-                std::fill (out, out + n, wide (curve[lastTableIndex]));
-                return;
-            }
-
-            for (int j = 0; j < n; ++j)
-            {
-                if (position < tablePositions)
-                    position += step;
-                if (position >= tablePositions)
-                    position = static_cast<float> (lastTableIndex);
-
-                if (! landed)
-                    out[j] = wide (curve[tableIndex (position, lastTableIndex)]);
-            }
-
-            if (landed)
-                std::fill (out, out + n, wide (curve[lastTableIndex]));
-        };
-
-        intro (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data());
+        glideChunk (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data(), n);
+        glideChunk (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data(), n);
+        glideChunk (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data(), n);
+        introChunk (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data(), n);
         std::array<double, chunkLength> lfoIntros;
-        intro (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data());
-
-        // The noise and drift rings as each sample saw them: ringValue for
-        // consecutive slots, a stretch at a time. Where the whole chunk is one
-        // stretch that this run has not rewritten, which is the common case,
-        // the ring is read in place instead of copied.
-        const auto readRing = [&] (int& index, const double* ringData, const double* before, double* out) -> const double*
-        {
-            index = ringPosition (index);
-
-            for (int j = 0; j < n;)
-            {
-                // A stretch ends where the slot wraps or the slot's place
-                // in the run (k below) does.
-                int stretch = std::min (n - j, noiseRingSize - index);
-                int k = index - shared.ringStart;
-                if (k < 0)
-                {
-                    stretch = std::min (stretch, -k);
-                    k += noiseRingSize;
-                }
-
-                // Within it, sample i reads slot k + i of the run, which
-                // held an earlier value while k + i > offset + start + j + i
-                // and k + i < length.
-                const int held = k > offset + start + j ? std::clamp (shared.length - k, 0, stretch) : 0;
-                if (j == 0 && stretch == n && held == 0)
-                {
-                    const double* const inPlace = ringData + index;
-                    index += stretch;
-                    if (index == noiseRingSize)
-                        index = 0;
-                    return inPlace;
-                }
-
-                if (held > 0)
-                    std::copy (before + k, before + k + held, out + j);
-                std::copy (ringData + index + held, ringData + index + stretch, out + j + held);
-
-                index += stretch;
-                if (index == noiseRingSize)
-                    index = 0;
-                j += stretch;
-            }
-
-            return out;
-        };
+        introChunk (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data(), n);
 
         // LFO. A table wave's phase runs with VCO3's below; the noise wave
         // takes its values here, and with them the noise of the chunk.
-        if (lfoWave == 5)
+        if (lfoWave == noiseLfoWave)
         {
             for (int j = 0; j < n; ++j)
             {
@@ -1060,11 +1104,11 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
             }
         }
 
-        const double* const noise = lfoWave != 5 ? readRing (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data()) : c.noise.data();
+        const double* const noise = lfoWave != noiseLfoWave ? readRingChunk (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data(), shared, offset + start, n) : c.noise.data();
 
         // The drift is relative.
-        const double* const drift1 = readRing (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data());
-        const double* const drift2 = readRing (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data());
+        const double* const drift1 = readRingChunk (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data(), shared, offset + start, n);
+        const double* const drift2 = readRingChunk (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data(), shared, offset + start, n);
 
         // Bends and vibrato.
         const bool bendsLanded = 0.99 * pitchBend + 0.01 * pitchBendTarget == pitchBend
@@ -1101,17 +1145,21 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // A source as a chunk of values: the stage that makes it, or the
         // value where it stands still.
-        const auto chunkOf = [&] (const double* source, std::array<double, chunkLength>& still) -> const double*
+        const auto chunkOf = [&] (Source source, const double* value, std::array<double, chunkLength>& still) -> const double*
         {
-            if (source == &env1Out) return env1Run.data() + start;
-            if (source == &env2Out) return env2Run.data() + start;
-            if (source == &lfoOut) return c.lfo.data();
-            if (source == &extSourceOut) return c.ext.data();
-            if (source == &noiseSample) return noise;
-            if (source == &vco3SawOut) return c.saw3.data();
-            if (source == &vco3SineOut) return c.sine3.data();
-            if (source == &vco3SquareOut) return c.square3.data();
-            still.fill (*source);
+            switch (source)
+            {
+                case Source::env1: return env1Run.data() + start;
+                case Source::env2: return env2Run.data() + start;
+                case Source::lfo: return c.lfo.data();
+                case Source::extSource: return c.ext.data();
+                case Source::noise: return noise;
+                case Source::vco3Saw: return c.saw3.data();
+                case Source::vco3Sine: return c.sine3.data();
+                case Source::vco3Square: return c.square3.data();
+                case Source::other: break;
+            }
+            still.fill (*value);
             return still.data();
         };
 
@@ -1123,8 +1171,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         // VCO1 and VCO2 frequency and pulse width.
         const auto pairControls = [&]
         {
-            const double* const mod1 = chunkOf (vco1ModSource, c.constant4);
-            const double* const mod2 = chunkOf (vco2ModSource, c.constant5);
+            const double* const mod1 = chunkOf (routes.vco1Modulation, vco1ModSource, c.held.vco1Modulation);
+            const double* const mod2 = chunkOf (routes.vco2Modulation, vco2ModSource, c.held.vco2Modulation);
 
             // The exponents first, on vectors: while every one equals the last
             // exponent, as with a still source or no depth, its power stands.
@@ -1208,7 +1256,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
         // The LFO's phase, and VCO1's and VCO2's where they are ready, share
         // the loop: recurrences side by side take hardly longer than one.
-        const bool lfoTableWave = lfoWave != 5;
+        const bool lfoTableWave = lfoWave != noiseLfoWave;
         std::array<float, chunkLength> lfoPositions;
         const auto phases = [&] (auto withLfo, auto withPair)
         {
@@ -1265,9 +1313,9 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         renderVco3Waves (vco3Settings, vco3Chunk, n);
 
         {
-            const double* const wave = chunkOf (vco3OutWave, c.constant1);
-            const double* const envelope = chunkOf (vco3EnvSource, c.constant2);
-            const double* const external = chunkOf (extSourceInput, c.constant3);
+            const double* const wave = chunkOf (routes.vco3Wave, vco3OutWave, c.held.vco3Wave);
+            const double* const envelope = chunkOf (routes.vco3Envelope, vco3EnvSource, c.held.vco3Envelope);
+            const double* const external = chunkOf (routes.external, extSourceInput, c.held.external);
 
             for (int j = 0; j < n; ++j)
             {
@@ -1366,7 +1414,7 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
                          n);
 
         {
-            const double* const modulation = chunkOf (filterModSource, c.constant6);
+            const double* const modulation = chunkOf (routes.filterModulation, filterModSource, c.held.filterModulation);
             const double depth = wide (filterModDepth);
             const double vintage = wide (cutoffVintageOffset);
 
@@ -1448,7 +1496,7 @@ namespace
 // normaliser. Returns the last cutoff. Without branches, so that the loop
 // runs on vectors.
 template <bool keyTracking, typename Tangent>
-ULKA_VOICE_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control,
+ULKA_ALWAYS_INLINE double runFilterCoefficientsBody (const FilterSettings& s, Tangent tangent, const double* control,
                               double* gOut, double* eOut, double* dOut, int length, double cutoff) noexcept
 {
     struct Coefficients
@@ -1496,6 +1544,28 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) double runFilterCoefficients (const
     }
 
     return cutoff;
+}
+
+template <bool keyTracking, typename Tangent>
+ULKA_AVX2_ONLY __attribute__ ((noinline)) double runFilterCoefficientsAvx2 (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
+                                        double* dOut, int length, double cutoff) noexcept
+{
+    return runFilterCoefficientsBody<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
+}
+
+template <bool keyTracking, typename Tangent>
+__attribute__ ((noinline)) double runFilterCoefficientsPlain (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
+                                        double* dOut, int length, double cutoff) noexcept
+{
+    return runFilterCoefficientsBody<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
+}
+
+template <bool keyTracking, typename Tangent>
+double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
+                                        double* dOut, int length, double cutoff) noexcept
+{
+    return simd::avx2Chosen() ? runFilterCoefficientsAvx2<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff)
+                              : runFilterCoefficientsPlain<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
 }
 
 struct TanQuarterTurn
@@ -1629,11 +1699,10 @@ void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexc
     {
         last1 = s1;
         last2 = s2;
-        run.filtered[j] = steps.outS1[j] * s1 + steps.outS2[j] * s2 + steps.outInput[j];
-        const double next1 = steps.s1S1[j] * s1 + steps.s1S2[j] * s2 + steps.s1Input[j];
-        const double next2 = steps.s2S1[j] * s1 + steps.s2S2[j] * s2 + steps.s2Input[j];
-        s1 = next1;
-        s2 = next2;
+        const RecursionTerms<double> t { steps.outS1[j], steps.outS2[j], steps.outInput[j],
+                                         steps.s1S1[j], steps.s1S2[j], steps.s1Input[j],
+                                         steps.s2S1[j], steps.s2S2[j], steps.s2Input[j] };
+        run.filtered[j] = recursionStep (t, s1, s2);
     }
 
     run.lastS1 = last1;
@@ -1644,10 +1713,8 @@ void runFilterRecursion (ulkavoice::RunScratch& run, double s1, double s2) noexc
 
 constexpr int laneCount = 4;
 
-// Four doubles, one per module. Built as two halves where the target has no
-// 256-bit registers.
-typedef double Lanes __attribute__ ((vector_size (32)));
-typedef double LanePair __attribute__ ((vector_size (16)));
+// Four doubles, one per module, in a simd::F64x4 (two halves where the
+// target has no 256-bit registers).
 
 // Four modules' recursions over runs of one length. A lane without a module
 // repeats another lane's steps and writes into a sink.
@@ -1665,52 +1732,41 @@ constexpr std::array<StepTerm, 9> stepTerms { &FilterSteps::outS1, &FilterSteps:
                                               &FilterSteps::s1S1, &FilterSteps::s1S2, &FilterSteps::s1Input,
                                               &FilterSteps::s2S1, &FilterSteps::s2S2, &FilterSteps::s2Input };
 
-inline __attribute__ ((always_inline)) LanePair loadPair (const double* p) noexcept
-{
-    LanePair v;
-    __builtin_memcpy (&v, p, sizeof v);
-    return v;
-}
-
-inline __attribute__ ((always_inline)) void storePair (double* p, const LanePair& v) noexcept
-{
-    __builtin_memcpy (p, &v, sizeof v);
-}
-
 // Samples j and j + 1 of four arrays, each across the four lanes: two pairs
 // of consecutive values per lane, interleaved.
-inline __attribute__ ((always_inline)) void lanesAt (const double* a, const double* b, const double* c, const double* d,
-                                                     std::size_t j, Lanes& first, Lanes& second) noexcept
+ULKA_ALWAYS_INLINE void lanesAt (const double* a, const double* b, const double* c, const double* d,
+                                                     std::size_t j, F64x4& first, F64x4& second) noexcept
 {
-    const Lanes ac = __builtin_shufflevector (loadPair (a + j), loadPair (c + j), 0, 1, 2, 3);
-    const Lanes bd = __builtin_shufflevector (loadPair (b + j), loadPair (d + j), 0, 1, 2, 3);
-    first = __builtin_shufflevector (ac, bd, 0, 4, 2, 6);
-    second = __builtin_shufflevector (ac, bd, 1, 5, 3, 7);
+    using simd::F64x2;
+    const F64x4 ac = simd::join (simd::load<F64x2> (a + j), simd::load<F64x2> (c + j));
+    const F64x4 bd = simd::join (simd::load<F64x2> (b + j), simd::load<F64x2> (d + j));
+    first = simd::evenLanes (ac, bd);
+    second = simd::oddLanes (ac, bd);
 }
 
 // The same for one term of the four lanes' steps.
-inline __attribute__ ((always_inline)) void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
-                                                        std::size_t j, Lanes& first, Lanes& second) noexcept
+ULKA_ALWAYS_INLINE void lanePairAt (const std::array<const FilterSteps*, laneCount>& lane, StepTerm term,
+                                                        std::size_t j, F64x4& first, F64x4& second) noexcept
 {
     lanesAt ((lane[0]->*term).data(), (lane[1]->*term).data(), (lane[2]->*term).data(), (lane[3]->*term).data(), j, first, second);
 }
 
 // Back to two consecutive samples per lane: samples j and j + 1 from their
 // lane vectors.
-inline __attribute__ ((always_inline)) void storeLanes (const std::array<double*, laneCount>& out, std::size_t j,
-                                                        const Lanes& first, const Lanes& second) noexcept
+ULKA_ALWAYS_INLINE void storeLanes (const std::array<double*, laneCount>& out, std::size_t j,
+                                                        const F64x4& first, const F64x4& second) noexcept
 {
-    const Lanes ac = __builtin_shufflevector (first, second, 0, 4, 2, 6);
-    const Lanes bd = __builtin_shufflevector (first, second, 1, 5, 3, 7);
-    storePair (out[0] + j, __builtin_shufflevector (ac, ac, 0, 1));
-    storePair (out[2] + j, __builtin_shufflevector (ac, ac, 2, 3));
-    storePair (out[1] + j, __builtin_shufflevector (bd, bd, 0, 1));
-    storePair (out[3] + j, __builtin_shufflevector (bd, bd, 2, 3));
+    const F64x4 ac = simd::evenLanes (first, second);
+    const F64x4 bd = simd::oddLanes (first, second);
+    simd::store (out[0] + j, simd::lowHalf (ac));
+    simd::store (out[2] + j, simd::highHalf (ac));
+    simd::store (out[1] + j, simd::lowHalf (bd));
+    simd::store (out[3] + j, simd::highHalf (bd));
 }
 
 // The lanes' states at the end and before the last sample, back per run.
-inline __attribute__ ((always_inline)) void storeStates (LaneRuns& r, const Lanes& s1, const Lanes& s2, const Lanes& last1,
-                                                         const Lanes& last2) noexcept
+ULKA_ALWAYS_INLINE void storeStates (LaneRuns& r, const F64x4& s1, const F64x4& s2, const F64x4& last1,
+                                                         const F64x4& last2) noexcept
 {
     for (std::size_t lane = 0; lane < laneCount; ++lane)
     {
@@ -1721,41 +1777,38 @@ inline __attribute__ ((always_inline)) void storeStates (LaneRuns& r, const Lane
     }
 }
 
-// The scalar step on every lane, in its order of operations.
-inline __attribute__ ((always_inline)) void laneStep (const Lanes* t, Lanes& s1, Lanes& s2, Lanes& filtered) noexcept
+// The recursion on every lane, its terms in stepTerms' order.
+ULKA_ALWAYS_INLINE void laneStep (const F64x4* t, F64x4& s1, F64x4& s2, F64x4& filtered) noexcept
 {
-    filtered = t[0] * s1 + t[1] * s2 + t[2];
-    const Lanes next1 = t[3] * s1 + t[4] * s2 + t[5];
-    const Lanes next2 = t[6] * s1 + t[7] * s2 + t[8];
-    s1 = next1;
-    s2 = next2;
+    const RecursionTerms<F64x4> terms { t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8] };
+    filtered = recursionStep (terms, s1, s2);
 }
 
 // Through a reference: a vector returned by value would change the ABI of
 // the variants built without AVX.
-inline __attribute__ ((always_inline)) void loadLanes (Lanes& v, const std::array<double, laneCount>& a) noexcept
+ULKA_ALWAYS_INLINE void loadLanes (F64x4& v, const std::array<double, laneCount>& a) noexcept
 {
-    v = Lanes { a[0], a[1], a[2], a[3] };
+    v = F64x4 { a[0], a[1], a[2], a[3] };
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, int length) noexcept
+ULKA_ALWAYS_INLINE void runFilterLanesBody (LaneRuns& r, int length) noexcept
 {
     const auto steps = r.steps;
     const auto out = r.filtered;
-    Lanes s1, s2;
+    F64x4 s1, s2;
     loadLanes (s1, r.s1);
     loadLanes (s2, r.s2);
-    Lanes last1 = s1, last2 = s2;
+    F64x4 last1 = s1, last2 = s2;
     const auto n = static_cast<std::size_t> (length);
     std::size_t j = 0;
 
     for (; j + 2 <= n; j += 2)
     {
-        Lanes first[9], second[9];
+        F64x4 first[9], second[9];
         for (std::size_t t = 0; t < 9; ++t)
             lanePairAt (steps, stepTerms[t], j, first[t], second[t]);
 
-        Lanes f0, f1;
+        F64x4 f0, f1;
         laneStep (first, s1, s2, f0);
         last1 = s1;
         last2 = s2;
@@ -1765,16 +1818,16 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
 
     if (j < n)
     {
-        Lanes t[9];
+        F64x4 t[9];
         for (std::size_t k = 0; k < 9; ++k)
         {
             const StepTerm term = stepTerms[k];
-            t[k] = Lanes { (steps[0]->*term)[j], (steps[1]->*term)[j], (steps[2]->*term)[j], (steps[3]->*term)[j] };
+            t[k] = F64x4 { (steps[0]->*term)[j], (steps[1]->*term)[j], (steps[2]->*term)[j], (steps[3]->*term)[j] };
         }
 
         last1 = s1;
         last2 = s2;
-        Lanes f;
+        F64x4 f;
         laneStep (t, s1, s2, f);
 
         for (std::size_t lane = 0; lane < laneCount; ++lane)
@@ -1783,6 +1836,8 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runFilterLanes (LaneRuns& r, i
 
     storeStates (r, s1, s2, last1, last2);
 }
+
+ULKA_AVX2_VARIANTS (void, runFilterLanes, (LaneRuns& r, int length), (r, length))
 
 // Four still runs' recursions: each lane's step is one set of weights, and
 // its input terms come from its inputs, as the fold would have made them.
@@ -1800,42 +1855,38 @@ constexpr std::array<double FoldedStep::*, 12> stillWeights { &FoldedStep::outS1
 
 // The folded step on every lane from the previous input p and the input x,
 // with the fold's and the scalar step's order of operations.
-inline __attribute__ ((always_inline)) void stillLaneStep (const Lanes* w, const Lanes& p, const Lanes& x, Lanes& s1,
-                                                           Lanes& s2, Lanes& filtered) noexcept
+ULKA_ALWAYS_INLINE void stillLaneStep (const F64x4* w, const F64x4& p, const F64x4& x, F64x4& s1,
+                                                           F64x4& s2, F64x4& filtered) noexcept
 {
-    const Lanes outInput = w[2] * p + w[3] * x;
-    const Lanes s1Input = w[6] * p + w[7] * x;
-    const Lanes s2Input = w[10] * p + w[11] * x;
-    filtered = w[0] * s1 + w[1] * s2 + outInput;
-    const Lanes next1 = w[4] * s1 + w[5] * s2 + s1Input;
-    const Lanes next2 = w[8] * s1 + w[9] * s2 + s2Input;
-    s1 = next1;
-    s2 = next2;
+    const RecursionTerms<F64x4> terms { w[0], w[1], inputTerm (w[2], w[3], p, x),
+                                        w[4], w[5], inputTerm (w[6], w[7], p, x),
+                                        w[8], w[9], inputTerm (w[10], w[11], p, x) };
+    filtered = recursionStep (terms, s1, s2);
 }
 
-ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
+ULKA_ALWAYS_INLINE void runStillLanesBody (const StillLaneRuns& still, LaneRuns& r, int length) noexcept
 {
     const auto input = still.input;
     const auto out = r.filtered;
-    Lanes w[12];
+    F64x4 w[12];
     for (std::size_t t = 0; t < 12; ++t)
         loadLanes (w[t], still.weights[t]);
 
-    Lanes p;
+    F64x4 p;
     loadLanes (p, still.before);
-    Lanes s1, s2;
+    F64x4 s1, s2;
     loadLanes (s1, r.s1);
     loadLanes (s2, r.s2);
-    Lanes last1 = s1, last2 = s2;
+    F64x4 last1 = s1, last2 = s2;
     const auto n = static_cast<std::size_t> (length);
     std::size_t j = 0;
 
     for (; j + 2 <= n; j += 2)
     {
-        Lanes x0, x1;
+        F64x4 x0, x1;
         lanesAt (input[0], input[1], input[2], input[3], j, x0, x1);
 
-        Lanes f0, f1;
+        F64x4 f0, f1;
         stillLaneStep (w, p, x0, s1, s2, f0);
         last1 = s1;
         last2 = s2;
@@ -1846,10 +1897,10 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
 
     if (j < n)
     {
-        const Lanes x { input[0][j], input[1][j], input[2][j], input[3][j] };
+        const F64x4 x { input[0][j], input[1][j], input[2][j], input[3][j] };
         last1 = s1;
         last2 = s2;
-        Lanes f;
+        F64x4 f;
         stillLaneStep (w, p, x, s1, s2, f);
 
         for (std::size_t lane = 0; lane < laneCount; ++lane)
@@ -1858,6 +1909,8 @@ ULKA_VOICE_CLONES __attribute__ ((noinline)) void runStillLanes (const StillLane
 
     storeStates (r, s1, s2, last1, last2);
 }
+
+ULKA_AVX2_VARIANTS (void, runStillLanes, (const StillLaneRuns& still, LaneRuns& r, int length), (still, r, length))
 
 // Up to four runs of one length side by side; their states start from
 // starts1 and starts2.
