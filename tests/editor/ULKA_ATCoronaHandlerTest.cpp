@@ -4,6 +4,7 @@
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
 #include "engine/voice/ulkavoice.h"
 #include "modules/ModulePanelTestSupport.h"
+#include "support/AllocationCounter.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,28 @@ TEST (ATCoronaHandler, AMappedControllerOnTheAudioThreadShowsAfterTheMessageLoop
 
     pumpMessages (150);
     EXPECT_NEAR (r.ring (6, vco2), 1.0f, tolerance);
+}
+
+// What a mapped controller or automation pays for a ring: no allocation.
+TEST (ATCoronaHandler, AChangeOffTheMessageThreadDoesNotAllocate)
+{
+    Rings r;
+    r.open();
+    const auto depthId = Rings::id (8, lfo);
+    std::size_t allocations = 1;
+
+    std::thread audio ([&]
+    {
+        ulka::test::AllocationCounter counter;
+        for (int i = 0; i < 100; ++i)
+            r.handler->parameterChanged (depthId, 0.01f * (float) i);
+        allocations = counter.count();
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0u);
+    pumpMessages (150);
+    EXPECT_NEAR (r.ring (8, lfo), 0.99f, tolerance);
 }
 
 TEST (ATCoronaHandler, AHandlerGoneWithChangesPendingTouchesNoKnob)
