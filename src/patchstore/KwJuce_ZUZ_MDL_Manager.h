@@ -98,6 +98,8 @@ public:
     // The node whose "selected" turned true last; invalid until then.
     juce::ValueTree getSelectedNode() const { return selectedNode; }
     const juce::File& getLibraryFile() const noexcept { return libraryFile; }
+    // The undo manager that records selections; may be null.
+    juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
 
     // Filled by the last rescan, for the browser to report.
     std::vector<juce::File> invalidFiles;
