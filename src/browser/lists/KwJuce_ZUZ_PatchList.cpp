@@ -218,6 +218,9 @@ void KwJuce_ZUZ_PatchList::sortPatchData (int type)
     else if (type == 4)
         listTree.sort (alphaSorter, nullptr, false);
 
+    // Before the first load there is no current patch to highlight, but the
+    // list box must still learn of the new rows.
+    triggerAsyncUpdate();
     updatePaintedPatchRow ({});
 }
 

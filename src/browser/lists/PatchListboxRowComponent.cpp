@@ -166,6 +166,17 @@ juce::ScaledImage PatchListboxRowComponent::makeDragImage (const juce::String& l
     return juce::ScaledImage (scaled, 2.0);
 }
 
+juce::String PatchListboxRowComponent::getDragLabel() const
+{
+    const auto picked = list.getNumPicked();
+    auto label = node.getType().toString();
+
+    if (picked >= 2)
+        label << " + " << (picked - 1) << " more";
+
+    return label;
+}
+
 void PatchListboxRowComponent::mouseDrag (const juce::MouseEvent&)
 {
     if (! list.progChangeMode || ! node.isValid())
@@ -173,23 +184,13 @@ void PatchListboxRowComponent::mouseDrag (const juce::MouseEvent&)
 
     const auto picked = list.getNumPicked();
 
+    // A picked group is dragged from one of its own rows only.
     if (picked > 0 && ! (bool) node[BrowserIdentifiers::multidragID])
         return;
 
-    auto label = node.getType().toString();
-
-    if (picked >= 2)
-    {
-        dragDescription = "ProgramChangeMulti";
-        label << " + " << (picked - 1) << " more";
-    }
-    else
-    {
-        dragDescription = "ProgramChange";
-    }
-
+    dragDescription = picked >= 2 ? "ProgramChangeMulti" : "ProgramChange";
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
 
     if (container != nullptr && ! container->isDragAndDropActive())
-        container->startDragging (dragDescription, this, makeDragImage (label, getWidth(), getHeight()), false);
+        container->startDragging (dragDescription, this, makeDragImage (getDragLabel(), getWidth(), getHeight()), false);
 }

@@ -22,6 +22,9 @@ public:
     // Shows row; follows the list's mode, selection and the row's favourite.
     void update (int row);
 
+    // What a drag shows: the name, and " + n more" for a picked group.
+    juce::String getDragLabel() const;
+
     // The picture dragged for label: white text on transparent, shown at
     // 0.9 of the row's size.
     static juce::ScaledImage makeDragImage (const juce::String& label, int width, int height);
