@@ -196,7 +196,8 @@ struct ListStage : ::testing::Test,
         }
         sendMouse (target, local, {}, clickTime + 200);
         juce::ModifierKeys::currentModifiers = {};
-        pumpFor (40);
+        pumpUntil ([this] { return ! window.isDragAndDropActive(); }, 2000);
+        pumpFor (20);
     }
 
     void releaseMouse (juce::Component& where) { dropOn (where, where.getLocalBounds().getCentre()); }

@@ -97,11 +97,19 @@ void KwJuce_ZUZ_ProgramChangeList::paintListBoxItem (int row, juce::Graphics& g,
 
     const auto indent = lf->rowTextIndentProportion;
     const auto w = (float) width;
-    g.setFont (sheet.getCustomFont());
+    const auto font = sheet.getCustomFont();
+    const auto x = (int) (indent * w);
+    const auto labelWidth = (int) ((1.0f - 2.0f * indent) * w);
+    // A long name ends in an ellipsis before the slot's label instead of
+    // running under it.
+    const auto labelStart = x + labelWidth - font.getStringWidth (label) - (int) (2.0f * indent * w);
+    const auto nameWidth = juce::jmax (0, juce::jmin ((int) ((1.0f - indent) * w), labelStart - x));
+
+    g.setFont (font);
     g.setColour (nameColour);
-    g.drawText (name, (int) (indent * w), 0, (int) ((1.0f - indent) * w), height, juce::Justification::left, true);
+    g.drawText (name, x, 0, nameWidth, height, juce::Justification::left, true);
     g.setColour (textColour);
-    g.drawText (label, (int) (indent * w), 0, (int) ((1.0f - 2.0f * indent) * w), height, juce::Justification::right, true);
+    g.drawText (label, x, 0, labelWidth, height, juce::Justification::right, true);
 }
 
 juce::Component* KwJuce_ZUZ_ProgramChangeList::refreshComponentForRow (int row, bool, juce::Component* existing)
