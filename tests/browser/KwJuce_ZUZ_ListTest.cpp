@@ -1,5 +1,6 @@
 #include "browser/AlertTestSupport.h"
 #include "browser/PanelTestSupport.h"
+#include "browser/PatchListTestSupport.h"
 #include "browser/lists/KwJuce_ZUZ_List.h"
 #include "browser/state/BrowserGuiState.h"
 #include "browser/widgets/TextBar.h"
@@ -120,15 +121,6 @@ struct TagLists : ::testing::Test
         pumpFor (20);
     }
 
-    std::unique_ptr<KwJuce_UniversalPatchManager> makeManager()
-    {
-        const juce::Array<juce::File> folders { scratch ("Factory"), scratch ("User") };
-        for (auto& f : folders)
-            f.createDirectory();
-        return std::make_unique<KwJuce_UniversalPatchManager> (state.state, folders, folders, scratch ("settings.xml"),
-                                                               scratch ("ZUZ_md_lib.xml"));
-    }
-
     // A real click through the window's peer on a row of list, at a third of
     // its width; mods are the keys held.
     void click (KwJuce_ZUZ_List& list, int row, juce::ModifierKeys mods = {}, bool rightButton = false)
@@ -173,7 +165,7 @@ struct TagLists : ::testing::Test
     AlertStage stage { *lf };
     ulka::test::SmallState state;
     ulka::test::ScratchFolder scratch;
-    std::unique_ptr<KwJuce_UniversalPatchManager> manager = makeManager();
+    std::unique_ptr<KwJuce_UniversalPatchManager> manager = ulka::test::makeListManager (state, scratch);
     std::shared_ptr<juce::ValueTree>& gui = BrowserGuiState::getOrCreate (*manager);
     KwJuce_ZUZ_List collections { KwJuce_ZUZ_List::collectionListType, gui, BrowserGuiState::colLBStateID, *manager,
                                   &manager->getLibrary(), stage.manager };

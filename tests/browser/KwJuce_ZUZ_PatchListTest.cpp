@@ -225,12 +225,7 @@ TEST_F (PatchList, AHeartClickTogglesTheFavouriteAndARebuildWritesNoMarks)
 
     for (const bool expected : { true, false })
     {
-        clickTime += 1000;
-        const auto centre = heart.getLocalBounds().getCentre();
-        sendMouse (heart, centre, {}, clickTime);
-        sendMouse (heart, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), clickTime + 1);
-        sendMouse (heart, centre, {}, clickTime + 2);
-        pumpFor (20);
+        clickCentre (heart);
         EXPECT_EQ ((bool) patches.listTree.getChild (row)[favID], expected);
         EXPECT_EQ (heart.getToggleState(), expected);
     }

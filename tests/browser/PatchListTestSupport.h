@@ -24,6 +24,17 @@ struct DragWindow : juce::Component,
 {
 };
 
+// A patch manager over a factory and a user folder in scratch, with its
+// settings and library files there too.
+inline std::unique_ptr<KwJuce_UniversalPatchManager> makeListManager (SmallState& state, ScratchFolder& scratch)
+{
+    const juce::Array<juce::File> folders { scratch ("Factory"), scratch ("User") };
+    for (auto& f : folders)
+        f.createDirectory();
+    return std::make_unique<KwJuce_UniversalPatchManager> (state.state, folders, folders, scratch ("settings.xml"),
+                                                           scratch ("ZUZ_md_lib.xml"));
+}
+
 struct FixturePatch
 {
     juce::String name;
@@ -69,15 +80,6 @@ struct ListStage : ::testing::Test,
     }
 
     void patchChanged (KwJuce_UniversalPatchManager*) override { ++loads; }
-
-    std::unique_ptr<KwJuce_UniversalPatchManager> makeManager()
-    {
-        const juce::Array<juce::File> folders { scratch ("Factory"), scratch ("User") };
-        for (auto& f : folders)
-            f.createDirectory();
-        return std::make_unique<KwJuce_UniversalPatchManager> (state.state, folders, folders, scratch ("settings.xml"),
-                                                               scratch ("ZUZ_md_lib.xml"));
-    }
 
     // Writes each patch file into the user folder, indexes it in the library
     // and lists it, then sorts the rows A to Z.
@@ -209,7 +211,12 @@ struct ListStage : ::testing::Test,
         ASSERT_TRUE (pumpUntil ([this] { return ! alerts.openAlerts.empty() && alerts.openAlerts.back()->isVisible(); }));
         auto& alert = *alerts.openAlerts.back();
         juce::TextButton* buttons[] { &alert.firstButton, &alert.secondButton, &alert.thirdButton };
-        auto& target = *buttons[button];
+        clickCentre (*buttons[button]);
+    }
+
+    // A real left click at the centre of target.
+    void clickCentre (juce::Component& target)
+    {
         clickTime += 1000;
         const auto centre = target.getLocalBounds().getCentre();
         sendMouse (target, centre, {}, clickTime);
@@ -227,7 +234,7 @@ struct ListStage : ::testing::Test,
     std::unique_ptr<KwJuce_ZUZ_LookAndFeel> lf = makeBrowserLookAndFeel();
     SmallState state;
     ScratchFolder scratch;
-    std::unique_ptr<KwJuce_UniversalPatchManager> manager = makeManager();
+    std::unique_ptr<KwJuce_UniversalPatchManager> manager = makeListManager (state, scratch);
     std::shared_ptr<juce::ValueTree>& gui = BrowserGuiState::getOrCreate (*manager);
     DragWindow window;
     AlertParent parent;

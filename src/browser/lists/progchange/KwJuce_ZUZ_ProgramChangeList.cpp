@@ -200,6 +200,13 @@ KwJuce_ZUZ_ProgramChangeList::CapturedDrop KwJuce_ZUZ_ProgramChangeList::capture
     return drop;
 }
 
+void KwJuce_ZUZ_ProgramChangeList::takeDrop (const juce::DragAndDropTarget::SourceDetails& details, int row)
+{
+    dropRow = row;
+    lastDrop = details;
+    lastCapture = capture (details);
+}
+
 void KwJuce_ZUZ_ProgramChangeList::ask (const juce::String& message, const juce::String& yes, const juce::String& yesAndHide,
                                         void (KwJuce_ZUZ_ProgramChangeList::*step) (const CapturedDrop&, int))
 {
@@ -220,9 +227,7 @@ void KwJuce_ZUZ_ProgramChangeList::ask (const juce::String& message, const juce:
 
 void KwJuce_ZUZ_ProgramChangeList::assignToSlot (const juce::DragAndDropTarget::SourceDetails& details, int row)
 {
-    dropRow = row;
-    lastDrop = details;
-    lastCapture = capture (details);
+    takeDrop (details, row);
 
     if (lastCapture.patches.empty())
         return;
@@ -246,9 +251,7 @@ void KwJuce_ZUZ_ProgramChangeList::assignStep (const CapturedDrop& drop, int row
 
 void KwJuce_ZUZ_ProgramChangeList::assignToMultipleSlots (const juce::DragAndDropTarget::SourceDetails& details, int row)
 {
-    dropRow = row;
-    lastDrop = details;
-    lastCapture = capture (details);
+    takeDrop (details, row);
 
     if (lastCapture.patches.empty())
         return;
@@ -280,9 +283,7 @@ void KwJuce_ZUZ_ProgramChangeList::assignMultipleStep (const CapturedDrop& drop,
 
 void KwJuce_ZUZ_ProgramChangeList::reorderSlots (const juce::DragAndDropTarget::SourceDetails& details, int row)
 {
-    dropRow = row;
-    lastDrop = details;
-    lastCapture = capture (details);
+    takeDrop (details, row);
 
     if (lastCapture.sourceSlot < 0)
         return;

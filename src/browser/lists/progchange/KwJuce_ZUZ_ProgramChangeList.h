@@ -67,6 +67,8 @@ public:
 
 private:
     static CapturedDrop capture (const juce::DragAndDropTarget::SourceDetails& details);
+    // Remembers a drop's row, its details and what it carries.
+    void takeDrop (const juce::DragAndDropTarget::SourceDetails& details, int row);
     bool asksBeforeOverwriting() const;
     void ask (const juce::String& message, const juce::String& yes, const juce::String& yesAndHide,
               void (KwJuce_ZUZ_ProgramChangeList::*step) (const CapturedDrop&, int));
