@@ -239,6 +239,12 @@ TEST_F (PatchList, AHeartClickTogglesTheFavouriteAndARebuildWritesNoMarks)
     pumpFor (20);
     EXPECT_TRUE (writes.log.empty());
     EXPECT_TRUE (patchRow (rowOf ("Charlie"))->favouriteButton.getToggleState());
+
+    // A nameless node and a second patch of a listed name make no row.
+    patches.setPatchData ("", patchFile ("Alpha").getFullPathName(), 1, 1);
+    patches.setPatchData ("Alpha", patchFile ("Bravo").getFullPathName(), 1, 1);
+    EXPECT_EQ (patches.listTree.getNumChildren(), 4);
+    EXPECT_EQ (patches.listTree.getChildWithName ("Alpha")[pathID].toString(), patchFile ("Alpha").getFullPathName());
 }
 
 TEST_F (PatchList, ProgramChangeClicksPickRowsWithoutLoading)
