@@ -315,6 +315,33 @@ TEST_F (ProgramChangeSlots, Snapshot)
     EXPECT_TRUE (near (image.getPixelAt (x, y (5)), sheet.getDarkBackgroundColour()));
     EXPECT_TRUE (ulka::test::writeSnapshot (image, "program_change_slots.png"));
 
+    // The long name ends before "Slot5": nothing of it lands in the label's
+    // columns or the 4 px before them.
+    const int width = slots.getWidth(), height = slots.getRowHeight();
+    const auto paintSlot = [&]
+    {
+        juce::Image row (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (row);
+        slots.paintListBoxItem (4, g, width, height, false);
+        return row;
+    };
+    const auto withName = paintSlot();
+    occupy (4, "");
+    const auto labelOnly = paintSlot();
+    int labelStart = width;
+    for (int px = 0; px < width; ++px)
+        for (int py = 0; py < height; ++py)
+            if (px < labelStart && px > width / 2 && ! near (labelOnly.getPixelAt (px, py), sheet.getBackgroundColour()))
+                labelStart = px;
+    ASSERT_LT (labelStart, width);
+    int differing = 0, nameInk = 0;
+    for (int px = 0; px < width; ++px)
+        for (int py = 0; py < height; ++py)
+            if (withName.getPixelAt (px, py) != labelOnly.getPixelAt (px, py))
+                (px >= labelStart - 4 ? differing : nameInk)++;
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (nameInk, 0);
+
     slotRow (3)->itemDragExit (Details ("ProgramChange", &patchRowOf ("Alpha"), {}));
     pumpFor (30);
     EXPECT_FALSE (slotRow (3)->highlighted);
