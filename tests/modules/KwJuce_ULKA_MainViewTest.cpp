@@ -174,7 +174,7 @@ TEST (ModuleMainView, EditModeFromAnotherThreadReachesProcessorOverviewAndAllSix
         EXPECT_TRUE (area.module (n).rearPanel.velocityCutoffKnob.groupHighlight);
     }
 
-    area.setEditMode (UlkaAudioProcessor::offsetEditMode);
+    area.changeEditMode (UlkaAudioProcessor::offsetEditMode);
     EXPECT_EQ (area.processor->currentEditMode.load(), (int) UlkaAudioProcessor::offsetEditMode);
     EXPECT_EQ (area.overview().editMode, 2);
     EXPECT_TRUE (area.module (8).rearPanel.velocityCutoffKnob.offsetHighlight);

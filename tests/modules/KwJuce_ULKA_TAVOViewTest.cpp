@@ -13,10 +13,7 @@ using ulka::test::pumpMessages;
 using ulka::test::renderComponent;
 namespace PS = ParameterSuffix;
 
-juce::String id (int module, const juce::String& suffix)
-{
-    return "voice" + juce::String (module) + suffix;
-}
+const auto id = &ModuleArea::id;
 
 //==============================================================================
 TEST (ModuleOverview, LaysOutModulesFiveToEightAboveOneToFour)
@@ -100,9 +97,9 @@ TEST (ModuleOverview, ReportsWhetherAllModulesShowTheirRear)
 TEST (ModuleOverview, GroupModeRebindsTheOtherModulesKnobsButNotALockedOnes)
 {
     ModuleArea area;
-    area.setEditMode (UlkaAudioProcessor::groupEditMode);
+    area.changeEditMode (UlkaAudioProcessor::groupEditMode);
     ASSERT_EQ (area.overview().editMode, 0);
-    area.lockModule (2);
+    area.lockInTree (2);
     pumpMessages();
     ASSERT_TRUE (area.module (2).rearPanel.locked);
 
@@ -143,7 +140,7 @@ TEST (ModuleOverview, OutsideGroupModeADestinationChangeStaysWithItsModule)
     {
         SCOPED_TRACE (mode);
         ModuleArea area;
-        area.setEditMode (mode);
+        area.changeEditMode (mode);
 
         area.setHost (id (6, PS::TAVO::PRESSUREDEST), 2.0f);
         pumpMessages();

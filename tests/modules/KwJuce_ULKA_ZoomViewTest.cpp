@@ -137,7 +137,7 @@ TEST (ZoomView, InGroupModeSelectorsShowAndToggleTheLocks)
     area.zoomParameter().setValueNotifyingHost (area.zoomParameter().convertTo0to1 (3.0f));
     ASSERT_TRUE (zoom.button (3).selected);
 
-    area.setEditMode (UlkaAudioProcessor::groupEditMode);
+    area.changeEditMode (UlkaAudioProcessor::groupEditMode);
     ASSERT_TRUE (zoom.groupMode);
 
     // Unlocked selectors lit amber, the locked one light grey, none marked.
@@ -168,7 +168,7 @@ TEST (ZoomView, InGroupModeSelectorsShowAndToggleTheLocks)
     for (int n = 1; n <= 8; ++n)
         EXPECT_FALSE (zoom.button (n).selected) << n;
 
-    area.setEditMode (UlkaAudioProcessor::singleEditMode);
+    area.changeEditMode (UlkaAudioProcessor::singleEditMode);
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ (zoom.button (n).selected, n == 7) << n;
 
@@ -182,13 +182,13 @@ TEST (ZoomView, LeavingGroupModeKeepsTheOtherMarks)
     // A mark another hand left on a selector outlives the edit-mode change.
     zoom.button (1).selected = true;
 
-    area.setEditMode (UlkaAudioProcessor::groupEditMode);
-    area.setEditMode (UlkaAudioProcessor::offsetEditMode);
+    area.changeEditMode (UlkaAudioProcessor::groupEditMode);
+    area.changeEditMode (UlkaAudioProcessor::offsetEditMode);
     EXPECT_TRUE (zoom.button (5).selected);
     EXPECT_FALSE (zoom.button (1).selected);
 
     zoom.button (1).selected = true;
-    area.setEditMode (UlkaAudioProcessor::singleEditMode);
+    area.changeEditMode (UlkaAudioProcessor::singleEditMode);
     EXPECT_TRUE (zoom.button (1).selected);
     EXPECT_TRUE (zoom.button (5).selected);
 }

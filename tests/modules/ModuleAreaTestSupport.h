@@ -4,6 +4,7 @@
 #include "controls/KwJuce_ULKA_LargeKnob.h"
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
 #include "modules/KwJuce_ULKA_MainView.h"
+#include "modules/ModulePanelTestSupport.h"
 #include "params/ParameterSuffix.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,15 @@ struct MessageLog : juce::ActionListener
 // (pages of every module in turn, both panels' bindings and lock listener,
 // LEVEL-knob stand-ins for the group volume panels, a refresh, a stored edit
 // mode other than single), and the editor's listener of "GlobalZoomState".
-// A hook runs on the processor before the main view is built.
-class ModuleArea : public ProcessorWithDisplay,
+// A hook runs on the processor before the main view is built. The modules
+// belong to the main view: the bank's own list of panels stays empty.
+class ModuleArea : public PanelBank<KwJuce_ULKA_TAVO>,
                    private juce::AudioProcessorParameter::Listener
 {
 public:
     explicit ModuleArea (const std::function<void (UlkaAudioProcessor&)>& beforeBuilding = {})
     {
         lookAndFeel.makeDefault();
-        processor->setPlayConfigDetails (0, 2, 48000.0, 64);
-        processor->prepareToPlay (48000.0, 64);
-        renderBlock();
-        processor->showPatchName.store (false);
 
         if (beforeBuilding)
             beforeBuilding (*processor);
@@ -109,32 +107,21 @@ public:
 
     juce::RangedAudioParameter& zoomParameter() const { return parameter (ParameterSuffix::Global::GlobalZoomState); }
 
-    float host (const juce::String& id) const
-    {
-        auto& p = parameter (id);
-        return p.convertFrom0to1 (p.getValue());
-    }
-
-    void setHost (const juce::String& id, float plainValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-    }
-
     juce::ValueTree lockNode (int n) const
     {
         return processor->perInstanceState.getChildWithProperty ("id", juce::String (n));
     }
 
-    // The module lock as a module's LOCK button leaves it: the tree, then the
-    // engine at the next block.
-    void lockModule (int n)
+    // The module lock as a module's LOCK button leaves it: the tree (which
+    // the module hears), then the engine at the next block.
+    void lockInTree (int n)
     {
         lockNode (n).setProperty ("lock", 1.0, nullptr);
         renderBlock();
     }
 
-    void setEditMode (int mode)
+    // A change of "EditMode", once the message loop has run.
+    void changeEditMode (int mode)
     {
         setHost (ParameterSuffix::Global::EditMode, (float) mode);
         pumpMessages();
@@ -150,26 +137,6 @@ public:
             m.setCurrentTabIndex (1, true);
             m.setCurrentTabIndex (juce::roundToInt (m.flipButton.value), true);
         }
-    }
-
-    void renderBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-    }
-
-    // A user edit on a control: its new value, then its listeners.
-    static void edit (KwJuce_View& control, float plainValue)
-    {
-        control.setValue (plainValue);
-        control.handleAsyncUpdate();
-    }
-
-    static void click (juce::Component& c)
-    {
-        c.mouseDown (mouseAt (c, 5.0f, 5.0f));
-        c.mouseUp (mouseAt (c, 5.0f, 5.0f));
     }
 
     KwJuce_ULKA_DefaultLookAndFeel lookAndFeel;
