@@ -197,8 +197,27 @@ void KwJuce_ULKA_ZoomView::showLock (juce::ValueTree& node, const juce::Identifi
     if (id < 1 || id > 8)
         return;
 
-    auto& b = button (id);
-    b.lockedIndicator = (int) node.getProperty (lockProperty) != 0;
+    const auto isLocked = (int) node.getProperty (lockProperty) != 0;
+
+    // The selectors are drawn on the message thread only: a change made
+    // elsewhere is shown from there.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([zoom = juce::Component::SafePointer<KwJuce_ULKA_ZoomView> (this), id, isLocked]
+        {
+            if (zoom != nullptr)
+                zoom->showModuleLock (id, isLocked);
+        });
+        return;
+    }
+
+    showModuleLock (id, isLocked);
+}
+
+void KwJuce_ULKA_ZoomView::showModuleLock (int moduleNumber, bool isLocked)
+{
+    auto& b = button (moduleNumber);
+    b.lockedIndicator = isLocked;
     b.repaint();
 }
 

@@ -20,7 +20,8 @@ class KwJuce_ULKA_TAVOView;
 // The page has no panels of its own: page N - 1 of each holder is module
 // N's own panel, and making a page current moves that panel here out of its
 // module. Whoever leaves the zoom page makes each module's pages current
-// again to take the panels back. Message thread only.
+// again to take the panels back. Message thread only; a lock changed on
+// another thread is shown once the message loop runs.
 class KwJuce_ULKA_ZoomView : public KwJuce_View,
                              public juce::ActionListener
 {
@@ -57,6 +58,7 @@ public:
 private:
     void select (KwJuce_ULKA_ZoomImageButton& clicked);
     void showLock (juce::ValueTree& node, const juce::Identifier& property);
+    void showModuleLock (int moduleNumber, bool isLocked);
     void showEditMode();
     static void layOutStrip (KwJuce_View& strip, std::array<KwJuce_ULKA_ZoomImageButton, 4>& buttons);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -191,6 +192,26 @@ TEST (ZoomView, LeavingGroupModeKeepsTheOtherMarks)
     area.changeEditMode (UlkaAudioProcessor::singleEditMode);
     EXPECT_TRUE (zoom.button (1).selected);
     EXPECT_TRUE (zoom.button (5).selected);
+}
+
+TEST (ZoomView, ALockSetAnywhereShowsOnItsSelector)
+{
+    ModuleArea area;
+    auto& zoom = area.zoomView();
+
+    // The module's own LOCK button writes the float form.
+    ModuleArea::click (area.module (4).frontPanel.frontLockButton);
+    EXPECT_TRUE (zoom.button (4).lockedIndicator);
+    area.lockNode (4).setProperty ("lock", 0, nullptr);
+    EXPECT_FALSE (zoom.button (4).lockedIndicator);
+
+    std::thread elsewhere ([&area] { area.lockNode (7).setProperty ("lock", 1, nullptr); });
+    elsewhere.join();
+    EXPECT_FALSE (zoom.button (7).lockedIndicator);
+    pumpMessages();
+    EXPECT_TRUE (zoom.button (7).lockedIndicator);
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ (zoom.button (n).lockedIndicator, n == 7) << n;
 }
 
 TEST (ZoomView, LockNodesOutsideTheModulesAndOtherModuleNumbersAreIgnored)
