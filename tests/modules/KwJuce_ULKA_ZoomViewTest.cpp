@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -44,6 +45,19 @@ juce::Colour fillOf (KwJuce_ULKA_ZoomView& zoom, const juce::Image& image, int n
     const auto p = zoom.getLocalPoint (&b, b.getLocalBounds().getCentre() + juce::Point<int> (7, 7));
     return image.getPixelAt (p.x, p.y);
 }
+
+// The modules whose selectors have the flag set.
+std::vector<int> withFlag (KwJuce_ULKA_ZoomView& zoom, bool KwJuce_ULKA_ZoomImageButton::*flag)
+{
+    std::vector<int> modules;
+    for (int n = 1; n <= 8; ++n)
+        if (zoom.button (n).*flag)
+            modules.push_back (n);
+    return modules;
+}
+
+const auto selected = &KwJuce_ULKA_ZoomImageButton::selected;
+const auto lockShown = &KwJuce_ULKA_ZoomImageButton::lockedIndicator;
 
 bool isAmber (juce::Colour c)
 {
@@ -115,8 +129,7 @@ TEST (ZoomView, InSingleModeASelectorZoomsToItsModule)
     EXPECT_EQ (zoom.frontTabs.getCurrentTabIndex(), 5);
     EXPECT_TRUE (inHolder (zoom.frontTabs, area.module (6).frontPanel));
     EXPECT_TRUE (inHolder (zoom.rearTabs, area.module (6).rearPanel));
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ (zoom.button (n).selected, n == 6) << n;
+    EXPECT_EQ (withFlag (zoom, selected), std::vector<int> { 6 });
 
     // The marked selector lights amber; the others stay dim grey.
     const auto image = renderComponent (zoom);
@@ -166,13 +179,10 @@ TEST (ZoomView, InGroupModeSelectorsShowAndToggleTheLocks)
     // In group mode a page is chosen without a mark.
     zoom.setTavo (7);
     EXPECT_EQ (zoom.frontTabs.getCurrentTabIndex(), 6);
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_FALSE (zoom.button (n).selected) << n;
+    EXPECT_TRUE (withFlag (zoom, selected).empty());
 
     area.changeEditMode (UlkaAudioProcessor::singleEditMode);
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ (zoom.button (n).selected, n == 7) << n;
-
+    EXPECT_EQ (withFlag (zoom, selected), std::vector<int> { 7 });
 }
 
 TEST (ZoomView, LeavingGroupModeKeepsTheOtherMarks)
@@ -185,13 +195,11 @@ TEST (ZoomView, LeavingGroupModeKeepsTheOtherMarks)
 
     area.changeEditMode (UlkaAudioProcessor::groupEditMode);
     area.changeEditMode (UlkaAudioProcessor::offsetEditMode);
-    EXPECT_TRUE (zoom.button (5).selected);
-    EXPECT_FALSE (zoom.button (1).selected);
+    EXPECT_EQ (withFlag (zoom, selected), std::vector<int> { 5 });
 
     zoom.button (1).selected = true;
     area.changeEditMode (UlkaAudioProcessor::singleEditMode);
-    EXPECT_TRUE (zoom.button (1).selected);
-    EXPECT_TRUE (zoom.button (5).selected);
+    EXPECT_EQ (withFlag (zoom, selected), std::vector<int> ({ 1, 5 }));
 }
 
 TEST (ZoomView, ALockSetAnywhereShowsOnItsSelector)
@@ -209,9 +217,7 @@ TEST (ZoomView, ALockSetAnywhereShowsOnItsSelector)
     elsewhere.join();
     EXPECT_FALSE (zoom.button (7).lockedIndicator);
     pumpMessages();
-    EXPECT_TRUE (zoom.button (7).lockedIndicator);
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ (zoom.button (n).lockedIndicator, n == 7) << n;
+    EXPECT_EQ (withFlag (zoom, lockShown), std::vector<int> { 7 });
 }
 
 TEST (ZoomView, LockNodesOutsideTheModulesAndOtherModuleNumbersAreIgnored)
@@ -224,8 +230,7 @@ TEST (ZoomView, LockNodesOutsideTheModulesAndOtherModuleNumbersAreIgnored)
     stray.setProperty ("id", "9", nullptr);
     area.processor->perInstanceState.appendChild (stray, nullptr);
     stray.setProperty ("lock", 1, nullptr);
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_FALSE (zoom.button (n).lockedIndicator) << n;
+    EXPECT_TRUE (withFlag (zoom, lockShown).empty());
     area.processor->perInstanceState.removeChild (stray, nullptr);
 
     for (int wrong : { 0, 9, -1 })
