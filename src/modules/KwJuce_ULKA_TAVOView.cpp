@@ -144,7 +144,8 @@ void KwJuce_ULKA_TAVOView::setRelatedComponents (int moduleNumber,
 //==============================================================================
 void KwJuce_ULKA_TAVOView::fanOutPressureDestination (int fromModule)
 {
-    if (editMode != UlkaAudioProcessor::groupEditMode)
+    // A locked module's engine ignores the change and passes nothing on.
+    if (editMode != UlkaAudioProcessor::groupEditMode || module (fromModule).rearPanel.locked)
         return;
 
     const auto destination = (int) pressureDestListeners[(size_t) (fromModule - 1)].getValue();

@@ -13,9 +13,10 @@
 // panel. It relates every control to its twins on the other modules, turns a
 // module's "tavo flipped" into whether all eight now show their rear, and
 // passes every other message up. In group mode it keeps the modules' knobs
-// on what the engine changed behind their backs: a change of any module's
-// aftertouch destination moves every unlocked rear panel's AMOUNT knob, and
-// a change of any module's VCO 3 mode makes every module look at its own.
+// on what the engine changed behind their backs: a change of an unlocked
+// module's aftertouch destination moves every unlocked rear panel's AMOUNT
+// knob, and a change of any module's VCO 3 mode makes every module look at
+// its own (the module itself does so for its LFO sync).
 //
 // editMode is kept by the main view. Message thread only.
 class KwJuce_ULKA_TAVOView : public KwJuce_View,

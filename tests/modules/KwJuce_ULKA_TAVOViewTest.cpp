@@ -114,6 +114,13 @@ TEST (ModuleOverview, GroupModeRebindsTheOtherModulesKnobsButNotALockedOnes)
         EXPECT_EQ (area.module (n).rearPanel.aftertouchAmountKnob.parameterID, amountOn (n, 2)) << n;
     EXPECT_EQ (area.module (2).rearPanel.aftertouchAmountKnob.parameterID, amountOn (2, 0));
 
+    // The locked module's own destination (automation) stays its own: its
+    // engine passed nothing on.
+    area.setHost (id (2, PS::TAVO::PRESSUREDEST), 4.0f);
+    pumpMessages();
+    EXPECT_EQ (area.host (id (1, PS::TAVO::PRESSUREDEST)), 2.0f);
+    EXPECT_EQ (area.module (1).rearPanel.aftertouchAmountKnob.parameterID, amountOn (1, 2));
+
     ModuleArea::edit (area.module (3).frontPanel.lfoSyncSwitch, 1.0f);
     ModuleArea::edit (area.module (3).rearPanel.vco3LfoRateSwitch, 2.0f);
     pumpMessages();
