@@ -17,7 +17,14 @@ public:
     // old file untouched, when any part of the write failed.
     static bool writeValueTreeToFile (juce::ValueTree& tree, juce::File file);
 
-    // A deep copy of the tree stored in file; an invalid tree when the file is
-    // missing, is a folder, or does not hold a complete compressed tree.
+    // Far above any real file: the largest, a collection of a thousand
+    // patches, holds about 30 MB of tree in a few MB of file.
+    static constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
+    static constexpr size_t maxTreeBytes = 64 * 1024 * 1024;
+
+    // The tree stored in file, read without trusting the file (see
+    // BoundedTreeReader); an invalid tree when the file is missing, is a
+    // folder, is larger than maxFileBytes, expands beyond maxTreeBytes, or
+    // does not hold a complete, sound compressed tree.
     static juce::ValueTree getValueTreeFromFile (juce::File file);
 };
