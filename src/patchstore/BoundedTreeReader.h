@@ -33,8 +33,9 @@ public:
 
     // Property names compared while properties are added (the framework
     // searches a node's properties for each one it adds). Real files stay far
-    // below: a node holds at most a few dozen properties.
-    static constexpr size_t maxNameComparisons = size_t { 1 } << 24;
+    // below: a node holds at most a few dozen properties, and a collection of
+    // a thousand patches costs under a million.
+    static constexpr size_t maxNameComparisons = size_t { 1 } << 23;
 
     // The tree held by the size bytes at data (anything after it is ignored,
     // as the framework ignores it), or an invalid tree when they do not hold

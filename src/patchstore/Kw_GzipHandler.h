@@ -17,10 +17,12 @@ public:
     // old file untouched, when any part of the write failed.
     static bool writeValueTreeToFile (juce::ValueTree& tree, juce::File file);
 
-    // Far above any real file: the largest, a collection of a thousand
-    // patches, holds about 30 MB of tree in a few MB of file.
-    static constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
-    static constexpr size_t maxTreeBytes = 64 * 1024 * 1024;
+    // Far above any real file: the largest, a collection, holds about 30 kB
+    // of tree per patch, so this is a collection of over five hundred
+    // patches (the settings and library files are much smaller). The
+    // compressed file is smaller than its tree.
+    static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
+    static constexpr size_t maxTreeBytes = 16 * 1024 * 1024;
 
     // The tree stored in file, read without trusting the file (see
     // BoundedTreeReader); an invalid tree when the file is missing, is a

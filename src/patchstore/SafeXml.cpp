@@ -74,14 +74,11 @@ public:
                     if (! skipPast ("-->"))
                         return false;
                 }
+                // No processing instruction inside an element: the parser
+                // loops for ever on one that text follows.
                 else if (document && depth > 0 && startsWith ("<![CDATA["))
                 {
                     if (! skipPast ("]]>"))
-                        return false;
-                }
-                else if (document && depth > 0 && startsWith ("<?"))
-                {
-                    if (! skipPast ("?>"))
                         return false;
                 }
                 else

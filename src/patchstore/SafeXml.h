@@ -23,9 +23,9 @@ public:
         // Elements, attributes, text and entities only: what the instrument's
         // own writer produces (the host state chunk).
         plain,
-        // Also comments, processing instructions, CDATA sections and a
-        // document type declaration before the root, as files edited by hand
-        // or written by other programs may hold.
+        // Also comments, CDATA sections, and before the root processing
+        // instructions and a document type declaration, as files edited by
+        // hand or written by other programs may hold.
         document
     };
 

@@ -295,7 +295,11 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
         if (param == editMode)
         {
             patchEditMode = param;
-            patchEditModeValue = static_cast<int> (child.getProperty (PatchTreeIds::value));
+            // Clamped before the conversion: a damaged or older file may hold
+            // any number here, and one outside int's range has no int value.
+            const auto& range = param->getNormalisableRange();
+            patchEditModeValue = static_cast<int> (juce::jlimit (range.start, range.end,
+                                                                 readPlainValue (child.getProperty (PatchTreeIds::value))));
             continue;
         }
 
