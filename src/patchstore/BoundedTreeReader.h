@@ -33,9 +33,10 @@ public:
 
     // Property names compared while properties are added (the framework
     // searches a node's properties for each one it adds). Real files stay far
-    // below: a node holds at most a few dozen properties, and a collection of
-    // a thousand patches costs under a million.
-    static constexpr size_t maxNameComparisons = size_t { 1 } << 23;
+    // below: a node holds at most a few dozen properties, so a library of
+    // twenty thousand patches or the largest collection costs under four
+    // million.
+    static constexpr size_t maxNameComparisons = size_t { 1 } << 22;
 
     // The tree held by the size bytes at data (anything after it is ignored,
     // as the framework ignores it), or an invalid tree when they do not hold
