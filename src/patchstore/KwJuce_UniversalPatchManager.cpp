@@ -2,6 +2,7 @@
 
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
+#include "patchstore/SafeXml.h"
 
 namespace
 {
@@ -140,7 +141,7 @@ void KwJuce_UniversalPatchManager::handlePatchLoad (juce::String path)
     if (! file.existsAsFile())
         return;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = SafeXml::parseFile (file);
 
     if (xml == nullptr)
         return;

@@ -3,6 +3,7 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
 #include "patchstore/PatchFileName.h"
+#include "patchstore/SafeXml.h"
 
 namespace BI = BrowserIdentifiers;
 
@@ -206,7 +207,7 @@ juce::Result KwJuce_ZUZ_ImpExp_Collection::writeExportFile (juce::File file)
     collection.setProperty (BI::instrumentID, instrumentName, nullptr);
 
     for (const auto& patchFile : fileList)
-        if (const auto xml = juce::parseXML (patchFile))
+        if (const auto xml = SafeXml::parseFile (patchFile))
             collection.appendChild (juce::ValueTree::fromXml (*xml), nullptr);
 
     if (! Kw_GzipHandler::writeValueTreeToFile (collection, file))

@@ -2,6 +2,7 @@
 
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
+#include "patchstore/SafeXml.h"
 
 #include <juce_events/juce_events.h>
 
@@ -182,7 +183,7 @@ KwJuce_ZUZ_MDL_Manager::ScanResult KwJuce_ZUZ_MDL_Manager::scan (ScanTask* task,
                 continue;
             }
 
-            const auto xml = juce::parseXML (file);
+            const auto xml = SafeXml::parseFile (file);
 
             if (xml == nullptr || ! xml->hasTagName (patchType.toString()))
             {

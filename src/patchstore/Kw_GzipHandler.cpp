@@ -1,6 +1,7 @@
 #include "patchstore/Kw_GzipHandler.h"
 
 #include "patchstore/AtomicFileWriter.h"
+#include "patchstore/BoundedTreeReader.h"
 
 namespace
 {
@@ -8,34 +9,33 @@ namespace
 constexpr int defaultCompression = -1;
 constexpr int defaultWindowBits = 0;
 
-// Passes reads through and remembers whether one came back short. The tree
-// reader treats the end of its input as empty values, so without this a
-// truncated file would read as a tree with its tail missing.
-class ShortReadDetector : public juce::InputStream
+constexpr size_t chunkBytes = 65536;
+
+// Decompresses the zlib stream in compressed, refusing (false) data that
+// expands beyond limit.
+bool decompress (const juce::MemoryBlock& compressed, size_t limit, juce::MemoryBlock& tree)
 {
-public:
-    explicit ShortReadDetector (juce::InputStream& sourceToUse) : source (sourceToUse) {}
+    juce::MemoryInputStream source (compressed, false);
+    juce::GZIPDecompressorInputStream zlib (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::MemoryOutputStream out (tree, false);
+    juce::HeapBlock<char> buffer (chunkBytes);
 
-    int read (void* destBuffer, int maxBytesToRead) override
+    for (;;)
     {
-        const int numRead = source.read (destBuffer, maxBytesToRead);
+        const auto numRead = zlib.read (buffer.get(), static_cast<int> (chunkBytes));
 
-        if (numRead < maxBytesToRead)
-            ranShort = true;
+        if (numRead <= 0)
+            break;
 
-        return numRead;
+        if (out.getDataSize() + static_cast<size_t> (numRead) > limit)
+            return false;
+
+        out.write (buffer.get(), static_cast<size_t> (numRead));
     }
 
-    juce::int64 getTotalLength() override { return source.getTotalLength(); }
-    bool isExhausted() override { return source.isExhausted(); }
-    juce::int64 getPosition() override { return source.getPosition(); }
-    bool setPosition (juce::int64 newPosition) override { return source.setPosition (newPosition); }
-
-    bool ranShort = false;
-
-private:
-    juce::InputStream& source;
-};
+    out.flush();
+    return true;
+}
 }
 
 bool Kw_GzipHandler::writeValueTreeToFile (juce::ValueTree& tree, juce::File file)
@@ -52,20 +52,20 @@ bool Kw_GzipHandler::writeValueTreeToFile (juce::ValueTree& tree, juce::File fil
 
 juce::ValueTree Kw_GzipHandler::getValueTreeFromFile (juce::File file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxFileBytes)
         return {};
 
-    juce::FileInputStream fileStream (file);
+    juce::MemoryBlock compressed;
 
-    if (! fileStream.openedOk())
+    if (! file.loadFileAsData (compressed) || compressed.getSize() > static_cast<size_t> (maxFileBytes))
         return {};
 
-    juce::GZIPDecompressorInputStream zlib (&fileStream, false, juce::GZIPDecompressorInputStream::zlibFormat);
-    ShortReadDetector checked (zlib);
-    auto tree = juce::ValueTree::readFromStream (checked);
+    juce::MemoryBlock tree;
 
-    if (! tree.isValid() || checked.ranShort)
+    if (! decompress (compressed, maxTreeBytes, tree))
         return {};
 
-    return tree.createCopy();
+    // A truncated stream decompresses to a truncated tree, which the reader
+    // refuses like any other damage.
+    return BoundedTreeReader::read (tree.getData(), tree.getSize());
 }

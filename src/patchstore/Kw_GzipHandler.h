@@ -17,7 +17,16 @@ public:
     // old file untouched, when any part of the write failed.
     static bool writeValueTreeToFile (juce::ValueTree& tree, juce::File file);
 
-    // A deep copy of the tree stored in file; an invalid tree when the file is
-    // missing, is a folder, or does not hold a complete compressed tree.
+    // Far above any real file: the largest, a collection, holds about 30 kB
+    // of tree per patch, so this is a collection of over five hundred
+    // patches (the settings and library files are much smaller). The
+    // compressed file is smaller than its tree.
+    static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
+    static constexpr size_t maxTreeBytes = 16 * 1024 * 1024;
+
+    // The tree stored in file, read without trusting the file (see
+    // BoundedTreeReader); an invalid tree when the file is missing, is a
+    // folder, is larger than maxFileBytes, expands beyond maxTreeBytes, or
+    // does not hold a complete, sound compressed tree.
     static juce::ValueTree getValueTreeFromFile (juce::File file);
 };

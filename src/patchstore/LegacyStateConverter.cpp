@@ -2,6 +2,7 @@
 
 #include "params/LegacyKeyLayout.h"
 #include "params/ParameterSuffix.h"
+#include "patchstore/SafeXml.h"
 #include "patchstore/base64.h"
 
 #include <cmath>
@@ -157,7 +158,8 @@ std::map<int, float> LegacyStateConverter::readPresetRecords (const juce::File& 
     // Read as bytes: the markers and the base64 text are ASCII, and whatever
     // else the file holds need not be valid UTF-8.
     juce::MemoryBlock data;
-    if (! file.existsAsFile() || ! file.loadFileAsData (data) || data.getSize() == 0)
+    if (! file.existsAsFile() || file.getSize() > SafeXml::maxXmlFileBytes
+        || ! file.loadFileAsData (data) || data.getSize() == 0)
         return {};
 
     return readPresetRecords (std::string (static_cast<const char*> (data.getData()), data.getSize()));

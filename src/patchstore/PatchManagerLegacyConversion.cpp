@@ -3,6 +3,7 @@
 
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/PatchFileName.h"
+#include "patchstore/SafeXml.h"
 #include "patchstore/ULKA_PatchManager.h"
 
 #include <unordered_map>
@@ -23,7 +24,7 @@ bool hasExtension (const juce::File& file, const char* extension)
 
 std::unique_ptr<juce::XmlElement> parseSavedParams (const juce::File& file)
 {
-    auto xml = juce::parseXML (file);
+    auto xml = SafeXml::parseFile (file);
 
     // Compared with its case: XML tags are case-sensitive.
     if (xml == nullptr || xml->getTagName() != savedParamsTag)

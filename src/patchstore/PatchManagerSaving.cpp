@@ -5,6 +5,7 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 #include "patchstore/PatchFileName.h"
+#include "patchstore/SafeXml.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ juce::ValueTree readPatchTree (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
-    if (const auto xml = juce::parseXML (file))
+    if (const auto xml = SafeXml::parseFile (file))
         return juce::ValueTree::fromXml (*xml);
 
     return {};

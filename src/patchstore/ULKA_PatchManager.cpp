@@ -7,6 +7,7 @@
 #include "patchstore/AtomicFileWriter.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Paths.h"
+#include "patchstore/SafeXml.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -82,7 +83,7 @@ void ULKA_PatchManager::readPatchSlotFile()
         // Only a slot node is taken. Anything else must not reach the
         // parameter state, where it would be saved inside every patch; the
         // file is then replaced by the factory slots when the manager closes.
-        if (const auto xml = juce::parseXML (patchSlotFile))
+        if (const auto xml = SafeXml::parseFile (patchSlotFile))
             if (xml->hasTagName (patchSlotsType.toString()))
                 slots = juce::ValueTree::fromXml (*xml);
     }
@@ -294,7 +295,11 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
         if (param == editMode)
         {
             patchEditMode = param;
-            patchEditModeValue = static_cast<int> (child.getProperty (PatchTreeIds::value));
+            // Clamped before the conversion: a damaged or older file may hold
+            // any number here, and one outside int's range has no int value.
+            const auto& range = param->getNormalisableRange();
+            patchEditModeValue = static_cast<int> (juce::jlimit (range.start, range.end,
+                                                                 readPlainValue (child.getProperty (PatchTreeIds::value))));
             continue;
         }
 

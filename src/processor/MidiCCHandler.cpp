@@ -4,6 +4,7 @@
 #include "params/StateIdentifiers.h"
 #include "patchstore/AtomicFileWriter.h"
 #include "patchstore/Paths.h"
+#include "patchstore/SafeXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,7 @@ void MidiCCHandler::loadMappings()
     juce::ValueTree loaded;
 
     if (file.existsAsFile())
-        if (const auto xml = juce::parseXML (file))
+        if (const auto xml = SafeXml::parseFile (file))
             if (xml->hasTagName (mappingsType.toString()))
                 loaded = juce::ValueTree::fromXml (*xml);
 

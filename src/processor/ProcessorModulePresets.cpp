@@ -4,6 +4,7 @@
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 #include "patchstore/AtomicFileWriter.h"
+#include "patchstore/SafeXml.h"
 #include "processor/TavoPresetFile.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void UlkaAudioProcessor::loadTAVOPreset (juce::File& file, int module)
 
     if (file.getFileName().endsWithIgnoreCase (".xml"))
     {
-        const auto xml = juce::parseXML (file);
+        const auto xml = SafeXml::parseFile (file);
         const auto reading = TavoPresetFile::readXml (xml.get());
 
         using Kind = TavoPresetFile::XmlReading::Kind;
@@ -84,7 +85,7 @@ void UlkaAudioProcessor::loadTAVOPreset (juce::File& file, int module)
 
     // All 60 values or none: a file cut short or holding something else
     // would otherwise wipe the module's sound.
-    const auto values = TavoPresetFile::parseText (file.loadFileAsString());
+    const auto values = TavoPresetFile::parseText (SafeXml::readTextFile (file, TavoPresetFile::maxFileBytes));
 
     if (! values)
         return;

@@ -4,6 +4,7 @@
 #include "patchstore/AUPresetConverter.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/LegacyStateConverter.h"
+#include "patchstore/SafeXml.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ juce::ValueTree readOlderPreset (const juce::File& file, const juce::Identifier&
 
     if (extension == ".xml")
     {
-        const auto xml = juce::parseXML (file);
+        const auto xml = SafeXml::parseFile (file);
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
             return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patchstore/SafeXml.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
@@ -48,7 +50,7 @@ public:
     static constexpr size_t legacyTextOffset = legacyRecordsOffset + longLegacyRecords * legacyRecordSize;
 
     // Far deeper than any state this instrument writes or ever wrote.
-    static constexpr int maxElementDepth = 64;
+    static constexpr int maxElementDepth = SafeXml::maxElementDepth;
 
     // The magic decides first: a current chunk that happens to have one of
     // the legacy sizes is still a current chunk.
@@ -77,9 +79,4 @@ public:
     // The parsed document of UTF-8 text, or null when it is not acceptable
     // XML (see the class comment). Invalid UTF-8 sequences are dropped.
     static std::unique_ptr<juce::XmlElement> parse (std::string utf8Text);
-
-    // True when text is a document of the plain subset whose elements nest at
-    // most maxDepth deep. Anything after the root element is not looked at,
-    // as the parser does not read it either.
-    static bool isPlainXml (const std::string& text, int maxDepth);
 };

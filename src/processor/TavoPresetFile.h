@@ -16,6 +16,9 @@ class TavoPresetFile
 public:
     static constexpr int numValues = 60;
 
+    // A ".tavo" file is well under a kilobyte; anything this large is not one.
+    static constexpr juce::int64 maxFileBytes = 64 * 1024;
+
     using Values = std::array<double, numValues>;
 
     // The 60 module parameter suffixes in file order. Level, pan, mute, solo,

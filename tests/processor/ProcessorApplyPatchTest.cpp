@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 #include <vector>
@@ -259,6 +260,37 @@ TEST (ApplyPatch, EditModeStartsAtSingleModuleAndTakesThePatchValueLast)
     EXPECT_FLOAT_EQ (plainValue (*p, PS::Global::EditMode), 2.0f);
     EXPECT_NEAR (plainValue (*p, "voice1" + moduleValue), 0.3f, 1.0e-6f);
     EXPECT_NEAR (plainValue (*p, "voice2" + moduleValue), 0.6f, 1.0e-6f);
+}
+
+TEST (ApplyPatch, AnEditModeOutsideItsRangeIsClampedBeforeItBecomesAnInteger)
+{
+    auto p = makeProcessor();
+
+    struct Case
+    {
+        const char* what;
+        juce::var stored;
+        float expected;
+    };
+
+    // Older presets and legacy chunks hold any number; beyond int's range a
+    // plain conversion has no defined result.
+    const Case cases[] {
+        { "1e30", 1.0e30, 2.0f },
+        { "-1e30", -1.0e30, 0.0f },
+        { "3e12 as text", "3e12", 2.0f },
+        { "-7 as text", "-7", 0.0f },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), 0.0f },
+        { "1.7 as text", "1.7", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto patch = patchOf ({ param (PS::Global::EditMode, c.stored) });
+        p->patchManager.restoreState (patch);
+        EXPECT_FLOAT_EQ (plainValue (*p, PS::Global::EditMode), c.expected);
+    }
 }
 
 TEST (ApplyPatch, APatchWithTempoZeroPlaysAt120OnEveryThread)
