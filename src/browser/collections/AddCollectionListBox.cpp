@@ -1,7 +1,7 @@
 #include "browser/collections/AddCollectionListBox.h"
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
-#include "browser/collections/FolderListRows.h"
+#include "browser/collections/CollectionPageParts.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 
 AddCollectionListBox::AddCollectionListBox (KwJuce_ZUZ_AlertManager& alertManager, juce::Array<juce::File>& folderList)
@@ -121,7 +121,7 @@ void AddCollectionListBox::handleAsyncUpdate()
 
 void AddCollectionListBox::applyRowHeight()
 {
-    const auto height = FolderListRows::rowHeight();
+    const auto height = CollectionPageParts::rowHeight();
     setRowHeight (height);
     getViewport()->setSingleStepSizes (20, height);
 }

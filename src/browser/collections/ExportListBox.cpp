@@ -1,6 +1,6 @@
 #include "browser/collections/ExportListBox.h"
 
-#include "browser/collections/FolderListRows.h"
+#include "browser/collections/CollectionPageParts.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 
 ExportListBox::ExportListBox (juce::ValueTree* collections)
@@ -51,7 +51,7 @@ void ExportListBox::handleAsyncUpdate()
 
 void ExportListBox::applyRowHeight()
 {
-    const auto height = FolderListRows::rowHeight();
+    const auto height = CollectionPageParts::rowHeight();
     setRowHeight (height);
     getViewport()->setSingleStepSizes (20, height);
 }

@@ -1,6 +1,7 @@
 #include "browser/collections/KwJuce_ZUZ_AddCollectionMenu.h"
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
+#include "browser/collections/CollectionPageParts.h"
 #include "browser/saving/KwJuce_ZUZ_Saving.h"
 
 #include <BinaryData.h>
@@ -21,16 +22,6 @@ void setIcon (juce::ImageButton& button, const char* data, int size)
                       image, 1.0f, juce::Colours::red,
                       image, 1.0f, juce::Colours::green,
                       image, 1.0f, juce::Colours::blue, 0.0f);
-}
-
-// On Linux the native chooser needs openMode to pick an existing folder.
-constexpr int openModeOnLinux()
-{
-   #if JUCE_LINUX
-    return juce::FileBrowserComponent::openMode;
-   #else
-    return 0;
-   #endif
 }
 
 bool isListed (const juce::File& entry)
@@ -54,17 +45,8 @@ KwJuce_ZUZ_AddCollectionMenu::KwJuce_ZUZ_AddCollectionMenu (juce::Array<juce::Fi
 {
     launchFolderChooser = [this] (std::function<void (const juce::File&)> whenClosed)
     {
-        folderChooser = std::make_unique<juce::FileChooser> ("Select a directory to add to the browser",
-                                                             juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
-                                                             juce::String(), true);
-        const auto chooserFlags = openModeOnLinux()
-                                | juce::FileBrowserComponent::canSelectDirectories
-                                | juce::FileBrowserComponent::warnAboutOverwriting;
-
-        folderChooser->launchAsync (chooserFlags, [whenClosed] (const juce::FileChooser& chooser)
-        {
-            whenClosed (chooser.getResult());
-        });
+        CollectionPageParts::launchOpenChooser (folderChooser, "Select a directory to add to the browser", {},
+                                                juce::FileBrowserComponent::canSelectDirectories, std::move (whenClosed));
     };
 
     setIcon (saveLocationButton, BinaryData::folder_icon_png, BinaryData::folder_icon_pngSize);
@@ -101,8 +83,7 @@ KwJuce_ZUZ_AddCollectionMenu::~KwJuce_ZUZ_AddCollectionMenu()
 
 void KwJuce_ZUZ_AddCollectionMenu::paint (juce::Graphics& g)
 {
-    g.setColour (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.fillRect (getLocalBounds().expanded (1));
+    CollectionPageParts::paintBackground (g, *this);
 }
 
 void KwJuce_ZUZ_AddCollectionMenu::WhiteBorder::paint (juce::Graphics& g)
@@ -114,13 +95,12 @@ void KwJuce_ZUZ_AddCollectionMenu::WhiteBorder::paint (juce::Graphics& g)
 
 void KwJuce_ZUZ_AddCollectionMenu::resized()
 {
+    const auto place = [this] (juce::Component& c, float x, float y, float width, float height)
+    {
+        CollectionPageParts::placeByFraction (c, *this, x, y, width, height);
+    };
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const auto place = [w, h] (juce::Component& c, float x, float y, float width, float height)
-    {
-        c.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h),
-                     juce::roundToInt (width * w), juce::roundToInt (height * h));
-    };
 
     place (directoriesHeader, 0.0f, 0.0f, 0.7f, 0.1f);
     place (closeButton, 0.01f, 0.025f, 0.05f, 0.05f);

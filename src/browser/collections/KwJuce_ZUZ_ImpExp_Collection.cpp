@@ -1,6 +1,7 @@
 #include "browser/collections/KwJuce_ZUZ_ImpExp_Collection.h"
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
+#include "browser/collections/CollectionPageParts.h"
 #include "patchstore/AtomicFileWriter.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
@@ -42,16 +43,6 @@ void removeAllChildrenLastFirst (juce::ValueTree& tree)
         tree.removeChild (i, nullptr);
 }
 
-// On Linux the native chooser needs openMode to open rather than save.
-constexpr int openModeOnLinux()
-{
-   #if JUCE_LINUX
-    return juce::FileBrowserComponent::openMode;
-   #else
-    return 0;
-   #endif
-}
-
 juce::String fileList (const juce::StringArray& paths)
 {
     return paths.joinIntoString ("\n");
@@ -83,18 +74,8 @@ KwJuce_ZUZ_ImpExp_Collection::KwJuce_ZUZ_ImpExp_Collection (KwJuce_ZUZ_MDL_Manag
 
     openDialog = [this] (std::function<void (const juce::File&)> whenClosed)
     {
-        importChooser = std::make_unique<juce::FileChooser> ("Import a collection",
-                                                             juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
-                                                             "*" + collectionExtension, true);
-
-        const auto chooserFlags = openModeOnLinux()
-                         | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting;
-
-        importChooser->launchAsync (chooserFlags, [whenClosed] (const juce::FileChooser& chooser)
-        {
-            whenClosed (chooser.getResult());
-        });
+        CollectionPageParts::launchOpenChooser (importChooser, "Import a collection", "*" + collectionExtension,
+                                                juce::FileBrowserComponent::canSelectFiles, std::move (whenClosed));
     };
 
     askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answered)
@@ -132,18 +113,14 @@ KwJuce_ZUZ_ImpExp_Collection::~KwJuce_ZUZ_ImpExp_Collection()
 
 void KwJuce_ZUZ_ImpExp_Collection::paint (juce::Graphics& g)
 {
-    g.setColour (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.fillRect (getLocalBounds().expanded (1));
+    CollectionPageParts::paintBackground (g, *this);
 }
 
 void KwJuce_ZUZ_ImpExp_Collection::resized()
 {
-    const auto w = static_cast<float> (getWidth());
-    const auto h = static_cast<float> (getHeight());
-    const auto place = [w, h] (juce::Component& c, float x, float y, float width, float height)
+    const auto place = [this] (juce::Component& c, float x, float y, float width, float height)
     {
-        c.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h),
-                     juce::roundToInt (width * w), juce::roundToInt (height * h));
+        CollectionPageParts::placeByFraction (c, *this, x, y, width, height);
     };
 
     place (exportList, 0.0f, 0.1f, 1.0f, 0.8f);

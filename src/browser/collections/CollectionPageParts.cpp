@@ -1,0 +1,38 @@
+#include "browser/collections/CollectionPageParts.h"
+
+#include "browser/lookandfeel/ZUZ_StyleSheet.h"
+
+#include <algorithm>
+
+int CollectionPageParts::rowHeight()
+{
+    return std::max (1, 2 * static_cast<int> (35.0f * ZUZ_StyleSheet::fontSizeMultiplier));
+}
+
+void CollectionPageParts::placeByFraction (juce::Component& child, const juce::Component& owner,
+                                           float x, float y, float width, float height)
+{
+    const auto w = static_cast<float> (owner.getWidth());
+    const auto h = static_cast<float> (owner.getHeight());
+    child.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (width * w), juce::roundToInt (height * h));
+}
+
+void CollectionPageParts::paintBackground (juce::Graphics& g, juce::Component& owner)
+{
+    g.setColour (owner.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRect (owner.getLocalBounds().expanded (1));
+}
+
+void CollectionPageParts::launchOpenChooser (std::unique_ptr<juce::FileChooser>& chooser, const juce::String& title,
+                                             const juce::String& pattern, int flags,
+                                             std::function<void (const juce::File&)> whenClosed)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                                                   pattern, true);
+   #if JUCE_LINUX
+    flags |= juce::FileBrowserComponent::openMode;
+   #endif
+
+    chooser->launchAsync (flags | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [whenClosed] (const juce::FileChooser& fc) { whenClosed (fc.getResult()); });
+}
