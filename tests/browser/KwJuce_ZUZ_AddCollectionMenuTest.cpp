@@ -1,6 +1,8 @@
 #include "browser/PanelTestSupport.h"
+#include "browser/SaveStageSupport.h"
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/collections/KwJuce_ZUZ_AddCollectionMenu.h"
+#include "browser/saving/KwJuce_ZUZ_Saving.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 #include "patchstore/PatchStoreTestSupport.h"
@@ -95,6 +97,24 @@ TEST (FolderList, RowsNameEachEntryAndMarkTheSelectedOne)
     p.folders.clear();
     EXPECT_EQ (p.menu->openedFolders.size(), 4);
     EXPECT_EQ (p.list().getNumRows(), 0);
+}
+
+TEST (FolderPage, SaveLocationButtonLetsTheSavePanelChoose)
+{
+    FolderPage p;
+    ulka::test::SaveLibrary lib;
+    juce::Array<juce::File> unused;
+    KwJuce_ZUZ_Saving saving (unused, p.gui, *lib.manager, p.alerts);
+    int asked = 0;
+    saving.launchFolderChooser = [&asked] (std::function<void (juce::File)>) { ++asked; };
+
+    // Without the save panel the button does nothing.
+    p.menu->saveLocationButton.triggerClick();
+    ulka::test::pumpBrowserMessages();
+    p.menu->savePanel = &saving;
+    p.menu->saveLocationButton.triggerClick();
+    ulka::test::pumpBrowserMessages();
+    EXPECT_EQ (asked, 1);
 }
 
 TEST (FolderList, RowMenuOffersRemoveOnlyForExtraFoldersAndCountsFiles)

@@ -552,12 +552,17 @@ TEST (CollectionImport, NeverWritesOutsideTheUserFolderNorOverAFile)
     auto firstTwin = patchTree ("Twin");
     firstTwin.getChildWithName (BI::metaDataID).setProperty (BI::authorID, "first", nullptr);
 
+    // A child that is no patch, though it carries a patch's parts.
+    juce::ValueTree notAPatch ("preset");
+    for (const auto& part : patchTree ("Other"))
+        notAPatch.appendChild (part.createCopy(), nullptr);
+
     const auto file = writeCollection (c.scratch ("in/x.zukaCol"), "X", "Ulka",
                                        { patchTree ("../x"), patchTree ("a/b"), patchTree (""), patchTree ("Keep"),
-                                         firstTwin, patchTree ("Twin") });
+                                         firstTwin, patchTree ("Twin"), notAPatch });
     c.panel.importFrom (file);
 
-    ASSERT_EQ (c.importResults, (std::vector<std::vector<int>> { { 1, 3, 2 } }));
+    ASSERT_EQ (c.importResults, (std::vector<std::vector<int>> { { 1, 4, 2 } }));
     EXPECT_EQ (c.userFiles(), (juce::Array<juce::File> { keep, c.folders[1].getChildFile ("Twin.xml") }));
     EXPECT_EQ (fileBytes (keep), keepBytes);
     EXPECT_EQ (juce::ValueTree::fromXml (c.folders[1].getChildFile ("Twin.xml").loadFileAsString())

@@ -15,6 +15,8 @@ namespace BI = BrowserIdentifiers;
 namespace
 {
 const juce::String instrumentName { "Ulka" };
+// The root of a patch file, and of each patch in a collection.
+const juce::Identifier patchRootType { "patch" };
 
 // The plug-in's four-character code, lower case: "zuka".
 juce::String pluginCodeInLowerCase()
@@ -354,7 +356,7 @@ void KwJuce_ZUZ_ImpExp_Collection::importFrom (const juce::File& collectionFile)
 
         // Only files directly in the user folder: a name that could climb
         // out of it, or name a sub-folder, makes the patch invalid.
-        if (KwJuce_ZUZ_MDL_Manager::testForInvalidPatch (patch, juce::File())
+        if (! patch.hasType (patchRootType) || KwJuce_ZUZ_MDL_Manager::testForInvalidPatch (patch, juce::File())
             || PatchFileName::resolve (userFolder.getFullPathName(), patchName, target).failed())
         {
             ++invalid;
