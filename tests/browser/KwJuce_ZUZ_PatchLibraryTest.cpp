@@ -415,7 +415,7 @@ TEST_F (PatchLibraryTest, SnapshotsWithAndWithoutProgramChangeColumn)
     for (const bool progChange : { false, true })
     {
         (*gui).setProperty ("showProgChange", progChange, nullptr);
-        auto& panel = build (1400, 560);
+        auto& panel = build (2551, 763);
         click (panel.collectionList, "B");
         click (panel.categoryList, "Pad");
         click (panel.typesList, "Keys");
