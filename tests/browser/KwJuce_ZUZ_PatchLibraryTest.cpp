@@ -278,6 +278,9 @@ TEST_F (PatchLibraryTest, SortChoiceIsStoredTickedAndKeepsTheLoadedPatchHighligh
 {
     auto& panel = build();
     ASSERT_EQ (panel.sortPopup.getNumItems(), 4);
+    panel.patchList.currentNode = manager->getLibrary().getLibraryTree().getChildWithProperty (BrowserIdentifiers::nameID, "Wide Pad");
+    panel.patchList.updatePaintedPatchRow ({});
+    ASSERT_EQ (selected (panel.patchList), (Names { "Wide Pad" }));
 
     for (juce::PopupMenu::MenuItemIterator it (panel.sortPopup); it.next();)
         if (it.getItem().text == "Favourites")
@@ -287,10 +290,32 @@ TEST_F (PatchLibraryTest, SortChoiceIsStoredTickedAndKeepsTheLoadedPatchHighligh
     EXPECT_EQ (panel.sortPopup.tickedItemId, 3);
     const auto rows = order (panel.patchList);
     EXPECT_EQ ((Names { rows[0], rows[1] }), (Names { "Big Bass", "Soft Pad" })) << "favourites first";
+    EXPECT_EQ (selected (panel.patchList), (Names { "Wide Pad" })) << "the loaded patch stays highlighted";
 
     auto& second = build();
     EXPECT_EQ (second.sortPopup.tickedItemId, 3);
     EXPECT_EQ ((Names { order (second.patchList)[0], order (second.patchList)[1] }), (Names { "Big Bass", "Soft Pad" }));
+}
+
+TEST_F (PatchLibraryTest, UserChangesOfARowReachTheHooks)
+{
+    auto& panel = build();
+    bool favourite = false;
+    int alpha = 0;
+    juce::String rowName;
+    panel.onFavouriteChanged = [&] (bool f, juce::ValueTree& row) { favourite = f; rowName = row.getType().toString(); };
+    panel.onAlphaChanged = [&] (int a, juce::ValueTree&) { alpha = a; };
+
+    auto row = panel.patchList.listTree.getChildWithName ("Lead One");
+    row.setProperty (BrowserIdentifiers::favID, "1", nullptr);
+    EXPECT_TRUE (favourite);
+    EXPECT_EQ (rowName, "Lead One");
+    row.setProperty (BrowserIdentifiers::favID, "0", nullptr);
+    EXPECT_FALSE (favourite);
+    row.setProperty (BrowserIdentifiers::alphaID, 7, nullptr);
+    EXPECT_EQ (alpha, 7);
+    row.removeProperty (BrowserIdentifiers::alphaID, nullptr);
+    EXPECT_EQ (alpha, -1);
 }
 
 TEST_F (PatchLibraryTest, ClearAlertKeepsSlotsOnCancelAndEmptiesThemOnClear)
