@@ -2,6 +2,7 @@
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
+#include "browser/widgets/IconButtonImages.h"
 #include "patchstore/BrowserIdentifiers.h"
 
 #include <BinaryData.h>
@@ -20,14 +21,6 @@ const juce::Identifier sortIdKey { "id" };
 const juce::Identifier multiTagProperties[] { BrowserIdentifiers::typesID, BrowserIdentifiers::timbresID };
 constexpr int numProgramChangeSlots = 128;
 constexpr int maxIndexedTags = 10;
-
-void setIcon (juce::ImageButton& button, const juce::Image& image)
-{
-    button.setImages (false, true, true,
-                      image, 1.0f, juce::Colours::red,
-                      image, 1.0f, juce::Colours::green,
-                      image, 1.0f, juce::Colours::blue, 0.0f);
-}
 
 bool isMultiTag (const juce::Identifier& column)
 {
@@ -152,7 +145,7 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     resized();
 
     addAndMakeVisible (sortButton);
-    setIcon (sortButton, juce::ImageCache::getFromMemory (BinaryData::sort_icon_png, BinaryData::sort_icon_pngSize));
+    setIconButtonImages (sortButton, juce::ImageCache::getFromMemory (BinaryData::sort_icon_png, BinaryData::sort_icon_pngSize));
     sortPopup.itemHeight = 30.0f;
     const char* sortNames[] { "A - Z", "Z - A", "Favourites", "Alpha Patches" };
 
@@ -168,9 +161,9 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     for (auto* button : { &folderButton, &refreshButton, &clearProgChangeButton })
         addAndMakeVisible (*button);
 
-    setIcon (folderButton, juce::ImageCache::getFromMemory (BinaryData::folder_icon_png, BinaryData::folder_icon_pngSize));
-    setIcon (refreshButton, juce::ImageCache::getFromMemory (BinaryData::refresh_icon_PNG, BinaryData::refresh_icon_PNGSize));
-    setIcon (clearProgChangeButton, juce::ImageCache::getFromMemory (BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize));
+    setIconButtonImages (folderButton, juce::ImageCache::getFromMemory (BinaryData::folder_icon_png, BinaryData::folder_icon_pngSize));
+    setIconButtonImages (refreshButton, juce::ImageCache::getFromMemory (BinaryData::refresh_icon_PNG, BinaryData::refresh_icon_PNGSize));
+    setIconButtonImages (clearProgChangeButton, juce::ImageCache::getFromMemory (BinaryData::delete_icon_png, BinaryData::delete_icon_pngSize));
 
     clearProgChangeButton.onClick = [this]
     {
