@@ -27,8 +27,31 @@ bool isMultiTag (const juce::Identifier& column)
     return column == multiTagProperties[0] || column == multiTagProperties[1];
 }
 
+// Making an identifier looks its text up in a shared pool; the tag scans
+// would do that for every patch, so the usual indices are made once.
 juce::Identifier indexed (const juce::Identifier& column, int k)
 {
+    static const auto makeTable = [] (const juce::Identifier& base)
+    {
+        std::array<juce::Identifier, maxIndexedTags> table;
+
+        for (int i = 0; i < maxIndexedTags; ++i)
+            table[(size_t) i] = base.toString() + juce::String (i);
+
+        return table;
+    };
+    static const auto types = makeTable (BrowserIdentifiers::typesID);
+    static const auto timbres = makeTable (BrowserIdentifiers::timbresID);
+
+    if (k >= 0 && k < maxIndexedTags)
+    {
+        if (column == BrowserIdentifiers::typesID)
+            return types[(size_t) k];
+
+        if (column == BrowserIdentifiers::timbresID)
+            return timbres[(size_t) k];
+    }
+
     return column.toString() + juce::String (k);
 }
 
@@ -69,6 +92,22 @@ void selectStoredRow (KwJuce_ZUZ_List& list, int row, bool exclusive)
     list.setToValue (row, exclusive);
     list.scrollToEnsureRowIsOnscreen (row);
 }
+}
+
+//==============================================================================
+KwJuce_ZUZ_PatchLibrary::PatchListBatch::PatchListBatch (KwJuce_ZUZ_PatchLibrary& ownerToUse)
+    : owner (ownerToUse)
+{
+    ++owner.openBatches;
+}
+
+KwJuce_ZUZ_PatchLibrary::PatchListBatch::~PatchListBatch()
+{
+    if (--owner.openBatches == 0 && owner.patchListPending)
+    {
+        owner.patchListPending = false;
+        owner.populatePatchListbox (true);
+    }
 }
 
 //==============================================================================
@@ -194,6 +233,7 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     // and restoring one column resets those below it to "ALL": the stored
     // selections are read from a copy taken before any of that happens.
     const auto storedState = guiProperties != nullptr ? guiProperties->createCopy() : juce::ValueTree();
+    const PatchListBatch batch (*this);
     updatePatches();
     restoreListboxState (collectionList, storedState[colStateKey], true);
     restoreListboxState (categoryList, storedState[catStateKey], true);
@@ -335,6 +375,7 @@ void KwJuce_ZUZ_PatchLibrary::andOrClicked (juce::TextButton& button, bool& mode
 
     // Selecting "ALL" and then the same rows again recomputes the column in
     // the new mode.
+    const PatchListBatch batch (*this);
     const auto rows = list.getSelectedRowsAsInts();
     list.setToValue (0, true);
 
@@ -348,6 +389,7 @@ void KwJuce_ZUZ_PatchLibrary::nodeRemoved (juce::ValueTree&)
     const auto stateCopy = guiProperties != nullptr ? guiProperties->createCopy() : juce::ValueTree();
     mdlManager->writeToFile();
     mdlManager->populateVTFromFile();
+    const PatchListBatch batch (*this);
     updatePatches();
     collectionList.setToValue (0, true);
     updateListboxesAfterSave (stateCopy);
@@ -377,6 +419,7 @@ void KwJuce_ZUZ_PatchLibrary::listboxVTChanged (juce::ValueTree& row, const juce
     if (property != BrowserIdentifiers::selectedID)
         return;
 
+    const PatchListBatch batch (*this);
     populateCurrentTagArrays();
     const bool isSelected = row[property];
     const auto column = row.getParent().getType();
@@ -478,7 +521,11 @@ void KwJuce_ZUZ_PatchLibrary::refreshFilters (juce::Identifier column, juce::Ide
     {
         currentTimbreTag = tag;
         timbresStep();
-        populatePatchListbox (true);
+
+        if (openBatches > 0)
+            patchListPending = true;
+        else
+            populatePatchListbox (true);
     }
 }
 
@@ -649,6 +696,7 @@ void KwJuce_ZUZ_PatchLibrary::restoreListboxState (KwJuce_ZUZ_List& list, const 
 void KwJuce_ZUZ_PatchLibrary::updateListboxesAfterSave (juce::ValueTree guiState)
 {
     const juce::Identifier keys[] { colStateKey, catStateKey, typStateKey, timStateKey };
+    const PatchListBatch batch (*this);
     auto lists = tagLists();
     auto recorded = tagsBeforeRebuild;
 

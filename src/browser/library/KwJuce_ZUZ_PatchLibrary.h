@@ -140,6 +140,18 @@ private:
     void initAndOrButton (juce::TextButton& button, bool& mode, const juce::Identifier& key);
     std::array<KwJuce_ZUZ_List*, 4> tagLists() noexcept { return { &collectionList, &categoryList, &typesList, &timbresList }; }
 
+    // One change of a column resets every column below it, and each reset
+    // would rebuild the patch list; while a batch is open the rebuild waits
+    // and runs once when the outermost batch closes.
+    struct PatchListBatch
+    {
+        explicit PatchListBatch (KwJuce_ZUZ_PatchLibrary& owner);
+        ~PatchListBatch();
+        KwJuce_ZUZ_PatchLibrary& owner;
+    };
+    int openBatches = 0;
+    bool patchListPending = false;
+
     // The selected tags of each tag list, taken when a rebuild starts.
     std::array<juce::StringArray, 4> tagsBeforeRebuild;
 
