@@ -2,6 +2,7 @@
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
+#include "browser/widgets/IconButtonImages.h"
 #include "browser/state/BrowserGuiState.h"
 #include "patchstore/BrowserIdentifiers.h"
 
@@ -20,16 +21,6 @@ const juce::String invalidTagMessage { "Invalid text, please use valid character
 juce::Identifier indexedKey (const juce::String& key, int index)
 {
     return juce::Identifier (key + juce::String (index));
-}
-
-// The overlay colours are tokens the browser look-and-feel draws white,
-// light grey and its accent.
-void setIcon (juce::ImageButton& button, const juce::Image& image)
-{
-    button.setImages (false, true, true,
-                      image, 1.0f, juce::Colours::red,
-                      image, 1.0f, juce::Colours::green,
-                      image, 1.0f, juce::Colours::blue, 0.0f);
 }
 
 void refreshBar (TextBar& bar)
@@ -187,9 +178,9 @@ KwJuce_ZUZ_Saving::KwJuce_ZUZ_Saving (juce::Array<juce::File>&, std::shared_ptr<
     initAutoFillComponent (authorAutoFill, authorBar);
 
     addAndMakeVisible (refreshButton);
-    setIcon (refreshButton, juce::ImageCache::getFromMemory (BinaryData::refresh_icon_PNG, BinaryData::refresh_icon_PNGSize));
+    setIconButtonImages (refreshButton, juce::ImageCache::getFromMemory (BinaryData::refresh_icon_PNG, BinaryData::refresh_icon_PNGSize));
     addAndMakeVisible (folderButton);
-    setIcon (folderButton, juce::ImageCache::getFromMemory (BinaryData::folder_icon_png, BinaryData::folder_icon_pngSize));
+    setIconButtonImages (folderButton, juce::ImageCache::getFromMemory (BinaryData::folder_icon_png, BinaryData::folder_icon_pngSize));
 
     addAndMakeVisible (whiteBorder);
 
@@ -267,7 +258,7 @@ void KwJuce_ZUZ_Saving::initAddNewComp (AddNewComp& comp, KwJuce_ZUZ_EditList& l
     comp.textBar.addListener (this);
 
     addAndMakeVisible (comp.addButton);
-    setIcon (comp.addButton, juce::ImageCache::getFromMemory (BinaryData::plus_icon_PNG, BinaryData::plus_icon_PNGSize));
+    setIconButtonImages (comp.addButton, juce::ImageCache::getFromMemory (BinaryData::plus_icon_PNG, BinaryData::plus_icon_PNGSize));
     comp.addButton.onClick = [this, &comp, &list] { addNewTag (comp, list); };
 }
 

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "browser/lists/KwJuce_ZUZ_List.h"
+#include "browser/lists/KwJuce_ZUZ_PatchList.h"
+#include "browser/lists/progchange/KwJuce_ZUZ_ProgramChangeList.h"
+#include "browser/tasks/ThreadTasks.h"
+#include "browser/widgets/KwJuce_ZUZ_ListHeader.h"
+#include "browser/widgets/TransformablePopup.h"
+#include "patchstore/KwJuce_UniversalPatchManager.h"
+#include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class KwJuce_ZUZ_AddCollectionMenu;
+class KwJuce_ZUZ_Saving;
+class KwJuce_ZUZ_PatchInfo;
+class KwJuce_ZUZ_AlertManager;
+
+// The browser's page for finding patches: four tag columns (Collection,
+// Category, Types, Timbres) narrow the library step by step down to the patch
+// list, whose header carries the search field; the program-change column sits
+// to the right when shown. Each column keeps a result tree of the patches that
+// pass it, computed from the column above; a change in one column resets the
+// columns below it to "ALL". Message thread only.
+class KwJuce_ZUZ_PatchLibrary : public juce::Component,
+                                public juce::ValueTree::Listener,
+                                public juce::TextEditor::Listener,
+                                public KwJuce_UniversalPatchManager::Listener,
+                                public KwJuce_ZUZ_MDL_Manager::Listener
+{
+public:
+    KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folders, KwJuce_UniversalPatchManager& patchManager,
+                             std::shared_ptr<juce::ValueTree>& guiProperties, KwJuce_ZUZ_AlertManager& alertManager);
+    ~KwJuce_ZUZ_PatchLibrary() override;
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void nodeRemoved (juce::ValueTree& node) override;
+    void valueTreePropertyChanged (juce::ValueTree& row, const juce::Identifier& property) override;
+    void patchChanged (KwJuce_UniversalPatchManager*) override {}
+
+    // Asks whether to convert the legacy patches the last rescan found; the
+    // product decides. Returns whether a conversion was started.
+    virtual bool launchLegacyPatchesDialogue() { return false; }
+
+    // 1 "A - Z", 2 "Z - A", 3 favourites first, 4 alpha patches first.
+    void sortTypeChanged (int sortType);
+    void setAndOrButtonText (juce::TextButton& button, bool& mode, juce::String key);
+
+    // Filtering.
+    void listboxVTChanged (juce::ValueTree& row, const juce::Identifier& property);
+    void populateCurrentTagArrays();
+    void refreshFilters (juce::Identifier column, juce::Identifier tag, bool add);
+    static void filter (juce::ValueTree& source, juce::ValueTree& dest, juce::Identifier tag, bool add,
+                        juce::Identifier column);
+    static void doAndOrFiltering (bool isAnd, juce::ValueTree& source, juce::ValueTree& dest, juce::Identifier tag,
+                                  bool add, juce::Identifier column, const juce::ValueTree& listTree);
+    void populateFilterListboxes (const juce::ValueTree& patch);
+    void populatePatchListbox (bool filtered);
+
+    // Rebuilds the tag lists from the whole library; the caller then selects
+    // Collection "ALL" or restores earlier selections.
+    void updatePatches();
+    void setListboxState (KwJuce_ZUZ_List& list, juce::Identifier key, bool exclusive);
+    // Puts back the selections of the four tag lists after a rebuild. Rows
+    // are found by the tags they showed before the rebuild, so that a tag
+    // sorted in above does not move a selection onto its neighbour; positions
+    // from guiState serve only when no tags were recorded.
+    void updateListboxesAfterSave (juce::ValueTree guiState);
+
+    // A separator at the right edge of the Timbres column.
+    class WhiteBorder : public juce::Component
+    {
+    public:
+        WhiteBorder();
+        void paint (juce::Graphics& g) override;
+    };
+
+    std::function<void (bool, juce::ValueTree&)> onFavouriteChanged;
+    std::function<void (int, juce::ValueTree&)> onAlphaChanged;
+
+    KwJuce_UniversalPatchManager& patchManager;
+    KwJuce_ZUZ_AlertManager& alertManager;
+    KwJuce_ZUZ_MDL_Manager* mdlManager = nullptr;
+    KwJuce_ZUZ_AddCollectionMenu* addCollectionMenu = nullptr;
+    KwJuce_ZUZ_Saving* savingPanel = nullptr;
+    KwJuce_ZUZ_PatchInfo* patchInfo = nullptr;
+    std::shared_ptr<juce::ValueTree>& guiProperties;
+
+    juce::ValueTree colFVT { "Col_FVT" }, catFVT { "Cat_FVT" }, typeFVT { "Type_FVT" }, timbreFVT { "Timbre_FVT" };
+    juce::Identifier currentCollectionTag, currentCategoryTag, currentTypeTag, currentTimbreTag;
+    juce::Array<juce::Identifier> selectedTypeTags, selectedTimbreTags;
+
+    KwJuce_ZUZ_ListHeader collectionHeader { "Collection" };
+    KwJuce_ZUZ_List collectionList;
+    KwJuce_ZUZ_ListHeader categoryHeader { "Category" };
+    KwJuce_ZUZ_List categoryList;
+    KwJuce_ZUZ_ListHeader typesHeader { "Types" };
+    KwJuce_ZUZ_List typesList;
+    KwJuce_ZUZ_ListHeader timbresHeader { "Timbres" };
+    KwJuce_ZUZ_List timbresList;
+    KwJuce_ZUZ_ListHeader patchHeader { "Patch" };
+    KwJuce_ZUZ_PatchList patchList;
+    KwJuce_ZUZ_ListHeader progChangeHeader { "Program Change" };
+    juce::ValueTree& progChangeSlots;
+    KwJuce_ZUZ_ProgramChangeList programChangeList;
+    bool showProgChange = false;
+    juce::Array<juce::File>& folders;
+
+    juce::Array<juce::String> categoryTagList, typeTagList, timbreTagList;
+    juce::String searchText;
+    bool searchActive = false;
+
+    TransformablePopup sortPopup;
+    juce::ImageButton sortButton, refreshButton, folderButton, clearProgChangeButton;
+    float columnWidthFraction = 0.2f;
+
+    ThreadTasks::RefreshPatchesClass refreshPatchesTask;
+    ThreadTasks::ScanLegacyPatchesClass scanLegacyTask;
+
+    bool typeAndMode = false;
+    juce::TextButton typeAndOrButton;
+    bool timbreAndMode = false;
+    juce::TextButton timbreAndOrButton;
+    juce::ValueTree& andOrStates;
+
+    WhiteBorder whiteBorder;
+
+private:
+    juce::TextEditor& searchField() noexcept { return patchHeader.searchBar; }
+    void restoreListboxState (KwJuce_ZUZ_List& list, const juce::var& storedRows, bool exclusive);
+    void andOrClicked (juce::TextButton& button, bool& mode, const juce::Identifier& key, KwJuce_ZUZ_List& list);
+    void initAndOrButton (juce::TextButton& button, bool& mode, const juce::Identifier& key);
+    std::array<KwJuce_ZUZ_List*, 4> tagLists() noexcept { return { &collectionList, &categoryList, &typesList, &timbresList }; }
+
+    // One change of a column resets every column below it, and each reset
+    // would rebuild the patch list; while a batch is open the rebuild waits
+    // and runs once when the outermost batch closes.
+    struct PatchListBatch
+    {
+        explicit PatchListBatch (KwJuce_ZUZ_PatchLibrary& owner);
+        ~PatchListBatch();
+        KwJuce_ZUZ_PatchLibrary& owner;
+    };
+    int openBatches = 0;
+    bool patchListPending = false;
+
+    // The selected tags of each tag list, taken when a rebuild starts.
+    std::array<juce::StringArray, 4> tagsBeforeRebuild;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_ZUZ_PatchLibrary)
+};
