@@ -35,11 +35,12 @@ class ulkavoice;
 //   - destructor: calls destroyAttachments() before its controls go.
 //
 // Wiring order, by the editor (message thread):
-//   1. the panels of all eight modules are built;
-//   2. every control of getAllComponents() gets its relatedViews: the same
-//      control on the other seven modules, ascending;
-//   3. undoManager and textDisplay are set, then createAttachments(true);
-//   4. refreshComponents(), and setEditMode() when the mode is not single.
+//   - first the panels of all eight modules are built;
+//   - then every control of getAllComponents() gets its relatedViews: the
+//     same control on the other seven modules, ascending;
+//   - then undoManager and textDisplay are set, and createAttachments(true)
+//     runs;
+//   - last refreshComponents(), and setEditMode() when the mode is not single.
 // createAttachments may run again later: it rebuilds every cross-module
 // binding from the current related controls, undo manager and read-out.
 //

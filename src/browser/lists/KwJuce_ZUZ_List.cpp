@@ -1,5 +1,7 @@
 #include "browser/lists/KwJuce_ZUZ_List.h"
 
+#include "browser/lists/TagListRows.h"
+
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
@@ -40,31 +42,22 @@ KwJuce_ZUZ_List::~KwJuce_ZUZ_List()
 //==============================================================================
 juce::String KwJuce_ZUZ_List::getRowName (int row) const
 {
-    const auto child = listTree.getChild (row);
-    return child.isValid() ? child.getType().toString() : juce::String();
+    return TagListRows::rowName (listTree, row);
 }
 
 void KwJuce_ZUZ_List::setRowSelected (int row, bool isSelected)
 {
-    auto child = listTree.getChild (row);
-
-    if (child.isValid())
-        child.setProperty (BrowserIdentifiers::selectedID, isSelected, nullptr);
+    TagListRows::setRowFlag (listTree, row, isSelected);
 }
 
 void KwJuce_ZUZ_List::updateRowHeight()
 {
-    setRowHeight (juce::jmax (1, (int) (35.0f * ZUZ_StyleSheet::fontSizeMultiplier)));
+    setRowHeight (TagListRows::rowHeight());
 }
 
 juce::Array<juce::var> KwJuce_ZUZ_List::getSelectedRowsAsInts() const
 {
-    juce::Array<juce::var> rows;
-
-    for (int i = 0; i < getNumSelectedRows(); ++i)
-        rows.add (getSelectedRow (i));
-
-    return rows;
+    return TagListRows::selectedRows (*this);
 }
 
 //==============================================================================
@@ -82,9 +75,7 @@ void KwJuce_ZUZ_List::paintListBoxItem (int row, juce::Graphics& g, int width, i
 void KwJuce_ZUZ_List::resized()
 {
     juce::ListBox::resized();
-
-    if (auto* rows = getViewport())
-        rows->setScrollBarThickness ((int) (0.03 * getWidth()));
+    TagListRows::fitScrollBar (*this);
 }
 
 //==============================================================================
