@@ -1,5 +1,7 @@
 #include "browser/collections/CollectionPageParts.h"
 
+#include "browser/widgets/FractionPlacement.h"
+
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
 
 #include <algorithm>
@@ -12,9 +14,8 @@ int CollectionPageParts::rowHeight()
 void CollectionPageParts::placeByFraction (juce::Component& child, const juce::Component& owner,
                                            float x, float y, float width, float height)
 {
-    const auto w = static_cast<float> (owner.getWidth());
-    const auto h = static_cast<float> (owner.getHeight());
-    child.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (width * w), juce::roundToInt (height * h));
+    const FractionPlacement<float> place { static_cast<float> (owner.getWidth()), static_cast<float> (owner.getHeight()) };
+    place (child, x, y, width, height);
 }
 
 void CollectionPageParts::paintBackground (juce::Graphics& g, juce::Component& owner)

@@ -1,5 +1,7 @@
 #include "browser/library/KwJuce_ZUZ_PatchLibrary.h"
 
+#include "browser/widgets/FractionPlacement.h"
+
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "browser/widgets/IconButtonImages.h"
@@ -305,11 +307,7 @@ void KwJuce_ZUZ_PatchLibrary::resized()
     programChangeList.setBounds (4 * c + p, headerH, progW, listH);
     whiteBorder.setBounds (3 * c, headerH, c, listH);
 
-    const auto place = [w, h] (juce::Component& comp, float x, float y, float width, float height)
-    {
-        comp.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (width * w),
-                        juce::roundToInt (height * h));
-    };
+    const FractionPlacement<float> place { w, h };
 
     if (showProgChange)
     {

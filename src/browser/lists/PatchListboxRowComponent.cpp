@@ -1,5 +1,7 @@
 #include "browser/lists/PatchListboxRowComponent.h"
 
+#include "browser/widgets/FractionPlacement.h"
+
 #include "BinaryData.h"
 #include "browser/lists/KwJuce_ZUZ_PatchList.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
@@ -67,10 +69,7 @@ void PatchListboxRowComponent::resized()
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto place = [w, h] (juce::Component& c, float x, float y, float cw, float ch)
-    {
-        c.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (cw * w), juce::roundToInt (ch * h));
-    };
+    const FractionPlacement<float> place { w, h };
 
     place (alphaMarker, 0.75f, 0.08f, 0.10f, 0.80f);
     place (favouriteButton, 0.85f, 0.10f, 0.10f, 0.80f);

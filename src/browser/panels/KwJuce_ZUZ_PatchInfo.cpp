@@ -1,5 +1,7 @@
 #include "browser/panels/KwJuce_ZUZ_PatchInfo.h"
 
+#include "browser/widgets/FractionPlacement.h"
+
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "patchstore/BrowserIdentifiers.h"
 
@@ -199,11 +201,7 @@ void KwJuce_ZUZ_PatchInfo::resized()
 {
     const auto w = (double) getWidth();
     const auto h = (double) getHeight();
-    const auto place = [w, h] (juce::Component& c, double x, double y, double width, double height)
-    {
-        c.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (width * w),
-                     juce::roundToInt (height * h));
-    };
+    const FractionPlacement<double> place { w, h };
 
     place (nameHeading, 0.025, 0.0, 0.275, 0.2);
     place (nameValue, 0.025, 0.2, 0.275, 0.25);
