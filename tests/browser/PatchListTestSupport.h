@@ -63,6 +63,10 @@ struct ListStage : ::testing::Test,
         patches.columnPosition = 1;
         slots.setBounds (440, 0, 420, 600);
         manager->addListener (this);
+        // The display's real pointer rests outside the window, so that no
+        // crossing event of the real (unpressed) pointer ends a drag that the
+        // tests hold with synthesized events.
+        juce::Desktop::setMousePosition ({ 1900, 1060 });
         window.addToDesktop (0);
         window.setVisible (true);
         window.grabKeyboardFocus();
