@@ -86,3 +86,8 @@ juce::String Paths::getPathToMButtonPresetStateFile()
 {
     return userProductFolder() + "/presets.xml";
 }
+
+juce::File Paths::getRescanMarkerFile()
+{
+    return juce::File (userProductFolder() + "/.scan");
+}

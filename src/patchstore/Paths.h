@@ -24,6 +24,9 @@ public:
     static juce::String getPathToMidiCCXML();
     // The patch-slot file "presets.xml".
     static juce::String getPathToMButtonPresetStateFile();
+    // The marker ".scan" in the per-user product folder: while it exists, the
+    // next browser to be shown rescans the patch folders first.
+    static juce::File getRescanMarkerFile();
 
     // The two roots everything above is built on.
     static juce::File getUserApplicationDataFolder();

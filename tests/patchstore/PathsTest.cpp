@@ -41,6 +41,7 @@ TEST (Paths, EveryLocationIsBuiltOnItsRoot)
     EXPECT_EQ (Paths::getPathToUserSettingsFile(), userProduct + "/data.kestrow");
     EXPECT_EQ (Paths::getPathToMidiCCXML(), userProduct + "/midicc.xml");
     EXPECT_EQ (Paths::getPathToMButtonPresetStateFile(), userProduct + "/presets.xml");
+    EXPECT_EQ (Paths::getRescanMarkerFile().getFullPathName(), userProduct + "/.scan");
 
     const auto folders = Paths::getDefaultGlobalDirectoryList();
     ASSERT_EQ (folders.size(), 2);
