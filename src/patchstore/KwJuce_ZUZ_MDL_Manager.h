@@ -97,6 +97,10 @@ public:
 
     // The node whose "selected" turned true last; invalid until then.
     juce::ValueTree getSelectedNode() const { return selectedNode; }
+    // Makes node (may be invalid) the selected node and tells no listener:
+    // a browser opening over the loaded patch shows it without loading it
+    // again, which a silent selectPatch alone does not record.
+    void setSelectedNode (const juce::ValueTree& node) { selectedNode = node; }
     const juce::File& getLibraryFile() const noexcept { return libraryFile; }
     // The undo manager that records selections; may be null.
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }

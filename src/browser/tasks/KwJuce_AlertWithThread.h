@@ -68,11 +68,12 @@ public:
     bool wasCancelled = false;
     bool hasProgressBar;
 
-protected:
-    // Asks the worker to exit and waits until it has. A subclass that
-    // overrides run() calls this first in its destructor.
+    // Asks the worker to exit and waits until it has (never kills it). A
+    // subclass that overrides run() calls this first in its destructor; an
+    // owner calls it before tearing down what the worker reads.
     void stopWorker();
 
+protected:
     // The worker's body for the next run, taken on the message thread at the
     // launch; the run keeps it whatever changes afterwards.
     virtual std::function<void()> takeWorkerBody() { return {}; }
