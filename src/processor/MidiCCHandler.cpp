@@ -231,6 +231,20 @@ void MidiCCHandler::clearMapping (const juce::String& parameterId)
     setNodeController (parameterId, -1);
 }
 
+void MidiCCHandler::clearAllMappings()
+{
+    {
+        const std::lock_guard<std::mutex> guard (editLock);
+        assignments.clear();
+        publishLocked();
+    }
+
+    auto tree = getMappingsTree();
+
+    for (auto child : tree)
+        child.setProperty (ccNumberProperty, -1, nullptr);
+}
+
 void MidiCCHandler::emplaceMappingAndUpdateTreeState (const juce::String& parameterId,
                                                       std::pair<int, juce::RangedAudioParameter*> assignment)
 {

@@ -66,6 +66,11 @@ public:
     // controller stops driving it at once. The file follows at the next write.
     void clearMapping (const juce::String& parameterId);
 
+    // Removes every assignment at once: one new, empty table reaches the
+    // audio thread, then every node shows -1. The file follows at the next
+    // write.
+    void clearAllMappings();
+
     // Records one assignment in the table and the tree, then writes the file.
     void emplaceMappingAndUpdateTreeState (const juce::String& parameterId,
                                            std::pair<int, juce::RangedAudioParameter*> assignment);

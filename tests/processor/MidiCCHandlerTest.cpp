@@ -250,6 +250,40 @@ TEST_F (MidiCCTest, ClearingStopsTheControllerAtOnceAndLeavesTheFileForLater)
     EXPECT_EQ (controllerInFile ("DelayMix"), -1);
 }
 
+TEST_F (MidiCCTest, ClearingAllUnassignsEveryParameterAtOnce)
+{
+    start();
+    learn ("DelayMix", 7);
+    learn (cutoff3, 7);
+    learn ("DelayLFORate", 30);    // a parameter outside the default nodes
+    ASSERT_EQ (controllerInFile ("DelayMix"), 7);
+
+    handler().clearAllMappings();
+
+    for (const auto& node : handler().getMappingsTree())
+    {
+        const auto id = node.getProperty ("ParameterID").toString();
+        EXPECT_TRUE (node.getProperty ("CCNumber").equals (-1)) << id;
+        EXPECT_EQ (handler().getAssignedController (id), -1) << id;
+    }
+
+    // No old assignment routes a controller any more.
+    const float mixBefore = normalised ("DelayMix");
+    const float cutoffBefore = normalised (cutoff3);
+    const float rateBefore = normalised ("DelayLFORate");
+    sendController (1, 7, mixBefore > 0.5f ? 0 : 127);
+    sendController (1, 30, rateBefore > 0.5f ? 0 : 127);
+    EXPECT_EQ (normalised ("DelayMix"), mixBefore);
+    EXPECT_EQ (normalised (cutoff3), cutoffBefore);
+    EXPECT_EQ (normalised ("DelayLFORate"), rateBefore);
+
+    // The file keeps the old numbers until the handler writes it.
+    EXPECT_EQ (controllerInFile ("DelayMix"), 7);
+    p.reset();
+    EXPECT_EQ (controllerInFile ("DelayMix"), -1);
+    EXPECT_EQ (controllerInFile ("DelayLFORate"), -1);
+}
+
 //==============================================================================
 TEST_F (MidiCCTest, AStoredAssignmentWorksFromConstruction)
 {
