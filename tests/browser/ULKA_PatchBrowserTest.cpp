@@ -234,6 +234,120 @@ TEST_F (ShellStage, AnOpenAlertIsStretchedOverTheBrowserOnResize)
 }
 
 //==============================================================================
+// Font scale and the editor's scale
+
+// The popup menus whose item height follows the browser's scale and font.
+std::vector<std::pair<const char*, TransformablePopup*>> scaledPopups (ULKA_PatchBrowser& b)
+{
+    return { { "folder list", &b.addCollectionMenu.directoryList.popup },
+             { "collection rows", &b.patchLibrary.collectionList.rowPopup },
+             { "patch rows", &b.patchLibrary.patchList.rowPopup },
+             { "author drop-down", &b.savePanel.authorAutoFill.popup },
+             { "sort", &b.patchLibrary.sortPopup } };
+}
+
+void expectItemHeights (ULKA_PatchBrowser& b, float expected)
+{
+    for (auto [name, popup] : scaledPopups (b))
+        EXPECT_FLOAT_EQ (popup->itemHeight, expected) << name;
+}
+
+TEST_F (ShellStage, TheEditorsScaleReachesTheTransformAndThePopups)
+{
+    const ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.2f);
+    auto& b = makeBrowser();
+    b.setBounds (0, 0, 2551, 1091);
+
+    b.applyEditorScale (0.5f);
+
+    const auto half = juce::AffineTransform::scale (0.5f);
+    EXPECT_EQ (b.getTransform(), half);
+    EXPECT_EQ (b.browserTransform, half);
+    EXPECT_EQ (b.patchLibrary.programChangeList.shellTransform, half);
+    // 50 x 0.5 x 1.2.
+    expectItemHeights (b, 30.0f);
+    // The layout stays at the unscaled size.
+    EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (0, 0, 2551, 1091));
+}
+
+TEST_F (ShellStage, FontSizeSetsTheMultiplierAndTheItemHeights)
+{
+    const ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.0f);
+    auto& b = makeBrowser();
+    b.setBounds (0, 0, 2551, 1091);
+    b.applyEditorScale (0.5f);
+    b.patchLibrary.programChangeList.shellTransform = {};
+
+    // The setting's top step, 1 + 0.1 x 5.
+    b.setFontSize (1.5f);
+
+    EXPECT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.5f);
+    // 50 x 0.5 x 1.5.
+    expectItemHeights (b, 37.5f);
+    EXPECT_EQ (b.patchLibrary.programChangeList.shellTransform, juce::AffineTransform::scale (0.5f));
+}
+
+TEST_F (ShellStage, FontSizeUnderAnotherLookAndFeelKeepsTheMultiplier)
+{
+    const ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.2f);
+    juce::LookAndFeel_V4 other;
+    auto& b = makeBrowser();
+    b.applyEditorScale (0.5f);
+    b.setLookAndFeel (&other);
+
+    b.setFontSize (1.5f);
+
+    EXPECT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.2f);
+    // The heights are still written, with the multiplier as it is.
+    expectItemHeights (b, 30.0f);
+    b.setLookAndFeel (nullptr);
+}
+
+TEST_F (ShellStage, FontSizeLeavesTheRefreshesToTheMessageLoop)
+{
+    const ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.0f);
+    auto& b = makeBrowser();
+    b.setBounds (0, 0, 2551, 1091);
+    pumpFor (100);
+
+    auto& library = b.patchLibrary;
+    auto& save = b.savePanel;
+    const std::vector<std::pair<const char*, juce::AsyncUpdater*>> refreshed {
+        { "folder list", &b.addCollectionMenu.directoryList },
+        { "export list", &b.addCollectionMenu.impExp.exportList },
+        { "name bar", &save.nameBar },
+        { "author bar", &save.authorBar },
+        { "notes bar", &save.notesBar },
+        { "macro 1 bar", &save.macro1Bar },
+        { "macro 4 bar", &save.macro4Bar },
+        { "new collection bar", &save.colAddNew.textBar },
+        { "new timbre bar", &save.timbreAddNew.textBar },
+        { "collection list", &library.collectionList },
+        { "category list", &library.categoryList },
+        { "types list", &library.typesList },
+        { "timbres list", &library.timbresList },
+        { "patch list", &library.patchList },
+        { "program-change list", &library.programChangeList },
+        { "search box", &library.patchHeader.searchBar },
+        { "patch info", &b.patchInfo },
+        { "macro section", &b.macroSection },
+    };
+
+    for (auto [name, updater] : refreshed)
+        ASSERT_FALSE (updater->isUpdatePending()) << name << " was already waiting";
+
+    b.setFontSize (1.3f);
+
+    for (auto [name, updater] : refreshed)
+        EXPECT_TRUE (updater->isUpdatePending()) << name;
+
+    pumpFor (100);
+
+    for (auto [name, updater] : refreshed)
+        EXPECT_FALSE (updater->isUpdatePending()) << name;
+}
+
+//==============================================================================
 // Teardown
 
 // Records, on one clock, when a latched worker saw the request to stop and
