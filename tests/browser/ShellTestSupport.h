@@ -68,8 +68,10 @@ struct ShellStage : ::testing::Test
         pumpFor (20);
     }
 
+    // The browser an editor opened (again) would build; the previous one goes first.
     ULKA_PatchBrowser& makeBrowser()
     {
+        browser.reset();
         browser = std::make_unique<ULKA_PatchBrowser> (manager(), std::make_unique<ZUZ_StyleSheet>());
         return *browser;
     }

@@ -234,6 +234,75 @@ TEST_F (ShellStage, AnOpenAlertIsStretchedOverTheBrowserOnResize)
 }
 
 //==============================================================================
+// First showing
+
+// Counts the rescans the library's task runs.
+struct RescanCounter
+{
+    explicit RescanCounter (ULKA_PatchBrowser& b) : task (b.patchLibrary.refreshPatchesTask)
+    {
+        task.runFunction = [this] { ++runs; };
+    }
+
+    // Waits for a launched rescan to end.
+    int settled()
+    {
+        pumpUntil ([this] { return ! task.isRunInProgress(); });
+        return runs;
+    }
+
+    ThreadTasks::RefreshPatchesClass& task;
+    std::atomic<int> runs { 0 };
+};
+
+TEST_F (ShellStage, ARescanMarkerFileRescansOnceAtTheFirstShowing)
+{
+    const auto marker = Paths::getRescanMarkerFile();
+    ASSERT_TRUE (marker.getParentDirectory().createDirectory());
+    ASSERT_TRUE (marker.replaceWithText ({}));
+
+    auto& b = makeBrowser();
+    b.setBounds (0, 0, 1000, 800);
+    RescanCounter rescans (b);
+    EXPECT_TRUE (marker.existsAsFile()) << "building looks for no marker";
+
+    b.setVisible (true);
+    EXPECT_FALSE (marker.exists());
+    EXPECT_EQ (rescans.settled(), 1);
+    EXPECT_TRUE (b.hasBeenShown);
+
+    // Hidden and shown again, even with a new marker: nothing.
+    ASSERT_TRUE (marker.replaceWithText ({}));
+    b.setVisible (false);
+    b.setVisible (true);
+    EXPECT_EQ (rescans.settled(), 1);
+    EXPECT_TRUE (marker.existsAsFile());
+
+    // The editor opened again with no marker: nothing.
+    ASSERT_TRUE (marker.deleteFile());
+    auto& reopened = makeBrowser();
+    RescanCounter again (reopened);
+    reopened.setVisible (true);
+    EXPECT_EQ (again.settled(), 0);
+    EXPECT_TRUE (reopened.hasBeenShown);
+}
+
+TEST_F (ShellStage, ARescanMarkerFolderIsLeftAloneAndRescansNothing)
+{
+    const auto marker = Paths::getRescanMarkerFile();
+    ASSERT_TRUE (marker.createDirectory());
+
+    auto& b = makeBrowser();
+    RescanCounter rescans (b);
+    b.setVisible (true);
+
+    EXPECT_TRUE (marker.isDirectory());
+    EXPECT_EQ (rescans.settled(), 0);
+    EXPECT_TRUE (b.hasBeenShown);
+    marker.deleteRecursively();
+}
+
+//==============================================================================
 // Font scale and the editor's scale
 
 // The popup menus whose item height follows the browser's scale and font.

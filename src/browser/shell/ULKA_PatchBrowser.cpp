@@ -1,5 +1,7 @@
 #include "browser/shell/ULKA_PatchBrowser.h"
 
+#include "patchstore/Paths.h"
+
 template class KwJuce_UniversalPatchBrowser<ULKA_PatchLibraryComponent, ULKA_PatchBrowser_BottomBar,
                                             ULKA_PatchBrowser_PatchInfoDisplay, KwJuce_ZUZ_AddCollectionMenu,
                                             KwJuce_ZUZ_Saving>;
@@ -30,4 +32,24 @@ void ULKA_PatchBrowser::resized()
     addCollectionMenu.setBounds (panelArea (w, h));
     border.setBounds (0, 0, w, h);
     stretchOpenAlerts();
+}
+
+void ULKA_PatchBrowser::visibilityChanged()
+{
+    if (! isVisible() || hasBeenShown)
+        return;
+
+    // Once per browser, that is once per opening of the editor.
+    hasBeenShown = true;
+
+    // Left by whoever wants the library rebuilt (an installer, say); a
+    // folder of that name is not ours to delete. A marker that cannot be
+    // deleted still gets its rescan.
+    const auto marker = Paths::getRescanMarkerFile();
+
+    if (marker.existsAsFile())
+    {
+        marker.deleteFile();
+        launchLibraryRescan();
+    }
 }

@@ -28,6 +28,9 @@ public:
     ~ULKA_PatchBrowser() override;
 
     void resized() override;
+    // The first time this browser becomes visible, a rescan marker file in
+    // the user's product folder is deleted and the patch folders rescanned.
+    void visibilityChanged() override;
 
     // Set once this browser has been visible.
     bool hasBeenShown = false;
