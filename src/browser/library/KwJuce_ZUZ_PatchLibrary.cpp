@@ -241,10 +241,13 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     restoreListboxState (categoryList, storedState[catStateKey], true);
     restoreListboxState (typesList, storedState[typStateKey], false);
     restoreListboxState (timbresList, storedState[timStateKey], false);
+
+    installTaskFunctions();
 }
 
 KwJuce_ZUZ_PatchLibrary::~KwJuce_ZUZ_PatchLibrary()
 {
+    stopTasks();
     mdlManager->removeListener (this);
     patchManager.removeListener (this);
 

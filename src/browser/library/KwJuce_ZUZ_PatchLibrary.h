@@ -12,8 +12,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KwJuce_ZUZ_AddCollectionMenu;
 class KwJuce_ZUZ_Saving;
@@ -46,9 +48,28 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& row, const juce::Identifier& property) override;
     void patchChanged (KwJuce_UniversalPatchManager*) override {}
 
-    // Asks whether to convert the legacy patches the last rescan found; the
-    // product decides. Returns whether a conversion was started.
-    virtual bool launchLegacyPatchesDialogue() { return false; }
+    // Background tasks and what the library's rescans found.
+
+    // Asks whether to convert the legacy patches the last rescan found, when
+    // it found any; "Yes" starts the conversion. Returns whether it asked.
+    virtual bool launchLegacyPatchesDialogue();
+    // Reports the duplicate patches the last rescan left out, then offers to
+    // move the invalid patch files to the trash (the alert in front). Only
+    // files with a "patch" root outside the factory folder are offered: a
+    // scanned folder may hold any other XML file, which is not ours to move.
+    void launchInvalidPatchesDialogue();
+    // Starts the conversion task into the save panel's save location (the
+    // user folder when there is none).
+    void launchLegacyConversion();
+    // "a, b, c, " of up to eleven file names without extension, then "..."
+    // when there are more.
+    static juce::String listFileNames (const std::vector<juce::File>& files);
+    // The invalid files launchInvalidPatchesDialogue offers to the trash.
+    std::vector<juce::File> invalidPatchFilesToOffer() const;
+
+    // Moves a file to the trash; true when it went. Replaceable so that
+    // tests need no desktop trash.
+    std::function<bool (const juce::File&)> moveToTrash = [] (const juce::File& file) { return file.moveToTrash(); };
 
     // 1 "A - Z", 2 "Z - A", 3 favourites first, 4 alpha patches first.
     void sortTypeChanged (int sortType);
@@ -124,6 +145,12 @@ public:
 
     ThreadTasks::RefreshPatchesClass refreshPatchesTask;
     ThreadTasks::ScanLegacyPatchesClass scanLegacyTask;
+    // Set by the rescan's worker when it scanned every file; cleared when its
+    // run has been dealt with. A rescan that stops short leaves the library
+    // holding only part of the patches, so the rescan marker is written.
+    std::atomic<bool> rescanRanToTheEnd { false };
+    // Where the conversion writes; taken at launch, read by its worker.
+    juce::String conversionFolder;
 
     bool typeAndMode = false;
     juce::TextButton typeAndOrButton;
@@ -139,6 +166,17 @@ private:
     void andOrClicked (juce::TextButton& button, bool& mode, const juce::Identifier& key, KwJuce_ZUZ_List& list);
     void initAndOrButton (juce::TextButton& button, bool& mode, const juce::Identifier& key);
     std::array<KwJuce_ZUZ_List*, 4> tagLists() noexcept { return { &collectionList, &categoryList, &typesList, &timbresList }; }
+
+    // Installs the workers and completions of the two tasks.
+    void installTaskFunctions();
+    // What both completions do first: the library, save and folder panels
+    // rebuild their lists from the library the task left.
+    void refreshListsAfterScan();
+    // Asks the task workers to stop and waits for them, before any member
+    // they use goes; a rescan cut short leaves the rescan marker.
+    void stopTasks();
+    void noteRescanEnded();
+    void reportFilesNotTrashed (const std::vector<juce::File>& files);
 
     // One change of a column resets every column below it, and each reset
     // would rebuild the patch list; while a batch is open the rebuild waits
