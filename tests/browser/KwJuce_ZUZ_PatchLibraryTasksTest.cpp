@@ -123,6 +123,16 @@ TEST (PatchLibraryTasks, DuplicatesAndInvalidPatchFilesAreReportedWithTheInvalid
     EXPECT_TRUE (foreign.existsAsFile());
     s.answer (0);
     EXPECT_TRUE (s.alerts.openAlerts.empty());
+
+    // Exactly eleven: every name and no "...".
+    for (int i = 12; i <= 20; ++i)
+        ASSERT_TRUE (s.user().getChildFile ("Broken " + juce::String (i) + ".xml").deleteFile());
+    s.rescan();
+    ASSERT_EQ (s.alerts.openAlerts.size(), 2u);
+    EXPECT_EQ (s.alerts.openAlerts[1]->message,
+               "11 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n"
+               "Broken 01, Broken 02, Broken 03, Broken 04, Broken 05, Broken 06, Broken 07, Broken 08, "
+               "Broken 09, Broken 10, Broken 11, ");
 }
 
 TEST (PatchLibraryTasks, YesMovesOnlyTheOfferedPatchFilesAndReportsWhatTheTrashRefused)
