@@ -67,6 +67,11 @@ public:
     // The invalid files launchInvalidPatchesDialogue offers to the trash.
     std::vector<juce::File> invalidPatchFilesToOffer() const;
 
+    // When the last rescan found legacy files: "WARNING" with their number
+    // followed by question, "Yes" and "No"; "Yes" calls onYes. Returns
+    // whether it asked.
+    bool askAboutLegacyFiles (const juce::String& question, std::function<void()> onYes);
+
     // Moves a file to the trash; true when it went. Replaceable so that
     // tests need no desktop trash.
     std::function<bool (const juce::File&)> moveToTrash = [] (const juce::File& file) { return file.moveToTrash(); };
@@ -175,6 +180,8 @@ private:
     // Asks the task workers to stop and waits for them, before any member
     // they use goes; a rescan cut short leaves the rescan marker.
     void stopTasks();
+    // Called once a rescan's run is over: writes the rescan marker unless
+    // its worker scanned every file.
     void noteRescanEnded();
     void reportFilesNotTrashed (const std::vector<juce::File>& files);
 

@@ -102,22 +102,25 @@ void KwJuce_ZUZ_PatchLibrary::launchLegacyConversion()
 //==============================================================================
 bool KwJuce_ZUZ_PatchLibrary::launchLegacyPatchesDialogue()
 {
+    return askAboutLegacyFiles (" legacy patches/banks detected.\n Would you like to convert them to be compatible with this instrument?\n"
+                                "(These will be saved into your default save location).",
+                                [this] { launchLegacyConversion(); });
+}
+
+bool KwJuce_ZUZ_PatchLibrary::askAboutLegacyFiles (const juce::String& question, std::function<void()> onYes)
+{
     const auto count = mdlManager->legacyFiles.size();
 
     if (count == 0)
         return false;
 
     juce::Component::SafePointer<KwJuce_ZUZ_PatchLibrary> self (this);
-    alertManager.createAndShowAlert ([self] (int result)
+    alertManager.createAndShowAlert ([self, onYes = std::move (onYes)] (int result)
     {
         if (self != nullptr && result == 0)
-            self->launchLegacyConversion();
+            onYes();
     },
-    "WARNING",
-    juce::String ((juce::int64) count)
-        + " legacy patches/banks detected.\n Would you like to convert them to be compatible with this instrument?\n"
-          "(These will be saved into your default save location).",
-    "Yes", "No", "", false, false);
+    "WARNING", juce::String ((juce::int64) count) + question, "Yes", "No", "", false, false);
 
     return true;
 }

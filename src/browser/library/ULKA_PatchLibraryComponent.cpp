@@ -55,25 +55,10 @@ ULKA_PatchLibraryComponent::~ULKA_PatchLibraryComponent() = default;
 
 bool ULKA_PatchLibraryComponent::launchLegacyPatchesDialogue()
 {
-    const auto count = mdlManager->legacyFiles.size();
-
-    if (count == 0)
-        return false;
-
-    juce::Component::SafePointer<ULKA_PatchLibraryComponent> self (this);
-    alertManager.createAndShowAlert ([self] (int result)
-    {
-        if (self != nullptr && result == 0)
-            self->launchLegacyPatchBackupDialogue();
-    },
-    "WARNING",
-    juce::String ((juce::int64) count)
-        + " incompatible patches detected.\n It is likely these were created using a previous version of Ulka.\n"
-          " Would you like to reformat them to be compatible with this version?\n"
-          "(These will be saved into your default save location).",
-    "Yes", "No", "", false, false);
-
-    return true;
+    return askAboutLegacyFiles (" incompatible patches detected.\n It is likely these were created using a previous version of Ulka.\n"
+                                " Would you like to reformat them to be compatible with this version?\n"
+                                "(These will be saved into your default save location).",
+                                [this] { launchLegacyPatchBackupDialogue(); });
 }
 
 void ULKA_PatchLibraryComponent::launchLegacyPatchBackupDialogue()
