@@ -43,7 +43,12 @@ void KwJuce_ZUZ_PatchLibrary::installTaskFunctions()
     };
 
     // The conversion ends with a rescan that always runs to its end.
-    scanLegacyTask.runFunction = [this] { patchManager.convertLegacyPatches (&scanLegacyTask, conversionFolder); };
+    scanLegacyTask.runFunction = [this]
+    {
+        // A file that gave no patch is left where it was; the log says why.
+        for (const auto& problem : patchManager.convertLegacyPatches (&scanLegacyTask, conversionFolder).problems)
+            juce::Logger::writeToLog ("Legacy conversion: " + problem);
+    };
 
     scanLegacyTask.completionFunction = [this]
     {
@@ -67,12 +72,9 @@ void KwJuce_ZUZ_PatchLibrary::refreshListsAfterScan()
 
 void KwJuce_ZUZ_PatchLibrary::stopTasks()
 {
-    for (auto* task : { static_cast<KwJuce_AlertWithThread*> (&refreshPatchesTask), static_cast<KwJuce_AlertWithThread*> (&scanLegacyTask) })
-    {
-        // Waits as long as it takes: the workers stop between two files.
-        task->signalThreadShouldExit();
-        task->waitForThreadToExit (-1);
-    }
+    // The workers stop between two files.
+    refreshPatchesTask.stopWorker();
+    scanLegacyTask.stopWorker();
 
     // The run's completion will not come: the task goes with this panel.
     if (refreshPatchesTask.isRunInProgress())
