@@ -1,4 +1,5 @@
 #include "browser/LibraryTaskStage.h"
+#include "browser/shell/ULKA_PatchBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -221,28 +222,55 @@ TEST (PatchLibraryTasks, LegacyFilesAreAskedAboutFirstAndTheReportsFollowTheConv
     EXPECT_EQ (s.manager().currentMetadata[BI::nameID].toString(), "Strings");
 }
 
-TEST (PatchLibraryTasks, ClosingTheBrowserDuringARescanLeavesTheMarker)
+TEST (PatchLibraryTasks, ClosingTheBrowserDuringARescanLeavesTheMarkerAndTheNextBrowserRescansOnce)
 {
     LibraryTaskStage s;
     for (int i = 0; i < 6; ++i)
         s.writePatch (s.user().getChildFile ("P" + juce::String (i) + ".xml"), "P" + juce::String (i), "User");
-    s.build();
+    s.mdl().rescanFromPatchFiles (nullptr, s.manager().patchFolders, s.manager().scanList, s.manager().isLegacyFile);
     ASSERT_EQ (s.mdl().getLibraryTree().getNumChildren(), 6);
+
+    // The editor's browser, on the desktop so that its task alerts turn modal.
+    const auto open = [&s]
+    {
+        auto b = std::make_unique<ULKA_PatchBrowser> (s.manager(), std::make_unique<ZUZ_StyleSheet>());
+        b->setBounds (0, 0, 1000, 800);
+        b->addToDesktop (0);
+        return b;
+    };
 
     {
         LatchedLegacyTest latch (s.manager());
-        s.library->refreshPatchesTask.launchThread (5);
+        auto browser = open();
+        browser->setVisible (true);
+        browser->launchLibraryRescan();
         ASSERT_TRUE (pumpUntil ([&latch] { return latch.calls > 0; }));
-        EXPECT_EQ (s.titles(), juce::StringArray ("REFRESHING..."));
+        ASSERT_EQ (browser->alertManager.openAlerts.size(), 1u);
+        EXPECT_EQ (browser->alertManager.openAlerts.back()->title, "REFRESHING...");
 
-        // The panel goes with the browser: the worker is asked to stop and
-        // waited for, and no completion follows.
-        s.library.reset();
-        EXPECT_TRUE (s.alerts.openAlerts.empty());
+        // The editor closes: the worker is asked to stop and waited for,
+        // and no completion follows.
+        browser.reset();
     }
 
     EXPECT_TRUE (Paths::getRescanMarkerFile().existsAsFile());
     // The store keeps what was scanned before the stop.
     pumpFor (50);
     EXPECT_LT (s.mdl().getLibraryTree().getNumChildren(), 6);
+
+    // The editor opens again: its first showing rescans, once.
+    auto browser = open();
+    browser->setVisible (true);
+    EXPECT_TRUE (browser->patchLibrary.refreshPatchesTask.isRunInProgress());
+    EXPECT_FALSE (Paths::getRescanMarkerFile().exists());
+    ASSERT_TRUE (LibraryTaskStage::runsToItsEnd (browser->patchLibrary.refreshPatchesTask));
+    EXPECT_EQ (s.mdl().getLibraryTree().getNumChildren(), 6);
+    EXPECT_TRUE (browser->patchLibrary.patchList.listTree.getChildWithName ("P5").isValid());
+    EXPECT_FALSE (Paths::getRescanMarkerFile().exists()) << "a rescan that ran to its end leaves none";
+
+    browser->setVisible (false);
+    browser->setVisible (true);
+    EXPECT_FALSE (browser->patchLibrary.refreshPatchesTask.isRunInProgress());
+    browser.reset();
+    EXPECT_FALSE (Paths::getRescanMarkerFile().exists());
 }

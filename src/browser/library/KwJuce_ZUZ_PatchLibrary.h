@@ -150,10 +150,10 @@ public:
 
     ThreadTasks::RefreshPatchesClass refreshPatchesTask;
     ThreadTasks::ScanLegacyPatchesClass scanLegacyTask;
-    // Set by the rescan's worker when it scanned every file; cleared when its
+    // Set by the rescan's worker when it was asked to stop, cleared when its
     // run has been dealt with. A rescan that stops short leaves the library
     // holding only part of the patches, so the rescan marker is written.
-    std::atomic<bool> rescanRanToTheEnd { false };
+    std::atomic<bool> rescanStoppedShort { false };
     // Where the conversion writes; taken at launch, read by its worker.
     juce::String conversionFolder;
 
@@ -180,8 +180,8 @@ private:
     // Asks the task workers to stop and waits for them, before any member
     // they use goes; a rescan cut short leaves the rescan marker.
     void stopTasks();
-    // Called once a rescan's run is over: writes the rescan marker unless
-    // its worker scanned every file.
+    // Called once a rescan's run is over: writes the rescan marker when its
+    // worker was stopped before the end.
     void noteRescanEnded();
     void reportFilesNotTrashed (const std::vector<juce::File>& files);
 

@@ -30,7 +30,7 @@ void KwJuce_ZUZ_PatchLibrary::installTaskFunctions()
                                           patchManager.isLegacyFile);
         // A stop request may come after the last file; the marker then only
         // costs one more rescan.
-        rescanRanToTheEnd = ! refreshPatchesTask.threadShouldExit();
+        rescanStoppedShort = refreshPatchesTask.threadShouldExit();
     };
 
     refreshPatchesTask.completionFunction = [this]
@@ -83,7 +83,7 @@ void KwJuce_ZUZ_PatchLibrary::stopTasks()
 
 void KwJuce_ZUZ_PatchLibrary::noteRescanEnded()
 {
-    if (rescanRanToTheEnd.exchange (false))
+    if (! rescanStoppedShort.exchange (false))
         return;
 
     // The library holds only what was scanned before the stop: the next
