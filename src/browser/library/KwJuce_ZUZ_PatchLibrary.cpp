@@ -429,7 +429,7 @@ void KwJuce_ZUZ_PatchLibrary::listboxVTChanged (juce::ValueTree& row, const juce
     // A deselected Types or Timbres row while others stay selected: rebuild
     // the column from the tags that remain, so a patch carrying a remaining
     // tag stays listed.
-    const auto rebuildFrom = [this] (const juce::Identifier& col, const juce::Array<juce::Identifier>& tags)
+    const auto rebuildFrom = [this] (const juce::Identifier& col, const juce::Array<juce::Identifier> tags)
     {
         refreshFilters (col, BrowserIdentifiers::noFilterID, false);
 
