@@ -9,6 +9,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
 const juce::Identifier searchBarTextKey { "searchBarText" };
@@ -57,10 +59,10 @@ juce::Identifier indexed (const juce::Identifier& column, int k)
     return column.toString() + juce::String (k);
 }
 
-// Appends a copy of every patch of source carrying tag: once per matching
-// index for the indexed tags, read up to the first gap.
-void appendMatching (const juce::ValueTree& source, juce::ValueTree& dest, const juce::String& tag,
-                     const juce::Identifier& column)
+// Appends every patch of source carrying tag: once per matching index for
+// the indexed tags, read up to the first gap.
+void appendMatching (const KwJuce_ZUZ_PatchLibrary::PatchSet& source, KwJuce_ZUZ_PatchLibrary::PatchSet& dest,
+                     const juce::String& tag, const juce::Identifier& column)
 {
     for (const auto& patch : source)
     {
@@ -68,13 +70,24 @@ void appendMatching (const juce::ValueTree& source, juce::ValueTree& dest, const
         {
             for (int k = 0; patch.hasProperty (indexed (column, k)); ++k)
                 if (patch[indexed (column, k)].toString() == tag)
-                    dest.appendChild (patch.createCopy(), nullptr);
+                    dest.push_back (patch);
         }
         else if (patch[column].toString() == tag)
         {
-            dest.appendChild (patch.createCopy(), nullptr);
+            dest.push_back (patch);
         }
     }
+}
+
+// Whether the list has a row of the tag, found without making an identifier
+// of the text: that would look it up in the shared pool once per patch.
+bool hasRow (const KwJuce_ZUZ_List& list, const juce::String& tag)
+{
+    for (const auto& row : list.listTree)
+        if (row.getType() == juce::StringRef (tag))
+            return true;
+
+    return false;
 }
 
 int rowOfTag (const KwJuce_ZUZ_List& list, const juce::String& tag)
@@ -475,7 +488,8 @@ void KwJuce_ZUZ_PatchLibrary::refreshFilters (juce::Identifier column, juce::Ide
     if (column == collectionList.listTree.getType())
     {
         currentCollectionTag = tag;
-        filter (mdlManager->getLibraryTree(), colFVT, currentCollectionTag, add, BrowserIdentifiers::collectionID);
+        const auto& library = mdlManager->getLibraryTree();
+        filter (PatchSet (library.begin(), library.end()), colFVT, currentCollectionTag, add, BrowserIdentifiers::collectionID);
         filter (colFVT, catFVT, currentCategoryTag, add, BrowserIdentifiers::categoryID);
         typesStep();
         timbresStep();
@@ -530,15 +544,15 @@ void KwJuce_ZUZ_PatchLibrary::refreshFilters (juce::Identifier column, juce::Ide
     }
 }
 
-void KwJuce_ZUZ_PatchLibrary::filter (juce::ValueTree& source, juce::ValueTree& dest, juce::Identifier tag, bool add,
+void KwJuce_ZUZ_PatchLibrary::filter (const PatchSet& source, PatchSet& dest, juce::Identifier tag, bool add,
                                       juce::Identifier column)
 {
     if (tag == BrowserIdentifiers::noFilterID)
     {
         if (add)
-            dest.copyPropertiesAndChildrenFrom (source, nullptr);
+            dest = source;
         else
-            dest.removeAllChildren (nullptr);
+            dest.clear();
 
         return;
     }
@@ -561,12 +575,10 @@ void KwJuce_ZUZ_PatchLibrary::filter (juce::ValueTree& source, juce::ValueTree& 
         return false;
     };
 
-    for (int i = dest.getNumChildren(); --i >= 0;)
-        if (carries (dest.getChild (i)))
-            dest.removeChild (i, nullptr);
+    dest.erase (std::remove_if (dest.begin(), dest.end(), carries), dest.end());
 }
 
-void KwJuce_ZUZ_PatchLibrary::doAndOrFiltering (bool isAnd, juce::ValueTree& source, juce::ValueTree& dest,
+void KwJuce_ZUZ_PatchLibrary::doAndOrFiltering (bool isAnd, const PatchSet& source, PatchSet& dest,
                                                 juce::Identifier tag, bool add, juce::Identifier column,
                                                 const juce::ValueTree& listTree)
 {
@@ -585,13 +597,13 @@ void KwJuce_ZUZ_PatchLibrary::doAndOrFiltering (bool isAnd, juce::ValueTree& sou
     if (wanted.isEmpty())
         return;
 
-    auto work = source.createCopy();
+    auto work = source;
 
     for (const auto& w : wanted)
     {
-        dest.removeAllChildren (nullptr);
+        dest.clear();
         appendMatching (work, dest, w, column);
-        work = dest.createCopy();
+        work = dest;
     }
 }
 
@@ -599,7 +611,7 @@ void KwJuce_ZUZ_PatchLibrary::populateFilterListboxes (const juce::ValueTree& pa
 {
     const auto collection = patch[BrowserIdentifiers::collectionID].toString();
 
-    if (collection.isNotEmpty() && ! collectionList.listTree.getChildWithName (collection).isValid())
+    if (collection.isNotEmpty() && ! hasRow (collectionList, collection))
         collectionList.setData (collection);
 
     const auto category = patch[BrowserIdentifiers::categoryID].toString();
@@ -622,23 +634,27 @@ void KwJuce_ZUZ_PatchLibrary::populateFilterListboxes (const juce::ValueTree& pa
 
 void KwJuce_ZUZ_PatchLibrary::populatePatchListbox (bool filtered)
 {
-    patchList.listTree.removeAllChildren (nullptr);
-    patchList.triggerAsyncUpdate();
+    PatchSet wholeLibrary;
 
-    const auto& source = filtered ? timbreFVT : mdlManager->getLibraryTree();
+    if (! filtered)
+        wholeLibrary.assign (mdlManager->getLibraryTree().begin(), mdlManager->getLibraryTree().end());
+
+    const auto& source = filtered ? timbreFVT : wholeLibrary;
+    std::vector<KwJuce_ZUZ_PatchList::PatchData> patches;
+    patches.reserve (source.size());
 
     for (const auto& patch : source)
     {
-        const auto name = patch[BrowserIdentifiers::nameID].toString();
+        auto name = patch[BrowserIdentifiers::nameID].toString();
 
         if (searchActive && ! name.containsIgnoreCase (searchText))
             continue;
 
-        patchList.setPatchData (name, patch[BrowserIdentifiers::pathID].toString(), (int) patch[BrowserIdentifiers::favID],
-                                patch.hasProperty (BrowserIdentifiers::alphaID) ? (int) patch[BrowserIdentifiers::alphaID] : -1);
+        patches.push_back ({ std::move (name), patch[BrowserIdentifiers::pathID].toString(), (int) patch[BrowserIdentifiers::favID],
+                             patch.hasProperty (BrowserIdentifiers::alphaID) ? (int) patch[BrowserIdentifiers::alphaID] : -1 });
     }
 
-    patchList.sortPatchData (patchList.sortType);
+    patchList.replacePatchData (patches);
 }
 
 //==============================================================================

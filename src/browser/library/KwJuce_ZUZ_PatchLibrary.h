@@ -80,14 +80,17 @@ public:
     void sortTypeChanged (int sortType);
     void setAndOrButtonText (juce::TextButton& button, bool& mode, juce::String key);
 
-    // Filtering.
+    // Filtering. A column's result is a set of the library's own patch nodes,
+    // shared rather than copied, in library order; a patch carrying a tag at
+    // two indices is held twice, and every consumer drops the repeats.
+    using PatchSet = std::vector<juce::ValueTree>;
+
     void listboxVTChanged (juce::ValueTree& row, const juce::Identifier& property);
     void populateCurrentTagArrays();
     void refreshFilters (juce::Identifier column, juce::Identifier tag, bool add);
-    static void filter (juce::ValueTree& source, juce::ValueTree& dest, juce::Identifier tag, bool add,
-                        juce::Identifier column);
-    static void doAndOrFiltering (bool isAnd, juce::ValueTree& source, juce::ValueTree& dest, juce::Identifier tag,
-                                  bool add, juce::Identifier column, const juce::ValueTree& listTree);
+    static void filter (const PatchSet& source, PatchSet& dest, juce::Identifier tag, bool add, juce::Identifier column);
+    static void doAndOrFiltering (bool isAnd, const PatchSet& source, PatchSet& dest, juce::Identifier tag, bool add,
+                                  juce::Identifier column, const juce::ValueTree& listTree);
     void populateFilterListboxes (const juce::ValueTree& patch);
     void populatePatchListbox (bool filtered);
 
@@ -120,7 +123,7 @@ public:
     KwJuce_ZUZ_PatchInfo* patchInfo = nullptr;
     std::shared_ptr<juce::ValueTree>& guiProperties;
 
-    juce::ValueTree colFVT { "Col_FVT" }, catFVT { "Cat_FVT" }, typeFVT { "Type_FVT" }, timbreFVT { "Timbre_FVT" };
+    PatchSet colFVT, catFVT, typeFVT, timbreFVT;
     juce::Identifier currentCollectionTag, currentCategoryTag, currentTypeTag, currentTimbreTag;
     juce::Array<juce::Identifier> selectedTypeTags, selectedTimbreTags;
 

@@ -6,7 +6,43 @@
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
 #include "patchstore/BrowserIdentifiers.h"
 
+#include <optional>
+#include <unordered_set>
+
 namespace BI = BrowserIdentifiers;
+
+namespace
+{
+struct StringHash
+{
+    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
+};
+
+// The bulk order of a patch sort type; none for a type that leaves the order.
+std::optional<ListboxSorter::Order> orderOfSortType (int type)
+{
+    switch (type)
+    {
+        case 1: return ListboxSorter::Order::AtoZ;
+        case 2: return ListboxSorter::Order::ZtoA;
+        case 3: return ListboxSorter::Order::Fav;
+        case 4: return ListboxSorter::Order::Alpha;
+        default: return std::nullopt;
+    }
+}
+
+juce::ValueTree makeRow (const juce::String& name, const juce::String& path, int favourite, int alpha)
+{
+    juce::ValueTree row (name);
+    row.setProperty (BI::pathID, path, nullptr);
+    row.setProperty (BI::favID, favourite, nullptr);
+
+    if (alpha >= 0)
+        row.setProperty (BI::alphaID, alpha, nullptr);
+
+    return row;
+}
+}
 
 KwJuce_ZUZ_PatchList::KwJuce_ZUZ_PatchList (juce::Identifier listType, std::shared_ptr<juce::ValueTree>& guiPropertiesToUse,
                                             juce::Identifier stateKeyToUse, KwJuce_UniversalPatchManager& patchManagerToUse,
@@ -195,28 +231,37 @@ void KwJuce_ZUZ_PatchList::setPatchData (juce::String name, juce::String path, i
     if (name.isEmpty() || listTree.getChildWithName (name).isValid())
         return;
 
-    juce::ValueTree row (name);
-    row.setProperty (BI::pathID, path, nullptr);
-    row.setProperty (BI::favID, favourite, nullptr);
+    listTree.appendChild (makeRow (name, path, favourite, alpha), nullptr);
+}
 
-    if (alpha >= 0)
-        row.setProperty (BI::alphaID, alpha, nullptr);
+void KwJuce_ZUZ_PatchList::replacePatchData (const std::vector<PatchData>& patches)
+{
+    std::unordered_set<juce::String, StringHash> names;
+    std::vector<juce::ValueTree> rows;
+    rows.reserve (patches.size());
 
-    listTree.appendChild (row, nullptr);
+    for (const auto& p : patches)
+        if (p.name.isNotEmpty() && names.insert (p.name).second)
+            rows.push_back (makeRow (p.name, p.path, p.favourite, p.alpha));
+
+    if (const auto order = orderOfSortType (sortType))
+        ListboxSorter::sortRows (rows, *order);
+
+    listTree.removeAllChildren (nullptr);
+
+    for (const auto& row : rows)
+        listTree.appendChild (row, nullptr);
+
+    triggerAsyncUpdate();
+    updatePaintedPatchRow ({});
 }
 
 void KwJuce_ZUZ_PatchList::sortPatchData (int type)
 {
     sortType = type;
 
-    if (type == 1)
-        listTree.sort (atoZSorter, nullptr, false);
-    else if (type == 2)
-        listTree.sort (ztoASorter, nullptr, false);
-    else if (type == 3)
-        listTree.sort (favSorter, nullptr, false);
-    else if (type == 4)
-        listTree.sort (alphaSorter, nullptr, false);
+    if (const auto order = orderOfSortType (type))
+        ListboxSorter::sortChildren (listTree, *order);
 
     // Before the first load there is no current patch to highlight, but the
     // list box must still learn of the new rows.

@@ -4,6 +4,7 @@
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 
 #include <functional>
+#include <vector>
 
 // The patch column of the library panel: one row per patch of the current
 // filter, typed by the patch name, with "path", "favourite" and the optional
@@ -48,6 +49,17 @@ public:
     // set before the row joins the tree, so that they do not read as edits.
     // A negative alpha means none.
     void setPatchData (juce::String name, juce::String path, int favourite, int alpha);
+
+    struct PatchData
+    {
+        juce::String name, path;
+        int favourite = 0;
+        int alpha = -1;
+    };
+    // Replaces every row as emptying the list, setPatchData for each patch
+    // in order and sortPatchData (sortType) would, in one pass: thousands of
+    // rows each checked against all rows before them would be too slow.
+    void replacePatchData (const std::vector<PatchData>& patches);
     // 1 A to Z, 2 Z to A, 3 favourites first, 4 alpha order; then the
     // current patch is highlighted again at its new place.
     void sortPatchData (int type);
@@ -79,9 +91,6 @@ public:
 private:
     void selectNeighbour (int offset);
     void removeFromLibrary (const juce::String& name);
-
-    ListboxSorter::Fav favSorter;
-    ListboxSorter::Alpha alphaSorter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_ZUZ_PatchList)
 };

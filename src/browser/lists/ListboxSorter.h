@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 // Comparators for juce::ValueTree::sort over the rows of the browser's lists.
 // A row's name is its type name. Names compare in natural order without
 // regard to case (a9 before A10 before b2); equal names tie.
@@ -45,4 +47,12 @@ class Fav
 public:
     int compareElements (const juce::ValueTree& first, const juce::ValueTree& second) const;
 };
+
+// The orders of AtoZ, ZtoA, Fav and Alpha for long lists. The comparators
+// lower both names on every comparison; this reads each row's sort fields
+// once. Rows the comparators take as equal may come in either order.
+enum class Order { AtoZ, ZtoA, Fav, Alpha };
+void sortRows (std::vector<juce::ValueTree>& rows, Order order);
+// Sorts the children of tree so, re-adding those that move (no undo manager).
+void sortChildren (juce::ValueTree& tree, Order order);
 }
