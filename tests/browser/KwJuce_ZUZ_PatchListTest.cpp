@@ -410,3 +410,60 @@ TEST_F (PatchList, Snapshots)
     EXPECT_GT (picking.getPixelAt (patches.getWidth() / 3, alphaTop + 3).getBrightness(), 0.9f);
     EXPECT_TRUE (ulka::test::writeSnapshot (picking, "patch_list_program_change.png"));
 }
+
+// A whole rebuild at once must give what row-by-row additions and a sort
+// give: the same rows, the first patch of a name winning, in the same order,
+// the loaded patch highlighted, and no row change that would read as an edit.
+TEST_F (PatchList, ABulkRebuildListsAsRowByRowAdditionsWould)
+{
+    clickRow (patches, rowOf ("Charlie"));
+    ASSERT_EQ (loads, 1);
+
+    juce::Random random (5);
+    std::vector<KwJuce_ZUZ_PatchList::PatchData> table;
+
+    for (int i = 0; i < 150; ++i)
+    {
+        // Names repeat exactly (a second patch of a name), never in another case.
+        const auto name = i == 60 ? juce::String ("Charlie")
+                                  : juce::String ("Patch ") + juce::String (random.nextInt (100)) + (random.nextBool() ? " b" : "");
+        const auto alpha = random.nextInt (4) == 0 ? 500 - i : -1;
+        table.push_back ({ name, "/patches/" + juce::String (i) + ".xml", random.nextInt (3) == 0 ? 1 : 0, alpha });
+    }
+
+    table.push_back ({ {}, "/patches/nameless.xml", 0, -1 });
+
+    const auto rows = [this]
+    {
+        Names described;
+        for (const auto& row : patches.listTree)
+            described.push_back (row.getType().toString() + "|" + row[pathID].toString() + "|" + row[favID].toString() + "|"
+                                 + (row.hasProperty (alphaID) ? row[alphaID].toString() : "-"));
+        return described;
+    };
+
+    MarkWrites writes (patches.listTree);
+
+    for (const int sort : { 1, 2, 3, 4, 0 })
+    {
+        SCOPED_TRACE (sort);
+        patches.sortType = sort;
+        patches.listTree.removeAllChildren (nullptr);
+
+        for (const auto& p : table)
+            patches.setPatchData (p.name, p.path, p.favourite, p.alpha);
+
+        patches.sortPatchData (sort);
+        const auto expected = rows();
+        ASSERT_LT (expected.size(), table.size()) << "the table repeats names";
+
+        patches.listTree.removeAllChildren (nullptr);
+        patches.replacePatchData (table);
+        pumpFor (20);
+        EXPECT_EQ (rows(), expected);
+        EXPECT_EQ (highlighted(), rowOf ("Charlie"));
+    }
+
+    EXPECT_TRUE (writes.log.empty());
+    EXPECT_EQ (loads, 1) << "a rebuild loads nothing";
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace BrowserIdentifiers;
@@ -102,5 +103,82 @@ TEST (ListboxSorter, ComparesSingleRowsByTheirRules)
         EXPECT_LT (fav.compareElements (withFav ("Zed", value), row ("Able")), 0);
         EXPECT_GT (fav.compareElements (row ("Able"), withFav ("Zed", value)), 0);
         EXPECT_LT (fav.compareElements (withFav ("Zed", value), withFav ("Able", "0")), 0);
+    }
+}
+
+// The bulk sort must give the comparators' order. A generated table of
+// names unequal even without case (so that no two rows tie), numbers inside
+// names, favourites in every form the flag takes, distinct alpha positions
+// and an "ALL" row.
+TEST (ListboxSorter, BulkSortOrdersRowsAsTheComparators)
+{
+    juce::Random random (77);
+    const char* words[] { "pad", "Pad", "bass", "BASS", "lead", "Lead 2", "lead 10", "Ärger", "zed", "a9", "A10", "b 01" };
+    const juce::var favourites[] { "1", "0", 1, true, false, {} };
+
+    juce::ValueTree table ("Patch_VT");
+    juce::StringArray lowered;
+    table.appendChild (row ("ALL"), nullptr);
+
+    for (int i = 0; table.getNumChildren() < 400; ++i)
+    {
+        const auto name = juce::String (words[random.nextInt ((int) std::size (words))]) + " " + juce::String (random.nextInt (300));
+
+        if (lowered.contains (name.toLowerCase()))
+            continue;
+
+        lowered.add (name.toLowerCase());
+        auto child = row (name.toRawUTF8());
+        const auto& fav = favourites[random.nextInt ((int) std::size (favourites))];
+
+        if (! fav.isVoid())
+            child.setProperty (favID, fav, nullptr);
+
+        if (random.nextInt (5) == 0)
+            child.setProperty (alphaID, 1000 - i, nullptr);
+
+        table.appendChild (child, nullptr);
+    }
+
+    const auto namesOf = [] (const auto& rows)
+    {
+        Names names;
+        for (const auto& r : rows)
+            names.push_back (r.getType().toString());
+        return names;
+    };
+
+    const auto byComparator = [&] (auto sorter)
+    {
+        auto copy = table.createCopy();
+        copy.sort (sorter, nullptr, false);
+        return namesOf (copy);
+    };
+
+    const std::pair<ListboxSorter::Order, Names> cases[] {
+        { ListboxSorter::Order::AtoZ, byComparator (ListboxSorter::AtoZ()) },
+        { ListboxSorter::Order::ZtoA, byComparator (ListboxSorter::ZtoA()) },
+        { ListboxSorter::Order::Fav, byComparator (ListboxSorter::Fav()) },
+        { ListboxSorter::Order::Alpha, byComparator (ListboxSorter::Alpha()) },
+    };
+
+    for (const auto& [order, expected] : cases)
+    {
+        SCOPED_TRACE ((int) order);
+        std::vector<juce::ValueTree> rows (table.begin(), table.end());
+        ListboxSorter::sortRows (rows, order);
+        EXPECT_EQ (namesOf (rows), expected);
+
+        // In place, the tree keeps its row objects and ends in that order.
+        auto tree = table.createCopy();
+        const auto someRow = tree.getChild (17);
+        ListboxSorter::sortChildren (tree, order);
+        EXPECT_EQ (namesOf (tree), expected);
+        EXPECT_EQ (tree.getNumChildren(), table.getNumChildren());
+        EXPECT_TRUE (tree.getChildWithName (someRow.getType()) == someRow);
+
+        // A sorted tree is left alone.
+        ListboxSorter::sortChildren (tree, order);
+        EXPECT_EQ (namesOf (tree), expected);
     }
 }
