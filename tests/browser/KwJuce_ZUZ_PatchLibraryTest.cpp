@@ -2,6 +2,7 @@
 #include "browser/PanelTestSupport.h"
 #include "browser/PatchListTestSupport.h"
 #include "browser/library/KwJuce_ZUZ_PatchLibrary.h"
+#include "browser/lists/ListboxSorter.h"
 #include "browser/state/BrowserGuiState.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "support/Snapshots.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -452,6 +456,186 @@ TEST_F (PatchLibraryTest, SnapshotsWithAndWithoutProgramChangeColumn)
         const auto border = panel.whiteBorder.getBounds();
         EXPECT_EQ (image.getPixelAt (border.getRight() - 2, border.getCentreY()).getBrightness(), 1.0f) << "white separator";
         EXPECT_TRUE (ulka::test::writeSnapshot (image, progChange ? "PatchLibraryProgChange.png" : "PatchLibrary.png"));
+    }
+}
+
+// The tags of a patch under "types0", "types1", ... read up to the first gap.
+juce::StringArray indexedTags (const juce::ValueTree& patch, const juce::String& column)
+{
+    juce::StringArray tags;
+    for (int k = 0; patch.hasProperty (column + juce::String (k)); ++k)
+        tags.add (patch[column + juce::String (k)].toString());
+    return tags;
+}
+
+// A generated library under a random walk of clicks, Command-clicks, mode
+// switches, searches and sort changes. After each action the lists must show
+// what the selections define, worked out here the plain way: each column's
+// set from the one above, the tag lists from those sets, and the patch list
+// as the distinct names of the last set that pass the search, sorted.
+TEST_F (PatchLibraryTest, ListsFollowTheSelectionsThroughARandomWalk)
+{
+    juce::Random random (2024);
+    auto& library = manager->getLibrary().getLibraryTree();
+    const juce::StringArray collections { "A", "B", "C", "Init", "" };
+    const juce::StringArray categoryTags { "Bass", "bass", "Pad", "Lead", "Init", "" };
+    // An empty tag leaves a gap in the indices.
+    const juce::StringArray typeTags { "Bass", "Lead", "Pad", "Keys", "Init", "" };
+    const juce::StringArray timbreTags { "Dark", "Bright", "Warm", "Init", "" };
+    const auto any = [&random] (const juce::StringArray& pool) { return pool[random.nextInt (pool.size())]; };
+
+    for (int i = 0; i < 160; ++i)
+    {
+        juce::ValueTree node (BrowserIdentifiers::MdlChildID);
+        node.setProperty (BrowserIdentifiers::nameID, "Gen " + juce::String (i) + (i % 3 == 0 ? " pad" : ""), nullptr);
+        node.setProperty (BrowserIdentifiers::pathID, "/generated/" + juce::String (i) + ".xml", nullptr);
+        node.setProperty (BrowserIdentifiers::collectionID, any (collections), nullptr);
+        node.setProperty (BrowserIdentifiers::categoryID, any (categoryTags), nullptr);
+        node.setProperty (BrowserIdentifiers::favID, random.nextInt (4) == 0 ? "1" : "0", nullptr);
+        if (random.nextInt (6) == 0)
+            node.setProperty (BrowserIdentifiers::alphaID, 300 - i, nullptr);
+
+        for (const auto& [column, pool] : { std::pair<juce::String, const juce::StringArray*> { "types", &typeTags }, { "timbres", &timbreTags } })
+            for (int k = 0, count = random.nextInt (5); k < count; ++k)
+                if (const auto tag = any (*pool); tag.isNotEmpty())
+                    node.setProperty (column + juce::String (k), tag, nullptr);
+
+        library.appendChild (node, nullptr);
+    }
+
+    auto& panel = build();
+    const std::array<KwJuce_ZUZ_List*, 4> columns { &panel.collectionList, &panel.categoryList, &panel.typesList, &panel.timbresList };
+    auto& field = panel.patchHeader.searchBar;
+
+    const auto check = [&] (const juce::String& step)
+    {
+        SCOPED_TRACE (step);
+        const auto passes = [&] (int column, const juce::StringArray& tags)
+        {
+            const auto chosen = selected (*columns[(size_t) column]);
+            if (chosen.empty() || chosen.count ("ALL") > 0)
+                return true;
+            const auto isAnd = (column == 2 && panel.typeAndMode) || (column == 3 && panel.timbreAndMode);
+            const auto carries = [&tags] (const juce::String& t) { return tags.contains (t); };
+            return isAnd ? std::all_of (chosen.begin(), chosen.end(), carries) : std::any_of (chosen.begin(), chosen.end(), carries);
+        };
+
+        std::vector<juce::ValueTree> sets[4];
+        for (const auto& patch : library)
+        {
+            const juce::StringArray facets[] { { patch["collection"].toString() }, { patch["category"].toString() },
+                                                indexedTags (patch, "types"), indexedTags (patch, "timbres") };
+            for (int c = 0; c < 4 && passes (c, facets[c]); ++c)
+                sets[c].push_back (patch);
+        }
+
+        const auto tagRows = [] (const std::vector<juce::ValueTree>& patches, const juce::String& column)
+        {
+            Names rows { "ALL" };
+            for (const auto& patch : patches)
+                for (const auto& tag : column == "category" ? juce::StringArray (patch[column].toString()) : indexedTags (patch, column))
+                    if (tag.isNotEmpty() && tag != "Init")
+                        rows.insert (tag);
+            return rows;
+        };
+
+        Names allCollections { "ALL" };
+        for (const auto& patch : library)
+            if (patch["collection"].toString().isNotEmpty())
+                allCollections.insert (patch["collection"].toString());
+
+        EXPECT_EQ (listed (panel.collectionList), allCollections);
+        EXPECT_EQ (listed (panel.categoryList), tagRows (sets[0], "category"));
+        EXPECT_EQ (listed (panel.typesList), tagRows (sets[1], "types"));
+        EXPECT_EQ (listed (panel.timbresList), tagRows (sets[2], "timbres"));
+
+        const auto text = field.getText();
+        const auto wholeLibrary = text.startsWith ("~");
+        const auto search = wholeLibrary ? text.substring (1) : text;
+        juce::ValueTree expected ("Patch_VT");
+        for (const auto& patch : wholeLibrary ? std::vector<juce::ValueTree> (library.begin(), library.end()) : sets[3])
+        {
+            const auto name = patch["name"].toString();
+            if (! name.containsIgnoreCase (search) || expected.getChildWithName (name).isValid())
+                continue;
+            juce::ValueTree row (name);
+            row.setProperty ("favourite", (int) patch["favourite"], nullptr);
+            if (patch.hasProperty ("alpha"))
+                row.setProperty ("alpha", patch["alpha"], nullptr);
+            expected.appendChild (row, nullptr);
+        }
+
+        const auto sortBy = [&expected] (auto sorter) { expected.sort (sorter, nullptr, false); };
+        switch (panel.patchList.sortType)
+        {
+            case 1: sortBy (ListboxSorter::AtoZ()); break;
+            case 2: sortBy (ListboxSorter::ZtoA()); break;
+            case 3: sortBy (ListboxSorter::Fav()); break;
+            case 4: sortBy (ListboxSorter::Alpha()); break;
+            default: break;
+        }
+
+        std::vector<juce::String> expectedOrder;
+        for (const auto& child : expected)
+            expectedOrder.push_back (child.getType().toString());
+        EXPECT_EQ (order (panel.patchList), expectedOrder);
+    };
+
+    check ("built");
+    const char* searches[] { "", "", "gen", "PAD", "~gen 2", "~" };
+
+    for (int step = 0; step < 200; ++step)
+    {
+        const auto action = random.nextInt (10);
+        juce::String description;
+
+        if (action < 7)
+        {
+            // Types and Timbres, where several tags combine, come up most.
+            const int columnOfChoice[] { 0, 1, 2, 2, 3, 3 };
+            auto& list = *columns[(size_t) columnOfChoice[random.nextInt (6)]];
+            const auto command = action >= 2;
+            // Half the Command-clicks take back one of several chosen tags.
+            const auto row = command && list.getNumSelectedRows() > 1 && random.nextBool()
+                                 ? list.getSelectedRow (random.nextInt (list.getNumSelectedRows()))
+                                 : random.nextInt (list.getNumRows());
+            description << (command ? "Command-click " : "click ") << list.getRowName (row) << " in " << list.listTree.getType().toString();
+            click (list, list.getRowName (row), command);
+        }
+        else if (action == 7)
+        {
+            auto& button = random.nextBool() ? panel.typeAndOrButton : panel.timbreAndOrButton;
+            description << "switch " << button.getButtonText();
+            button.triggerClick();
+            pumpFor (20);
+        }
+        else if (action == 8)
+        {
+            const juce::String text (searches[random.nextInt ((int) std::size (searches))]);
+            description << "search " << text;
+            field.setText (text, true);
+            pumpFor (30);
+
+            // The whole-library listing lasts only until the next filter change.
+            if (text.startsWith ("~"))
+            {
+                check (description);
+                description << ", then " << text.substring (1);
+                field.setText (text.substring (1), true);
+                pumpFor (30);
+            }
+        }
+        else
+        {
+            const auto sort = 1 + random.nextInt (4);
+            description << "sort " << sort;
+            panel.sortTypeChanged (sort);
+            pumpFor (20);
+        }
+
+        check (juce::String (step) + ": " + description);
+        if (HasFailure())
+            break;
     }
 }
 }
