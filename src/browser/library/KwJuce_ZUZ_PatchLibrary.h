@@ -25,7 +25,7 @@ class KwJuce_ZUZ_AlertManager;
 // The browser's page for finding patches: four tag columns (Collection,
 // Category, Types, Timbres) narrow the library step by step down to the patch
 // list, whose header carries the search field; the program-change column sits
-// to the right when shown. Each column keeps a result tree of the patches that
+// to the right when shown. Each column keeps a result set of the patches that
 // pass it, computed from the column above; a change in one column resets the
 // columns below it to "ALL". Message thread only.
 class KwJuce_ZUZ_PatchLibrary : public juce::Component,
