@@ -6,7 +6,7 @@
 // the worst run are printed against the interactivity budget. A run ends when
 // the patch list is rebuilt and every list has taken up its new rows.
 //
-//   ulka_library_bench [number of patches, 5000 by default]
+//   ulka_library_bench [number of patches, 5000 by default] [only the actions whose name contains this]
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/library/KwJuce_ZUZ_PatchLibrary.h"
@@ -118,11 +118,21 @@ Figures measure (const std::function<void (int run)>& prepare, const std::functi
     return { 0.5 * (times[runsPerAction / 2 - 1] + times[runsPerAction / 2]), times.back() };
 }
 
-void report (const char* action, const Figures& f, double medianBudget, double worstBudget)
+juce::String onlyActions; // from the command line: time only actions whose name contains this
+
+void report (const juce::String& action, const Figures& f, double medianBudget, double worstBudget)
 {
     const auto ok = f.medianMs < medianBudget && f.worstMs < worstBudget;
-    std::printf ("%-34s %9.2f %9.2f   < %3.0f / %3.0f   %s\n", action, f.medianMs, f.worstMs, medianBudget, worstBudget,
+    std::printf ("%-34s %9.2f %9.2f   < %3.0f / %3.0f   %s\n", action.toRawUTF8(), f.medianMs, f.worstMs, medianBudget, worstBudget,
                  ok ? "ok" : "OVER");
+}
+
+// Times one action (after its untimed preparation) and prints its figures.
+void run (const juce::String& action, const std::function<void (int)>& prepare, const std::function<void (int)>& act,
+          double medianBudget = actionMedianBudgetMs, double worstBudget = actionWorstBudgetMs)
+{
+    if (action.contains (onlyActions))
+        report (action, measure (prepare, act), medianBudget, worstBudget);
 }
 
 struct Bench
@@ -237,6 +247,7 @@ struct Bench
 int main (int argc, char* argv[])
 {
     const auto numPatches = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5000;
+    onlyActions = argc > 2 ? juce::String (argv[2]) : juce::String();
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     Bench bench (numPatches);
     auto& b = bench;
@@ -245,7 +256,10 @@ int main (int argc, char* argv[])
     std::printf ("Library panel over %d generated patches, %d runs per action\n", numPatches, runsPerAction);
     std::printf ("%-34s %9s %9s   %-11s\n", "action", "median ms", "worst ms", "budget ms");
 
-    report ("build the panel", measure (noPreparation, [&] (int) { b.build(); }), buildBudgetMs, buildBudgetMs);
+    run ("build the panel", noPreparation, [&] (int) { b.build(); }, buildBudgetMs, buildBudgetMs);
+
+    if (b.panel == nullptr)
+        b.build();
 
     // A loaded patch, so that every rebuild highlights it again.
     b.panel->patchList.currentNode = b.manager->getLibrary().getLibraryTree().getChild (numPatches / 2);
@@ -257,20 +271,17 @@ int main (int argc, char* argv[])
     auto& categories = b.panel->categoryList;
     auto& types = b.panel->typesList;
     auto& timbres = b.panel->timbresList;
+    const auto clickTag = [&b] (KwJuce_ZUZ_List& list, int offset, bool command = false)
+    {
+        return [&b, &list, offset, command] (int run) { b.click (list, b.tagAt (list, run + offset), command); };
+    };
+    const auto clickAll = [&b] (KwJuce_ZUZ_List& list) { return [&b, &list] (int) { b.click (list, "ALL"); }; };
 
-    report ("Collection: one collection", measure (noPreparation, [&] (int run) { b.click (collections, b.tagAt (collections, run)); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
-    report ("Collection: add a second", measure ([&] (int run) { b.click (collections, b.tagAt (collections, run)); },
-                                                 [&] (int run) { b.click (collections, b.tagAt (collections, run + 7), true); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
-    report ("Collection: back to ALL", measure ([&] (int run) { b.click (collections, b.tagAt (collections, run)); },
-                                                [&] (int) { b.click (collections, "ALL"); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
-    report ("Category: one category", measure (noPreparation, [&] (int run) { b.click (categories, b.tagAt (categories, run)); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
-    report ("Category: back to ALL", measure ([&] (int run) { b.click (categories, b.tagAt (categories, run)); },
-                                              [&] (int) { b.click (categories, "ALL"); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
+    run ("Collection: one collection", noPreparation, clickTag (collections, 0));
+    run ("Collection: add a second", clickTag (collections, 0), clickTag (collections, 7, true));
+    run ("Collection: back to ALL", clickTag (collections, 0), clickAll (collections));
+    run ("Category: one category", noPreparation, clickTag (categories, 0));
+    run ("Category: back to ALL", clickTag (categories, 0), clickAll (categories));
 
     for (const auto andMode : { false, true })
     {
@@ -282,42 +293,28 @@ int main (int argc, char* argv[])
 
         b.click (categories, "ALL");
         const juce::String mode = andMode ? " (AND)" : " (OR)";
+        const auto twoTypes = [&] (int run) { b.click (types, b.tagAt (types, run)); b.click (types, b.tagAt (types, run + 3), true); };
 
-        report (("Types: one type" + mode).toRawUTF8(), measure (noPreparation, [&] (int run) { b.click (types, b.tagAt (types, run)); }),
-                actionMedianBudgetMs, actionWorstBudgetMs);
-        report (("Types: add a second" + mode).toRawUTF8(),
-                measure ([&] (int run) { b.click (types, b.tagAt (types, run)); },
-                         [&] (int run) { b.click (types, b.tagAt (types, run + 3), true); }),
-                actionMedianBudgetMs, actionWorstBudgetMs);
-        report (("Types: remove one of two" + mode).toRawUTF8(),
-                measure ([&] (int run) { b.click (types, b.tagAt (types, run)); b.click (types, b.tagAt (types, run + 3), true); },
-                         [&] (int run) { b.click (types, b.tagAt (types, run + 3), true); }),
-                actionMedianBudgetMs, actionWorstBudgetMs);
-        report (("Timbres: one timbre" + mode).toRawUTF8(),
-                measure ([&] (int) { b.click (types, "ALL"); }, [&] (int run) { b.click (timbres, b.tagAt (timbres, run)); }),
-                actionMedianBudgetMs, actionWorstBudgetMs);
-        report (("Timbres: add a second" + mode).toRawUTF8(),
-                measure ([&] (int run) { b.click (timbres, b.tagAt (timbres, run)); },
-                         [&] (int run) { b.click (timbres, b.tagAt (timbres, run + 5), true); }),
-                actionMedianBudgetMs, actionWorstBudgetMs);
+        run ("Types: one type" + mode, noPreparation, clickTag (types, 0));
+        run ("Types: add a second" + mode, clickTag (types, 0), clickTag (types, 3, true));
+        run ("Types: remove one of two" + mode, twoTypes, clickTag (types, 3, true));
+        run ("Timbres: one timbre" + mode, clickAll (types), clickTag (timbres, 0));
+        run ("Timbres: add a second" + mode, clickTag (timbres, 0), clickTag (timbres, 5, true));
     }
 
     b.click (categories, "ALL");
     const auto selectTwo = [&b] (KwJuce_ZUZ_List& list)
     {
-        return [&b, l = &list] (int run) { b.click (*l, b.tagAt (*l, run)); b.click (*l, b.tagAt (*l, run + 1), true); };
+        return [&b, &list] (int run) { b.click (list, b.tagAt (list, run)); b.click (list, b.tagAt (list, run + 1), true); };
     };
-    report ("Types AND/OR switch", measure (selectTwo (types), [&] (int) { b.panel->typeAndOrButton.triggerClick(); b.settle(); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
+    run ("Types AND/OR switch", selectTwo (types), [&] (int) { b.panel->typeAndOrButton.triggerClick(); b.settle(); });
     b.click (types, "ALL");
-    report ("Timbres AND/OR switch", measure (selectTwo (timbres), [&] (int) { b.panel->timbreAndOrButton.triggerClick(); b.settle(); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
+    run ("Timbres AND/OR switch", selectTwo (timbres), [&] (int) { b.panel->timbreAndOrButton.triggerClick(); b.settle(); });
 
     b.click (timbres, "ALL");
     b.type ({});
     std::printf ("  (%d patches listed for the sort and search runs)\n", b.numListed());
-    report ("Sort change (whole library)", measure (noPreparation, [&] (int run) { b.panel->sortTypeChanged (1 + (run + 1) % 4); b.settle(); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
+    run ("Sort change (whole library)", noPreparation, [&] (int run) { b.panel->sortTypeChanged (1 + (run + 1) % 4); b.settle(); });
     b.panel->sortTypeChanged (1);
     b.settle();
 
@@ -325,7 +322,6 @@ int main (int argc, char* argv[])
     // whole library with "~".
     const juce::StringArray keystrokes { "s", "si", "sil", "silv", "sil", "si", "s", "", "~", "~e", "~ec", "~e", "~", "",
                                          "0", "00", "001", "00", "0", "" };
-    report ("Search keystroke", measure (noPreparation, [&] (int run) { b.type (keystrokes[run % keystrokes.size()]); }),
-            actionMedianBudgetMs, actionWorstBudgetMs);
+    run ("Search keystroke", noPreparation, [&] (int run) { b.type (keystrokes[run % keystrokes.size()]); });
     return 0;
 }

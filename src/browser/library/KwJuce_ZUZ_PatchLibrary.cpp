@@ -3,6 +3,7 @@
 #include "browser/widgets/FractionPlacement.h"
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
+#include "browser/lists/StringHash.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "browser/widgets/IconButtonImages.h"
 #include "patchstore/BrowserIdentifiers.h"
@@ -77,17 +78,6 @@ void appendMatching (const KwJuce_ZUZ_PatchLibrary::PatchSet& source, KwJuce_ZUZ
             dest.push_back (patch);
         }
     }
-}
-
-// Whether the list has a row of the tag, found without making an identifier
-// of the text: that would look it up in the shared pool once per patch.
-bool hasRow (const KwJuce_ZUZ_List& list, const juce::String& tag)
-{
-    for (const auto& row : list.listTree)
-        if (row.getType() == juce::StringRef (tag))
-            return true;
-
-    return false;
 }
 
 int rowOfTag (const KwJuce_ZUZ_List& list, const juce::String& tag)
@@ -497,8 +487,7 @@ void KwJuce_ZUZ_PatchLibrary::refreshFilters (juce::Identifier column, juce::Ide
         typeTagList.clear();
         timbreTagList.clear();
 
-        for (const auto& patch : colFVT)
-            populateFilterListboxes (patch);
+        populateFilterListboxes (colFVT);
 
         collectionList.sortData (-1);
         categoryList.setDataList (categoryTagList);
@@ -514,8 +503,7 @@ void KwJuce_ZUZ_PatchLibrary::refreshFilters (juce::Identifier column, juce::Ide
         typeTagList.clear();
         timbreTagList.clear();
 
-        for (const auto& patch : catFVT)
-            populateFilterListboxes (patch);
+        populateFilterListboxes (catFVT);
 
         typesList.setDataList (typeTagList);
         timbresList.setDataList (timbreTagList);
@@ -527,8 +515,7 @@ void KwJuce_ZUZ_PatchLibrary::refreshFilters (juce::Identifier column, juce::Ide
         timbresStep();
         timbreTagList.clear();
 
-        for (const auto& patch : typeFVT)
-            populateFilterListboxes (patch);
+        populateFilterListboxes (typeFVT);
 
         timbresList.setDataList (timbreTagList);
     }
@@ -609,26 +596,37 @@ void KwJuce_ZUZ_PatchLibrary::doAndOrFiltering (bool isAnd, const PatchSet& sour
 
 void KwJuce_ZUZ_PatchLibrary::populateFilterListboxes (const juce::ValueTree& patch)
 {
-    const auto collection = patch[BrowserIdentifiers::collectionID].toString();
+    populateFilterListboxes (PatchSet { patch });
+}
 
-    if (collection.isNotEmpty() && ! hasRow (collectionList, collection))
-        collectionList.setData (collection);
+void KwJuce_ZUZ_PatchLibrary::populateFilterListboxes (const PatchSet& patches)
+{
+    // Each text is checked against those gathered so far through a hash
+    // set: over thousands of patches, comparing it with every listed tag
+    // adds up.
+    StringHashSet collections, categories (categoryTagList.begin(), categoryTagList.end()),
+                  types (typeTagList.begin(), typeTagList.end()), timbres (timbreTagList.begin(), timbreTagList.end());
 
-    const auto category = patch[BrowserIdentifiers::categoryID].toString();
+    for (const auto& row : collectionList.listTree)
+        collections.insert (row.getType().toString());
 
-    if (category.isNotEmpty())
-        categoryTagList.addIfNotAlreadyThere (category);
-
-    for (auto [column, tags] : { std::pair<juce::Identifier, juce::Array<juce::String>*> { BrowserIdentifiers::typesID, &typeTagList },
-                                 { BrowserIdentifiers::timbresID, &timbreTagList } })
+    const auto gather = [] (const juce::String& text, StringHashSet& seen, const auto& add)
     {
-        for (int k = 0; patch.hasProperty (indexed (column, k)); ++k)
-        {
-            const auto text = patch[indexed (column, k)].toString();
+        if (text.isNotEmpty() && seen.insert (text).second)
+            add (text);
+    };
+    const auto addTo = [] (juce::Array<juce::String>& tags) { return [&tags] (const juce::String& t) { tags.add (t); }; };
 
-            if (text.isNotEmpty())
-                tags->addIfNotAlreadyThere (text);
-        }
+    for (const auto& patch : patches)
+    {
+        gather (patch[BrowserIdentifiers::collectionID].toString(), collections, [this] (const juce::String& t) { collectionList.setData (t); });
+        gather (patch[BrowserIdentifiers::categoryID].toString(), categories, addTo (categoryTagList));
+
+        for (int k = 0; patch.hasProperty (indexed (BrowserIdentifiers::typesID, k)); ++k)
+            gather (patch[indexed (BrowserIdentifiers::typesID, k)].toString(), types, addTo (typeTagList));
+
+        for (int k = 0; patch.hasProperty (indexed (BrowserIdentifiers::timbresID, k)); ++k)
+            gather (patch[indexed (BrowserIdentifiers::timbresID, k)].toString(), timbres, addTo (timbreTagList));
     }
 }
 
@@ -683,8 +681,8 @@ void KwJuce_ZUZ_PatchLibrary::updatePatches()
 
     collectionList.setData (BrowserIdentifiers::noFilterID.toString());
 
-    for (const auto& patch : mdlManager->getLibraryTree())
-        populateFilterListboxes (patch);
+    const auto& library = mdlManager->getLibraryTree();
+    populateFilterListboxes (PatchSet (library.begin(), library.end()));
 }
 
 void KwJuce_ZUZ_PatchLibrary::setListboxState (KwJuce_ZUZ_List& list, juce::Identifier key, bool exclusive)

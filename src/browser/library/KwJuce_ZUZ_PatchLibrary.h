@@ -92,6 +92,7 @@ public:
     static void doAndOrFiltering (bool isAnd, const PatchSet& source, PatchSet& dest, juce::Identifier tag, bool add,
                                   juce::Identifier column, const juce::ValueTree& listTree);
     void populateFilterListboxes (const juce::ValueTree& patch);
+    void populateFilterListboxes (const PatchSet& patches);
     void populatePatchListbox (bool filtered);
 
     // Rebuilds the tag lists from the whole library; the caller then selects

@@ -2,22 +2,17 @@
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "browser/lists/PatchListboxRowComponent.h"
+#include "browser/lists/StringHash.h"
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
 #include "patchstore/BrowserIdentifiers.h"
 
 #include <optional>
-#include <unordered_set>
 
 namespace BI = BrowserIdentifiers;
 
 namespace
 {
-struct StringHash
-{
-    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
-};
-
 // The bulk order of a patch sort type; none for a type that leaves the order.
 std::optional<ListboxSorter::Order> orderOfSortType (int type)
 {
@@ -236,7 +231,7 @@ void KwJuce_ZUZ_PatchList::setPatchData (juce::String name, juce::String path, i
 
 void KwJuce_ZUZ_PatchList::replacePatchData (const std::vector<PatchData>& patches)
 {
-    std::unordered_set<juce::String, StringHash> names;
+    StringHashSet names;
     std::vector<juce::ValueTree> rows;
     rows.reserve (patches.size());
 
