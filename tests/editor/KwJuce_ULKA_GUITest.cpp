@@ -196,6 +196,22 @@ TEST_F (GUITest, ChildrenAreAddedInTheirOrderAndTheOverlayHidden)
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &gui->defaultLookAndFeel);
 }
 
+// Modules 1-4 belong to the lower group panel, 5-8 to the upper: each
+// module's LEVEL knob there shows its mute, its AMP velocity ring and its AMPL
+// pressure corona.
+TEST_F (GUITest, EachModuleIsWiredToItsLevelKnobOnItsGroupPanel)
+{
+    build();
+
+    for (int m = 1; m <= 8; ++m)
+    {
+        auto& panel = m <= 4 ? gui->lowerVolumePanel : gui->upperVolumePanel;
+        KwJuce_Knob* level = &panel.levelKnobs[(size_t) ((m - 1) % 4)];
+        EXPECT_EQ (gui->module (m).frontPanel.ampKnob, level) << m;
+        EXPECT_EQ (gui->module (m).rearPanel.pressureTargetKnobs[1], level) << m;
+    }
+}
+
 //==============================================================================
 // The strip between the module rows, at the design size: rows 545 to 549.
 TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
@@ -351,6 +367,10 @@ TEST_F (GUITest, TheFirstLearnTargetIsModuleOnesVco1Frequency)
     auto second = std::make_unique<KwJuce_ULKA_GUI> (*p);
     EXPECT_FALSE (knob.learnSelected);
     EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), &second->module (1).frontPanel.vco1FrequencyKnob);
+    // Also when the target's panel is out of sight.
+    second->module (1).flipButton.setValue (1.0f);
+    second->module (1).setCurrentTabIndex (1);
+    ASSERT_EQ (second->module (1).frontPanel.getParentComponent(), nullptr);
     second.reset();
     EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), nullptr);
     EXPECT_EQ (p->midiCCHandler.getLearnTargetParameter(), p->parameters.getParameter ("voice1vco1frequency"));

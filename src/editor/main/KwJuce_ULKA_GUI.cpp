@@ -107,8 +107,24 @@ KwJuce_ULKA_GUI::~KwJuce_ULKA_GUI()
     // the target for the next one.
     auto& handler = processor.midiCCHandler;
 
-    if (auto* target = handler.getLearnTargetControl(); target != nullptr && isParentOf (target))
+    if (auto* target = handler.getLearnTargetControl(); target != nullptr && ownsControl (*target))
         handler.clearLearnTargetControl();
+}
+
+bool KwJuce_ULKA_GUI::ownsControl (const juce::Component& control)
+{
+    if (isParentOf (&control))
+        return true;
+
+    // A module shows one panel at a time, and the zoom page one module: the
+    // panels out of sight hang in no parent.
+    for (int m = 1; m <= 8; ++m)
+        for (const juce::Component* panel : { static_cast<juce::Component*> (&module (m).frontPanel),
+                                              static_cast<juce::Component*> (&module (m).rearPanel) })
+            if (panel == &control || panel->isParentOf (&control))
+                return true;
+
+    return false;
 }
 
 //==============================================================================

@@ -128,6 +128,9 @@ private:
     void makeFirstLearnTarget();
     void showArmedLearn();
 
+    // Whether control is a control of this editor, on screen or not.
+    bool ownsControl (const juce::Component& control);
+
     // Every module shows the side its flip button names again: tab 0, tab 1,
     // then the flip button's tab, each announced.
     void reflipModules();
