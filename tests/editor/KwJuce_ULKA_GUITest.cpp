@@ -590,6 +590,8 @@ TEST_F (GUITest, TheLogoOpensTheInfoOverlayAndTheCogTheSettings)
 // Building and taking down, many times and beside another instance's editor.
 TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
 {
+    p->midiCCHandler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->parameters.getParameter ("DelayMix") });
+
     for (int i = 0; i < 20; ++i)
     {
         build (i % 2 == 0 ? 891 : 1456, i % 2 == 0 ? 552 : 902);
@@ -597,10 +599,19 @@ TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
         if (i % 5 == 0)
             click (gui->keyPatchView.learnButton);
 
+        // An alert still open goes with the editor, unanswered.
+        if (i % 3 == 0)
+        {
+            gui->keyPatchView.clearButton.setVisible (true);
+            click (gui->keyPatchView.clearButton);
+        }
+
         pumpMessages (5);
     }
 
     gui.reset();
+    pumpMessages (5);
+    EXPECT_EQ (p->midiCCHandler.getAssignedController ("DelayMix"), 7);
 
     for (const bool firstGoesFirst : { true, false })
     {
