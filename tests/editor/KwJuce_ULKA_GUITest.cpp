@@ -183,10 +183,13 @@ TEST_F (GUITest, ChildrenAreAddedInTheirOrderAndTheOverlayHidden)
     build();
 
     const std::vector<juce::Component*> expected { &gui->lowerVolumePanel, &gui->upperVolumePanel, &gui->mainView,
-                                                   &gui->globalView, &gui->keyPatchView, &gui->infoView };
+                                                   &gui->globalView, &gui->keyPatchView, &gui->patchBrowser,
+                                                   &gui->infoView };
     std::vector<juce::Component*> children (gui->getChildren().begin(), gui->getChildren().end());
     EXPECT_EQ (children, expected);
     EXPECT_FALSE (gui->infoView.isVisible());
+    EXPECT_FALSE (gui->patchBrowser.isVisible());
+    EXPECT_EQ (&gui->patchBrowser.getLookAndFeel(), &gui->browserLookAndFeel);
 
     // Modules show the side their flip buttons name; the keyboard page shows.
     for (int m = 1; m <= 8; ++m)
@@ -248,6 +251,13 @@ TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
     pumpMessages();
     EXPECT_EQ (stripRows (100, gold), 5);
     EXPECT_EQ (stripRows (1000, gold), 0);
+
+    // Nothing is drawn over the browser.
+    gui->patchBrowser.setBounds (gui->getLocalBounds());
+    gui->patchBrowser.setVisible (true);
+    EXPECT_EQ (stripRows (100, gold), 0);
+    gui->patchBrowser.setVisible (false);
+    EXPECT_EQ (stripRows (100, gold), 5);
 
     // A change from another thread shows once the message loop runs.
     std::thread host ([this] { setPlain (ParameterSuffix::Keyboard::KeyboardSplit, 0.0f); });
