@@ -447,9 +447,15 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
     handler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->parameters.getParameter ("DelayMix") });
     handler.emplaceMappingAndUpdateTreeState ("voice3vcfcutoff", { 8, p->parameters.getParameter ("voice3vcfcutoff") });
 
+    // A control of a panel out of sight: module 7 shows its front.
+    auto& hidden = gui->module (7).rearPanel.vco3FrequencyKnob;
+    ASSERT_EQ (gui->module (7).rearPanel.getParentComponent(), nullptr);
+    handler.emplaceMappingAndUpdateTreeState (hidden.parameterID, { 9, p->parameters.getParameter (hidden.parameterID) });
+
     click (gui->keyPatchView.learnButton);
     auto& cutoff3 = gui->module (3).frontPanel.vcfFrequencyKnob;
     ASSERT_EQ (cutoff3.ccNumber, 8);
+    ASSERT_EQ (hidden.ccNumber, 9);
     click (gui->keyPatchView.learnButton);
 
     const auto clickClear = [this]
@@ -521,6 +527,7 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
         EXPECT_TRUE (node.getProperty (SN::MidiCCNumber).equals (-1));
 
     EXPECT_EQ (cutoff3.ccNumber, -1);
+    EXPECT_EQ (hidden.ccNumber, -1);
     EXPECT_FALSE (handler.isLearnArmed()) << "the learn mode stays as it was";
 }
 
