@@ -183,10 +183,13 @@ TEST_F (GUITest, ChildrenAreAddedInTheirOrderAndTheOverlayHidden)
     build();
 
     const std::vector<juce::Component*> expected { &gui->lowerVolumePanel, &gui->upperVolumePanel, &gui->mainView,
-                                                   &gui->globalView, &gui->keyPatchView, &gui->infoView };
+                                                   &gui->globalView, &gui->keyPatchView, &gui->patchBrowser,
+                                                   &gui->infoView };
     std::vector<juce::Component*> children (gui->getChildren().begin(), gui->getChildren().end());
     EXPECT_EQ (children, expected);
     EXPECT_FALSE (gui->infoView.isVisible());
+    EXPECT_FALSE (gui->patchBrowser.isVisible());
+    EXPECT_EQ (&gui->patchBrowser.getLookAndFeel(), &gui->browserLookAndFeel);
 
     // Modules show the side their flip buttons name; the keyboard page shows.
     for (int m = 1; m <= 8; ++m)
@@ -194,6 +197,22 @@ TEST_F (GUITest, ChildrenAreAddedInTheirOrderAndTheOverlayHidden)
 
     EXPECT_EQ (gui->keyPatchView.pages.getCurrentTabIndex(), 0);
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &gui->defaultLookAndFeel);
+}
+
+// Modules 1-4 belong to the lower group panel, 5-8 to the upper: each
+// module's LEVEL knob there shows its mute, its AMP velocity ring and its AMPL
+// pressure corona.
+TEST_F (GUITest, EachModuleIsWiredToItsLevelKnobOnItsGroupPanel)
+{
+    build();
+
+    for (int m = 1; m <= 8; ++m)
+    {
+        auto& panel = m <= 4 ? gui->lowerVolumePanel : gui->upperVolumePanel;
+        KwJuce_Knob* level = &panel.levelKnobs[(size_t) ((m - 1) % 4)];
+        EXPECT_EQ (gui->module (m).frontPanel.ampKnob, level) << m;
+        EXPECT_EQ (gui->module (m).rearPanel.pressureTargetKnobs[1], level) << m;
+    }
 }
 
 //==============================================================================
@@ -232,6 +251,13 @@ TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
     pumpMessages();
     EXPECT_EQ (stripRows (100, gold), 5);
     EXPECT_EQ (stripRows (1000, gold), 0);
+
+    // Nothing is drawn over the browser.
+    gui->patchBrowser.setBounds (gui->getLocalBounds());
+    gui->patchBrowser.setVisible (true);
+    EXPECT_EQ (stripRows (100, gold), 0);
+    gui->patchBrowser.setVisible (false);
+    EXPECT_EQ (stripRows (100, gold), 5);
 
     // A change from another thread shows once the message loop runs.
     std::thread host ([this] { setPlain (ParameterSuffix::Keyboard::KeyboardSplit, 0.0f); });
@@ -351,6 +377,10 @@ TEST_F (GUITest, TheFirstLearnTargetIsModuleOnesVco1Frequency)
     auto second = std::make_unique<KwJuce_ULKA_GUI> (*p);
     EXPECT_FALSE (knob.learnSelected);
     EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), &second->module (1).frontPanel.vco1FrequencyKnob);
+    // Also when the target's panel is out of sight.
+    second->module (1).flipButton.setValue (1.0f);
+    second->module (1).setCurrentTabIndex (1);
+    ASSERT_EQ (second->module (1).frontPanel.getParentComponent(), nullptr);
     second.reset();
     EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), nullptr);
     EXPECT_EQ (p->midiCCHandler.getLearnTargetParameter(), p->parameters.getParameter ("voice1vco1frequency"));
@@ -417,9 +447,15 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
     handler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->parameters.getParameter ("DelayMix") });
     handler.emplaceMappingAndUpdateTreeState ("voice3vcfcutoff", { 8, p->parameters.getParameter ("voice3vcfcutoff") });
 
+    // A control of a panel out of sight: module 7 shows its front.
+    auto& hidden = gui->module (7).rearPanel.vco3FrequencyKnob;
+    ASSERT_EQ (gui->module (7).rearPanel.getParentComponent(), nullptr);
+    handler.emplaceMappingAndUpdateTreeState (hidden.parameterID, { 9, p->parameters.getParameter (hidden.parameterID) });
+
     click (gui->keyPatchView.learnButton);
     auto& cutoff3 = gui->module (3).frontPanel.vcfFrequencyKnob;
     ASSERT_EQ (cutoff3.ccNumber, 8);
+    ASSERT_EQ (hidden.ccNumber, 9);
     click (gui->keyPatchView.learnButton);
 
     const auto clickClear = [this]
@@ -491,6 +527,7 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
         EXPECT_TRUE (node.getProperty (SN::MidiCCNumber).equals (-1));
 
     EXPECT_EQ (cutoff3.ccNumber, -1);
+    EXPECT_EQ (hidden.ccNumber, -1);
     EXPECT_FALSE (handler.isLearnArmed()) << "the learn mode stays as it was";
 }
 
@@ -570,6 +607,8 @@ TEST_F (GUITest, TheLogoOpensTheInfoOverlayAndTheCogTheSettings)
 // Building and taking down, many times and beside another instance's editor.
 TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
 {
+    p->midiCCHandler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->parameters.getParameter ("DelayMix") });
+
     for (int i = 0; i < 20; ++i)
     {
         build (i % 2 == 0 ? 891 : 1456, i % 2 == 0 ? 552 : 902);
@@ -577,10 +616,19 @@ TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
         if (i % 5 == 0)
             click (gui->keyPatchView.learnButton);
 
+        // An alert still open goes with the editor, unanswered.
+        if (i % 3 == 0)
+        {
+            gui->keyPatchView.clearButton.setVisible (true);
+            click (gui->keyPatchView.clearButton);
+        }
+
         pumpMessages (5);
     }
 
     gui.reset();
+    pumpMessages (5);
+    EXPECT_EQ (p->midiCCHandler.getAssignedController ("DelayMix"), 7);
 
     for (const bool firstGoesFirst : { true, false })
     {

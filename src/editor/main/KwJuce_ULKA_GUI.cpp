@@ -29,11 +29,12 @@ KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
       parameters (&p.parameters),
       userSettings (p.userSettings),
       browserLookAndFeel (std::make_unique<ULKA_ZUZ_StyleSheet>()),
+      patchBrowser (p.patchManager, std::make_unique<ULKA_ZUZ_StyleSheet>()),
       lowerVolumePanel (1, p),
       upperVolumePanel (2, p),
       mainView (p, p.parameters),
       globalView (p),
-      keyPatchView (p, nullptr),
+      keyPatchView (p, &stripBrowser),
       infoView (juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType)),
       undoManager (&p.undoManager),
       coronaHandler (p.parameters, modulesOf (mainView), { &lowerVolumePanel, &upperVolumePanel }),
@@ -82,6 +83,8 @@ KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
     tavoUpdatesQueue = &processor.tavoUpdatesQueue;
     startTimer (16);
 
+    addChildComponent (patchBrowser);
+    patchBrowser.setLookAndFeel (&browserLookAndFeel);
     addChildComponent (infoView);
     globalView.logo.addMouseListener (&logoClickOpensInfo, false);
 }
@@ -90,6 +93,7 @@ KwJuce_ULKA_GUI::~KwJuce_ULKA_GUI()
 {
     processor.removeActionListener (this);
     stopTimer();
+    patchBrowser.setLookAndFeel (nullptr);
 
     if (userSettings != nullptr)
         userSettings->removeListener (this);
@@ -107,8 +111,24 @@ KwJuce_ULKA_GUI::~KwJuce_ULKA_GUI()
     // the target for the next one.
     auto& handler = processor.midiCCHandler;
 
-    if (auto* target = handler.getLearnTargetControl(); target != nullptr && isParentOf (target))
+    if (auto* target = handler.getLearnTargetControl(); target != nullptr && ownsControl (*target))
         handler.clearLearnTargetControl();
+}
+
+bool KwJuce_ULKA_GUI::ownsControl (const juce::Component& control)
+{
+    if (isParentOf (&control))
+        return true;
+
+    // A module shows one panel at a time, and the zoom page one module: the
+    // panels out of sight hang in no parent.
+    for (int m = 1; m <= 8; ++m)
+        for (const juce::Component* panel : { static_cast<juce::Component*> (&module (m).frontPanel),
+                                              static_cast<juce::Component*> (&module (m).rearPanel) })
+            if (panel == &control || panel->isParentOf (&control))
+                return true;
+
+    return false;
 }
 
 //==============================================================================
@@ -325,6 +345,9 @@ void KwJuce_ULKA_GUI::paint (juce::Graphics&)
 
 void KwJuce_ULKA_GUI::paintOverChildren (juce::Graphics& g)
 {
+    if (patchBrowser.isVisible())
+        return;
+
     const auto height = (int) (0.005 * (double) mainView.getHeight());
     const auto width = mainView.getCurrentTabIndex() == 1 ? splitStripWidth : getWidth();
     const juce::Rectangle<int> strip { 0, splitStripTop, width, height };

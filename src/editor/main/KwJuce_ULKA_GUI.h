@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
+#include "browser/shell/ULKA_PatchBrowser.h"
 #include "controls/AsyncAudioParameterListener.h"
 #include "editor/aftertouch/ULKA_ATCoronaHandler.h"
 #include "editor/global/KwJuce_ULKA_GlobalView.h"
@@ -9,6 +10,7 @@
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
 #include "editor/lookandfeel/ULKA_ZUZ_LF.h"
 #include "editor/strip/KwJuce_ULKA_KeyPatchView.h"
+#include "editor/strip/ULKA_KeyPatchBrowser.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "modules/KwJuce_ULKA_MainView.h"
 #include "modules/KwJuce_ULKA_VolumePanel.h"
@@ -81,6 +83,10 @@ public:
     std::shared_ptr<juce::ValueTree> userSettings;
     std::unique_ptr<juce::DialogWindow> settingsWindow;
     ULKA_ZUZ_LF browserLookAndFeel;
+    // Hidden until the user opens it; the editor window lays it out.
+    ULKA_PatchBrowser patchBrowser;
+    // The strip's view of the browser.
+    ULKA_KeyPatchBrowser stripBrowser { patchBrowser };
     KwJuce_ULKA_VolumePanel lowerVolumePanel;
     KwJuce_ULKA_VolumePanel upperVolumePanel;
     KwJuce_ULKA_MainView mainView;
@@ -127,6 +133,9 @@ private:
     void installButtonCallbacks();
     void makeFirstLearnTarget();
     void showArmedLearn();
+
+    // Whether control is a control of this editor, on screen or not.
+    bool ownsControl (const juce::Component& control);
 
     // Every module shows the side its flip button names again: tab 0, tab 1,
     // then the flip button's tab, each announced.
