@@ -671,13 +671,16 @@ TEST_F (GUITest, ChangesFromTwoThreadsWhileTheEditorRuns)
     auto& parameters = p->getParameters();
     std::atomic<int> running { 2 };
 
+    // Each thread owns half of the parameters: two writers of one parameter
+    // would leave its attachment showing whichever listener call came last,
+    // which need not be the value stored last.
     const auto changeAll = [&parameters, &running] (int seed)
     {
         juce::Random random (seed);
 
         for (int round = 0; round < 3; ++round)
-            for (auto* parameter : parameters)
-                parameter->setValueNotifyingHost (random.nextFloat());
+            for (int i = seed - 1; i < parameters.size(); i += 2)
+                parameters[i]->setValueNotifyingHost (random.nextFloat());
 
         --running;
     };
@@ -704,7 +707,13 @@ TEST_F (GUITest, ChangesFromTwoThreadsWhileTheEditorRuns)
     for (size_t i = 0; i < controls.size(); ++i)
     {
         auto* parameter = p->parameters.getParameter (ids[i]);
-        EXPECT_NEAR (parameter->convertTo0to1 (controls[i]->getEffectiveValue()), parameter->getValue(), 1.0e-3f) << ids[i];
+        auto shown = parameter->convertFrom0to1 (parameter->getValue());
+
+        // A stepped control (the tune display shows whole hertz) shows the nearest step.
+        if (! controls[i]->continuous)
+            shown = std::nearbyint (shown);
+
+        EXPECT_NEAR (controls[i]->getEffectiveValue(), shown, 1.0e-3f * (controls[i]->maximum - controls[i]->minimum)) << ids[i];
     }
 
     const auto zoomed = (int) plain (ParameterSuffix::Global::GlobalZoomState);
