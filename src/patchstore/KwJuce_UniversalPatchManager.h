@@ -113,11 +113,28 @@ public:
     // rewritten, listeners hear patchOverwritten after the reload.
     virtual juce::Result savePatch (juce::ValueTree input, juce::String folder, bool replaceSamePatch = false);
 
-    // Rewrites the metadata of the patch file at input's "path" from the input,
-    // keeping its parameter data, into folder/<input's "name">.xml. Writes
-    // only over that same file or where no file is; calls no listener and
-    // leaves the current patch and the library alone.
+    // Quick save: rewrites the current patch's own file, whatever its file
+    // name, from the current parameter values and input, whose "name" must be
+    // the current patch's. Then as savePatch: the library node is replaced,
+    // the patch loads again and listeners hear patchOverwritten. Refused when
+    // no patch was loaded from a file or that file no longer holds a patch.
+    juce::Result saveOverCurrentPatch (juce::ValueTree input);
+
+    // Rewrites the metadata of the patch file at input's "path" from the input
+    // (a library node or the save panel's input; "path" and the library's own
+    // flags are not copied), keeping its parameter data, into
+    // folder/<input's "name">.xml. Writes only over that same file or where
+    // no file is: a file named unlike its patch gives a second file, and
+    // another file of the patch's name refuses. Calls no listener and leaves
+    // the current patch and the library alone.
     virtual juce::Result overwritePatch (juce::ValueTree input, juce::String folder);
+
+    // Rewrites one patch file in place: edit changes its "metadata", the rest
+    // of the file stays as it was. The file must exist and hold a "patch"
+    // with "metadata"; it is replaced whole or not at all. Calls no listener
+    // and leaves the current patch and the library alone.
+    static juce::Result rewritePatchMetadata (const juce::File& file,
+                                              const std::function<void (juce::ValueTree& metadata)>& edit);
 
     // Merges the save panel's input into patch's "metadata": the tag places
     // "types0".."types9" and "timbres0".."timbres9" become "a,b," lists, and
@@ -206,6 +223,10 @@ public:
 
 private:
     void readSettingsTrees();
+
+    // Writes patch to file, makes it the current patch and enters the file
+    // as written into the library; the common end of both saves.
+    juce::Result writeSavedPatch (juce::ValueTree patch, const juce::File& file, const juce::String& name);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_UniversalPatchManager)
 };

@@ -115,13 +115,48 @@ juce::Result KwJuce_UniversalPatchManager::savePatch (juce::ValueTree input, juc
     auto patch = createPatchTemplate();
     parseUserInputtedMetadata (patch, input.createCopy());
 
+    return writeSavedPatch (patch, file, name);
+}
+
+juce::Result KwJuce_UniversalPatchManager::saveOverCurrentPatch (juce::ValueTree input)
+{
+    const auto name = patchNameOf (input);
+
+    if (currentPatchFile.isEmpty() || ! juce::File::isAbsolutePath (currentPatchFile) || ! juce::File (currentPatchFile).existsAsFile())
+        return juce::Result::fail ("No patch file is loaded to save over.");
+
+    if (auto checked = PatchFileName::check (name); checked.failed())
+        return checked;
+
+    if (name != currentMetadata[BrowserIdentifiers::nameID].toString())
+        return juce::Result::fail ("\"" + name + "\" is not the name of the loaded patch \""
+                                   + currentMetadata[BrowserIdentifiers::nameID].toString() + "\".");
+
+    const juce::File file (currentPatchFile);
+
+    // The file may have been replaced since it was loaded: only a patch file
+    // is written over.
+    if (! readPatchTree (file).hasType (PatchTreeIds::patch))
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" no longer holds a patch; it is left alone.");
+
+    auto patch = createPatchTemplate();
+    parseUserInputtedMetadata (patch, input.createCopy());
+
+    return writeSavedPatch (patch, file, name);
+}
+
+juce::Result KwJuce_UniversalPatchManager::writeSavedPatch (juce::ValueTree patch, const juce::File& file, const juce::String& name)
+{
+    const auto fileBeforeSave = currentPatchFile;
+
     const auto data = getParameterDataFromTreeState();
     patch.getChildWithName (BrowserIdentifiers::paramDataID).copyPropertiesAndChildrenFrom (data, nullptr);
 
     if (! writePatchFile (patch, file))
     {
         listeners.call ([this] (Listener& l) { l.patchSaveFailed (this); });
-        return juce::Result::fail ("The patch \"" + name + "\" could not be written to " + folder + ".");
+        return juce::Result::fail ("The patch \"" + name + "\" could not be written to "
+                                   + file.getParentDirectory().getFullPathName() + ".");
     }
 
     setCurrentPatch (patch);
@@ -186,13 +221,38 @@ juce::Result KwJuce_UniversalPatchManager::overwritePatch (juce::ValueTree input
     if (target.exists() && target != source)
         return juce::Result::fail ("A patch named \"" + name + "\" already exists in " + folder + ".");
 
-    parseUserInputtedMetadata (patch, input.createCopy());
+    // A library node also carries the lists' own flags, which no patch file
+    // keeps.
+    auto metadataInput = input.createCopy();
+    metadataInput.removeProperty (BrowserIdentifiers::selectedID, nullptr);
+    metadataInput.removeProperty (BrowserIdentifiers::multidragID, nullptr);
+    parseUserInputtedMetadata (patch, metadataInput);
 
     if (! writePatchFile (patch, target))
     {
         listeners.call ([this] (Listener& l) { l.patchSaveFailed (this); });
         return juce::Result::fail ("The patch \"" + name + "\" could not be written to " + folder + ".");
     }
+
+    return juce::Result::ok();
+}
+
+juce::Result KwJuce_UniversalPatchManager::rewritePatchMetadata (const juce::File& file,
+                                                                 const std::function<void (juce::ValueTree& metadata)>& edit)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return juce::Result::fail ("There is no patch file at \"" + file.getFullPathName() + "\".");
+
+    auto patch = readPatchTree (file);
+    auto metadata = patch.getChildWithName (BrowserIdentifiers::metaDataID);
+
+    if (! patch.hasType (PatchTreeIds::patch) || ! metadata.isValid())
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is not a patch file.");
+
+    edit (metadata);
+
+    if (! writePatchFile (patch, file))
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" could not be rewritten.");
 
     return juce::Result::ok();
 }

@@ -402,6 +402,8 @@ TEST (PatchOverwrite, RewritesTheMetadataAndKeepsTheParameterTextsAndTheCurrentP
     auto input = saveInput ("Old", "Beta");
     input.setProperty ("path", file.getFullPathName(), nullptr);
     input.setProperty ("types0", "Poly", nullptr);
+    input.setProperty ("selected", true, nullptr); // a library node's own flags
+    input.setProperty ("multidrag", false, nullptr);
     ASSERT_TRUE (manager.overwritePatch (input, scratch.folder.getFullPathName()).wasOk());
 
     const auto rewritten = readTree (file);
@@ -411,6 +413,8 @@ TEST (PatchOverwrite, RewritesTheMetadataAndKeepsTheParameterTextsAndTheCurrentP
     EXPECT_EQ (metadata["favourite"].toString(), "1");
     EXPECT_EQ (metadata["alpha"].toString(), "3");
     EXPECT_FALSE (metadata.hasProperty ("path"));
+    EXPECT_FALSE (metadata.hasProperty ("selected"));
+    EXPECT_FALSE (metadata.hasProperty ("multidrag"));
 
     const auto data = rewritten.getChildWithName ("parameter_data");
     ASSERT_EQ (data.getNumChildren(), 4);
@@ -462,4 +466,143 @@ TEST (PatchOverwrite, NeverWritesOverAnotherFileOrFromSomethingThatIsNoPatch)
     ASSERT_TRUE (overwrite (scratch ("One.xml").getFullPathName(), "Three").wasOk());
     EXPECT_EQ (readTree (scratch ("Three.xml")).getChildWithName ("metadata")["collection"].toString(), "D");
     EXPECT_EQ (fileBytes (scratch ("One.xml")), one);
+}
+
+//==============================================================================
+namespace
+{
+const char* const fileNamedUnlikeItsPatch =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<patch><metadata name=\"Bass\" author=\"A\" collection=\"Alpha\" notes=\"\" category=\"Bass\""
+    " types=\"Mono,\" timbres=\"\" favourite=\"0\" instrument=\"Ulka\"/>"
+    "<parameter_data><PARAM id=\"voice1vcfcutoff\" value=\"0.699999988079071\"/>"
+    "<SequencerLockState State=\"1\"/></parameter_data></patch>";
+}
+
+TEST (PatchMetadataRewrite, ChangesOnlyTheMetadataOfThatOneFile)
+{
+    ScratchFolder scratch;
+    const auto file = scratch ("bass_v2.xml");
+    file.replaceWithText (fileNamedUnlikeItsPatch);
+    scratch ("Other.xml").replaceWithText (fileNamedUnlikeItsPatch);
+    const auto other = fileBytes (scratch ("Other.xml"));
+
+    const auto result = KwJuce_UniversalPatchManager::rewritePatchMetadata (file, [] (juce::ValueTree& metadata)
+    {
+        metadata.setProperty ("favourite", true, nullptr);
+        metadata.setProperty ("alpha", 4, nullptr);
+    });
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    const auto rewritten = readTree (file);
+    const auto metadata = rewritten.getChildWithName ("metadata");
+    EXPECT_EQ (metadata["favourite"].toString(), "1");
+    EXPECT_EQ (metadata["alpha"].toString(), "4");
+    EXPECT_EQ (metadata["name"].toString(), "Bass");
+    EXPECT_EQ (metadata["types"].toString(), "Mono,");
+    const auto data = rewritten.getChildWithName ("parameter_data");
+    ASSERT_EQ (data.getNumChildren(), 2);
+    EXPECT_EQ (data.getChild (0)["value"].toString(), "0.699999988079071");
+    EXPECT_TRUE (data.getChild (1).hasType ("SequencerLockState"));
+
+    // The patch file text form, in place: no second file, the other untouched.
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ (fileBytes (scratch ("Other.xml")), other);
+}
+
+TEST (PatchMetadataRewrite, RefusesWhatIsNoPatchAndKeepsTheFileWhenTheWriteFails)
+{
+    ScratchFolder scratch;
+    scratch ("Text.xml").replaceWithText ("not xml at all");
+    scratch ("Other.xml").replaceWithText ("<notes name=\"Other\"/>");
+    scratch ("Bare.xml").replaceWithText ("<patch><parameter_data/></patch>");
+    scratch ("Sub.xml").createDirectory();
+
+    for (const auto* name : { "Text.xml", "Other.xml", "Bare.xml", "Sub.xml", "Missing.xml" })
+    {
+        const auto file = scratch (name);
+        const auto before = fileBytes (file);
+        bool edited = false;
+        const auto result = KwJuce_UniversalPatchManager::rewritePatchMetadata (file, [&] (juce::ValueTree&) { edited = true; });
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << name;
+        EXPECT_FALSE (edited) << name;
+        EXPECT_EQ (fileBytes (file), before) << name;
+    }
+    EXPECT_TRUE (KwJuce_UniversalPatchManager::rewritePatchMetadata ({}, [] (juce::ValueTree&) {}).failed());
+
+    // A factory folder the user may not write to.
+    scratch ("factory").createDirectory();
+    const auto locked = scratch ("factory/Bass.xml");
+    locked.replaceWithText (fileNamedUnlikeItsPatch);
+    ulka::test::ReadOnlyFolder readOnly (scratch ("factory"));
+    if (! readOnly.enforced)
+        GTEST_SKIP() << "the file system lets this user write anyway";
+
+    const auto result = KwJuce_UniversalPatchManager::rewritePatchMetadata (locked, [] (juce::ValueTree& metadata)
+    {
+        metadata.setProperty ("favourite", true, nullptr);
+    });
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (locked.loadFileAsString(), juce::String (fileNamedUnlikeItsPatch));
+}
+
+TEST_F (PatchSaving, SavingOverTheCurrentPatchRewritesItsOwnFileWhateverItsFileName)
+{
+    const auto file = scratch ("bass_v2.xml");
+    file.replaceWithText (fileNamedUnlikeItsPatch);
+    manager.handlePatchLoad (file.getFullPathName());
+    ASSERT_EQ (manager.currentPatchFile, file.getFullPathName());
+    setPlain (*p, "voice1vcfcutoff", 0.5f);
+
+    Announcements heard (manager);
+    const auto result = manager.saveOverCurrentPatch (saveInput ("Bass", "Leads"));
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_FALSE (scratch ("Bass.xml").exists());
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    const auto saved = readTree (file);
+    EXPECT_EQ (saved.getChildWithName ("metadata")["collection"].toString(), "Leads");
+    EXPECT_EQ (saved.getChildWithName ("parameter_data").getChildWithProperty ("id", "voice1vcfcutoff")["value"].toString(), "0.5");
+
+    EXPECT_EQ (manager.currentPatchFile, file.getFullPathName());
+    ASSERT_FALSE (heard.events.empty());
+    EXPECT_EQ (heard.events.back(), "overwritten");
+    const auto node = manager.getLibrary().getLibraryTree().getChildWithProperty ("name", "Bass");
+    EXPECT_EQ (node["path"].toString(), file.getFullPathName());
+    EXPECT_EQ (node["collection"].toString(), "Leads");
+    EXPECT_TRUE (static_cast<bool> (node["selected"]));
+}
+
+TEST_F (PatchSaving, SavingOverTheCurrentPatchIsRefusedWithoutItsFileOrUnderAnotherName)
+{
+    // No patch loaded from a file yet.
+    EXPECT_TRUE (manager.saveOverCurrentPatch (saveInput ("Init")).failed());
+
+    const auto file = scratch ("bass_v2.xml");
+    file.replaceWithText (fileNamedUnlikeItsPatch);
+    manager.handlePatchLoad (file.getFullPathName());
+    const auto before = fileBytes (file);
+
+    // Another name, the name in other letter case, no name.
+    for (const auto* name : { "Lead", "bass", "" })
+    {
+        Announcements heard (manager);
+        EXPECT_TRUE (manager.saveOverCurrentPatch (saveInput (name)).failed()) << name;
+        EXPECT_TRUE (heard.events.empty()) << name;
+        EXPECT_EQ (fileBytes (file), before) << name;
+        EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << name;
+    }
+
+    // The file was replaced by something that is no patch: it stays.
+    file.replaceWithText ("<notes>mine</notes>");
+    EXPECT_TRUE (manager.saveOverCurrentPatch (saveInput ("Bass")).failed());
+    EXPECT_EQ (file.loadFileAsString(), "<notes>mine</notes>");
+
+    // The file is gone: nothing is written in its place.
+    file.deleteFile();
+    EXPECT_TRUE (manager.saveOverCurrentPatch (saveInput ("Bass")).failed());
+    EXPECT_FALSE (file.exists());
 }
