@@ -11,6 +11,7 @@
 #include "engine/framework/SimpleObject.h"
 #include "engine/framework/SimpleParam.h"
 #include "engine/framework/SimpleUndo.h"
+#include "processor/AuditionNoteQueue.h"
 #include "processor/DriftNoise.h"
 #include "processor/MessageThreadTask.h"
 #include "processor/MidiCCHandler.h"
@@ -221,6 +222,8 @@ public:
 
     // Holds references to parameters and perInstanceState, declared above.
     ULKA_PatchManager patchManager;
+    // The browser's audition notes, played like the on-screen keyboard's.
+    AuditionNoteQueue auditionNotes { patchManager.auditionKeyboardState };
 
     juce::String lastTavoPresetFolder;
     juce::String lastSeqPresetFolder;

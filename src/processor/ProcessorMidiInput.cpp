@@ -47,6 +47,18 @@ void UlkaAudioProcessor::processMidi (juce::MidiBuffer& midiMessages, int numSam
     // notes, at its start, rather than losing them.
     keyboardState.processNextMidiBuffer (midiMessages, 0, std::max (1, numSamples), true);
 
+    // The browser's audition key, at the start of the block like the
+    // on-screen keyboard's notes.
+    AuditionNoteQueue::Note audition;
+
+    while (auditionNotes.pop (audition))
+    {
+        if (audition.velocity > 0)
+            handleNoteOn (audition.channel, audition.noteNumber & 0x7f, audition.velocity, 0);
+        else
+            handleNoteOff (audition.noteNumber & 0x7f, 0);
+    }
+
     const int lastPosition = std::max (0, numSamples - 1);
 
     // Every event in position order; every channel alike.

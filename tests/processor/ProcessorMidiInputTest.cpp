@@ -409,6 +409,45 @@ TEST_F (MidiInputTest, OnScreenKeyboardNotesPlayAndHostNotesShowOnIt)
     EXPECT_NE (moduleWithNote (65), nullptr);
 }
 
+// The browser's "Audition" presses a key of the patch manager's own keyboard:
+// half velocity on channel 1, sounding until the button is let go, taken
+// into the block without allocating. A release for a key it never pressed
+// (the pointer merely passing over the button) leaves the host's same note
+// alone.
+TEST_F (MidiInputTest, TheAuditionKeySoundsUntilReleased)
+{
+    auto& audition = p->patchManager.auditionKeyboardState;
+    add (juce::MidiMessage::noteOn (1, 67, static_cast<juce::uint8> (100)));
+    render();
+
+    audition.noteOn (1, 60, 0.5f);
+    std::vector<float> held;
+    {
+        ulka::test::AllocationCounter counter;
+        p->processBlock (output, midi);
+        EXPECT_EQ (counter.count(), 0u);
+        held.assign (output.getReadPointer (0), output.getReadPointer (0) + blockSize);
+    }
+    const auto more = render (8);
+    held.insert (held.end(), more.begin(), more.end());
+
+    auto* auditioned = moduleWithNote (60);
+    ASSERT_NE (auditioned, nullptr);
+    EXPECT_EQ (auditioned->velocity, 64); // 0.5 of 127, rounded
+    EXPECT_EQ (auditioned->midiChannel, 1);
+    EXPECT_GT (peak (held, held.size() - blockSize), 0.05f) << "still sounding while held";
+
+    audition.noteOff (1, 67, 0.5f);
+    render();
+    EXPECT_NE (moduleWithNote (67), nullptr);
+    EXPECT_NE (moduleWithNote (60), nullptr);
+
+    audition.noteOff (1, 60, 0.5f);
+    render();
+    EXPECT_EQ (moduleWithNote (60), nullptr);
+    EXPECT_NE (moduleWithNote (67), nullptr);
+}
+
 TEST_F (MidiInputTest, AllNotesOffReleasesEveryChannel)
 {
     add (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)));
