@@ -2,6 +2,8 @@
 
 #include "browser/tasks/KwJuce_AlertWithThread.h"
 
+#include <vector>
+
 // The browser's background tasks. Each forwards its worker body and its
 // completion to two function objects that its holder installs; a holder
 // whose worker needs copies of what it reads (folder list, save location,
@@ -26,15 +28,46 @@ protected:
 };
 
 // "RENAMING...": rewrites the patch files of a renamed collection.
+//
+// Everything the worker reads is taken on the message thread when the run
+// starts: the paths of the patch files of the old collection and a copy of
+// the browser state. The worker only rewrites those files; the library's
+// nodes, which the browser's lists watch, change in the completion, on the
+// message thread, and only where the file was rewritten.
 class RenameCollectionTask : public FunctionTask
 {
 public:
     explicit RenameCollectionTask (KwJuce_ZUZ_AlertManager& alertManager);
 
-    // Set before each launch, while no run is in progress; read by the worker.
+    // Message thread. Takes the nodes of library whose "collection" is
+    // oldName (exactly, case and all) and a copy of guiProperties, then
+    // launches the run. Does nothing, returning false, while a run is in
+    // progress.
+    bool start (const juce::ValueTree& library, const juce::ValueTree& guiProperties,
+                const juce::String& newCollection, const juce::String& oldCollection);
+
+    // Worker body: sets "collection" to newName in each file taken at the
+    // start, in place; stops between files when the thread is asked to exit.
+    void rewriteFiles();
+
+    // Completion, message thread: gives every node whose file was rewritten
+    // the new "collection" and returns the files that could not be rewritten
+    // (their nodes keep the old name, as their files do). Nodes that have
+    // left the library meanwhile are skipped.
+    juce::StringArray applyToLibrary();
+
+    // Set by start, while no run is in progress; read by the worker.
     juce::String newName, oldName;
-    // Set by the worker at its start, read by the completion.
+    // The browser state as it was at the start; read by the completion.
     juce::ValueTree treeCopy;
+
+private:
+    // One per node of the old collection; the worker reads only the paths
+    // and writes only the flags, the message thread reads the flags after
+    // the worker has ended.
+    std::vector<juce::String> paths;
+    std::vector<char> rewritten;
+    std::vector<juce::ValueTree> nodes;
 };
 
 // "REFRESHING...": rescans the patch folders.
