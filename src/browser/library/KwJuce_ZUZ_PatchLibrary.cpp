@@ -708,6 +708,12 @@ void KwJuce_ZUZ_PatchLibrary::restoreListboxState (KwJuce_ZUZ_List& list, const 
             selectStoredRow (list, (int) row, exclusive);
 }
 
+void KwJuce_ZUZ_PatchLibrary::chooseCollectionAfterRebuild (const juce::String& name)
+{
+    if (rowOfTag (collectionList, name) >= 0)
+        tagsBeforeRebuild[0] = juce::StringArray { name };
+}
+
 void KwJuce_ZUZ_PatchLibrary::updateListboxesAfterSave (juce::ValueTree guiState)
 {
     const juce::Identifier keys[] { colStateKey, catStateKey, typStateKey, timStateKey };

@@ -104,6 +104,10 @@ public:
     // sorted in above does not move a selection onto its neighbour; positions
     // from guiState serve only when no tags were recorded.
     void updateListboxesAfterSave (juce::ValueTree guiState);
+    // Between a rebuild and updateListboxesAfterSave: the collection named
+    // name is chosen afterwards in place of those chosen before the rebuild,
+    // when the rebuilt collection list has it (a renamed collection).
+    void chooseCollectionAfterRebuild (const juce::String& name);
 
     // A separator at the right edge of the Timbres column.
     class WhiteBorder : public juce::Component

@@ -151,45 +151,101 @@ public:
     //==============================================================================
 
     // Switches to the library, closing the folder panel when asked to.
-    void showLoadMenu (bool closeFolderPanel) { juce::ignoreUnused (closeFolderPanel); }
+    void showLoadMenu (bool closeFolderPanel);
     // Switches to the save panel.
-    void showSaveMenu() {}
+    void showSaveMenu();
 
     // The refresh buttons of the library and the save panel.
-    void refreshClicked() {}
+    void refreshClicked();
     // The folder buttons of the library and the save panel.
-    void openFolderPanel() {}
-    // The folder panel's close button.
-    void closeFolderPanel() {}
-    void patchDoubleClicked() {}
-    void setPatchFavState (bool favourite, juce::ValueTree& row) { juce::ignoreUnused (favourite, row); }
-    void setPatchAlphaState (int alpha, juce::ValueTree& row) { juce::ignoreUnused (alpha, row); }
-    void exportCollection (juce::String collection) { juce::ignoreUnused (collection); }
-    void startCollectionRename (juce::Identifier newName, juce::Identifier oldName) { juce::ignoreUnused (newName, oldName); }
+    void openFolderPanel();
+    // The folder panel's close button: back to the panel below it, with a
+    // rescan when the folder list changed while it was open.
+    void closeFolderPanel();
+    void patchDoubleClicked();
+    // A row's heart or alpha mark changed: the row's own patch file is
+    // rewritten, then its library node and filter copies follow, and the
+    // current patch's copies when the row is the current patch. A file that
+    // cannot be rewritten takes the row's mark back and shows "ERROR".
+    void setPatchFavState (bool favourite, juce::ValueTree& row);
+    void setPatchAlphaState (int alpha, juce::ValueTree& row);
+    void exportCollection (juce::String collection);
+    void startCollectionRename (juce::Identifier newName, juce::Identifier oldName);
     // The rename task's worker body and its completion.
-    void renameWorker() {}
-    void renameCompleted() {}
+    void renameWorker();
+    void renameCompleted();
 
     // The bottom bar.
-    void selectPrevPatch() {}
-    void selectNextPatch() {}
-    void selectRandomPatch() {}
-    void auditionStateChanged() {}
-    void auditionNoteChanged() {}
-    void saveClicked() {}
-    void clearBoxesClicked() {}
-    void closeClicked() {}
-    void toggleProgramChange() {}
+    void selectPrevPatch();
+    void selectNextPatch();
+    // Loads a random row other than the loaded one.
+    void selectRandomPatch();
+    void auditionStateChanged();
+    void auditionNoteChanged();
+    void saveClicked();
+    void clearBoxesClicked();
+    void closeClicked();
+    void toggleProgramChange();
 
     // The save panel's folder chooser chose folder.
-    void saveLocationChosen (juce::String folder) { juce::ignoreUnused (folder); }
+    void saveLocationChosen (juce::String folder);
     // The folder panel's collection import has finished.
-    void showImportAlert (int imported, int invalid, int duplicate) { juce::ignoreUnused (imported, invalid, duplicate); }
+    void showImportAlert (int imported, int invalid, int duplicate);
 
-    void doQuickSave() {}
-    void doSaveAs() {}
-    void saveActions (juce::String folder) { juce::ignoreUnused (folder); }
+    // Saves over the loaded patch's own file, once the checks and the
+    // question (unless switched off) agree.
+    void doQuickSave();
+    // Saves into the folder and under the name the save chooser gives.
+    void doSaveAs();
+    // Saves the save panel's record as folder/<name>.xml and refreshes the
+    // library. An existing file there is replaced only with replaceSamePatch
+    // and when it holds the patch of that name. A refusal or a failure shows
+    // "ERROR" with the reason and refreshes nothing; returns whether saved.
+    bool saveActions (juce::String folder, bool replaceSamePatch = false);
 
+    // Opens the save chooser at startFile; whenChosen gets the file chosen,
+    // or an empty file when cancelled. Replaceable so that tests never open a
+    // dialog.
+    std::function<void (const juce::File& startFile, std::function<void (const juce::File&)> whenChosen)> launchSaveChooser =
+        [this] (const juce::File& startFile, std::function<void (const juce::File&)> whenChosen)
+    {
+        launchNativeSaveChooser (startFile, std::move (whenChosen));
+    };
+
+private:
+    void launchNativeSaveChooser (const juce::File& startFile, std::function<void (const juce::File&)> whenChosen);
+    void saveAsChosen (const juce::File& chosen);
+    void askToAddSaveLocation();
+    // The end of both saves once written holds the patch manager's answer.
+    bool finishSave (const juce::Result& written, const juce::ValueTree& stateBeforeSave);
+    void showError (const juce::String& message);
+    // Writes a row's mark into its patch file and, once written, into every
+    // copy of that patch; takes the row's mark back when the file refuses.
+    void rewriteRowMark (juce::ValueTree& row, const juce::Identifier& property, const juce::var& value);
+
+    // Set while a row's mark is taken back, which the row reports as an edit.
+    bool revertingRowMark = false;
+
+    // The note "Audition" holds down, let go when the button rises or the
+    // browser goes; the slider may move meanwhile.
+    struct HeldAuditionNote
+    {
+        ~HeldAuditionNote() { release(); }
+
+        void release()
+        {
+            if (keyboard != nullptr && note >= 0)
+                keyboard->noteOff (1, note, 0.5f);
+
+            note = -1;
+        }
+
+        juce::MidiKeyboardState* keyboard = nullptr;
+        int note = -1;
+    };
+    HeldAuditionNote heldAuditionNote;
+
+public:
     //==============================================================================
     // End of the panel callbacks.
     //==============================================================================
@@ -357,3 +413,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_UniversalPatchBrowser)
 };
+
+#include "browser/shell/KwJuce_UniversalPatchBrowserCallbacks.h"
