@@ -1,0 +1,428 @@
+#include "browser/CallbackStageSupport.h"
+
+#include "support/PixelChecks.h"
+#include "support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ulka::test;
+namespace BI = BrowserIdentifiers;
+namespace GS = BrowserGuiState;
+
+const juce::String quickSaveQuestion { "This action will overwrite the currently selected patch. Do you want to continue?\n"
+                                       "Select OK & Hide to not show this message again when this plugin is reopened." };
+
+// A user patch "Lead 1" is loaded, so the save panel holds its entries.
+struct SaveStage : CallbackStage
+{
+    SaveStage()
+    {
+        writeUserPatch ("Lead 1", "Leads", {}, "Lead");
+        writeUserPatch ("Pad B", "Pads", "pad_b_v2.xml");
+        rescan();
+        load (userFolder().getChildFile ("Lead 1.xml"));
+    }
+
+    void load (const juce::File& file)
+    {
+        manager().handlePatchLoad (file.getFullPathName());
+        ASSERT_EQ (manager().currentPatchFile, file.getFullPathName());
+    }
+
+    static juce::ValueTree fileMetadata (const juce::File& file)
+    {
+        const auto xml = juce::parseXML (file);
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml).getChildWithName (BI::metaDataID) : juce::ValueTree();
+    }
+
+    static juce::String cutoffIn (const juce::File& file)
+    {
+        const auto xml = juce::parseXML (file);
+        const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        return tree.getChildWithName (BI::paramDataID).getChildWithProperty ("id", "voice1vcfcutoff")["value"].toString();
+    }
+
+    void typeName (ULKA_PatchBrowser& b, const juce::String& name)
+    {
+        b.savePanel.nameBar.setText (name, true);
+        pumpFor (20);
+        ASSERT_EQ (b.savePanel.ivt[BI::nameID].toString(), name);
+    }
+
+    bool askingQuickSave() const { return newestAlert() != nullptr && newestAlert()->message == quickSaveQuestion; }
+};
+
+//==============================================================================
+// Quick save
+
+TEST_F (SaveStage, QuickSaveRefusesANameThatIsNotTheLoadedPatchs)
+{
+    auto& b = shownBrowser();
+    const auto before = allPatchFiles();
+
+    struct Case
+    {
+        juce::String typed;
+        juce::String shown;
+    };
+    // An empty name shows as a single blank; the comparison keeps case.
+    const Case cases[] { { "", " " }, { "lead 1", "lead 1" }, { "Lead 2", "Lead 2" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        typeName (b, c.typed);
+        b.bottomBar.saveButton.isQuickSave = true;
+        b.bottomBar.saveButton.triggerClick();
+        pumpFor (20);
+
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->title, "WARNING");
+        EXPECT_EQ (newestAlert()->message, "Could not find file to overwrite.\nIf you want to create a new patch, press Save without the "
+                                           "Ctrl key.\nThe current patch 'Lead 1.xml' does not match '" + c.shown + "'");
+        answer (0);
+    }
+
+    EXPECT_EQ (allPatchFiles(), before);
+}
+
+TEST_F (SaveStage, QuickSaveAsksAndOkAndHideSavesAndSilencesTheQuestion)
+{
+    auto& b = shownBrowser();
+    b.showSaveMenu();
+    const auto file = userFolder().getChildFile ("Lead 1.xml");
+    const auto before = fileBytes (file);
+    ASSERT_TRUE ((bool) manager().qsConfirmationState["state"]);
+
+    setHostValue (*processor, "voice1vcfcutoff", 0.25f);
+    b.doQuickSave();
+    ASSERT_TRUE (askingQuickSave());
+    EXPECT_EQ (newestAlert()->title, "WARNING");
+    EXPECT_EQ (newestAlert()->firstButton.getButtonText(), "OK");
+    EXPECT_EQ (newestAlert()->secondButton.getButtonText(), "OK & Hide");
+    EXPECT_EQ (newestAlert()->thirdButton.getButtonText(), "Cancel");
+
+    // While the question is open a second quick save does nothing.
+    b.doQuickSave();
+    EXPECT_EQ (b.alertManager.openAlerts.size(), 1u);
+
+    answer (2);
+    EXPECT_EQ (fileBytes (file), before) << "cancelled";
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+
+    b.doQuickSave();
+    answer (1);
+    EXPECT_EQ (cutoffIn (file), "0.25");
+    EXPECT_FALSE ((bool) manager().qsConfirmationState["state"]);
+    EXPECT_TRUE (b.savePanel.isVisible()) << "the arrangement stays";
+    EXPECT_EQ (manager().currentPatchFile, file.getFullPathName());
+
+    // Asked no more: the next quick save writes at once.
+    setHostValue (*processor, "voice1vcfcutoff", 0.5f);
+    b.doQuickSave();
+    pumpFor (20);
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+    EXPECT_EQ (cutoffIn (file), "0.5");
+}
+
+TEST_F (SaveStage, QuickSaveRewritesTheLoadedFileEvenWhenNamedUnlikeItsPatch)
+{
+    load (userFolder().getChildFile ("pad_b_v2.xml"));
+    manager().qsConfirmationState.setProperty ("state", false, nullptr);
+    auto& b = shownBrowser();
+    ASSERT_EQ (b.savePanel.ivt[BI::nameID].toString(), "Pad B");
+    b.savePanel.notesBar.setText ("rewritten", true);
+    pumpFor (20);
+
+    b.doQuickSave();
+    pumpFor (20);
+
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+    EXPECT_EQ (fileMetadata (userFolder().getChildFile ("pad_b_v2.xml"))["notes"].toString(), "rewritten");
+    EXPECT_FALSE (userFolder().getChildFile ("Pad B.xml").exists());
+    EXPECT_EQ (libraryNode ("Pad B")[BI::pathID].toString(), userFolder().getChildFile ("pad_b_v2.xml").getFullPathName());
+}
+
+TEST_F (SaveStage, QuickSaveWithoutTheLoadedFileOrWithAnAlertOpenWritesNothing)
+{
+    auto& b = shownBrowser();
+    const auto file = userFolder().getChildFile ("Lead 1.xml");
+
+    b.alertManager.createAndShowAlert ({}, "SUCCESS", "Imported 5 patches.\n", "OK", {}, {}, false, false);
+    manager().qsConfirmationState.setProperty ("state", false, nullptr);
+    setHostValue (*processor, "voice1vcfcutoff", 0.25f);
+    const auto before = fileBytes (file);
+    b.doQuickSave();
+    pumpFor (20);
+    EXPECT_EQ (b.alertManager.openAlerts.size(), 1u);
+    EXPECT_EQ (fileBytes (file), before);
+    answer (0);
+
+    file.deleteFile();
+    b.doQuickSave();
+    pumpFor (20);
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "WARNING");
+    EXPECT_EQ (newestAlert()->message, "'" + file.getFullPathName() + "'\nFile not found");
+    EXPECT_FALSE (file.exists());
+}
+
+//==============================================================================
+// Save as
+
+// Answers the save chooser with a file of the test's choosing, as the
+// native dialog does: later, on the message thread.
+struct ChooserStage : SaveStage
+{
+    ULKA_PatchBrowser& browserWithChooser()
+    {
+        auto& b = shownBrowser();
+        b.launchSaveChooser = [this] (const juce::File& start, std::function<void (const juce::File&)> done)
+        {
+            startFile = start;
+            ++launches;
+            juce::MessageManager::callAsync ([done, chosen = answerWith] { done (chosen); });
+        };
+        b.showSaveMenu();
+        return b;
+    }
+
+    void saveAs (ULKA_PatchBrowser& b, const juce::File& chosen)
+    {
+        answerWith = chosen;
+        b.bottomBar.saveButton.isQuickSave = false;
+        b.bottomBar.saveButton.triggerClick();
+        pumpFor (40);
+    }
+
+    juce::File answerWith, startFile;
+    int launches = 0;
+};
+
+TEST_F (ChooserStage, ACancelledChooserChangesNothing)
+{
+    auto& b = browserWithChooser();
+    const auto location = b.savePanel.saveLocation;
+    ASSERT_EQ (location, userFolder());
+    const auto before = allPatchFiles();
+
+    saveAs (b, {});
+
+    EXPECT_EQ (launches, 1);
+    EXPECT_EQ (startFile, userFolder().getChildFile ("Lead 1"));
+    EXPECT_EQ (b.savePanel.ivt[BI::nameID].toString(), "Lead 1");
+    EXPECT_EQ (b.savePanel.saveLocation, location);
+    EXPECT_EQ (allPatchFiles(), before);
+    EXPECT_TRUE (b.savePanel.isVisible());
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+}
+
+TEST_F (ChooserStage, AMissingSaveLocationIsReportedBeforeAnyChooser)
+{
+    auto& b = browserWithChooser();
+    b.savePanel.saveLocation = userFolder().getChildFile ("gone");
+
+    saveAs (b, userFolder().getChildFile ("Lead 2.xml"));
+
+    EXPECT_EQ (launches, 0);
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "WARNING");
+    EXPECT_EQ (newestAlert()->message, "Invalid save location!");
+}
+
+TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
+{
+    auto& b = browserWithChooser();
+    auto& categories = b.patchLibrary.categoryList;
+    const auto lead = categories.listTree.indexOf (categories.listTree.getChildWithName ("Lead"));
+    ASSERT_GT (lead, 0);
+    categories.setToValue (lead, true);
+    pumpFor (30);
+
+    saveAs (b, userFolder().getChildFile ("Lead 2.xml"));
+
+    const auto written = userFolder().getChildFile ("Lead 2.xml");
+    EXPECT_EQ (b.savePanel.ivt[BI::nameID].toString(), "Lead 2");
+    EXPECT_EQ (fileMetadata (written)[BI::nameID].toString(), "Lead 2");
+    EXPECT_EQ (fileMetadata (written)[BI::categoryID].toString(), "Lead");
+    EXPECT_EQ (manager().currentPatchFile, written.getFullPathName());
+    EXPECT_EQ (libraryNode ("Lead 2")[BI::pathID].toString(), written.getFullPathName());
+    EXPECT_TRUE (userFolder().getChildFile ("Lead 1.xml").existsAsFile());
+
+    // Back in the library, with the category chosen before, and the saved
+    // patch listed and highlighted; no question: the folder is scanned.
+    EXPECT_FALSE (b.savePanel.isVisible());
+    EXPECT_EQ (barMode (b.bottomBar), "library");
+    ASSERT_EQ (categories.getNumSelectedRows(), 1);
+    EXPECT_EQ (categories.getRowName (categories.getSelectedRow()), "Lead");
+    auto& patches = b.patchLibrary.patchList;
+    EXPECT_TRUE (patches.listTree.getChildWithName ("Lead 2").isValid());
+    EXPECT_EQ (patches.getRowName (patches.getSelectedRow()), "Lead 2");
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+}
+
+TEST_F (ChooserStage, AnExistingFileTheChooserDidNotConfirmIsAskedAbout)
+{
+    auto& b = browserWithChooser();
+    saveAs (b, userFolder().getChildFile ("Lead 2.xml"));
+    const auto target = userFolder().getChildFile ("Lead 2.xml");
+    const auto before = fileBytes (target);
+    b.showSaveMenu();
+    b.savePanel.notesBar.setText ("second take", true);
+    pumpFor (20);
+
+    // "Lead 2.txt" chosen: the chooser confirmed that file, not Lead 2.xml.
+    saveAs (b, userFolder().getChildFile ("Lead 2.txt"));
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "WARNING");
+    EXPECT_EQ (newestAlert()->message, "'" + target.getFullPathName() + "' already exists.\nDo you want to replace it?");
+    answer (1);
+    EXPECT_EQ (fileBytes (target), before);
+    EXPECT_FALSE (userFolder().getChildFile ("Lead 2.txt").exists());
+
+    saveAs (b, userFolder().getChildFile ("Lead 2.txt"));
+    answer (0);
+    EXPECT_EQ (fileMetadata (target)["notes"].toString(), "second take");
+    EXPECT_FALSE (userFolder().getChildFile ("Lead 2.txt").exists());
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+}
+
+TEST_F (ChooserStage, AnotherPatchsFileOrNameIsNeverTakenOver)
+{
+    // Other.xml holds a patch of another name; Mono is a factory patch.
+    writeUserPatch ("Someone", "Leads", "Other.xml");
+    rescan();
+    auto& b = browserWithChooser();
+    const auto before = allPatchFiles();
+    const auto monoPath = libraryNode ("Mono")[BI::pathID].toString();
+    ASSERT_TRUE (monoPath.isNotEmpty());
+
+    saveAs (b, userFolder().getChildFile ("Other.xml"));
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "ERROR");
+    answer (0);
+
+    saveAs (b, userFolder().getChildFile ("Mono.xml"));
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "WARNING");
+    EXPECT_TRUE (newestAlert()->message.contains (monoPath)) << newestAlert()->message;
+    answer (0);
+
+    EXPECT_EQ (allPatchFiles(), before);
+    EXPECT_EQ (libraryNode ("Mono")[BI::pathID].toString(), monoPath);
+    EXPECT_EQ (manager().currentMetadata[BI::nameID].toString(), "Lead 1");
+    EXPECT_TRUE (b.savePanel.isVisible()) << "nothing saved, the save panel stays";
+}
+
+TEST_F (ChooserStage, AFolderOutsideTheScannedOnesIsOfferedForTheList)
+{
+    auto& b = browserWithChooser();
+    const auto sub = userFolder().getChildFile ("Sub");
+    sub.createDirectory();
+
+    // Inside the user folder: saved, nothing asked.
+    saveAs (b, sub.getChildFile ("Lead 3.xml"));
+    EXPECT_TRUE (sub.getChildFile ("Lead 3.xml").existsAsFile());
+    EXPECT_EQ (b.savePanel.saveLocation, sub);
+    EXPECT_EQ (b.addCollectionMenu.saveLocationLabel.getText(), "Save Location: " + sub.getFullPathName());
+    EXPECT_TRUE (b.alertManager.openAlerts.empty());
+
+    // A folder of its own, as on the desktop: saved, then the question.
+    ScratchFolder desktop;
+    const auto foldersBefore = b.directories.size();
+    b.showSaveMenu();
+    saveAs (b, desktop ("Lead 4.xml"));
+    EXPECT_TRUE (desktop ("Lead 4.xml").existsAsFile());
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->message, "Could not find the directory for your newly saved patch. Would you like to add "
+                                       "this directory now?\n This process will rescan all patches.");
+    EXPECT_EQ (newestAlert()->firstButton.getButtonText(), "Yes");
+    answer (1);
+    EXPECT_EQ (b.directories.size(), foldersBefore);
+
+    b.showSaveMenu();
+    saveAs (b, desktop ("Lead 5.xml"));
+    answer (0);
+    EXPECT_EQ (b.directories.size(), foldersBefore + 1);
+    EXPECT_EQ (b.directories.getLast(), desktop.folder);
+    EXPECT_TRUE (b.patchLibrary.refreshPatchesTask.isRunInProgress()) << "rescanning";
+    EXPECT_EQ (barMode (b.bottomBar), "library");
+    EXPECT_FALSE (b.savePanel.isVisible());
+    pumpUntil ([&] { return b.alertManager.openAlerts.empty(); });
+}
+
+TEST_F (ChooserStage, AFolderThatCannotBeWrittenGivesAnErrorAndRefreshesNothing)
+{
+    auto& b = browserWithChooser();
+    const auto blocker = userFolder().getChildFile ("not a folder");
+    blocker.replaceWithText ("x");
+    const auto libraryBefore = manager().getLibrary().getLibraryTree().createCopy();
+
+    saveAs (b, blocker.getChildFile ("Lead 6.xml"));
+
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "ERROR");
+    EXPECT_TRUE (newestAlert()->message.isNotEmpty());
+    EXPECT_TRUE (manager().getLibrary().getLibraryTree().isEquivalentTo (libraryBefore));
+    EXPECT_EQ (manager().currentMetadata[BI::nameID].toString(), "Lead 1");
+    EXPECT_TRUE (b.savePanel.isVisible());
+    answer (0);
+
+    ScratchFolder lockedFolder;
+    ReadOnlyFolder locked (lockedFolder.folder);
+    if (! locked.enforced)
+        GTEST_SKIP() << "this user writes into read-only folders";
+
+    b.showSaveMenu();
+    saveAs (b, lockedFolder ("Lead 7.xml"));
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "ERROR");
+    EXPECT_FALSE (lockedFolder ("Lead 7.xml").exists());
+}
+
+//==============================================================================
+// Snapshots
+
+// The colour the whole browser shows at p is the one component draws there
+// on its own: that component lies on top at p.
+bool drawnOnTop (juce::Component& browser, const juce::Image& whole, juce::Component& component, juce::Point<int> p)
+{
+    const auto own = renderWhole (component);
+    const auto local = component.getLocalPoint (&browser, p);
+    return near (whole.getPixelAt (p.x, p.y), own.getPixelAt (local.x, local.y), 2);
+}
+
+TEST_F (SaveStage, SnapshotsOfTheQuickSaveQuestionAndTheFolderPanelOverTheSavePanel)
+{
+    auto& b = shownBrowser();
+    b.showSaveMenu();
+    pumpFor (50);
+
+    b.doQuickSave();
+    pumpFor (80);
+    ASSERT_TRUE (askingQuickSave());
+    auto& question = *newestAlert();
+    EXPECT_EQ (question.getBounds(), b.getLocalBounds());
+    const auto asked = renderWhole (b);
+    EXPECT_TRUE (writeSnapshot (asked, "browser_quick_save_question.png"));
+    // The question's box in the middle; around it the save panel and the
+    // bottom bar show through, undimmed.
+    for (const auto p : { juce::Point<int> (1275, 545), juce::Point<int> (900, 420) })
+        EXPECT_TRUE (drawnOnTop (b, asked, question, p)) << p.toString();
+    EXPECT_TRUE (drawnOnTop (b, asked, b.savePanel, { 100, 500 }));
+    EXPECT_TRUE (drawnOnTop (b, asked, b.savePanel, { 2300, 700 }));
+    EXPECT_TRUE (drawnOnTop (b, asked, b.bottomBar, { 2400, 1030 }));
+    answer (2);
+
+    b.savePanel.folderButton.triggerClick();
+    pumpFor (80);
+    ASSERT_TRUE (b.addCollectionMenu.isVisible());
+    ASSERT_TRUE (b.savePanel.isVisible());
+    const auto folders = renderWhole (b);
+    EXPECT_TRUE (writeSnapshot (folders, "browser_folder_panel_over_save_panel.png"));
+    for (const auto p : { juce::Point<int> (200, 400), juce::Point<int> (1275, 600), juce::Point<int> (2300, 900) })
+        EXPECT_TRUE (drawnOnTop (b, folders, b.addCollectionMenu, p)) << p.toString();
+}
+}
