@@ -52,6 +52,22 @@ struct CallbackStage : ShellStage
         return manager().getLibrary().getLibraryTree().getChildWithProperty (BrowserIdentifiers::nameID, name);
     }
 
+    static juce::ValueTree fileMetadata (const juce::File& file)
+    {
+        const auto xml = juce::parseXML (file);
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml).getChildWithName (BrowserIdentifiers::metaDataID)
+                              : juce::ValueTree();
+    }
+
+    // Chooses the row named name alone, as a click does.
+    static void chooseRow (KwJuce_ZUZ_List& list, const juce::String& name)
+    {
+        const auto row = list.listTree.indexOf (list.listTree.getChildWithName (name));
+        ASSERT_GT (row, 0) << name;
+        list.setToValue (row, true);
+        pumpFor (30);
+    }
+
     // The newest open alert of the browser, or null.
     KwJuce_ZUZ_Alert* newestAlert() const
     {

@@ -239,12 +239,6 @@ struct MarkStage : CallbackStage
     {
         return b.patchLibrary.patchList.listTree.getChildWithName (name);
     }
-
-    static juce::ValueTree fileMetadata (const juce::File& file)
-    {
-        const auto xml = juce::parseXML (file);
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml).getChildWithName (BI::metaDataID) : juce::ValueTree();
-    }
 };
 
 TEST_F (MarkStage, AMarkOnARowThatIsNotLoadedRewritesOnlyThatFile)
@@ -361,10 +355,7 @@ TEST_F (MarkStage, RenamingACollectionRewritesItsFilesInPlaceAndChoosesTheNewNam
     rescan();
     auto& b = shownBrowser();
     auto& collections = b.patchLibrary.collectionList;
-    const auto pads = collections.listTree.indexOf (collections.listTree.getChildWithName ("Pads"));
-    ASSERT_GT (pads, 0);
-    collections.setToValue (pads, true);
-    pumpFor (30);
+    chooseRow (collections, "Pads");
     const auto softBytes = fileBytes (userFolder().getChildFile ("Soft.xml"));
     LibraryThreadWatcher watcher (manager().getLibrary().getLibraryTree());
 

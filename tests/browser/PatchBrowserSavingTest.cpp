@@ -31,12 +31,6 @@ struct SaveStage : CallbackStage
         ASSERT_EQ (manager().currentPatchFile, file.getFullPathName());
     }
 
-    static juce::ValueTree fileMetadata (const juce::File& file)
-    {
-        const auto xml = juce::parseXML (file);
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml).getChildWithName (BI::metaDataID) : juce::ValueTree();
-    }
-
     static juce::String cutoffIn (const juce::File& file)
     {
         const auto xml = juce::parseXML (file);
@@ -236,10 +230,7 @@ TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
 {
     auto& b = browserWithChooser();
     auto& categories = b.patchLibrary.categoryList;
-    const auto lead = categories.listTree.indexOf (categories.listTree.getChildWithName ("Lead"));
-    ASSERT_GT (lead, 0);
-    categories.setToValue (lead, true);
-    pumpFor (30);
+    chooseRow (categories, "Lead");
 
     saveAs (b, userFolder().getChildFile ("Lead 2.xml"));
 
