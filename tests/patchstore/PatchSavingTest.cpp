@@ -523,13 +523,16 @@ TEST (PatchMetadataRewrite, RefusesWhatIsNoPatchAndKeepsTheFileWhenTheWriteFails
     for (const auto* name : { "Text.xml", "Other.xml", "Bare.xml", "Sub.xml", "Missing.xml" })
     {
         const auto file = scratch (name);
-        const auto before = fileBytes (file);
+        const bool existed = file.existsAsFile();
+        const auto before = existed ? file.loadFileAsString() : juce::String();
         bool edited = false;
         const auto result = KwJuce_UniversalPatchManager::rewritePatchMetadata (file, [&] (juce::ValueTree&) { edited = true; });
         EXPECT_TRUE (result.failed()) << name;
         EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << name;
         EXPECT_FALSE (edited) << name;
-        EXPECT_EQ (fileBytes (file), before) << name;
+        EXPECT_EQ (file.existsAsFile(), existed) << name;
+        EXPECT_EQ (file.isDirectory(), juce::String (name) == "Sub.xml") << name;
+        EXPECT_EQ (existed ? file.loadFileAsString() : juce::String(), before) << name;
     }
     EXPECT_TRUE (KwJuce_UniversalPatchManager::rewritePatchMetadata ({}, [] (juce::ValueTree&) {}).failed());
 
