@@ -197,6 +197,14 @@ TEST_F (CallbackStage, AuditionSoundsInARenderUntilReleased)
     EXPECT_FALSE (manager().auditionKeyboardState.isNoteOn (1, 67));
     renderPeak (2);
     EXPECT_FALSE (noteSounding (67));
+
+    // Closing the editor while the button is held lets the note go.
+    button.setState (juce::Button::buttonDown);
+    ASSERT_TRUE (manager().auditionKeyboardState.isNoteOn (1, 40));
+    browser.reset();
+    EXPECT_FALSE (manager().auditionKeyboardState.isNoteOn (1, 40));
+    renderPeak (2);
+    EXPECT_FALSE (noteSounding (40));
 }
 
 TEST_F (CallbackStage, ProgramChangeTogglesTheColumnAndItsState)
@@ -379,6 +387,22 @@ TEST_F (MarkStage, RenamingACollectionRewritesItsFilesInPlaceAndChoosesTheNewNam
     const auto stored = Kw_GzipHandler::getValueTreeFromFile (manager().getLibrary().getLibraryFile());
     EXPECT_EQ (stored.getChildWithProperty (BI::nameID, "Pad B")[BI::collectionID].toString(), "Warm Pads");
     EXPECT_TRUE (b.alertManager.openAlerts.empty());
+}
+
+TEST_F (MarkStage, ARenameNamesTheFilesItCouldNotChange)
+{
+    const auto gone = writeUserPatch ("Pad C", "Pads");
+    rescan();
+    gone.deleteFile();
+    auto& b = shownBrowser();
+
+    b.patchLibrary.collectionList.onRenameCollection ("Warm Pads", "Pads");
+    ASSERT_TRUE (pumpUntil ([&] { return newestAlert() != nullptr && newestAlert()->title == "ERROR"; }));
+
+    EXPECT_TRUE (newestAlert()->message.contains (gone.getFullPathName())) << newestAlert()->message;
+    EXPECT_EQ (libraryNode ("Pad C")[BI::collectionID].toString(), "Pads");
+    EXPECT_EQ (libraryNode ("Pad A")[BI::collectionID].toString(), "Warm Pads");
+    EXPECT_FALSE (gone.exists());
 }
 
 TEST_F (MarkStage, ExportingFromTheCollectionListExportsThatCollection)
