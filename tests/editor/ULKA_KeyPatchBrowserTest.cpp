@@ -26,7 +26,9 @@ void click (juce::Component& c)
 struct PatchLoads : KwJuce_UniversalPatchManager::Listener
 {
     void patchChanged (KwJuce_UniversalPatchManager* m) override { names.add (m->currentMetadata[BI::nameID].toString()); }
+    void patchOverwritten (KwJuce_UniversalPatchManager*) override { ++overwritten; }
     juce::StringArray names;
+    int overwritten = 0;
 };
 
 // The strip's patch row over the real browser, inside a main component on a
@@ -127,6 +129,79 @@ TEST_F (KeyPatchBrowserTest, LightsFollowTheBrowsersPanels)
     gui->splitStripColour = juce::Colour (0xffe0be40);
     const auto image = ulka::test::renderComponent (*gui);
     EXPECT_NE (image.getPixelAt (50, gui->splitStripTop).getARGB(), 0xffe0be40);
+}
+
+// The BROWSE and SAVE table over the real browser: each opens its panel from
+// hidden, switches from the other's panel without touching the setting, and
+// closes its own panel.
+TEST_F (KeyPatchBrowserTest, BrowseAndSaveOpenSwitchAndCloseTheBrowser)
+{
+    auto& strip = gui->keyPatchView;
+    auto& browser = gui->patchBrowser;
+
+    // What shows: "-" hidden, "L" the library, "S" the save panel.
+    const auto showing = [&browser]
+    {
+        if (! browser.isVisible())
+            return juce::String ("-");
+
+        return juce::String (browser.savePanel.isVisible() ? "S" : "L");
+    };
+
+    struct Step
+    {
+        KwJuce_View* button;
+        const char* shows;
+        bool setting;
+        const char* lights;
+    };
+
+    const Step steps[] {
+        { &strip.browseButton, "L", true, "10" },
+        { &strip.saveButton, "S", true, "01" },
+        { &strip.browseButton, "L", true, "10" },
+        { &strip.browseButton, "-", false, "00" },
+        { &strip.saveButton, "S", true, "01" },
+        { &strip.browseButton, "L", true, "10" },
+        { &strip.saveButton, "S", true, "01" },
+        { &strip.saveButton, "-", false, "00" },
+    };
+
+    int n = 0;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (n++);
+        click (*step.button);
+        EXPECT_EQ (showing(), step.shows);
+        EXPECT_EQ (browserSetting(), step.setting);
+        EXPECT_EQ (lights(), step.lights);
+    }
+}
+
+// Command-click on SAVE saves over the loaded patch's file and leaves SAVE
+// lit as it was and the browser as it was.
+TEST_F (KeyPatchBrowserTest, CommandClickOnSaveQuickSaves)
+{
+    auto& strip = gui->keyPatchView;
+    strip.currentModifiers = [] { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier); };
+    p->patchManager.qsConfirmationState.setProperty ("state", false, nullptr);
+    p->patchManager.getLibrary().selectPatch ("Warm Pad", true);
+    pumpMessages();
+
+    for (const auto lit : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (lit);
+        const auto before = loads.overwritten;
+        strip.saveButton.setValue (lit);
+        click (strip.saveButton);
+        pumpMessages();
+
+        EXPECT_EQ (loads.overwritten, before + 1);
+        EXPECT_EQ (strip.saveButton.value, lit);
+        EXPECT_FALSE (gui->patchBrowser.isVisible());
+        EXPECT_FALSE (browserSetting());
+    }
 }
 
 TEST_F (KeyPatchBrowserTest, MonoAndPolyLoadTheirLibraryPatches)
