@@ -5,6 +5,8 @@
 
 #include "editor/main/KwJuce_ULKA_GUI.h"
 
+#include <functional>
+
 namespace
 {
 constexpr juce::uint32 splitOnColour = 0xffe0be40;
