@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -211,4 +212,18 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
     p.editorOpen.exchange (false);
 
     EXPECT_GE (seen.size(), 3u);
+}
+
+TEST (EditorRefresh, BrowserFontScaleFollowsTheSettingWithinItsChoices)
+{
+    struct Case { juce::var setting; float scale; };
+    const Case cases[] {
+        { 0, 1.0f }, { 3, 1.3f }, { 5, 1.5f }, { 2.5, 1.25f },
+        // A damaged or hand-edited settings file.
+        { 7, 1.5f }, { -2, 1.0f }, { 1.0e300, 1.5f }, { -std::numeric_limits<double>::infinity(), 1.0f },
+        { std::numeric_limits<double>::quiet_NaN(), 1.0f }, { "large", 1.0f }, { juce::var(), 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (EditorRefresh::browserFontScale (c.setting), c.scale) << c.setting.toString();
 }

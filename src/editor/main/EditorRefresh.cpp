@@ -1,5 +1,7 @@
 #include "editor/main/EditorRefresh.h"
 
+#include <cmath>
+
 namespace
 {
 void setLamp (KwJuce_ULKA_LED* lamp, float value)
@@ -55,4 +57,15 @@ void EditorRefresh::showModuleActivity (ModuleActivity& activity, const std::arr
         setLamp (lamps[static_cast<size_t> (module)].front, value);
         setLamp (lamps[static_cast<size_t> (module)].rear, value);
     }
+}
+
+float EditorRefresh::browserFontScale (const juce::var& setting) noexcept
+{
+    auto index = static_cast<double> (setting);
+
+    if (std::isnan (index))
+        index = 0.0;
+
+    const auto narrowed = static_cast<float> (juce::jlimit (0.0, 5.0, index));
+    return static_cast<float> (1.0 + 0.1 * static_cast<double> (narrowed));
 }

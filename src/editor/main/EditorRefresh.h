@@ -37,4 +37,10 @@ public:
     // (module index 0-7, sounding): both of the module's lamps follow,
     // whichever panel shows. Pairs naming no module are ignored.
     static void showModuleActivity (ModuleActivity& activity, const std::array<ActivityLamps, 8>& lamps);
+
+    // The browser's font scale for the user setting "zuzFontSize", the index
+    // 0-5 of the choices "100%" to "150%": 1 + 0.1 x index. A value outside
+    // 0..5 (a hand-edited settings file) is clamped first; one that is no
+    // number counts as 0.
+    static float browserFontScale (const juce::var& setting) noexcept;
 };
