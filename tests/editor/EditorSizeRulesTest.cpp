@@ -87,14 +87,17 @@ TEST (EditorSizeRules, OpeningSizeFollowsTheUserAreaAndTheStoredSize)
 
 TEST (EditorSizeRules, LimitsAreNinetySevenPercentOfTheUserAreaNeverBelowTheMinimum)
 {
-    struct Case { juce::Rectangle<int> area; Size maximum; };
+    struct Case { juce::Rectangle<int> area; Size maximum; bool hostMayResize; };
     const Case cases[] {
-        { { 0, 0, 1920, 1080 }, { 1862, 1047 } },
-        { { 0, 25, 1920, 1055 }, { 1862, 1023 } },
-        { { 0, 0, 1400, 875 }, { 1358, 848 } },
+        { { 0, 0, 1920, 1080 }, { 1862, 1047 }, true },
+        { { 0, 25, 1920, 1055 }, { 1862, 1023 }, true },
+        { { 0, 0, 1400, 875 }, { 1358, 848 }, true },
         // 776 x 543 raised to the minimum; the host may still resize.
-        { { 0, 0, 800, 560 }, { 891, 552 } },
-        { { 0, 0, 2560, 500 }, { 2483, 552 } },
+        { { 0, 0, 800, 560 }, { 891, 552 }, true },
+        { { 0, 0, 2560, 500 }, { 2483, 552 }, true },
+        // 97 % is exactly the minimum on both sides: a fixed window.
+        { { 0, 0, 919, 570 }, { 891, 552 }, false },
+        { { 0, 0, 919, 571 }, { 891, 553 }, true },
     };
 
     for (const auto& c : cases)
@@ -102,6 +105,7 @@ TEST (EditorSizeRules, LimitsAreNinetySevenPercentOfTheUserAreaNeverBelowTheMini
         const auto limits = EditorSizeRules::limitsFor (c.area);
         EXPECT_EQ (limits.minimum, (Size { 891, 552 })) << c.area.toString();
         EXPECT_EQ (limits.maximum, c.maximum) << c.area.toString();
+        EXPECT_EQ (limits.hostMayResize, c.hostMayResize) << c.area.toString();
     }
 }
 

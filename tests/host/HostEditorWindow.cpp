@@ -25,6 +25,13 @@ HostEditorWindow::HostEditorWindow (juce::AudioPluginInstance& instance)
 
 HostEditorWindow::~HostEditorWindow()
 {
+    // The framework's embedding of the plug-in's window answers a resize of
+    // that window with an asynchronous call that does not survive the
+    // embedding's deletion: let pending calls run first, with the window
+    // hidden so that no new resize comes in.
+    setVisible (false);
+    pump (100);
+
     // The plug-in's view is told it is removed while its parent window
     // still exists, as hosts do.
     editor = nullptr;

@@ -31,13 +31,12 @@ void EditorSizeRules::setUserAreaForTesting (std::optional<juce::Rectangle<int>>
 
 EditorSizeRules::Limits EditorSizeRules::limitsFor (juce::Rectangle<int> area)
 {
-    const auto largest = [] (int side, int minimum)
-    {
-        return std::max (minimum, static_cast<int> (0.97 * static_cast<double> (side)));
-    };
+    const int largestWidth = static_cast<int> (0.97 * static_cast<double> (area.getWidth()));
+    const int largestHeight = static_cast<int> (0.97 * static_cast<double> (area.getHeight()));
 
     return { { minimumWidth, minimumHeight },
-             { largest (area.getWidth(), minimumWidth), largest (area.getHeight(), minimumHeight) } };
+             { std::max (minimumWidth, largestWidth), std::max (minimumHeight, largestHeight) },
+             largestWidth != minimumWidth || largestHeight != minimumHeight };
 }
 
 EditorSizeRules::Size EditorSizeRules::firstOpenSize (juce::Rectangle<int> area)

@@ -29,6 +29,10 @@ public:
     struct Limits
     {
         Size minimum, maximum;
+        // The host may resize unless 97 % of the user area is exactly the
+        // minimum on both sides: a display too small for the minimum still
+        // lets the user resize within what the window can take.
+        bool hostMayResize = true;
     };
 
     // The primary display's user area (1920 x 1080 without a display), or
