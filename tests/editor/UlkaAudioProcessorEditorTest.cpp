@@ -1,8 +1,10 @@
 #include "controls/ControlsTestSupport.h"
+#include "browser/lookandfeel/ZUZ_StyleSheet.h"
 #include "editor/window/UlkaAudioProcessorEditor.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
+#include "support/Snapshots.h"
 #include "support/XErrors.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@ protected:
         editor.reset();
         p.reset();
         EditorSizeRules::setUserAreaForTesting (std::nullopt);
+        ZUZ_StyleSheet::fontSizeMultiplier = 1.0f;
         removeUserFiles();
     }
 
@@ -156,6 +159,85 @@ TEST_F (EditorWindowTest, CreationReplaysEverySettingOnceInOrder)
         expected.add (p->userSettings->getPropertyName (i).toString());
 
     EXPECT_EQ (recorder.heard, expected);
+}
+
+TEST_F (EditorWindowTest, BrowserIsLaidOutOnceAtTheBaseSizeThenOnlyScaled)
+{
+    struct Case { const char* what; juce::Rectangle<int> area; Size stored; };
+    const Case cases[] {
+        { "first open, 875 high", { 0, 0, 1400, 875 }, { 0, 0 } },
+        { "stored 1275 wide", { 0, 0, 1920, 1080 }, { 1275, 790 } },
+        { "stored beyond the display", { 0, 0, 1400, 875 }, { 3000, 1000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorSizeRules::setUserAreaForTesting (c.area);
+        EditorSizeRules::store (*p->userSettings, c.stored);
+        auto& browser = open().mainComponent.patchBrowser;
+
+        EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (0, 0, 2551, 1091));
+        const auto scale = static_cast<float> (editor->getWidth()) / 2551.0f;
+        EXPECT_FLOAT_EQ (browser.getTransform().mat00, scale);
+        EXPECT_FLOAT_EQ (browser.getTransform().mat11, scale);
+        EXPECT_FLOAT_EQ (browser.getTransform().mat02, 0.0f);
+        EXPECT_FLOAT_EQ (browser.getTransform().mat12, 0.0f);
+        // Drawn scaled: the full width of the window.
+        EXPECT_NEAR (browser.getBoundsInParent().getWidth(), editor->getWidth(), 1);
+
+        if (editor->getWidth() == 1275)
+        {
+            EXPECT_NEAR (scale, 0.49980f, 0.000005f);
+            EXPECT_NEAR (browser.patchLibrary.sortPopup.itemHeight, 24.99f, 0.0005f);
+        }
+
+        close();
+    }
+}
+
+TEST_F (EditorWindowTest, StoredAndChangedSettingsShowAndScaleTheBrowser)
+{
+    namespace SN = Constants::StateNodes;
+    EditorSizeRules::store (*p->userSettings, { 1275, 790 });
+    p->userSettings->setProperty (SN::BrowserVisibility, true, nullptr);
+    p->userSettings->setProperty (SN::ZUZFontSize, 3, nullptr);
+
+    auto& browser = open().mainComponent.patchBrowser;
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.3f);
+
+    {
+        pumpMessages (50);
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_TRUE (ulka::test::writeSnapshot (shot, "editor-browser-open-1275x790.png"));
+        // The scaled browser covers the module area (its bottom edge at
+        // 1091 x 0.4998 = 545); the global panel shows below it.
+        EXPECT_LT (shot.getPixelAt (600, 300).getBrightness(), 0.3f);
+        EXPECT_LT (shot.getPixelAt (600, 540).getBrightness(), 0.3f);
+        EXPECT_GT (shot.getPixelAt (10, 560).getBrightness(), 0.7f);
+    }
+    EXPECT_NEAR (browser.patchLibrary.sortPopup.itemHeight, 24.99f * 1.3f, 0.001f);
+
+    struct Step { juce::Identifier property; juce::var value; bool visible; float multiplier; };
+    const Step steps[] {
+        { SN::BrowserVisibility, false, false, 1.3f },
+        { SN::ZUZFontSize, 5, false, 1.5f },
+        // A hand-edited value outside the choices is clamped.
+        { SN::ZUZFontSize, 9, false, 1.5f },
+        { SN::ZUZFontSize, -1, false, 1.0f },
+        { SN::BrowserVisibility, true, true, 1.0f },
+        { SN::ZUZFontSize, 2, true, 1.2f },
+    };
+
+    for (const auto& step : steps)
+    {
+        p->userSettings->setProperty (step.property, step.value, nullptr);
+        EXPECT_EQ (browser.isVisible(), step.visible) << step.property.toString() << " " << step.value.toString();
+        EXPECT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, step.multiplier) << step.value.toString();
+    }
+
+    close();
 }
 
 TEST_F (EditorWindowTest, MainComponentHasTheKeyboardFocusOnceTheWindowShows)

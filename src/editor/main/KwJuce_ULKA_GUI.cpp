@@ -442,9 +442,12 @@ void KwJuce_ULKA_GUI::timerCallback()
     EditorRefresh::showModuleActivity (*tavoUpdatesQueue, lamps);
 }
 
-void KwJuce_ULKA_GUI::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void KwJuce_ULKA_GUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // No user setting acts on the editor yet.
+    if (property == SN::BrowserVisibility)
+        patchBrowser.setVisible (static_cast<bool> (tree.getProperty (property)));
+    else if (property == SN::ZUZFontSize)
+        patchBrowser.setFontSize (EditorRefresh::browserFontScale (tree.getProperty (property)));
 }
 
 void KwJuce_ULKA_GUI::launchSettingsDialogue()

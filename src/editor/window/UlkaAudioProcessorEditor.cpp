@@ -64,7 +64,15 @@ void UlkaAudioProcessorEditor::paint (juce::Graphics&) {}
 void UlkaAudioProcessorEditor::resized()
 {
     mainComponent.setBounds (getLocalBounds());
-    firstResize = false;
+
+    if (firstResize)
+    {
+        firstResize = false;
+        mainComponent.patchBrowser.setBounds (EditorSizeRules::browserLayoutBounds (getWidth(), getHeight()));
+        return;
+    }
+
+    mainComponent.patchBrowser.applyEditorScale (EditorSizeRules::browserScaleFor (getWidth()));
 }
 
 void UlkaAudioProcessorEditor::timerCallback()
