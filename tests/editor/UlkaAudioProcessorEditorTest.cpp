@@ -240,6 +240,38 @@ TEST_F (EditorWindowTest, StoredAndChangedSettingsShowAndScaleTheBrowser)
     close();
 }
 
+TEST_F (EditorWindowTest, MainComponentTimerShowsTheEngineOnTheEditorsOwnLamps)
+{
+    auto& gui = open().mainComponent;
+    gui.stopTimer();
+    const auto& steps = gui.keyPatchView.sequencerPage.stepLEDs;
+    ASSERT_EQ (steps.size(), 8u);
+
+    p->seqCurrentStep.store (5);
+    p->seqEventQueue.push (UlkaAudioProcessor::seqStepEvent);
+    p->tavoUpdatesQueue.push ({ 2, true });
+    gui.timerCallback();
+
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ (steps[i]->getEffectiveValue(), i == 5 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ (gui.keyPatchView.sequencerPage.currentStep, 5);
+
+    for (int m = 1; m <= 8; ++m)
+    {
+        const float lit = m == 3 ? 1.0f : 0.0f;
+        EXPECT_EQ (gui.module (m).frontPanel.frontPlayLed.getEffectiveValue(), lit) << m;
+        EXPECT_EQ (gui.module (m).rearPanel.rearPlayLed.getEffectiveValue(), lit) << m;
+    }
+
+    p->seqEventQueue.push (UlkaAudioProcessor::seqHostStopEvent);
+    p->tavoUpdatesQueue.push ({ 2, false });
+    gui.timerCallback();
+    EXPECT_EQ (steps[5]->getEffectiveValue(), 0.0f);
+    EXPECT_EQ (gui.module (3).frontPanel.frontPlayLed.getEffectiveValue(), 0.0f);
+    EXPECT_EQ (gui.module (3).rearPanel.rearPlayLed.getEffectiveValue(), 0.0f);
+    close();
+}
+
 TEST_F (EditorWindowTest, MainComponentHasTheKeyboardFocusOnceTheWindowShows)
 {
     auto& e = open();
