@@ -1,5 +1,6 @@
 #include "controls/KwJuce_View.h"
 #include "editor/PatchFolderTestSupport.h"
+#include "editor/PropertyRecorder.h"
 #include "editor/window/EditorSession.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/BrowserIdentifiers.h"
@@ -19,16 +20,7 @@ struct PluginFormatForTest
 
 juce::File settingsFile() { return juce::File (Paths::getPathToUserSettingsFile()); }
 
-// Records every property-changed message of a tree, in order.
-struct PropertyRecorder : juce::ValueTree::Listener
-{
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
-    {
-        heard.add (property.toString());
-    }
-
-    juce::StringArray heard;
-};
+using ulka::test::PropertyRecorder;
 
 const juce::String mixID { "DelayMix" };
 }

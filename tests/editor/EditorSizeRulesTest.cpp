@@ -1,3 +1,4 @@
+#include "editor/PropertyRecorder.h"
 #include "editor/window/EditorSizeRules.h"
 #include "params/StateIdentifiers.h"
 
@@ -21,16 +22,6 @@ juce::ValueTree settingsWithSize (int width, int height)
     settings.setProperty ("height", height, nullptr);
     return settings;
 }
-
-struct PropertyCounter : juce::ValueTree::Listener
-{
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
-    {
-        changed.add (property.toString());
-    }
-
-    juce::StringArray changed;
-};
 }
 
 TEST (EditorSizeRules, OpeningSizeFollowsTheUserAreaAndTheStoredSize)
@@ -68,7 +59,7 @@ TEST (EditorSizeRules, OpeningSizeFollowsTheUserAreaAndTheStoredSize)
         SCOPED_TRACE (c.what);
         UserAreaForTest area (c.area);
         auto settings = settingsWithSize (c.stored.width, c.stored.height);
-        PropertyCounter counter;
+        ulka::test::PropertyRecorder counter;
         settings.addListener (&counter);
 
         const auto opens = EditorSizeRules::openingSize (settings);
@@ -80,8 +71,8 @@ TEST (EditorSizeRules, OpeningSizeFollowsTheUserAreaAndTheStoredSize)
         EXPECT_EQ (inSettings.width, c.storesAtOnce ? c.opens.width : c.stored.width);
         EXPECT_EQ (inSettings.height, c.storesAtOnce ? c.opens.height : c.stored.height);
         // Stored with notification, so the processor's settings listener hears it.
-        EXPECT_EQ (counter.changed.contains ("width"), c.storesAtOnce && c.stored.width != c.opens.width);
-        EXPECT_EQ (counter.changed.contains ("height"), c.storesAtOnce && c.stored.height != c.opens.height);
+        EXPECT_EQ (counter.heard.contains ("width"), c.storesAtOnce && c.stored.width != c.opens.width);
+        EXPECT_EQ (counter.heard.contains ("height"), c.storesAtOnce && c.stored.height != c.opens.height);
     }
 }
 

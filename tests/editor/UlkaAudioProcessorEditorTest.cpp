@@ -1,5 +1,6 @@
 #include "controls/ControlsTestSupport.h"
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
+#include "editor/PropertyRecorder.h"
 #include "editor/window/UlkaAudioProcessorEditor.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/Paths.h"
@@ -14,6 +15,7 @@
 #include <thread>
 
 using ulka::test::pumpMessages;
+using ulka::test::PropertyRecorder;
 
 namespace
 {
@@ -65,16 +67,6 @@ protected:
 
     std::unique_ptr<UlkaAudioProcessor> p;
     std::unique_ptr<UlkaAudioProcessorEditor> editor;
-};
-
-struct PropertyRecorder : juce::ValueTree::Listener
-{
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
-    {
-        heard.add (property.toString());
-    }
-
-    juce::StringArray heard;
 };
 }
 
