@@ -346,12 +346,7 @@ bool UlkaAudioProcessor::isMidiEffect() const { return false; }
 
 void UlkaAudioProcessor::releaseResources() {}
 
-juce::AudioProcessorEditor* UlkaAudioProcessor::createEditor()
-{
-    // Stand-in until the instrument's own editor exists: hosts that were told
-    // there is an editor must get one.
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined by the editor (src/editor/window), above this layer.
 
 bool UlkaAudioProcessor::hasEditor() const { return true; }
 

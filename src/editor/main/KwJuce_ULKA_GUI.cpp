@@ -1,5 +1,6 @@
 #include "editor/main/KwJuce_ULKA_GUI.h"
 
+#include "editor/main/EditorRefresh.h"
 #include "editor/settings/SettingsDialogueLauncher.h"
 #include "editor/lookandfeel/ULKA_ZUZ_StyleSheet.h"
 #include "params/ParameterSuffix.h"
@@ -432,12 +433,21 @@ bool KwJuce_ULKA_GUI::perform (const InvocationInfo&)
 
 void KwJuce_ULKA_GUI::timerCallback()
 {
-    // The step and activity lamps are not driven from the queues yet.
+    EditorRefresh::showSequencerEvents (*seqEventQueue, processor.seqCurrentStep, keyPatchView.sequencerPage);
+
+    std::array<EditorRefresh::ActivityLamps, 8> lamps;
+    for (int m = 1; m <= 8; ++m)
+        lamps[static_cast<size_t> (m - 1)] = { &module (m).frontPanel.frontPlayLed, &module (m).rearPanel.rearPlayLed };
+
+    EditorRefresh::showModuleActivity (*tavoUpdatesQueue, lamps);
 }
 
-void KwJuce_ULKA_GUI::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void KwJuce_ULKA_GUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // No user setting acts on the editor yet.
+    if (property == SN::BrowserVisibility)
+        patchBrowser.setVisible (static_cast<bool> (tree.getProperty (property)));
+    else if (property == SN::ZUZFontSize)
+        patchBrowser.setFontSize (EditorRefresh::browserFontScale (tree.getProperty (property)));
 }
 
 void KwJuce_ULKA_GUI::launchSettingsDialogue()
