@@ -46,6 +46,12 @@ void AsyncAudioParameterListener::parameterValueChanged (int, float newValue)
 
 void AsyncAudioParameterListener::handleAsyncUpdate()
 {
+    // Two threads writing the parameter may deliver their notifications in
+    // the other order than they stored their values; the parameter itself
+    // holds the one that won, so that is what the control shows.
+    if (parameter != nullptr)
+        value.store (parameter->getNormalisableRange().convertFrom0to1 (parameter->getValue()));
+
     if (callback != nullptr)
         callback();
 }

@@ -12,7 +12,8 @@ namespace Kestrow
 // audio thread for MIDI-mapped controllers, the editor): off the message
 // thread only the newest plain value is stored and one update is posted, so
 // a burst of changes collapses into a single callback that reads the newest
-// value; on the message thread the callback runs at once.
+// value; on the message thread the callback runs at once. The callback
+// always sees the value the parameter holds when it runs.
 class AsyncAudioParameterListener : public juce::AudioProcessorParameter::Listener,
                                     private juce::AsyncUpdater
 {

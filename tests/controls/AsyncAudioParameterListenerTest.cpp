@@ -76,6 +76,24 @@ TEST_F (Fixture, BurstFromAnotherThreadCollapsesAndSeesTheLastValue)
     EXPECT_NEAR (listener.getValue(), 450.0f, 1e-3f);
 }
 
+// Two writers on two threads: the notification of the value that lost may
+// arrive after the parameter already holds the winner's.
+TEST_F (Fixture, ALateNotificationOfAnOverwrittenValueShowsTheParameter)
+{
+    Kestrow::AsyncAudioParameterListener listener;
+    std::vector<float> seen;
+    listener.setCallback ([&] { seen.push_back (listener.getValue()); });
+    listener.attachToParameter (tune);
+
+    std::thread ([this] { tune->setValueNotifyingHost (1.0f); }).join();
+    std::thread ([&listener] { listener.parameterValueChanged (0, 0.0f); }).join();
+    pump();
+
+    ASSERT_FALSE (seen.empty());
+    EXPECT_NEAR (seen.back(), 450.0f, 1e-3f);
+    EXPECT_NEAR (listener.getValue(), 450.0f, 1e-3f);
+}
+
 TEST_F (Fixture, DestroyedWithAnUpdatePendingStaysSilent)
 {
     int calls = 0;
