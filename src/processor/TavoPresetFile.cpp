@@ -2,6 +2,7 @@
 
 #include "params/ParameterSuffix.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -179,14 +180,15 @@ std::optional<double> TavoPresetFile::readNumber (const juce::String& text)
     return value;
 }
 
-std::optional<TavoPresetFile::Values> TavoPresetFile::parseText (const juce::String& text)
+std::optional<std::vector<double>> TavoPresetFile::readFields (const juce::String& text, int count)
 {
-    Values values {};
+    std::vector<double> values;
+    values.reserve ((size_t) juce::jmax (0, count));
     int start = 0;
 
-    for (int i = 0; i < numValues; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        // Fewer than 60 fields: the file is cut short or is no module preset.
+        // Too few fields: the file is cut short or is no preset at all.
         // (An empty field is caught below: it holds no number.)
         if (start > text.length())
             return std::nullopt;
@@ -198,10 +200,22 @@ std::optional<TavoPresetFile::Values> TavoPresetFile::parseText (const juce::Str
         if (! value)
             return std::nullopt;
 
-        values[(size_t) i] = *value;
+        values.push_back (*value);
         start = comma < 0 ? text.length() + 1 : comma + 1;
     }
 
+    return values;
+}
+
+std::optional<TavoPresetFile::Values> TavoPresetFile::parseText (const juce::String& text)
+{
+    const auto fields = readFields (text, numValues);
+
+    if (! fields)
+        return std::nullopt;
+
+    Values values {};
+    std::copy (fields->begin(), fields->end(), values.begin());
     return values;
 }
 

@@ -32,6 +32,11 @@ public:
     // and values too large for a double read as no number.
     static std::optional<double> readNumber (const juce::String& text);
 
+    // The first count fields of text in which every field ends with ",":
+    // each must be a number (readNumber). Too few fields, or one that is not
+    // a number, give nothing; text after the last field read is ignored.
+    static std::optional<std::vector<double>> readFields (const juce::String& text, int count);
+
     // The values of ".tavo" text. Text after the 60th field is ignored; text
     // with fewer than 60 fields or any field that is not a number is not a
     // module preset, and gives nothing.
