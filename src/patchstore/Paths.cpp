@@ -69,7 +69,8 @@ juce::String Paths::getDefaultPatchName()
 
 juce::String Paths::getPathToMasterPresetsFolder()
 {
-    return getCommonApplicationDataFolder().getFullPathName() + productFolder;
+    // Through getChildFile, so that a root of "/" gives no doubled separator.
+    return getCommonApplicationDataFolder().getChildFile (productFolder.substring (1)).getFullPathName();
 }
 
 juce::String Paths::getPathToPresetsFolder()

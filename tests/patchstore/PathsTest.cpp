@@ -69,3 +69,39 @@ TEST (Paths, DefaultPatchNameIgnoresDotsInTheFactoryFolder)
         EXPECT_EQ (Paths::getDefaultPatchName(), "Standing On The Shoulders Of Giants V2") << folder;
     }
 }
+
+TEST (Paths, PresetFoldersHaveOneSeparatorBetweenPartsAndAreNeverCreated)
+{
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    for (const auto& base : { tmp.getChildFile ("shared root"), juce::File ("/") })
+    {
+        const CommonRoot root (base);
+        const auto prefix = base.getFullPathName() == "/" ? juce::String() : base.getFullPathName();
+        const auto master = prefix + "/Application Support/Kestrow/Ulka";
+
+        EXPECT_EQ (Paths::getPathToMasterPresetsFolder(), master);
+        EXPECT_EQ (Paths::getPathToPresetsFolder(), master + "/Presets");
+
+        // The folders that choosers start in and reverb presets come from,
+        // built the way their callers build them.
+        const juce::String folders[] {
+            Paths::getPathToMasterPresetsFolder(),
+            Paths::getPathToPresetsFolder(),
+            Paths::getPathToMasterPresetsFolder() + "/TAVOPresets",
+            Paths::getPathToMasterPresetsFolder() + "/SEQPresets",
+            Paths::getPathToMasterPresetsFolder() + "/ReverbPresets",
+            Paths::getPathToPresetsFolder() + "/TAVOPresets/User",
+            Paths::getPathToPresetsFolder() + "/SEQPresets/User",
+        };
+
+        for (const auto& folder : folders)
+        {
+            EXPECT_FALSE (folder.contains ("//")) << folder;
+            EXPECT_FALSE (folder.endsWith ("/")) << folder;
+            EXPECT_EQ (juce::File (folder).getFullPathName(), folder) << "already in its plain form: " << folder;
+        }
+    }
+
+    EXPECT_FALSE (tmp.getChildFile ("shared root").exists()) << "asking for a folder creates nothing";
+}

@@ -1,0 +1,65 @@
+#include "editor/presets/PresetChooserRequest.h"
+
+#include "patchstore/Paths.h"
+
+namespace
+{
+// A remembered folder counts while it names something on disk; a path that
+// is empty or not absolute names nothing.
+bool stillThere (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+
+juce::File rememberedOr (const juce::String& remembered, const juce::String& fallback)
+{
+    return juce::File (stillThere (remembered) ? remembered : fallback);
+}
+}
+
+int PresetChooserRequest::getBrowserFlags() const noexcept
+{
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+
+    return isSave() ? (Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting)
+                    : (Flags::openMode | Flags::canSelectFiles);
+}
+
+PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& lastModulePresetFolder,
+                                                 const juce::String& lastSequencerPresetFolder)
+{
+    const auto master = Paths::getPathToMasterPresetsFolder();
+    const auto factory = Paths::getPathToPresetsFolder();
+
+    PresetChooserRequest request;
+    request.kind = kind;
+
+    switch (kind)
+    {
+        case Kind::loadModulePreset:
+            request.title = "Select a TAVO preset to load";
+            request.startLocation = rememberedOr (lastModulePresetFolder, master + "/TAVOPresets");
+            request.patterns = "*.tavo;*.xml";
+            break;
+
+        case Kind::saveModulePreset:
+            request.title = "Select a directory to save your tavo preset...";
+            request.startLocation = juce::File (factory + "/TAVOPresets/User");
+            request.patterns = "*.tavo";
+            break;
+
+        case Kind::loadSequencerPreset:
+            request.title = "Select a sequencer preset to load";
+            request.startLocation = rememberedOr (lastSequencerPresetFolder, master + "/SEQPresets");
+            request.patterns = "*.seq";
+            break;
+
+        case Kind::saveSequencerPreset:
+            request.title = "Select a directory to save your sequencer preset...";
+            request.startLocation = juce::File (factory + "/SEQPresets/User");
+            request.patterns = "*.seq";
+            break;
+    }
+
+    return request;
+}

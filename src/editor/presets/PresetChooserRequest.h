@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// What the editor's file chooser shows for each of the four preset requests
+// of the module rear panels and the sequencer page: title, start folder,
+// file patterns and whether it opens or saves.
+struct PresetChooserRequest
+{
+    enum class Kind
+    {
+        loadModulePreset,
+        saveModulePreset,
+        loadSequencerPreset,
+        saveSequencerPreset
+    };
+
+    Kind kind = Kind::loadModulePreset;
+    juce::String title;
+    juce::File startLocation;
+    juce::String patterns;
+
+    bool isSave() const noexcept { return kind == Kind::saveModulePreset || kind == Kind::saveSequencerPreset; }
+
+    // Open: files only. Save: files, with a warning before an existing file
+    // is overwritten.
+    int getBrowserFlags() const noexcept;
+
+    // Loads start in the folder the last preset of their kind came from, as
+    // long as it still exists, else in the factory folder of that kind;
+    // saves start in the user folder inside the factory patch folder.
+    static PresetChooserRequest make (Kind kind, const juce::String& lastModulePresetFolder,
+                                      const juce::String& lastSequencerPresetFolder);
+};
