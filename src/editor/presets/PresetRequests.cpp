@@ -1,0 +1,74 @@
+#include "editor/presets/PresetRequests.h"
+
+#include "params/ParameterSuffix.h"
+#include "processor/PluginProcessor.h"
+#include "sequencer/presets/SequencerPresetFile.h"
+
+namespace
+{
+bool namesModule (int module) noexcept
+{
+    return module >= 1 && module <= UlkaAudioProcessor::numModules;
+}
+}
+
+PresetRequests::PresetRequests (UlkaAudioProcessor& p) : processor (p) {}
+
+PresetChooserRequest PresetRequests::makeRequest (PresetChooserRequest::Kind kind) const
+{
+    return PresetChooserRequest::make (kind, processor.lastTavoPresetFolder, processor.lastSeqPresetFolder);
+}
+
+void PresetRequests::setSingleModuleEditing()
+{
+    if (auto* editMode = processor.parameters.getParameter (ParameterSuffix::Global::EditMode))
+        editMode->setValueNotifyingHost (editMode->convertTo0to1 ((float) UlkaAudioProcessor::singleEditMode));
+}
+
+void PresetRequests::loadModulePreset (int module)
+{
+    if (! namesModule (module))
+        return;
+
+    setSingleModuleEditing();
+
+    chooserSlot.open (makeRequest (PresetChooserRequest::Kind::loadModulePreset), [this, module] (const juce::File& chosen)
+    {
+        auto file = chosen;
+        processor.loadTAVOPreset (file, module);
+
+        if (onModulePresetLoadFinished != nullptr)
+            onModulePresetLoadFinished();
+    });
+}
+
+void PresetRequests::saveModulePreset (int module)
+{
+    if (! namesModule (module))
+        return;
+
+    chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveModulePreset), [this, module] (const juce::File& chosen)
+    {
+        // A failed save says nothing and leaves any earlier file as it was.
+        if (chosen != juce::File())
+            processor.saveTAVOPreset (chosen, module);
+    });
+}
+
+void PresetRequests::loadSequencerPreset()
+{
+    chooserSlot.open (makeRequest (PresetChooserRequest::Kind::loadSequencerPreset), [this] (const juce::File& chosen)
+    {
+        if (SequencerPresetFile::load (processor.parameters, chosen))
+            processor.lastSeqPresetFolder = chosen.getParentDirectory().getFullPathName();
+    });
+}
+
+void PresetRequests::saveSequencerPreset()
+{
+    chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveSequencerPreset), [this] (const juce::File& chosen)
+    {
+        if (chosen != juce::File())
+            SequencerPresetFile::save (processor.parameters, chosen);
+    });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "editor/presets/PresetChooserSlot.h"
+
+#include <functional>
+
+class UlkaAudioProcessor;
+
+// The four preset requests of the module rear panels and the sequencer
+// page: each opens the one chooser and, when a file comes back, saves or
+// loads a module preset (".tavo", through the processor) or the sequencer
+// preset (".seq"). Message thread only.
+class PresetRequests
+{
+public:
+    explicit PresetRequests (UlkaAudioProcessor& processor);
+
+    // Module 1-8; any other number opens nothing and changes nothing.
+    // Loading first selects single-module editing, so that no link carries
+    // the loaded values to other modules, chosen or not.
+    void loadModulePreset (int module);
+    void saveModulePreset (int module);
+    void loadSequencerPreset();
+    void saveSequencerPreset();
+
+    // Called after every module preset load completes, a cancelled one too,
+    // so that the panels can show the module's aftertouch destination.
+    std::function<void()> onModulePresetLoadFinished;
+
+    PresetChooserSlot chooserSlot;
+
+private:
+    PresetChooserRequest makeRequest (PresetChooserRequest::Kind kind) const;
+    void setSingleModuleEditing();
+
+    UlkaAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetRequests)
+};
