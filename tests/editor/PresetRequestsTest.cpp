@@ -26,13 +26,12 @@ protected:
     PresetRequestsTest()
     {
         folder.createDirectory();
-        requests = std::make_unique<PresetRequests> (*processor);
+        requests = std::make_unique<PresetRequests> (*processor, chooser, [this] { ++loadsFinished; });
         requests->chooserSlot.launcher = [this] (const PresetChooserRequest& r, PresetChooserSlot::Completion deliver)
         {
             shown.push_back (r);
             pending.push_back (std::move (deliver));
         };
-        requests->onModulePresetLoadFinished = [this] { ++loadsFinished; };
     }
 
     ~PresetRequestsTest() override { folder.deleteRecursively(); }
@@ -71,6 +70,7 @@ protected:
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("requests", "", false);
     std::unique_ptr<UlkaAudioProcessor> processor = std::make_unique<UlkaAudioProcessor>();
+    std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<PresetRequests> requests;
     std::vector<PresetChooserRequest> shown;
     std::vector<PresetChooserSlot::Completion> pending;

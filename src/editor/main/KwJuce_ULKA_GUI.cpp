@@ -407,30 +407,6 @@ juce::Rectangle<int> KwJuce_ULKA_GUI::getAlertArea() const
 }
 
 //==============================================================================
-void KwJuce_ULKA_GUI::actionListenerCallback (const juce::String&)
-{
-    // No message of the panels is acted on yet.
-}
-
-juce::ApplicationCommandTarget* KwJuce_ULKA_GUI::getNextCommandTarget()
-{
-    return nullptr;
-}
-
-void KwJuce_ULKA_GUI::getAllCommands (juce::Array<juce::CommandID>&)
-{
-    // No key commands are offered yet.
-}
-
-void KwJuce_ULKA_GUI::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&)
-{
-}
-
-bool KwJuce_ULKA_GUI::perform (const InvocationInfo&)
-{
-    return false;
-}
-
 void KwJuce_ULKA_GUI::timerCallback()
 {
     EditorRefresh::showSequencerEvents (*seqEventQueue, processor.seqCurrentStep, keyPatchView.sequencerPage);

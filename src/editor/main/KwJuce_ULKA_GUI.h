@@ -9,12 +9,14 @@
 #include "editor/lookandfeel/KwJuce_ULKA_AlertLF.h"
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
 #include "editor/lookandfeel/ULKA_ZUZ_LF.h"
+#include "editor/presets/PresetRequests.h"
 #include "editor/strip/KwJuce_ULKA_KeyPatchView.h"
 #include "editor/strip/ULKA_KeyPatchBrowser.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "modules/KwJuce_ULKA_MainView.h"
 #include "modules/KwJuce_ULKA_VolumePanel.h"
 #include "processor/PluginProcessor.h"
+#include "sequencer/midiexport/SequencerMidiExport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,6 +73,11 @@ public:
     // Opens the settings window (at most one per editor).
     void launchSettingsDialogue();
 
+    // Writes the sequencer pattern as "ulka.mid" into the temporary folder
+    // and starts its outward drag; a file that could not be written is not
+    // dragged.
+    void createMidiFromSeq();
+
     // Where the editor's own alerts are laid: the component's bounds inset by
     // 5 % of its height on the left and right and 20 % of its width at the
     // top and bottom. Follows the current size.
@@ -108,6 +115,22 @@ public:
     ULKA_ATCoronaHandler coronaHandler;
     KwJuce_ZUZ_AlertManager alertManager;
     KwJuce_ULKA_AlertLF alertLookAndFeel;
+    // The four preset requests; their chooser lives in fileChooser. A load
+    // into a module ends with every rear panel's aftertouch rings redrawn.
+    PresetRequests presetRequests { processor, fileChooser,
+                                    [self = juce::Component::SafePointer<KwJuce_ULKA_GUI> (this)]
+                                    {
+                                        if (self != nullptr)
+                                            self->refreshPressureRings();
+                                    } };
+    // Hands the exported MIDI file to the platform's drag, from the MIDI drag
+    // button (the drag on Linux starts from a component's window). Tests
+    // record the file instead.
+    SequencerMidiExport::DragStarter midiFileDragStarter { [this] (const juce::File& file)
+    {
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false,
+                                                                    &keyPatchView.sequencerPage.midiDragButton);
+    } };
 
     // Module 1 to 8 of the module view.
     KwJuce_ULKA_TAVO& module (int moduleNumber) { return mainView.tavoView.module (moduleNumber); }
@@ -148,6 +171,24 @@ private:
     void clearAllMappings();
     void showKeyboardSplit();
     void showZoomState();
+
+    // Action messages (EditorActions.cpp).
+    // "global flip": side "1" shows every module's rear panel, "0" its front.
+    void flipAllModules (const juce::String& side);
+    // The FLIP button follows the modules without flipping them again.
+    void showAllModulesFlipped (bool flipped);
+    // Imports a whole-instrument preset of the earlier version.
+    void importPatchFile (const juce::String& path);
+    void refreshPressureRings();
+
+    // Key commands (EditorCommands.cpp).
+    // Sets a parameter to a plain value, listeners and host told, no gesture.
+    void setPlainValue (const juce::String& parameterID, float plainValue);
+    float getPlainValue (const juce::String& parameterID) const;
+    // Offset and group keys: into the mode, or back to single-module editing.
+    void toggleEditMode (UlkaAudioProcessor::EditMode mode);
+    void toggleLearnFromKeyboard();
+    void flipFromKeyboard();
 
     LogoClickOpensInfo logoClickOpensInfo { *this };
 

@@ -1,7 +1,8 @@
 #include "editor/presets/PresetChooserSlot.h"
 
-PresetChooserSlot::PresetChooserSlot()
+PresetChooserSlot::PresetChooserSlot (std::unique_ptr<juce::FileChooser>& chooserSlot)
     : launcher ([this] (const PresetChooserRequest& request, Completion deliver) { launchNative (request, std::move (deliver)); }),
+      chooser (chooserSlot),
       latestRequest (std::make_shared<int> (0))
 {
 }

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-// The editor's one file chooser for preset files. Every request replaces the
-// chooser before (its dialog closes with it), and only the latest request
-// ever completes: a chooser that was replaced, or whose slot is gone,
-// delivers nothing.
+// Opens the editor's one file chooser for preset files, held in a slot its
+// owner keeps. Every request replaces the chooser before (its dialog closes
+// with it), and only the latest request ever completes: a chooser that was
+// replaced, or whose opener is gone, delivers nothing.
 class PresetChooserSlot
 {
 public:
@@ -19,7 +19,7 @@ public:
     // put their own here: it hands back a file or nothing, now or later.
     using Launcher = std::function<void (const PresetChooserRequest& request, Completion deliver)>;
 
-    PresetChooserSlot();
+    explicit PresetChooserSlot (std::unique_ptr<juce::FileChooser>& chooserSlot);
     ~PresetChooserSlot();
 
     void open (const PresetChooserRequest& request, Completion onChosen);
@@ -33,7 +33,7 @@ public:
 private:
     void launchNative (const PresetChooserRequest& request, Completion deliver);
 
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::FileChooser>& chooser;
     // Counts requests; a delivery for an older one is dropped.
     std::shared_ptr<int> latestRequest;
 

@@ -12,7 +12,13 @@ bool namesModule (int module) noexcept
 }
 }
 
-PresetRequests::PresetRequests (UlkaAudioProcessor& p) : processor (p) {}
+PresetRequests::PresetRequests (UlkaAudioProcessor& p, std::unique_ptr<juce::FileChooser>& chooserSlotToUse,
+                                std::function<void()> onModuleLoadFinished)
+    : onModulePresetLoadFinished (std::move (onModuleLoadFinished)),
+      chooserSlot (chooserSlotToUse),
+      processor (p)
+{
+}
 
 PresetChooserRequest PresetRequests::makeRequest (PresetChooserRequest::Kind kind) const
 {

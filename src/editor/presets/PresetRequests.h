@@ -13,7 +13,12 @@ class UlkaAudioProcessor;
 class PresetRequests
 {
 public:
-    explicit PresetRequests (UlkaAudioProcessor& processor);
+    // The chooser lives in chooserSlot, which must outlive these requests.
+    // onModuleLoadFinished runs after every module preset load completes, a
+    // cancelled one too, so that the panels can show the module's aftertouch
+    // destination.
+    PresetRequests (UlkaAudioProcessor& processor, std::unique_ptr<juce::FileChooser>& chooserSlot,
+                    std::function<void()> onModuleLoadFinished = nullptr);
 
     // Module 1-8; any other number opens nothing and changes nothing.
     // Loading first selects single-module editing, so that no link carries
@@ -23,8 +28,6 @@ public:
     void loadSequencerPreset();
     void saveSequencerPreset();
 
-    // Called after every module preset load completes, a cancelled one too,
-    // so that the panels can show the module's aftertouch destination.
     std::function<void()> onModulePresetLoadFinished;
 
     PresetChooserSlot chooserSlot;
