@@ -1,0 +1,364 @@
+#include "controls/ControlsTestSupport.h"
+#include "editor/main/KwJuce_ULKA_GUI.h"
+#include "params/ParameterSuffix.h"
+#include "patchstore/Paths.h"
+#include "processor/ProcessorTestSupport.h"
+#include "processor/TavoPresetFile.h"
+#include "support/XErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+using ulka::test::mouseAt;
+using ulka::test::pumpMessages;
+
+namespace
+{
+namespace PS = ParameterSuffix;
+
+void click (KwJuce_View& c)
+{
+    c.mouseDown (mouseAt (c, 5, 5));
+    c.mouseUp (mouseAt (c, 5, 5));
+}
+
+// A real processor and its editor's main component, over a machine-wide
+// folder of the test's own that holds the factory reverb presets. The
+// chooser and the outward drag are replaced by recorders.
+class EditorActionsTest : public ::testing::Test
+{
+protected:
+    EditorActionsTest()
+    {
+        ulka::test::ignoreXErrors();
+        Paths::setCommonApplicationDataFolderForTesting (root);
+        const juce::File factory (juce::String (ULKA_TEST_DATA_DIR) + "/../src/resources/factory/ReverbPresets");
+        EXPECT_TRUE (factory.copyDirectoryTo (juce::File (Paths::getPathToMasterPresetsFolder() + "/ReverbPresets")));
+        folder.createDirectory();
+
+        p = ulka::test::makeProcessor();
+        gui = std::make_unique<KwJuce_ULKA_GUI> (*p);
+        gui->setSize (1456, 902);
+
+        gui->presetRequests.chooserSlot.launcher = [this] (const PresetChooserRequest& r, PresetChooserSlot::Completion deliver)
+        {
+            shown.push_back (r);
+            pending.push_back (std::move (deliver));
+        };
+        gui->midiFileDragStarter = [this] (const juce::File& f) { drags.push_back (f); };
+    }
+
+    ~EditorActionsTest() override
+    {
+        gui.reset();
+        p.reset();
+        Paths::setCommonApplicationDataFolderForTesting (previousRoot);
+        root.deleteRecursively();
+        folder.deleteRecursively();
+    }
+
+    void setPlain (const juce::String& id, float v)
+    {
+        auto* parameter = p->parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+    }
+
+    float plain (const juce::String& id) const
+    {
+        auto* parameter = p->parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    }
+
+    std::map<juce::String, float> allParameters()
+    {
+        std::map<juce::String, float> values;
+
+        for (auto* parameter : p->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                values[ranged->getParameterID()] = ranged->getValue();
+
+        return values;
+    }
+
+    std::array<float, 8> reverbValues()
+    {
+        return { plain ("MatrixReverbSplit"), plain ("MatrixReverbPreDelay"), plain ("MatrixReverbSize"),
+                 plain ("MatrixReverbDecay"), plain ("MatrixReverbModFrequency"), plain ("MatrixReverbModDepth"),
+                 plain ("MatrixReverbDamping"), plain ("MatrixReverbMix") };
+    }
+
+    // Sends text as a panel does: posted, arriving on a later turn of the loop.
+    void post (juce::ActionBroadcaster& from, const juce::String& text)
+    {
+        from.sendActionMessage (text);
+        pumpMessages();
+    }
+
+    juce::File previousRoot = Paths::getCommonApplicationDataFolder();
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("actions-root", "", false);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("actions", "", false);
+    std::unique_ptr<UlkaAudioProcessor> p;
+    std::unique_ptr<KwJuce_ULKA_GUI> gui;
+    std::vector<PresetChooserRequest> shown;
+    std::vector<PresetChooserSlot::Completion> pending;
+    std::vector<juce::File> drags;
+};
+
+void expectReverb (const std::array<float, 8>& actual, const std::array<float, 8>& expected, const char* context)
+{
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-4f) << "value " << i << ", " << context;
+}
+}
+
+TEST_F (EditorActionsTest, ReverbPresetsArriveFromTheSequencerPage)
+{
+    auto& display = gui->keyPatchView.sequencerPage.reverbPresetDisplay;
+
+    post (display, "lrp,4");
+    expectReverb (reverbValues(), { 1.0f, 0.15f, 1.0f, 0.92f, 0.3f, 0.45f, -0.4f, 0.4f }, "lrp,4");
+
+    post (display, "lrp,");
+    const std::array<float, 8> slapback { 1.0f, 0.05f, 0.1f, 0.15f, 1.0f, 0.1f, 0.3f, 0.2f };
+    expectReverb (reverbValues(), slapback, "lrp,");
+
+    ASSERT_TRUE (juce::File (Paths::getPathToMasterPresetsFolder() + "/ReverbPresets/03 Reverb - Medium.xml").deleteFile());
+
+    for (const auto* text : { "lrp,5", "lrp,-1", "lrp,2" })
+    {
+        post (display, text);
+        expectReverb (reverbValues(), slapback, text);
+    }
+}
+
+TEST_F (EditorActionsTest, ZoomButtonsSetTheZoomedModule)
+{
+    auto& zoom = gui->module (6).frontPanel.frontZoomButton;
+
+    click (zoom);
+    pumpMessages();
+    EXPECT_EQ (plain (PS::Global::GlobalZoomState), 6.0f);
+
+    click (gui->module (6).frontPanel.frontZoomButton);
+    pumpMessages();
+    EXPECT_EQ (plain (PS::Global::GlobalZoomState), 0.0f);
+}
+
+TEST_F (EditorActionsTest, FlipLightsWhenTheEighthModuleShowsItsRear)
+{
+    auto& flip = gui->globalView.flipButton;
+
+    for (int m = 1; m <= 8; ++m)
+    {
+        EXPECT_EQ (flip.value, 0.0f) << "before module " << m;
+        click (gui->module (m).flipButton);
+        pumpMessages();
+    }
+
+    EXPECT_EQ (flip.value, 1.0f);
+
+    for (int m = 1; m <= 8; ++m)
+        EXPECT_EQ (gui->module (m).getCurrentTabIndex(), 1) << "module " << m << " was not flipped again";
+
+    click (gui->module (3).flipButton);
+    pumpMessages();
+    EXPECT_EQ (flip.value, 0.0f);
+
+    for (int m = 1; m <= 8; ++m)
+        EXPECT_EQ (gui->module (m).getCurrentTabIndex(), m == 3 ? 0 : 1) << m;
+}
+
+TEST_F (EditorActionsTest, GlobalFlipTurnsEveryModuleAndKeepsTheZoomedOne)
+{
+    setPlain (PS::Global::GlobalZoomState, 3.0f);
+    pumpMessages();
+    ASSERT_EQ (gui->mainView.getCurrentTabIndex(), 1);
+
+    post (gui->globalView, "global flip,1");
+
+    for (int m = 1; m <= 8; ++m)
+    {
+        EXPECT_EQ (gui->module (m).flipButton.value, 1.0f) << m;
+        EXPECT_EQ (gui->module (m).getCurrentTabIndex(), 1) << m;
+    }
+
+    EXPECT_EQ (gui->mainView.getCurrentTabIndex(), 1) << "still zoomed";
+    EXPECT_EQ (gui->mainView.zoomView.frontTabs.getCurrentTabIndex(), 2);
+    EXPECT_TRUE (gui->mainView.zoomView.isParentOf (&gui->module (3).rearPanel)) << "module 3 is shown from the rear";
+    EXPECT_EQ (plain (PS::Global::GlobalZoomState), 3.0f);
+
+    post (gui->globalView, "global flip,2");
+
+    for (int m = 1; m <= 8; ++m)
+        EXPECT_EQ (gui->module (m).flipButton.value, 1.0f) << m;
+
+    post (gui->globalView, "global flip,0");
+
+    for (int m = 1; m <= 8; ++m)
+        EXPECT_EQ (gui->module (m).flipButton.value, 0.0f) << m;
+
+    EXPECT_TRUE (gui->mainView.zoomView.isParentOf (&gui->module (3).frontPanel));
+}
+
+TEST_F (EditorActionsTest, SetLearnModeShowsEveryLearnOverlay)
+{
+    post (*p, "setLearnMode");
+
+    for (int m = 1; m <= 8; ++m)
+        for (auto* c : gui->module (m).rearPanel.getAllComponents())
+            EXPECT_TRUE (c->learnMode) << c->parameterID;
+
+    for (auto* c : gui->keyPatchView.sequencerPage.midiLearnViews)
+        EXPECT_TRUE (c->learnMode) << c->parameterID;
+}
+
+TEST_F (EditorActionsTest, ModulePresetRequestsOpenTheChooserForThatModule)
+{
+    auto& rear = gui->module (3).rearPanel;
+
+    setPlain (PS::Global::EditMode, 0.0f);
+    post (rear, "loadTavoPreset,9");
+    post (rear, "loadTavoPreset,x");
+    EXPECT_TRUE (shown.empty());
+    EXPECT_EQ (plain (PS::Global::EditMode), 0.0f);
+
+    // Module 2 saved with its aftertouch on destination 2, then loaded into 7.
+    setPlain (PS::Global::EditMode, 1.0f);
+    setPlain (PS::moduleParameterId (2, PS::TAVO::PRESSUREDEST), 2.0f);
+    setPlain (PS::moduleParameterId (2, PS::TAVO::vcfcutoff), 0.25f);
+    const std::array<juce::String, 5> amounts { PS::TAVO::PRESSUREAMOUNT, PS::TAVO::AmpPressureTrim, PS::TAVO::V1MPressureTrim,
+                                                PS::TAVO::V2MPressureTrim, PS::TAVO::LFORatePressureTrim };
+
+    for (size_t d = 0; d < amounts.size(); ++d)
+        setPlain (PS::moduleParameterId (2, amounts[d]), 0.3f + 0.15f * (float) d);
+    const auto target = folder.getChildFile ("two.tavo");
+
+    post (gui->module (2).rearPanel, "saveTavoPreset,2");
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown.back().kind, PresetChooserRequest::Kind::saveModulePreset);
+    pending.back() (target);
+    ASSERT_TRUE (target.existsAsFile());
+
+    setPlain (PS::Global::EditMode, 0.0f);
+    post (gui->module (7).rearPanel, "loadTavoPreset,7");
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown.back().kind, PresetChooserRequest::Kind::loadModulePreset);
+    EXPECT_EQ (shown.back().title, juce::String ("Select a TAVO preset to load"));
+    EXPECT_EQ (plain (PS::Global::EditMode), 1.0f);
+
+    auto& rear7 = gui->module (7).rearPanel;
+    std::array<float, 5> ringsBefore {};
+
+    for (size_t d = 0; d < ringsBefore.size(); ++d)
+        ringsBefore[d] = rear7.pressureTargetKnobs[d]->aftertouchRingAmount;
+
+    pending.back() (target);
+    EXPECT_NEAR (plain (PS::moduleParameterId (7, PS::TAVO::vcfcutoff)), 0.25f, 1.0e-5f);
+
+    // Every destination's ring shows its loaded amount, not only the one the
+    // destination selector names.
+    EXPECT_EQ (rear7.pressureCoronaTarget, rear7.pressureTargetKnobs[2]);
+
+    for (size_t d = 0; d < ringsBefore.size(); ++d)
+        EXPECT_NE (rear7.pressureTargetKnobs[d]->aftertouchRingAmount, ringsBefore[d]) << "destination " << d;
+}
+
+TEST_F (EditorActionsTest, SequencerPresetRequestsSaveAndLoad)
+{
+    auto& page = gui->keyPatchView.sequencerPage;
+    const auto target = folder.getChildFile ("beat.seq");
+    setPlain (PS::Sequencer::Sequencer5, 80.0f);
+
+    post (page, "saveSeqPreset,");
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown.back().kind, PresetChooserRequest::Kind::saveSequencerPreset);
+    pending.back() (target);
+
+    setPlain (PS::Sequencer::Sequencer5, 20.0f);
+    post (page, "loadSeqPreset,whatever");
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown.back().kind, PresetChooserRequest::Kind::loadSequencerPreset);
+    pending.back() (target);
+    EXPECT_EQ (plain (PS::Sequencer::Sequencer5), 80.0f);
+    EXPECT_EQ (p->lastSeqPresetFolder, folder.getFullPathName());
+}
+
+TEST_F (EditorActionsTest, ASecondRequestLeavesOnlyItsOwnChooserToComplete)
+{
+    const auto first = folder.getChildFile ("first.seq");
+    const auto second = folder.getChildFile ("second.seq");
+
+    gui->actionListenerCallback ("saveSeqPreset,");
+    gui->actionListenerCallback ("saveSeqPreset,");
+    ASSERT_EQ (pending.size(), 2u);
+    pending[0] (first);
+    pending[1] (second);
+    EXPECT_FALSE (first.exists());
+    EXPECT_TRUE (second.existsAsFile());
+
+    // A chooser still open when the editor closes completes into nothing.
+    gui->actionListenerCallback ("loadTavoPreset,1");
+    auto orphan = pending.back();
+    gui.reset();
+    orphan (second);
+    SUCCEED() << "no crash, no completion";
+}
+
+TEST_F (EditorActionsTest, DraggingTheMidiButtonExportsOncePerPress)
+{
+    auto& button = gui->keyPatchView.sequencerPage.midiDragButton;
+
+    button.mouseDown (mouseAt (button, 5, 5));
+
+    for (int i = 0; i < 4; ++i)
+        button.mouseDrag (mouseAt (button, 5.0f + 10.0f * (float) i, 5));
+
+    button.mouseUp (mouseAt (button, 45, 5));
+    pumpMessages();
+
+    ASSERT_EQ (drags.size(), 1u);
+    EXPECT_EQ (drags[0], juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ulka.mid"));
+    EXPECT_TRUE (drags[0].existsAsFile());
+}
+
+TEST_F (EditorActionsTest, AnOlderPatchFileIsImportedInSingleModuleEditing)
+{
+    const auto cutoff = PS::moduleParameterId (1, PS::TAVO::vcfcutoff);
+    juce::XmlElement state ("savedParams");
+    auto* param = state.createNewChildElement ("PARAM");
+    param->setAttribute ("id", cutoff);
+    param->setAttribute ("value", 0.125);
+    const auto file = folder.getChildFile ("older.xml");
+    ASSERT_TRUE (file.replaceWithText (state.toString()));
+
+    setPlain (PS::Global::EditMode, 2.0f);
+    gui->actionListenerCallback ("lp," + file.getFullPathName());
+    pumpMessages();
+
+    EXPECT_EQ (plain (PS::Global::EditMode), 1.0f);
+    EXPECT_NEAR (plain (cutoff), 0.125f, 1.0e-5f);
+}
+
+TEST_F (EditorActionsTest, UnknownWordsAndLookalikesChangeNothing)
+{
+    const auto before = allParameters();
+    const auto flip = gui->globalView.flipButton.value;
+
+    for (const auto* text : { "", "LRP,4", "lrp4", "zoom,1,3", "global flip", "global flip,",
+                              "all tavos are flipped,1", "All tavos are flipped", "midi drag", "savetavopreset,1",
+                              "lp,relative/path.xml", "nonsense,1,2" })
+        gui->actionListenerCallback (text);
+
+    pumpMessages();
+    EXPECT_EQ (allParameters(), before);
+    EXPECT_EQ (gui->globalView.flipButton.value, flip);
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (drags.empty());
+
+    // A known word with extra text still counts.
+    gui->actionListenerCallback ("midiDrag,now");
+    EXPECT_EQ (drags.size(), 1u);
+}
