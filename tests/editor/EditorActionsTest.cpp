@@ -1,4 +1,5 @@
 #include "controls/ControlsTestSupport.h"
+#include "editor/ParameterSnapshot.h"
 #include "editor/main/KwJuce_ULKA_GUI.h"
 #include "params/ParameterSuffix.h"
 #include "patchstore/Paths.h"
@@ -62,26 +63,12 @@ protected:
 
     void setPlain (const juce::String& id, float v)
     {
-        auto* parameter = p->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+        ulka::test::setHostValue (*p, id, v);
     }
 
-    float plain (const juce::String& id) const
-    {
-        auto* parameter = p->parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
+    float plain (const juce::String& id) const { return ulka::test::hostValue (*p, id); }
 
-    std::map<juce::String, float> allParameters()
-    {
-        std::map<juce::String, float> values;
-
-        for (auto* parameter : p->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                values[ranged->getParameterID()] = ranged->getValue();
-
-        return values;
-    }
+    std::map<juce::String, float> allParameters() { return ulka::test::parameterSnapshot (*p); }
 
     std::array<float, 8> reverbValues()
     {

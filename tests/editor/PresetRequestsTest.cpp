@@ -1,8 +1,11 @@
 #include "editor/presets/PresetRequests.h"
 
+#include "editor/ParameterSnapshot.h"
+
 #include "params/ParameterSuffix.h"
 #include "patchstore/Paths.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorTestSupport.h"
 #include "processor/TavoPresetFile.h"
 #include "sequencer/presets/SequencerPresetFile.h"
 
@@ -10,8 +13,8 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
@@ -43,30 +46,11 @@ protected:
         pending.back() (file);
     }
 
-    float normalised (const juce::String& id) { return processor->parameters.getParameter (id)->getValue(); }
+    float plain (const juce::String& id) { return ulka::test::hostValue (*processor, id); }
 
-    float plain (const juce::String& id)
-    {
-        auto* param = processor->parameters.getParameter (id);
-        return param->convertFrom0to1 (param->getValue());
-    }
+    void setPlain (const juce::String& id, float value) { ulka::test::setHostValue (*processor, id, value); }
 
-    void setPlain (const juce::String& id, float value)
-    {
-        auto* param = processor->parameters.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
-
-    std::map<juce::String, float> allParameters()
-    {
-        std::map<juce::String, float> values;
-
-        for (auto* p : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                values[ranged->getParameterID()] = ranged->getValue();
-
-        return values;
-    }
+    std::map<juce::String, float> allParameters() { return ulka::test::parameterSnapshot (*processor); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("requests", "", false);
     std::unique_ptr<UlkaAudioProcessor> processor = std::make_unique<UlkaAudioProcessor>();
