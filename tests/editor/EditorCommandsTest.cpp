@@ -2,7 +2,10 @@
 #include "editor/ParameterSnapshot.h"
 #include "editor/commands/KeyCommandTable.h"
 #include "editor/main/KwJuce_ULKA_GUI.h"
+#include "PatchFolderTestSupport.h"
 #include "params/ParameterSuffix.h"
+#include "params/StateIdentifiers.h"
+#include "patchstore/BrowserIdentifiers.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/XErrors.h"
 
@@ -185,4 +188,102 @@ TEST_F (EditorCommandsTest, EveryIdIsHandledAndTheAmpKeyChangesNothing)
 
     EXPECT_EQ (allParameters(), before);
     EXPECT_EQ (gui->settingsWindow, nullptr);
+}
+
+namespace
+{
+namespace BI = BrowserIdentifiers;
+
+struct PatchLoads : KwJuce_UniversalPatchManager::Listener
+{
+    void patchChanged (KwJuce_UniversalPatchManager* m) override { names.add (m->currentMetadata[BI::nameID].toString()); }
+    juce::StringArray names;
+};
+
+// The main component over a library of three factory patches.
+class BrowserCommandsTest : public ::testing::Test
+{
+protected:
+    BrowserCommandsTest()
+    {
+        ulka::test::ignoreXErrors();
+        EXPECT_TRUE (patches.allWritten);
+        p = ulka::test::makeProcessor();
+        gui = std::make_unique<KwJuce_ULKA_GUI> (*p);
+        gui->setSize (1456, 902);
+        gui->patchBrowser.setBounds (0, 0, 1456, 623);
+        p->patchManager.addListener (&loads);
+        pumpMessages();
+    }
+
+    ~BrowserCommandsTest() override
+    {
+        p->patchManager.removeListener (&loads);
+        gui.reset();
+        p.reset();
+    }
+
+    bool perform (int id)
+    {
+        const bool handled = gui->perform (juce::ApplicationCommandTarget::InvocationInfo (id));
+        pumpMessages();
+        return handled;
+    }
+
+    juce::StringArray listedNames() const
+    {
+        juce::StringArray names;
+
+        for (const auto& row : gui->patchBrowser.patchLibrary.patchList.listTree)
+            names.add (row.getType().toString());
+
+        return names;
+    }
+
+    ulka::test::FactoryPatchFolder patches { { "Alpha", {} }, { "Beta", {} }, { "Gamma", {} } };
+    std::unique_ptr<UlkaAudioProcessor> p;
+    std::unique_ptr<KwJuce_ULKA_GUI> gui;
+    PatchLoads loads;
+};
+}
+
+TEST_F (BrowserCommandsTest, PatchKeysLoadTheNeighboursAndStopAtTheEnds)
+{
+    const auto names = listedNames();
+    ASSERT_EQ (names.size(), 3) << names.joinIntoString (", ");
+
+    p->patchManager.getLibrary().selectPatch (names[0], true);
+    pumpMessages();
+    loads.names.clear();
+
+    EXPECT_TRUE (perform (C::prevPatch));
+    EXPECT_TRUE (loads.names.isEmpty()) << "nothing above the first row";
+
+    EXPECT_TRUE (perform (C::nextPatch));
+    EXPECT_TRUE (perform (C::nextPatch));
+    EXPECT_TRUE (perform (C::prevPatch));
+    EXPECT_EQ (loads.names, juce::StringArray (names[1], names[2], names[1]));
+
+    p->patchManager.getLibrary().selectPatch (names[2], true);
+    pumpMessages();
+    loads.names.clear();
+    EXPECT_TRUE (perform (C::nextPatch));
+    EXPECT_TRUE (loads.names.isEmpty()) << "nothing below the last row";
+}
+
+TEST_F (BrowserCommandsTest, BrowserKeyShowsAndHidesTheBrowserWithoutTheSetting)
+{
+    auto& browser = gui->patchBrowser;
+    const auto setting = (*p->userSettings)[Constants::StateNodes::BrowserVisibility];
+    ASSERT_FALSE (browser.isVisible());
+
+    EXPECT_TRUE (perform (C::openPatchBrowser));
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_TRUE (browser.patchLibrary.isVisible()) << "on its load page";
+    EXPECT_FALSE (browser.savePanel.isVisible());
+    EXPECT_EQ (gui->getIndexOfChildComponent (&browser), gui->getNumChildComponents() - 1) << "in front";
+
+    EXPECT_TRUE (perform (C::openPatchBrowser));
+    EXPECT_FALSE (browser.isVisible());
+    EXPECT_EQ ((*p->userSettings)[Constants::StateNodes::BrowserVisibility], setting);
 }

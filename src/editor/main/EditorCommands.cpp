@@ -55,18 +55,27 @@ bool KwJuce_ULKA_GUI::perform (const InvocationInfo& info)
                            getPlainValue (ParameterSuffix::Keyboard::DrumMode) == 0.0f ? 1.0f : 0.0f);
             break;
 
+        case C::nextPatch:
+            // The list does nothing past its last row or for a patch it
+            // does not hold.
+            stripBrowser.selectNext (false);
+            break;
+
+        case C::prevPatch:
+            stripBrowser.selectPrev (false);
+            break;
+
+        case C::openPatchBrowser:
+            toggleBrowserFromKeyboard();
+            break;
+
         case C::openSettingsWindow:
             launchSettingsDialogue();
             break;
 
         // The group volume panels do grouped amp editing themselves while
-        // the key is held; the command only makes the key known. The patch
-        // browser is not part of this component yet, so stepping through
-        // patches and opening the browser do nothing for now.
+        // the key is held; the command only makes the key known.
         case C::groupedAmpEdit:
-        case C::nextPatch:
-        case C::prevPatch:
-        case C::openPatchBrowser:
         default:
             break;
     }
@@ -115,4 +124,21 @@ void KwJuce_ULKA_GUI::flipFromKeyboard()
 
     actionListenerCallback (juce::String ("global flip,") + (toRear ? "1" : "0"));
     showAllModulesFlipped (toRear);
+}
+
+void KwJuce_ULKA_GUI::toggleBrowserFromKeyboard()
+{
+    // Shown and hidden directly: the "isBrowserVisible" setting, which the
+    // strip's BROWSE button writes, stays as it is.
+    auto& browser = stripBrowser.browserComponent();
+
+    if (browser.isVisible())
+    {
+        browser.setVisible (false);
+        return;
+    }
+
+    browser.setVisible (true);
+    stripBrowser.showLoadMenu (true);
+    browser.toFront (false);
 }

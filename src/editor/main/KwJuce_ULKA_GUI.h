@@ -189,6 +189,7 @@ private:
     void toggleEditMode (UlkaAudioProcessor::EditMode mode);
     void toggleLearnFromKeyboard();
     void flipFromKeyboard();
+    void toggleBrowserFromKeyboard();
 
     LogoClickOpensInfo logoClickOpensInfo { *this };
 
