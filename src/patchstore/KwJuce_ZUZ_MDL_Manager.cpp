@@ -72,13 +72,14 @@ void KwJuce_ZUZ_MDL_Manager::writeToFile()
 
 bool KwJuce_ZUZ_MDL_Manager::populateVTFromFile()
 {
-    removeAllChildrenLastFirst (library);
-
     const auto stored = Kw_GzipHandler::getValueTreeFromFile (libraryFile);
 
+    // A file that cannot be read leaves the library the browser shows as it
+    // was, rather than empty until the next rescan.
     if (! stored.hasType (BI::MetadataLibraryID))
         return false;
 
+    removeAllChildrenLastFirst (library);
     library.copyPropertiesAndChildrenFrom (stored, nullptr);
 
     // Patch files deleted since the library was written leave it. Each node

@@ -333,6 +333,19 @@ TEST (MetadataLibraryFile, AFileThatHoldsNoLibraryReadsAsNone)
     EXPECT_EQ (library.getLibraryTree().getNumChildren(), 0);
 }
 
+TEST (MetadataLibraryFile, AFailedReadKeepsTheLibraryInMemory)
+{
+    ScratchFolder scratch;
+    const auto file = scratch ("ZUZ_md_lib.xml");
+    KwJuce_ZUZ_MDL_Manager library (nullptr, file);
+    library.getLibraryTree().appendChild (juce::ValueTree (BI::MdlChildID, { { BI::nameID, "Kept" } }), nullptr);
+
+    file.replaceWithText ("damaged");
+    EXPECT_FALSE (library.populateVTFromFile());
+    ASSERT_EQ (library.getLibraryTree().getNumChildren(), 1);
+    EXPECT_EQ (library.getLibraryTree().getChild (0)[BI::nameID].toString(), "Kept");
+}
+
 TEST (MetadataLibraryFile, ADamagedLibraryFileIsRebuiltFromThePatchFolders)
 {
     ScratchFolder scratch;
