@@ -67,9 +67,6 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
       parameterState (&state),
       processor (host)
 {
-    namespace TAVO = ParameterSuffix::TAVO;
-    namespace Global = ParameterSuffix::Global;
-
     jassert (wavetables != nullptr && wavetables->isInitialised());
     jassert (processor != nullptr);
 
@@ -83,6 +80,35 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     vco1RandomOffset = randomTuningOffset();
     vco2RandomOffset = randomTuningOffset();
     vco3RandomOffset = randomTuningOffset();
+
+    // In creation order, which is the order of the parameter list.
+    createPitchAndPanParameters();
+    createLfoParameters();
+    createEnvelopes();
+    createOscillatorParameters();
+    createFilterParameters();
+    createGateParameters();
+    createVco3Parameters();
+    createPressureAndVelocityParameters();
+    createTuningAndIntroParameters();
+
+    // Until setSampleRate runs the module works at the base rate.
+    samplePeriod = 1.0 / sampleRate;
+    twiceRate = 2.0 * sampleRate;
+
+    fillParameterMap();
+
+    // The envelopes' parameters are also in this module's list, so they are
+    // bound twice; the host parameter keeps a single listener registration.
+    attachJuceParameters (*parameterState);
+    env1->attachJuceParameters (*parameterState);
+    env2->attachJuceParameters (*parameterState);
+}
+
+void ulkavoice::createPitchAndPanParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
+    namespace Global = ParameterSuffix::Global;
 
     // Glide, bend range and the bend amount (the last is internal and stays 0).
     createBoundParameter (portamentoParam, makeParam ("Portamento", 0.0f, 0.0f, 5.0f, Float, true, ""),
@@ -100,6 +126,11 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
                           [this] (float v) { panChanged (v); }, moduleId (TAVO::pan));
     createBoundParameter (vco1AmplitudeVelocityParam, makeParam ("VCO1 Amplitude Velocity", 0.0f, -1.0f, 1.0f, Float, true, ""),
                           [this] (float v) { vco1AmplitudeVelocityChanged (v); }, moduleId (TAVO::VCO1V));
+}
+
+void ulkavoice::createLfoParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
 
     // LFO
     const auto lfoWaveCount = static_cast<int> (wavetables->getLfoWaveList().size());
@@ -121,8 +152,11 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     createBoundParameter (lfoIntroParam, makeParam ("LFO Intro", 0.0f, 0.0f, 10.0f, Float, true, "ms"),
                           [this] (float v) { lfoIntroChanged (v); }, moduleId (TAVO::LFOINT));
     lfoIntroCurve = wavetables->getTable (55);
+}
 
-    createEnvelopes();
+void ulkavoice::createOscillatorParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
 
     // Oscillators
     vco1ModSource = &env1Out;
@@ -152,6 +186,11 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
 
     createInternalParameter (fqScaleParam, makeParam ("FQ Scale", 6.0f, 0.0f, 17.0f, Int, false, ""));
     buildFrequencyGainTable();
+}
+
+void ulkavoice::createFilterParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
 
     // Filter
     createBoundParameter (filterCutoffParam, makeParam ("Filter Cutoff", 0.7f, 0.0f, 1.0f, Float, true, "cf"),
@@ -179,6 +218,12 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     keyscaleCentre = 64;
     createBoundParameter (filterKeyscaleCurveParam, makeParam ("Filter Keyscale Curve", 0.0f, 0.0f, 1.0f, Bool, false, ""),
                           [this] (float v) { filterKeyscaleCurveChanged (v); }, moduleId (TAVO::vcfkeyscalecurve));
+}
+
+void ulkavoice::createGateParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
+    namespace Global = ParameterSuffix::Global;
 
     createBoundParameter (vcoSyncParam, makeParam ("VCO Sync", 0.0f, 0.0f, 1.0f, Bool, false, ""),
                           [this] (float v) { vcoSyncChanged (v); }, moduleId (TAVO::oscsync));
@@ -204,6 +249,11 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
                           [this] (float v) { bandpassChanged (v); }, moduleId (TAVO::Bandpass));
     createBoundParameter (vco2VelocityParam, makeParam ("VCO2 Velocity", 0.0f, -1.0f, 1.0f, Float, false, ""),
                           [this] (float v) { vco2VelocityChanged (v); }, moduleId (TAVO::VCO2V));
+}
+
+void ulkavoice::createVco3Parameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
 
     // VCO3 and the mixer
     createBoundParameter (vco3MixParam, makeParam ("VCO3 Mix", 0.5f, 0.0f, 1.0f, Float, true, "3x"),
@@ -225,6 +275,11 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     addOptionTexts (vco3OutWaveParam, { "Saw", "Sine", "Square" });
     vco3OutWave = &vco3SineOut;
     extSourceInput = &vco3SineOut;
+}
+
+void ulkavoice::createPressureAndVelocityParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
 
     // Pressure and velocity amounts
     createBoundParameter (pressureAmountParam, makeParam ("Pressure Amount", 1.0f, -1.0f, 1.0f, Float, false, ""),
@@ -247,6 +302,12 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     createBoundParameter (env2VelocityParam, makeParam ("ENV2 Velocity", 0.0f, -1.0f, 1.0f, Float, false, ""),
                           [this] (float v) { env2VelocityChanged (v); }, moduleId (TAVO::ENV2VEL));
     env2ScaleParam = env2->parameters[3];
+}
+
+void ulkavoice::createTuningAndIntroParameters()
+{
+    namespace TAVO = ParameterSuffix::TAVO;
+    namespace Global = ParameterSuffix::Global;
 
     // Tuning, shared by all modules through the global IDs.
     createBoundParameter (globalTuneParam, makeParam ("Global Tune", 440.0f, 430.0f, 450.0f, Int, true, ""),
@@ -283,18 +344,6 @@ ulkavoice::ulkavoice (WavetableHandler* bank,
     addOptionTexts (vco3SyncIntroParam, syncIntroTexts);
     createBoundParameter (vco3LfoRateParam, makeParam ("VCO3 Lfo Rate", 2.0f, 0.1f, 12.0f, Float, true, "Hz"),
                           [this] (float v) { vco3FrequencyCallback (v); }, moduleId (TAVO::VCO3LFOFREQ));
-
-    // Until setSampleRate runs the module works at the base rate.
-    samplePeriod = 1.0 / sampleRate;
-    twiceRate = 2.0 * sampleRate;
-
-    fillParameterMap();
-
-    // The envelopes' parameters are also in this module's list, so they are
-    // bound twice; the host parameter keeps a single listener registration.
-    attachJuceParameters (*parameterState);
-    env1->attachJuceParameters (*parameterState);
-    env2->attachJuceParameters (*parameterState);
 }
 
 ulkavoice::~ulkavoice()

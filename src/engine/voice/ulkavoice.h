@@ -672,6 +672,15 @@ private:
     // The module's host ID for a suffix: idPrefix + suffix.
     juce::String moduleId (const juce::String& suffix) const;
 
+    // The engine parameters by concern, created in this order.
+    void createPitchAndPanParameters();
+    void createLfoParameters();
+    void createOscillatorParameters();
+    void createFilterParameters();
+    void createGateParameters();
+    void createVco3Parameters();
+    void createPressureAndVelocityParameters();
+    void createTuningAndIntroParameters();
     void createEnvelopes();
     void buildFrequencyGainTable();
     void setUpPanLines();
