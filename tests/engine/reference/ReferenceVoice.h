@@ -1,0 +1,343 @@
+#pragma once
+
+// One sample of a voice module as plain scalar code, written from its
+// described algorithm: glides, intros, envelopes, the LFO, bends, noise and
+// drift, VCO3 with its mixer and EXT SRC, VCO1 and VCO2 with FM, PWM and hard
+// sync, the filter stepped twice per sample, the amplifier, the pan lines,
+// the end of the note and the gates. It reads and writes the module's own
+// members (what the parameter callbacks prepared, and the state a sample
+// leaves), so a module rendered by this and a twin rendered by the engine
+// can be compared sample for sample.
+//
+// What is not the voice's own rendering runs as the engine has it: the note
+// start with its velocity rules, the envelopes' and the pan lines' single
+// samples, and the frequency callbacks at the end of the note. The noise
+// rings are read as they stand (no rewrites within a run).
+
+#include "engine/dsp/InterpDelay.h"
+#include "engine/voice/AnalogEnvelope.h"
+#include "engine/voice/ulkavoice.h"
+#include "engine/framework/SimpleParam.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ulka::reference
+{
+namespace voice
+{
+constexpr double pi = 3.141592653589793;
+constexpr int ringSize = 48000;
+constexpr int lastIndex = 65535;
+
+inline double clamp01 (double x)
+{
+    return std::min (1.0, std::max (0.0, x));
+}
+
+// The polyBLEP residual of phase p for a phase step d.
+inline double residual (double p, double d)
+{
+    if (d > p)
+    {
+        const double t = p / d;
+        return 2.0 * t - t * t - 1.0;
+    }
+    if (p > 1.0 - d)
+    {
+        const double t = (p - 1.0) / d;
+        return t * t + 2.0 * t + 1.0;
+    }
+    return 0.0;
+}
+
+// A 65536-entry table read by truncation; a position past either end reads
+// that end.
+inline double entry (const float* table, double position)
+{
+    const int i = position < 0.0 ? 0 : (position >= lastIndex ? lastIndex : static_cast<int> (position));
+    return static_cast<double> (table[i]);
+}
+
+// An oscillator's level by frequency: 1 minus the bank's fade curve.
+inline double levelAt (const ulkavoice& m, double frequency)
+{
+    return static_cast<double> (1.0f - static_cast<float> (entry (m.frequencyFadeCurve, frequency * static_cast<double> (m.frequencyGainScale))));
+}
+
+inline int nextSlot (int index)
+{
+    return index + 1 < ringSize ? index + 1 : 0;
+}
+
+// A glide towards its target, for the glide's samples.
+inline void glide (float& frequency, int& count, float step, float target, int samples)
+{
+    if (count < samples)
+    {
+        frequency += step;
+        ++count;
+    }
+    else
+    {
+        frequency = target;
+    }
+}
+
+// An intro's position on its curve.
+inline void intro (float& position, float step)
+{
+    if (position < 65536.0f)
+        position += step;
+    if (position >= 65536.0f)
+        position = 65535.0f;
+}
+
+// VCO2's synced residual at phase P, reduced `wraps` times, with the reset's
+// height A and the fraction f of its last cycle.
+inline double syncedResidual (double P, double wraps, double A, double f, double d2)
+{
+    if (d2 > P)
+    {
+        const double t = P / d2;
+        const double b = 2.0 * t - t * t - 1.0;
+        return wraps == 0.0 ? b * f : b;
+    }
+
+    const double T = A - d2;
+    const double threshold = T < 0.0 ? 0.0 : T;
+    const double scale = T < 0.0 ? d2 : A;
+    if (P > threshold)
+    {
+        const double t = (P - scale) / d2;
+        return (t * t + 2.0 * t + 1.0) * scale;
+    }
+    return 0.0;
+}
+
+// Reduces x to at most 1, counting the subtractions.
+inline double reduce (double& x)
+{
+    double count = 0.0;
+    while (x > 1.0)
+    {
+        x -= 1.0;
+        count += 1.0;
+    }
+    return count;
+}
+} // namespace voice
+
+// One sample of module m, added into left and right.
+inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
+{
+    using namespace voice;
+    const auto w = [] (float x) { return static_cast<double> (x); };
+
+    if (m.deactivated)
+        return;
+
+    // The delayed note start, once per note.
+    if (m.delayCounter < m.startDelay)
+        ++m.delayCounter;
+    if (m.delayCounter == m.startDelay)
+        m.startPendingNote();
+
+    glide (m.vco1GlideFrequency, m.vco1GlideCount, m.vco1GlideStep, static_cast<float> (m.vco1TargetFrequency), m.glideSamples);
+    glide (m.vco2GlideFrequency, m.vco2GlideCount, m.vco2GlideStep, static_cast<float> (m.vco2TargetFrequency), m.glideSamples);
+    glide (m.vco3GlideFrequency, m.vco3GlideCount, m.vco3GlideStep, m.vco3TargetFrequency, m.glideSamples);
+    intro (m.vco3IntroPosition, m.vco3IntroStep);
+
+    double unused = 0.0;
+    m.env1->getSample (&m.env1Out, &unused);
+    m.env2->getSample (&m.env2Out, &unused);
+
+    // The LFO: a table wave read at its phase, or white noise sampled on
+    // each wrap and held.
+    intro (m.lfoIntroPosition, m.lfoIntroStep);
+    const float lfoStep = std::max (0.0f, m.lfoStep + m.lfoRatePressure);
+    m.lfoPhase += lfoStep;
+    const double lfoIntro = entry (m.lfoIntroCurve, w (m.lfoIntroPosition));
+    if (m.lfoWave < ulkavoice::noiseLfoWave)
+    {
+        while (m.lfoPhase >= 65536.0f)
+            m.lfoPhase -= 65536.0f;
+        m.lfoOut = entry (m.lfoTable, w (m.lfoPhase)) * lfoIntro;
+    }
+    else
+    {
+        while (m.lfoPhase >= 65536.0f)
+        {
+            m.lfoPhase -= 65536.0f;
+            m.lfoOut = lfoIntro * m.whiteNoiseRing[m.noiseIndex];
+        }
+    }
+
+    m.pitchBendRatio = 0.99 * m.pitchBendRatio + 0.01 * m.pitchBendTarget;
+    m.bendParamRatio = 0.999 * m.bendParamRatio + 0.001 * m.bendParamTarget;
+    const double vibrato = *m.vibratoFactor;
+    const double pitch = m.bendParamRatio * m.pitchBendRatio * vibrato;
+
+    // VCO3, its phase running downwards; the sine at the phase before the step.
+    const int sineIndex = std::min (static_cast<int> (m.sineTableSize * m.vco3Phase), m.sineTableSize - 1);
+    const double sine = static_cast<double> (m.sineTable[sineIndex]);
+    m.noiseSample = m.pinkNoiseRing[m.noiseIndex];
+    m.noiseIndex = nextSlot (m.noiseIndex);
+
+    m.vco3Frequency = std::min (w (m.vco3GlideFrequency) * pitch + 0.0005 * m.noiseSample, w (m.maxOscFrequency));
+    m.vco3Gain = levelAt (m, m.vco3Frequency);
+    const double d3 = m.vco3Frequency * m.samplePeriod;
+    const double p3 = m.vco3Phase;
+    m.vco3SawOut = 2.0 * p3 - 1.0 - residual (p3, d3);
+    const double q3 = p3 - 0.5 < 0.0 ? p3 - 0.5 + 1.0 : p3 - 0.5;
+    double nextPhase3 = p3 - d3;
+    while (nextPhase3 < 0.0)
+        nextPhase3 += 1.0;
+    m.vco3Phase = nextPhase3;
+    m.vco3SquareOut = m.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
+
+    // The routings point at these members; the sine is this sample's.
+    m.vco3SineOut = sine;
+    const auto source = [] (const double* value) { return *value; };
+
+    m.vco3MixOut = ((w (m.vco3MixLevel) + w (m.vco3VelocityLevel)) * source (m.vco3OutWave)
+                    + m.noiseSample * (w (m.noiseMixLevel) + w (m.noiseVelocityLevel)))
+                   * m.vco3Gain;
+    const double e = source (m.vco3EnvSource);
+    m.extSourceOut = e + e * entry (m.vco3IntroCurve, w (m.vco3IntroPosition)) * source (m.extSourceInput);
+
+    // VCO1 and VCO2: frequency (relative drift), pulse width and level.
+    const double mod1 = source (m.vco1ModSource);
+    const double mod2 = source (m.vco2ModSource);
+    const double fm1 = std::exp2 ((w (m.vco1FmVelocity) + m.vco1FmDepth + w (m.vco1FmPressure)) * mod1);
+    const double fm2 = std::exp2 ((w (m.vco2FmVelocity) + m.vco2FmDepth + w (m.vco2FmPressure)) * mod2);
+    m.vco1Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.vco1DriftIndex] + fm1 * pitch) * w (m.vco1GlideFrequency), w (m.maxOscFrequency));
+    m.vco2Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.vco2DriftIndex] + fm2 * pitch) * w (m.vco2GlideFrequency), w (m.maxOscFrequency));
+    m.vco1DriftIndex = nextSlot (m.vco1DriftIndex);
+    m.vco2DriftIndex = nextSlot (m.vco2DriftIndex);
+    const double pw1 = clamp01 (w (m.vco1PulseWidth) + (w (m.vco1PwmVelocity) + m.vco1PwmDepth + w (m.vco1PwmPressure)) * mod1);
+    const double pw2 = clamp01 (w (m.vco2PulseWidth) + (w (m.vco2PwmVelocity) + m.vco2PwmDepth + w (m.vco2PwmPressure)) * mod2);
+    m.vco1Gain = levelAt (m, m.vco1Frequency);
+    m.vco2Gain = levelAt (m, m.vco2Frequency);
+
+    // VCO1: a falling saw and the same shifted by the pulse width.
+    const double p1 = m.vco1Phase;
+    const double d1 = m.vco1Frequency * m.samplePeriod;
+    const double s1 = residual (p1, d1) - (2.0 * p1 - 1.0);
+    const double c1 = p1 - pw1 < 0.0 ? p1 - pw1 + 1.0 : p1 - pw1;
+    const double h1 = residual (c1, d1) - (2.0 * c1 - 1.0);
+
+    // VCO2: free (its phase running downwards), or reset by VCO1.
+    double s2 = 0.0, h2 = 0.0;
+    const double d2 = m.vco2Frequency * m.samplePeriod;
+    const double ratio = m.vco1Frequency > 0.0 ? (m.sampleRate / m.vco1Frequency) / (m.sampleRate / m.vco2Frequency) : 0.0;
+    const bool synced = m.syncOn && m.vco1Frequency > 0.0 && std::isfinite (ratio);
+
+    if (synced)
+    {
+        const double n = std::floor (ratio);
+        const double f = ratio - n;
+
+        double P = p1 * ratio;
+        const double i = reduce (P);
+        m.vco2Phase = P;
+        const double A = (n < 1.0 || i == n) ? f : 1.0;
+        s2 = syncedResidual (P, i, A, f, d2) - (2.0 * P - 1.0);
+
+        double P2 = p1 - pw2;
+        while (P2 < 0.0)
+            P2 += 1.0;
+        P2 *= ratio;
+        const double j = reduce (P2);
+        const double A2 = (n < 1.0 || j == n) ? f : 1.0;
+        h2 = syncedResidual (P2, j, A2, f, d2) - (2.0 * P2 - 1.0);
+    }
+    else
+    {
+        const double p2 = m.vco2Phase;
+        const double c2 = p2 - pw2 < 0.0 ? p2 - pw2 + 1.0 : p2 - pw2;
+        double next2 = p2 - d2;
+        while (next2 < 0.0)
+            next2 += 1.0;
+        m.vco2Phase = next2;
+        s2 = 2.0 * p2 - 1.0 - residual (p2, d2);
+        h2 = 2.0 * c2 - 1.0 - residual (c2, d2);
+    }
+
+    double next1 = p1 + d1;
+    while (next1 > 1.0)
+        next1 -= 1.0;
+    m.vco1Phase = next1;
+    if (synced)
+        m.vco2Phase = next1;
+
+    m.vco2MainOut = s2 * (w (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel);
+    m.vco2Out = (m.vco2MainOut + h2 * (w (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel)) * m.vco2Gain;
+    m.vco1MainOut = s1 * (w (m.vco1MainVelocity) * (1.0 - m.vco1MainLevel) + m.vco1MainLevel);
+    m.vco1Out = (m.vco1MainOut + h1 * (w (m.vco1ShiftedVelocity) * (-1.0 - m.vco1ShiftedLevel) + m.vco1ShiftedLevel)) * m.vco1Gain;
+    const double u = m.vco3MixOut + (m.vco1Out + m.vco2Out);
+
+    // The cutoff and the filter's coefficients, at twice the sample rate.
+    m.cutoffSmoothed = 0.99 * m.cutoffSmoothed + 0.01 * (w (m.cutoffSquared) + w (m.filterPressure) + w (m.cutoffVelocityOffset));
+    const double c = clamp01 (w (m.filterModDepth) * source (m.filterModSource) + m.cutoffSmoothed + w (m.cutoffVintageOffset));
+    double fc = w (m.cutoffMinHz) + w (m.cutoffRangeHz) * c * c;
+    if (m.keyscaleCurveOn.load())
+    {
+        const double k = clamp01 (m.filterKeyscaleParam->getValue());
+        fc = static_cast<double> (static_cast<float> (w (m.keyscaleFactor) * fc)) * k + (1.0 - k) * fc;
+    }
+    // The top stays below the filter's own Nyquist frequency at low rates.
+    fc = std::min (std::min (w (m.cutoffMaxHz), 0.499 * m.twiceRate), std::max (w (m.cutoffMinHz), fc));
+    m.filterCutoffHz = fc;
+
+    const double g = std::tan (pi * fc / m.twiceRate);
+    const double Q = w (m.qBase) + w (m.qRange) * ((0.7 * c + 0.3) * w (m.resonance));
+    const double E = 1.0 / Q + g;
+    const double D = 1.0 / (1.0 + g * E);
+
+    // Two trapezoidal steps: the first on the mean of the last and this input.
+    double S1 = m.svfState1, S2 = m.svfState2;
+    const double u1 = (m.svfPreviousInput + u) * 0.5;
+    double hp = (u1 - E * S1 - S2) * D;
+    double bp = g * hp + S1;
+    S1 = 2.0 * g * hp + S1;
+    S2 = 2.0 * g * bp + S2;
+    hp = (u - E * S1 - S2) * D;
+    bp = S1 + g * hp;
+    S1 = S1 + 2.0 * g * hp;
+    const double lp = g * bp + S2;
+    S2 = 2.0 * g * bp + S2;
+    m.svfHighPass = hp;
+    m.svfBandPass = bp;
+    m.svfLowPass = lp;
+    m.svfState1 = S1;
+    m.svfState2 = S2;
+    m.svfPreviousInput = u;
+
+    const double y = m.bandPass ? bp : hp * w (m.highPassWeight) + lp * w (m.lowPassWeight);
+
+    // The amplifier, then the pan lines.
+    m.amplitudeSmoothed = static_cast<float> (0.99 * w (m.amplitudeSmoothed) + 0.01 * (w (m.amplitudeLevel) + w (m.amplitudePressure)));
+    const double z = w (m.amplitudeSmoothed) * y * m.env1Out;
+    double l = w (m.panGainLeft) * z, r = w (m.panGainRight) * z;
+    double outL = 0.0, outR = 0.0;
+    m.panDelayLeft.render (&l, &outL);
+    m.panDelayRight.render (&r, &outR);
+
+    // The end of the note; its last sample is still heard.
+    if (m.env1->isFinished())
+    {
+        m.settleGlides();
+        m.pitchNote = -1;
+        m.finished = true;
+        m.panDelayLeft.jumpOnChange = true;
+        m.panDelayRight.jumpOnChange = true;
+    }
+
+    if (! m.muted || m.soloed)
+    {
+        left += outL;
+        right += outR;
+    }
+}
+} // namespace ulka::reference
