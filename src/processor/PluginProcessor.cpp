@@ -46,9 +46,6 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     if (userSettings == nullptr)
         generateDefaultUserSettings();
 
-    for (auto& clipper : outputClippers)
-        clipper.coefficients = SoftClip::outputCoefficients;
-
     // Every module reads the bank, which is complete once shared() returned.
 
     // The allocator creates and binds its own parameters.
@@ -84,9 +81,7 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     registerDrumModeParameter();
     registerReverbParameters();
 
-    outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / SimpleObject::sampleRate);
-    outputHighPassLow = {};
-    outputHighPassBand = {};
+    outputStage.setSampleRate (SimpleObject::sampleRate);
 
     prefillDriftNoise();
     outputLevel = 1.0f;

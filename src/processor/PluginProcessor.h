@@ -15,6 +15,8 @@
 #include "processor/DriftNoise.h"
 #include "processor/MessageThreadTask.h"
 #include "processor/MidiCCHandler.h"
+#include "processor/OutputStage.h"
+#include "processor/Stillness.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "processor/ThreadSafeValue.h"
 #include "patchstore/ULKA_PatchManager.h"
@@ -394,14 +396,8 @@ public:
     double lastHostPosition = 0.0;              // quarter notes
     bool hostPlaying = false;
 
-    // Output stage: a high-pass per channel (state-variable filter whose
-    // frequency value is used directly as its coefficient), then the clippers.
-    float outputHighPassFrequency = 60.0f;
-    float outputHighPassDamping = 1.6f;
-    float outputHighPassCoefficient = static_cast<float> (60.0 / 44100.0);
-    std::array<float, 2> outputHighPassLow {};
-    std::array<float, 2> outputHighPassBand {};
-    std::array<SoftClip, 2> outputClippers;     // left, right
+    // The high-pass and clippers behind the mix (OutputStage.h).
+    OutputStage outputStage;
 
     //------------------------------------------------------------------------------
     // Step sequencer. It has no object of its own: its settings are engine
@@ -523,35 +519,24 @@ public:
     std::array<double, renderChunk> runPinkBefore {}, runWhiteBefore {};
     VoiceSegmentInputs segmentInputs;
 
-    // Work skipped at rest (ProcessorAudioBlock.cpp). The effects rest once
-    // their inputs have held exactly still and their wet output has stayed
-    // within restTolerance of one value for longer than anything they hold
-    // takes to come out; the clippers rest once their input and output have
-    // stayed that still for restClipperWindow samples. At rest the held
-    // output stands in for the work; the first moving input wakes them with
-    // their state as it was. skipWorkAtRest false runs everything.
-    struct Stillness
-    {
-        std::array<double, 2> reference {};
-        int samples = 0;    // samples within the tolerance of reference
+    // Work skipped at rest (ProcessorAudioBlock.cpp; the output stage's in
+    // OutputStage.h). The effects rest once their inputs have held exactly
+    // still and their wet output has stayed within restTolerance of one
+    // value for longer than anything they hold takes to come out. At rest
+    // the held output stands in for the work; the first moving input wakes
+    // them with their state as it was. skipWorkAtRest false runs everything.
+    using Stillness = ::Stillness;
 
-        void observe (double a, double b, double tolerance) noexcept;
-        // observe with restTolerance for each sample of a run.
-        void observeRun (const double* a, const double* b, int numSamples) noexcept;
-        void restart() noexcept { samples = 0; }
-    };
-
-    static constexpr double restTolerance = 1.0e-9;
-    static constexpr int restClipperWindow = 2 * renderChunk;
+    static constexpr double restTolerance = Stillness::restTolerance;
+    static constexpr int restClipperWindow = OutputStage::restWindow;
+    static_assert (restClipperWindow == 2 * renderChunk, "the clippers rest after two chunks");
     bool skipWorkAtRest = true;
-    bool effectsResting = false, clippersResting = false;
+    bool effectsResting = false;
     // The routing and the settings that shape the effects' held output, as
     // their stillness was seen: any change wakes them.
     std::array<double, 9> effectsRestSettings {};
     std::array<double, 4> effectsRestInput {};          // the inputs held still
-    Stillness effectsWetStillness, clipperInputStillness, clipperOutputStillness;
-    bool highPassAtFixedPoint = false;                  // for highPassHeldInput, giving highPassHeldOutput
-    std::array<double, 2> highPassHeldInput {}, highPassHeldOutput {};
+    Stillness effectsWetStillness;
     int effectsRestWindow() const noexcept;
 
 private:
@@ -638,8 +623,6 @@ private:
     void advanceDriftNoise (int samples) noexcept;
     void copyDriftRings (int samples) noexcept;
 
-    // The output high-pass of one channel (0 left, 1 right).
-    double outputHighPass (int channel, double input) noexcept;
     // The second pass of a chunk: effects, output high-pass and clippers,
     // from the chunk's group sums into the output (outRight null: mono).
     void renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept;

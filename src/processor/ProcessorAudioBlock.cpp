@@ -44,34 +44,6 @@ constexpr double referenceToneHz = 440.0;
 // Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
 bool routesLower (int split) noexcept { return split == 0 || split == 1; }
 bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
-
-void runOutputHighPass (std::array<float, 2>& lowState, std::array<float, 2>& bandState, float f, float damping,
-                        double* left, double* right, int numSamples) noexcept
-{
-    // UlkaAudioProcessor::outputHighPass for both channels side by side, in
-    // the lanes of one register: per channel the same operations in the same
-    // order. Each recursion is serial: its cost is its latency, which the two
-    // channels now share.
-    using simd::F32x4;
-    using simd::F64x2;
-    const F32x4 fs { f, f, f, f };
-    const F32x4 ds { damping, damping, damping, damping };
-    F32x4 low { lowState[0], lowState[1], 0.0f, 0.0f };
-    F32x4 band { bandState[0], bandState[1], 0.0f, 0.0f };
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        low = low + fs * band;
-        const F64x2 input { left[j], right[j] };
-        const F64x2 high = (input - simd::toDoubles (low)) - simd::toDoubles (ds * band);
-        band = band + fs * simd::toFloats (high);
-        left[j] = high[0];
-        right[j] = high[1];
-    }
-
-    lowState = { low[0], low[1] };
-    bandState = { band[0], band[1] };
-}
 }
 
 //==============================================================================
@@ -102,21 +74,16 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     voiceAllocator->lowerHeldNotes.clear();
     voiceAllocator->upperHeldNotes.clear();
 
-    for (auto& clipper : outputClippers)
-        clipper.reset();
-
-    // The effects and clippers start over: nothing is at rest.
-    effectsResting = clippersResting = false;
+    // The effects and the output stage start over: nothing is at rest.
+    outputStage.reset();
+    effectsResting = false;
     effectsRestSettings.fill (-1.0);
     effectsWetStillness.restart();
-    clipperInputStillness.restart();
-    clipperOutputStillness.restart();
-    highPassAtFixedPoint = false;
 
     // Oscillator increments of vibrato and reference tone.
     vibratoIncrementPerHz = tableLength / newSampleRate;
     referenceToneIncrement = static_cast<float> (referenceToneHz * tableLength / newSampleRate);
-    outputHighPassCoefficient = static_cast<float> (static_cast<double> (outputHighPassFrequency) / newSampleRate);
+    outputStage.setSampleRate (newSampleRate);
 
     // The sequencer's step length in samples.
     updateSequencerRate();
@@ -340,66 +307,6 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
-void UlkaAudioProcessor::Stillness::observe (double a, double b, double tolerance) noexcept
-{
-    if (std::abs (a - reference[0]) > tolerance || std::abs (b - reference[1]) > tolerance)
-    {
-        reference = { a, b };
-        samples = 0;
-    }
-    else if (samples < std::numeric_limits<int>::max())
-    {
-        // A count that stops at its largest value still exceeds every
-        // window; one that wrapped after half a day of held input would not.
-        ++samples;
-    }
-}
-
-// Once a sample has moved, the reference is that sample; so when each sample
-// moves from the one before it and the first moves from the reference, they
-// all move and only the last needs storing. Sounding audio does that. The
-// test is branch-free and runs in vector lanes; only where it fails are the
-// samples observed one by one.
-void UlkaAudioProcessor::Stillness::observeRun (const double* a, const double* b, int numSamples) noexcept
-{
-    constexpr double tolerance = restTolerance;
-
-    if (numSamples <= 0)
-        return;
-
-    bool eachMoves = true;
-    int j = 1;
-    // Samples j and j + 1 against j - 1 and j, both channels.
-    using simd::F64x2;
-    using simd::I64x2;
-    const I64x2 magnitude { 0x7fffffffffffffff, 0x7fffffffffffffff };
-    const F64x2 limit { tolerance, tolerance };
-    I64x2 moves { -1, -1 };
-    for (; j + 1 < numSamples; j += 2)
-    {
-        const F64x2 da = simd::bitsAs<F64x2> (magnitude & simd::bitsAs<I64x2> (simd::load<F64x2> (a + j) - simd::load<F64x2> (a + j - 1)));
-        const F64x2 db = simd::bitsAs<F64x2> (magnitude & simd::bitsAs<I64x2> (simd::load<F64x2> (b + j) - simd::load<F64x2> (b + j - 1)));
-        moves &= (da > limit) | (db > limit);
-    }
-    eachMoves = simd::allSet (moves);
-    for (; j < numSamples; ++j)
-        eachMoves &= (std::abs (a[j] - a[j - 1]) > tolerance) | (std::abs (b[j] - b[j - 1]) > tolerance);
-
-    if (eachMoves)
-    {
-        observe (a[0], b[0], tolerance);
-        if (samples == 0)
-        {
-            const auto last = static_cast<std::size_t> (numSamples - 1);
-            reference = { a[last], b[last] };
-            return;
-        }
-    }
-
-    for (j = eachMoves ? 1 : 0; j < numSamples; ++j)
-        observe (a[j], b[j], tolerance);
-}
-
 int UlkaAudioProcessor::effectsRestWindow() const noexcept
 {
     // The farthest back a routed delay line reads, then the reverb's reach.
@@ -563,77 +470,7 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
 
     // Output high-pass, then the soft clippers; a mono bus takes the mean of
     // both channels.
-    // A high-pass at an exact fixed point for a constant input gives the same
-    // output for as long as that input stays: then it has nothing to do.
-    bool inputHeld = skipWorkAtRest && highPassAtFixedPoint;
-    for (int j = 0; j < numSamples && inputHeld; ++j)
-        inputHeld = left[j] == highPassHeldInput[0] && right[j] == highPassHeldInput[1];
-
-    if (inputHeld)
-    {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            left[j] = highPassHeldOutput[0];
-            right[j] = highPassHeldOutput[1];
-        }
-
-        // Values already seen still: the clippers' input stays as still.
-        auto& held = clipperInputStillness.samples;
-        held = held > std::numeric_limits<int>::max() - numSamples ? std::numeric_limits<int>::max() : held + numSamples;
-    }
-    else
-    {
-        const int last = numSamples - 1;
-        highPassHeldInput = { left[last], right[last] };
-
-        runOutputHighPass (outputHighPassLow, outputHighPassBand, outputHighPassCoefficient, outputHighPassDamping,
-                           left, right, numSamples);
-
-        highPassAtFixedPoint = false;
-        if (skipWorkAtRest)
-        {
-            clipperInputStillness.observeRun (left, right, numSamples);
-
-            // One more step on copies: if it leaves the state as it is, the
-            // state is a fixed point for the last input.
-            const auto low = outputHighPassLow;
-            const auto band = outputHighPassBand;
-            const std::array<double, 2> out { outputHighPass (0, highPassHeldInput[0]), outputHighPass (1, highPassHeldInput[1]) };
-            highPassAtFixedPoint = low == outputHighPassLow && band == outputHighPassBand
-                                && out[0] == left[last] && out[1] == right[last];
-            outputHighPassLow = low;
-            outputHighPassBand = band;
-            highPassHeldOutput = out;
-        }
-        else
-        {
-            clipperInputStillness.restart();
-        }
-    }
-
-    // Resting needs the input still over the whole window, this chunk
-    // included.
-    if (clipperInputStillness.samples < restClipperWindow)
-        clippersResting = false;
-
-    if (clippersResting)
-    {
-        const auto held = clipperOutputStillness.reference;
-        for (int j = 0; j < numSamples; ++j)
-        {
-            left[j] = held[0];
-            right[j] = held[1];
-        }
-    }
-    else
-    {
-        SoftClip::renderStereo (outputClippers[0], outputClippers[1], left, right, numSamples);
-
-        clipperOutputStillness.observeRun (left, right, numSamples);
-
-        clippersResting = clipperInputStillness.samples >= restClipperWindow
-                       && clipperOutputStillness.samples >= restClipperWindow;
-    }
+    outputStage.render (left, right, numSamples, skipWorkAtRest);
 
     const double level = static_cast<double> (outputLevel);
 
@@ -682,16 +519,3 @@ void UlkaAudioProcessor::advanceDriftNoise (int samples) noexcept
         samples -= length;
     }
 }
-
-double UlkaAudioProcessor::outputHighPass (int channel, double input) noexcept
-{
-    auto& low = outputHighPassLow[static_cast<size_t> (channel)];
-    auto& band = outputHighPassBand[static_cast<size_t> (channel)];
-    const float f = outputHighPassCoefficient;
-
-    low = low + f * band;
-    const double high = input - static_cast<double> (low) - static_cast<double> (outputHighPassDamping * band);
-    band = band + f * static_cast<float> (high);
-    return high;
-}
-

@@ -92,15 +92,15 @@ TEST (EffectsRest, TailsRingOutThenRestAndTheNextNoteCarriesOn)
     // same to the bit. From then on the output stays within the rest
     // tolerance of the full render (below -180 dB: the held values replace
     // changes smaller than that).
-    const auto anyResting = [&pair] { return pair.resting->effectsResting || pair.resting->clippersResting; };
+    const auto anyResting = [&pair] { return pair.resting->effectsResting || pair.resting->outputStage.clippersResting; };
     int blocks = 0;
     for (; ! anyResting() && blocks < blocksFor (30.0); ++blocks)
         ASSERT_EQ (pair.block(), 0.0) << "block " << blocks;
 
     double worst = 0.0;
-    for (; ! (pair.resting->effectsResting && pair.resting->clippersResting) && blocks < blocksFor (30.0); ++blocks)
+    for (; ! (pair.resting->effectsResting && pair.resting->outputStage.clippersResting) && blocks < blocksFor (30.0); ++blocks)
         worst = std::max (worst, pair.block());
-    ASSERT_TRUE (pair.resting->effectsResting && pair.resting->clippersResting) << "never came to rest";
+    ASSERT_TRUE (pair.resting->effectsResting && pair.resting->outputStage.clippersResting) << "never came to rest";
 
     // At rest the effects skip their reads, but their rings, read points and
     // modulators move on exactly as in the full render.
@@ -184,7 +184,6 @@ TEST (EffectsRest, ASettingThatShapesTheHeldOutputWakesTheEffects)
 // whether or not the shortcut holds.
 TEST (EffectsRest, ObservingARunMatchesObservingEachSample)
 {
-    using Stillness = UlkaAudioProcessor::Stillness;
     constexpr double tol = UlkaAudioProcessor::restTolerance;
     const double nan = std::nan ("");
 

@@ -524,8 +524,8 @@ TEST (ProcessorAudioBlock, SilentOutputIsTheOffsetsThroughTheOutputHighPass)
     // Distinct group levels, so that each offset shows by its own weight.
     p->lowerVolume = 0.5f;
     p->upperVolume = 0.25f;
-    p->outputHighPassLow = {};
-    p->outputHighPassBand = {};
+    p->outputStage.highPassLow = {};
+    p->outputStage.highPassBand = {};
 
     const double step = 0.4 * (6.7e-8 + 9.7e-8 * 0.5 + 7e-8 * 0.25);
     const double f = static_cast<double> (static_cast<float> (60.0 / 48000.0));

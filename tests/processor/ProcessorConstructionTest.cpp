@@ -209,7 +209,7 @@ TEST (ProcessorConstruction, DelayLinesArePairedAndEffectsStartBypassed)
     EXPECT_TRUE (p->fxBypassed);
     EXPECT_EQ (p->delaySplit, 1);
 
-    for (const auto& clipper : p->outputClippers)
+    for (const auto& clipper : p->outputStage.clippers)
         EXPECT_EQ (clipper.coefficients, SoftClip::outputCoefficients);
 }
 
