@@ -177,8 +177,8 @@ void UlkaAudioProcessor::wireDelayLines()
     // starting values; the delay parameters replace them at the first block.
     for (int pair = 0; pair < 2; ++pair)
     {
-        auto& left = delayLines[static_cast<size_t> (pair * 2)];
-        auto& right = delayLines[static_cast<size_t> (pair * 2 + 1)];
+        auto& left = effects.delayLines[static_cast<size_t> (pair * 2)];
+        auto& right = effects.delayLines[static_cast<size_t> (pair * 2 + 1)];
 
         for (auto* line : { &left, &right })
         {
@@ -208,7 +208,7 @@ void UlkaAudioProcessor::wireDelayLines()
     }
 
     fxBypassed = true;
-    delaySplit = 1;
+    effects.delaySplit = 1;
 }
 
 void UlkaAudioProcessor::prefillDriftNoise()

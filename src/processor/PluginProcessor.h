@@ -14,6 +14,7 @@
 #include "processor/AuditionNoteQueue.h"
 #include "processor/DriftNoise.h"
 #include "processor/MessageThreadTask.h"
+#include "processor/EffectsRack.h"
 #include "processor/MidiCCHandler.h"
 #include "processor/OutputStage.h"
 #include "processor/Stillness.h"
@@ -362,22 +363,10 @@ public:
     float groupGain = 0.4f;
     float outputLevel = 1.0f;
 
-    // Effect routing and reverb settings (0 lower group, 1 both, 2 upper).
+    // "Delay Bypass" on skips the effects; the delay and reverbs with their
+    // routing and settings (EffectsRack.h).
     bool fxBypassed = true;
-    int delaySplit = 1;
-    int reverbSplit = 1;
-    float reverbPreDelay = 0.1f;
-    float reverbSize = 0.2f;
-    float reverbDecay = 0.5f;
-    float reverbModFrequency = 1.0f;
-    float reverbModDepth = 0.3f;
-    float reverbDamping = 0.0f;
-    float reverbMix = 0.2f;
-
-    // Lines 1 and 2: lower group left and right; 3 and 4: upper group.
-    std::array<InterpDelay, 4> delayLines;
-    // Reverb 1 for the lower group, reverb 2 for the upper group.
-    std::array<MatrixReverb, 2> reverbs;
+    EffectsRack effects;
 
     // Drift noise: the last 48000 white and pink values, shared by all modules.
     std::array<double, driftRingLength> pinkNoiseRing {};
@@ -509,6 +498,7 @@ public:
     // gain) and the reference tone, handed from the modules' pass to the
     // effects' pass (ProcessorAudioBlock.cpp).
     static constexpr int renderChunk = 256;
+    static_assert (EffectsRack::maxSamples == renderChunk, "the effects take the processor's chunks");
     double lastVibratoExponent = 0.0;           // vibratoFactor is 2^ this
     std::array<double, renderChunk> chunkLowerLeft {}, chunkLowerRight {};
     std::array<double, renderChunk> chunkUpperLeft {}, chunkUpperRight {};
@@ -519,25 +509,14 @@ public:
     std::array<double, renderChunk> runPinkBefore {}, runWhiteBefore {};
     VoiceSegmentInputs segmentInputs;
 
-    // Work skipped at rest (ProcessorAudioBlock.cpp; the output stage's in
-    // OutputStage.h). The effects rest once their inputs have held exactly
-    // still and their wet output has stayed within restTolerance of one
-    // value for longer than anything they hold takes to come out. At rest
-    // the held output stands in for the work; the first moving input wakes
-    // them with their state as it was. skipWorkAtRest false runs everything.
+    // Work skipped at rest: the effects' (EffectsRack.h) and the output
+    // stage's (OutputStage.h). skipWorkAtRest false runs everything.
     using Stillness = ::Stillness;
 
     static constexpr double restTolerance = Stillness::restTolerance;
     static constexpr int restClipperWindow = OutputStage::restWindow;
     static_assert (restClipperWindow == 2 * renderChunk, "the clippers rest after two chunks");
     bool skipWorkAtRest = true;
-    bool effectsResting = false;
-    // The routing and the settings that shape the effects' held output, as
-    // their stillness was seen: any change wakes them.
-    std::array<double, 9> effectsRestSettings {};
-    std::array<double, 4> effectsRestInput {};          // the inputs held still
-    Stillness effectsWetStillness;
-    int effectsRestWindow() const noexcept;
 
 private:
     // The user-settings file's "user" tree, or null when the file holds none.

@@ -41,9 +41,6 @@ constexpr double referenceToneHz = 440.0;
         touch[i - 1] = 0;
 }
 
-// Delay and reverb routing: 0 lower group only, 1 both, 2 upper group only.
-bool routesLower (int split) noexcept { return split == 0 || split == 1; }
-bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
 }
 
 //==============================================================================
@@ -59,11 +56,7 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     // The delay times for the new rate.
     delayTimeChangedCallback (0.0f);
 
-    for (auto& line : delayLines)
-        line.setSampleRate (newSampleRate);
-
-    for (auto& reverb : reverbs)
-        reverb.setSampleRate (static_cast<float> (newSampleRate));
+    effects.setSampleRate (newSampleRate);
 
     // Every module starts from silence, and the allocator forgets the keys
     // it held: mono and legato modes would otherwise bring back notes
@@ -74,11 +67,8 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     voiceAllocator->lowerHeldNotes.clear();
     voiceAllocator->upperHeldNotes.clear();
 
-    // The effects and the output stage start over: nothing is at rest.
+    // The output stage starts over: nothing is at rest.
     outputStage.reset();
-    effectsResting = false;
-    effectsRestSettings.fill (-1.0);
-    effectsWetStillness.restart();
 
     // Oscillator increments of vibrato and reference tone.
     vibratoIncrementPerHz = tableLength / newSampleRate;
@@ -100,7 +90,7 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
     updateSequencerRate();
 
     // From the first tempo on, the lines glide to new delay times.
-    for (auto& line : delayLines)
+    for (auto& line : effects.delayLines)
         line.jumpOnChange = false;
 }
 
@@ -307,20 +297,6 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
-int UlkaAudioProcessor::effectsRestWindow() const noexcept
-{
-    // The farthest back a routed delay line reads, then the reverb's reach.
-    double delayReach = 0.0;
-    for (std::size_t k = 0; k < delayLines.size(); ++k)
-        if (k < 2 ? routesLower (delaySplit) : routesUpper (delaySplit))
-            delayReach = std::max (delayReach, delayLines[k].reachSamples());
-
-    const double rate = SimpleObject::sampleRate;
-    return static_cast<int> (delayReach + MatrixReverb::preDelayReachSamples (rate, reverbPreDelay)
-                             + MatrixReverb::networkReachSamples (rate, reverbSize))
-           + 2 * renderChunk;
-}
-
 void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept
 {
     double* const lowerL = chunkLowerLeft.data();
@@ -335,129 +311,7 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
     // keeps its level.
     if (! fxBypassed)
     {
-        // Whether the inputs held exactly still since the last chunk, with
-        // the same routing and settings; only then may the effects rest.
-        const std::array<double, 9> settings {
-            static_cast<double> (delaySplit * 3 + reverbSplit), static_cast<double> (reverbMix),
-            delayLines[0].wetGain, delayLines[0].feedback, delayLines[0].crossGain,
-            delayLines[0].delaySamples, delayLines[1].delaySamples,
-            delayLines[0].highPassGain, delayLines[0].dampingCoefficient
-        };
-        const auto held = effectsRestInput;
-        bool inputsStill = skipWorkAtRest && settings == effectsRestSettings;
-
-        for (int j = 0; j < numSamples && inputsStill; ++j)
-            inputsStill = lowerL[j] == held[0] && lowerR[j] == held[1] && upperL[j] == held[2] && upperR[j] == held[3];
-
-        const int last = numSamples - 1;
-        effectsRestInput = { lowerL[last], lowerR[last], upperL[last], upperR[last] };
-        effectsRestSettings = settings;
-
-        // A glide reads across what the ring held before: no rest during one.
-        for (auto& line : delayLines)
-            inputsStill = inputsStill && ! line.isGliding();
-
-        if (! inputsStill)
-        {
-            effectsResting = false;
-            effectsWetStillness.restart();
-        }
-
-        if (effectsResting)
-        {
-            // The effects move on without their reads, whose results are
-            // known: the held wet output stands in for them.
-            if (routesLower (delaySplit))
-            {
-                delayLines[0].rest (numSamples);
-                delayLines[1].rest (numSamples);
-            }
-
-            if (routesUpper (delaySplit))
-            {
-                delayLines[2].rest (numSamples);
-                delayLines[3].rest (numSamples);
-            }
-
-            if (routesLower (reverbSplit))
-                reverbs[0].rest (numSamples, true, reverbModFrequency);
-
-            if (routesUpper (reverbSplit))
-                reverbs[1].rest (numSamples, true, reverbModFrequency);
-
-            const auto wet = effectsWetStillness.reference;
-            for (int j = 0; j < numSamples; ++j)
-            {
-                left[j] = tone[j] + lowerL[j] + upperL[j] + wet[0];
-                right[j] = tone[j] + lowerR[j] + upperR[j] + wet[1];
-            }
-        }
-        else
-        {
-            if (routesLower (delaySplit))
-                InterpDelay::renderPair (delayLines[0], delayLines[1], lowerL, lowerR, numSamples);
-
-            if (routesUpper (delaySplit))
-                InterpDelay::renderPair (delayLines[2], delayLines[3], upperL, upperR, numSamples);
-
-            // The reverbs run in single precision, from the delays' outputs.
-            // A routed reverb writes its wet samples; an unrouted group's stay 0.
-            std::array<float, renderChunk> lowerLf, lowerRf, upperLf, upperRf;
-            std::array<float, renderChunk> lowerWetL, lowerWetR, upperWetL, upperWetR;
-
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                lowerLf[k] = static_cast<float> (lowerL[j]);
-                lowerRf[k] = static_cast<float> (lowerR[j]);
-                upperLf[k] = static_cast<float> (upperL[j]);
-                upperRf[k] = static_cast<float> (upperR[j]);
-            }
-
-            if (routesLower (reverbSplit))
-            {
-                reverbs[0].process (lowerLf.data(), lowerRf.data(), lowerWetL.data(), lowerWetR.data(), numSamples,
-                                    reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
-            }
-            else
-            {
-                std::fill_n (lowerWetL.begin(), numSamples, 0.0f);
-                std::fill_n (lowerWetR.begin(), numSamples, 0.0f);
-            }
-
-            if (routesUpper (reverbSplit))
-            {
-                reverbs[1].process (upperLf.data(), upperRf.data(), upperWetL.data(), upperWetR.data(), numSamples,
-                                    reverbPreDelay, reverbSize, reverbDecay, reverbModFrequency, reverbModDepth, reverbDamping);
-            }
-            else
-            {
-                std::fill_n (upperWetL.begin(), numSamples, 0.0f);
-                std::fill_n (upperWetR.begin(), numSamples, 0.0f);
-            }
-
-            const double mix = static_cast<double> (reverbMix);
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                left[j] = tone[j] + static_cast<double> (lowerLf[k]) + mix * static_cast<double> (lowerWetL[k])
-                        + static_cast<double> (upperLf[k]) + mix * static_cast<double> (upperWetL[k]);
-                right[j] = tone[j] + static_cast<double> (lowerRf[k]) + mix * static_cast<double> (lowerWetR[k])
-                         + static_cast<double> (upperRf[k]) + mix * static_cast<double> (upperWetR[k]);
-            }
-
-            if (inputsStill)
-            {
-                // With still inputs, what the effects add over the dry sum
-                // is their tail: once it has held still for longer than
-                // they reach back, nothing more can come out of them.
-                for (int j = 0; j < numSamples; ++j)
-                    effectsWetStillness.observe (left[j] - (tone[j] + held[0] + held[2]),
-                                                 right[j] - (tone[j] + held[1] + held[3]), restTolerance);
-
-                effectsResting = effectsWetStillness.samples >= effectsRestWindow();
-            }
-        }
+        effects.render (tone, lowerL, lowerR, upperL, upperR, numSamples, skipWorkAtRest, SimpleObject::sampleRate);
     }
     else
     {

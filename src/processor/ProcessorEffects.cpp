@@ -102,7 +102,7 @@ void UlkaAudioProcessor::registerDelayParameters()
                               [this] (float)
                               {
                                   const double gain = static_cast<double> (delayMixParam->getValue());
-                                  for (auto& line : delayLines)
+                                  for (auto& line : effects.delayLines)
                                       line.wetGain = gain;
                               },
                               PS::Delay::DelayMix);
@@ -114,7 +114,7 @@ void UlkaAudioProcessor::registerDelayParameters()
                               [this] (float)
                               {
                                   const double depth = static_cast<double> (delayLfoDepthParam->getValue());
-                                  for (auto& line : delayLines)
+                                  for (auto& line : effects.delayLines)
                                       line.modDepth = depth;
                               },
                               PS::Delay::DelayLFODepth);
@@ -123,7 +123,7 @@ void UlkaAudioProcessor::registerDelayParameters()
                               [this] (float)
                               {
                                   const double rate = static_cast<double> (delayLfoRateParam->getValue());
-                                  for (auto& line : delayLines)
+                                  for (auto& line : effects.delayLines)
                                   {
                                       line.modRate = rate;
 
@@ -145,9 +145,9 @@ void UlkaAudioProcessor::registerDelayParameters()
                               PS::Delay::DelayCrossover);
 
     addGlobalEngineParameter (delaySplitParam, "Delay Split", 1.0f, 0.0f, 2.0f, Type::Int, false, "",
-                              [this] (float) { delaySplit = static_cast<int> (delaySplitParam->getValue()); },
+                              [this] (float) { effects.delaySplit = static_cast<int> (delaySplitParam->getValue()); },
                               PS::Delay::DelaySplit);
-    delaySplit = 1;
+    effects.delaySplit = 1;
 
     addGlobalEngineParameter (delayLeftSyncParam, "Delay Left Sync", 5.0f, 0.0f, 13.0f, Type::Int, false, "",
                               [this] (float value) { delayTimeChangedCallback (value); },
@@ -161,7 +161,7 @@ void UlkaAudioProcessor::registerDelayParameters()
                               [this] (float) { delayHighpassChanged(); },
                               PS::Delay::DelayHighpass);
 
-    for (auto& line : delayLines)
+    for (auto& line : effects.delayLines)
     {
         line.highPassGain = 1.0;
         line.highPassFeedback = 1.0;
@@ -180,22 +180,22 @@ void UlkaAudioProcessor::registerReverbParameters()
     };
 
     addGlobalEngineParameter (reverbSplitParam, "Matrix Reverb Split", 1.0f, 0.0f, 2.0f, Type::Int, false, "",
-                              [this] (float) { reverbSplit = static_cast<int> (reverbSplitParam->getValue()); },
+                              [this] (float) { effects.reverbSplit = static_cast<int> (reverbSplitParam->getValue()); },
                               PS::Reverb::MatrixReverbSplit);
 
-    addReverbValue (reverbPreDelayParam, "Matrix Reverb Predelay", 0.1f, 0.0f, 1.0f, reverbPreDelay,
+    addReverbValue (reverbPreDelayParam, "Matrix Reverb Predelay", 0.1f, 0.0f, 1.0f, effects.reverbPreDelay,
                     PS::Reverb::MatrixReverbPreDelay);
-    addReverbValue (reverbSizeParam, "Matrix Reverb Size ", 0.2f, 0.0f, 1.0f, reverbSize,
+    addReverbValue (reverbSizeParam, "Matrix Reverb Size ", 0.2f, 0.0f, 1.0f, effects.reverbSize,
                     PS::Reverb::MatrixReverbSize);
-    addReverbValue (reverbDecayParam, "Matrix Reverb Decay", 0.5f, 0.0f, 1.0f, reverbDecay,
+    addReverbValue (reverbDecayParam, "Matrix Reverb Decay", 0.5f, 0.0f, 1.0f, effects.reverbDecay,
                     PS::Reverb::MatrixReverbDecay);
-    addReverbValue (reverbModFrequencyParam, "Matrix Reverb Mod Frequency", 1.0f, 0.05f, 5.0f, reverbModFrequency,
+    addReverbValue (reverbModFrequencyParam, "Matrix Reverb Mod Frequency", 1.0f, 0.05f, 5.0f, effects.reverbModFrequency,
                     PS::Reverb::MatrixReverbModFrequency);
-    addReverbValue (reverbModDepthParam, "Matrix Reverb Mod Depth", 0.3f, 0.0f, 1.0f, reverbModDepth,
+    addReverbValue (reverbModDepthParam, "Matrix Reverb Mod Depth", 0.3f, 0.0f, 1.0f, effects.reverbModDepth,
                     PS::Reverb::MatrixReverbModDepth);
-    addReverbValue (reverbDampingParam, "Matrix Reverb Damping", 0.0f, -1.0f, 1.0f, reverbDamping,
+    addReverbValue (reverbDampingParam, "Matrix Reverb Damping", 0.0f, -1.0f, 1.0f, effects.reverbDamping,
                     PS::Reverb::MatrixReverbDamping);
-    addReverbValue (reverbMixParam, "Matrix Reverb Mix", 0.2f, 0.0f, 1.0f, reverbMix,
+    addReverbValue (reverbMixParam, "Matrix Reverb Mix", 0.2f, 0.0f, 1.0f, effects.reverbMix,
                     PS::Reverb::MatrixReverbMix);
 }
 
@@ -217,12 +217,12 @@ void UlkaAudioProcessor::delayTimeChangedCallback (float)
         };
 
         const int left = samplesFor (delayLeftParam);
-        delayLines[0].setDelayTime (left);
-        delayLines[2].setDelayTime (left);
+        effects.delayLines[0].setDelayTime (left);
+        effects.delayLines[2].setDelayTime (left);
 
         const int right = samplesFor (delayRightParam);
-        delayLines[1].setDelayTime (right);
-        delayLines[3].setDelayTime (right);
+        effects.delayLines[1].setDelayTime (right);
+        effects.delayLines[3].setDelayTime (right);
         return;
     }
 
@@ -234,12 +234,12 @@ void UlkaAudioProcessor::delayTimeChangedCallback (float)
     };
 
     const float left = syncedLength (delayLeftSyncParam);
-    jumpToLength (delayLines[0], left);
-    jumpToLength (delayLines[2], left);
+    jumpToLength (effects.delayLines[0], left);
+    jumpToLength (effects.delayLines[2], left);
 
     const float right = syncedLength (delayRightSyncParam);
-    jumpToLength (delayLines[1], right);
-    jumpToLength (delayLines[3], right);
+    jumpToLength (effects.delayLines[1], right);
+    jumpToLength (effects.delayLines[3], right);
 }
 
 void UlkaAudioProcessor::delayFeedbackCallback (float)
@@ -251,19 +251,19 @@ void UlkaAudioProcessor::delayFeedbackCallback (float)
     const double amount = std::clamp (static_cast<double> (v), 0.0, maxDelayFeedback);
     const double a = static_cast<double> (delayFeedbackFilterCoefficient (v));
 
-    for (size_t i = 0; i < delayLines.size(); ++i)
+    for (size_t i = 0; i < effects.delayLines.size(); ++i)
     {
-        setFeedbackPath (delayLines[i], delayCrossoverOn[i], amount);
-        setFeedbackFilter (delayLines[i], a);
+        setFeedbackPath (effects.delayLines[i], delayCrossoverOn[i], amount);
+        setFeedbackFilter (effects.delayLines[i], a);
     }
 }
 
 void UlkaAudioProcessor::delayCrossoverChanged()
 {
     // Only the path changes: the feedback keeps its level.
-    for (size_t i = 0; i < delayLines.size(); ++i)
+    for (size_t i = 0; i < effects.delayLines.size(); ++i)
     {
-        auto& line = delayLines[i];
+        auto& line = effects.delayLines[i];
         const bool crossover = delayCrossoverParam->getValue() != 0.0f;
         const double current = line.feedback != 0.0 ? line.feedback : line.crossGain;
 
@@ -276,7 +276,7 @@ void UlkaAudioProcessor::delayHighpassChanged()
 {
     // y = b0 (x - previous x) + a1 previous y; 0 passes everything, 1 thins
     // the repeats most.
-    for (auto& line : delayLines)
+    for (auto& line : effects.delayLines)
     {
         const float v = delayHighpassParam->getValue();
         const float c = 1.0f - v * v * v;

@@ -68,7 +68,7 @@ TEST_F (DelayWiring, SyncedLengthsJumpToTheDivisionAtTheTempo)
 
         for (int i : { 0, 2 })
         {
-            const auto& line = processor->delayLines[static_cast<size_t> (i)];
+            const auto& line = processor->effects.delayLines[static_cast<size_t> (i)];
             EXPECT_NEAR (line.delaySamples, c.length, 1e-3);
             EXPECT_EQ (readDistance (line), c.whole);
             EXPECT_EQ (line.speed, 1.0); // a jump, not a glide
@@ -83,7 +83,7 @@ TEST_F (DelayWiring, EachSideFollowsItsOwnDivisionAndTheTempo)
     const auto lengths = [this]
     {
         std::vector<int> v;
-        for (const auto& line : processor->delayLines)
+        for (const auto& line : processor->effects.delayLines)
             v.push_back (readDistance (line));
         return v;
     };
@@ -108,17 +108,17 @@ TEST_F (DelayWiring, TempoZeroKeepsTheLengths)
     runSynced (48000.0, 120.0f, 5.0f, 5.0f);
     setHostValue (*processor, "GlobalTempo", 0.0f);
     renderBlocks (*processor, 1);
-    EXPECT_DOUBLE_EQ (processor->delayLines[0].delaySamples, 12000.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[0].delaySamples, 12000.0);
 
     setHostValue (*processor, "DelayTimeLeftSynced", 13.0f);
     renderBlocks (*processor, 2);
-    EXPECT_DOUBLE_EQ (processor->delayLines[0].delaySamples, 12000.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[0].delaySamples, 12000.0);
 
     // In free time as well.
     setHostValue (*processor, "DelaySync", 0.0f);
     setHostValue (*processor, "DelayTimeLeft", 0.5f);
     renderBlocks (*processor, 60);
-    EXPECT_DOUBLE_EQ (processor->delayLines[0].delaySamples, 12000.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[0].delaySamples, 12000.0);
 }
 
 TEST_F (DelayWiring, FreeTimesStartFromTheEngineDefaultsAndFollowTheHost)
@@ -127,22 +127,22 @@ TEST_F (DelayWiring, FreeTimesStartFromTheEngineDefaultsAndFollowTheHost)
     renderBlocks (*processor, 1);
 
     // Left: 0.2 s on both sides; right ramps from 0.25 s to the host's 0.2 s.
-    EXPECT_DOUBLE_EQ (processor->delayLines[0].delaySamples, 9600.0);
-    EXPECT_DOUBLE_EQ (processor->delayLines[2].delaySamples, 9600.0);
-    EXPECT_GT (processor->delayLines[1].delaySamples, 9600.0);
-    EXPECT_LE (processor->delayLines[1].delaySamples, 12000.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[0].delaySamples, 9600.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[2].delaySamples, 9600.0);
+    EXPECT_GT (processor->effects.delayLines[1].delaySamples, 9600.0);
+    EXPECT_LE (processor->effects.delayLines[1].delaySamples, 12000.0);
 
     renderBlocks (*processor, 48);
-    for (const auto& line : processor->delayLines)
+    for (const auto& line : processor->effects.delayLines)
         EXPECT_DOUBLE_EQ (line.delaySamples, 9600.0);
 
     // Switching sync off again brings the free lengths back.
     setHostValue (*processor, "DelaySync", 1.0f);
     renderBlocks (*processor, 1);
-    EXPECT_DOUBLE_EQ (processor->delayLines[0].delaySamples, 12000.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[0].delaySamples, 12000.0);
     setHostValue (*processor, "DelaySync", 0.0f);
     renderBlocks (*processor, 1);
-    EXPECT_DOUBLE_EQ (processor->delayLines[0].delaySamples, 9600.0);
+    EXPECT_DOUBLE_EQ (processor->effects.delayLines[0].delaySamples, 9600.0);
 }
 
 //==============================================================================
@@ -159,7 +159,7 @@ TEST_F (DelayWiring, FeedbackIsLimitedAndDarkensTheRepeats)
         setHostValue (*processor, "DelayFeedback", c.feedback);
         renderBlocks (*processor, 30);
 
-        for (const auto& line : processor->delayLines)
+        for (const auto& line : processor->effects.delayLines)
         {
             EXPECT_NEAR (line.feedback, c.amount, 1e-6);
             EXPECT_EQ (line.crossGain, 0.0);
@@ -177,7 +177,7 @@ TEST_F (DelayWiring, CrossoverMovesTheFeedbackToThePartnerPath)
 
     const auto paths = [this] (double own, double cross)
     {
-        for (const auto& line : processor->delayLines)
+        for (const auto& line : processor->effects.delayLines)
         {
             EXPECT_NEAR (line.feedback, own, 1e-6);
             EXPECT_NEAR (line.crossGain, cross, 1e-6);
@@ -203,7 +203,7 @@ TEST_F (DelayWiring, CrossoverMovesTheFeedbackToThePartnerPath)
     paths (0.4, 0.0);
 
     // Partners: each line of a pair hears the other.
-    const auto& lines = processor->delayLines;
+    const auto& lines = processor->effects.delayLines;
     EXPECT_EQ (lines[0].crossSource, &lines[1].lastOutput);
     EXPECT_EQ (lines[1].crossSource, &lines[0].lastOutput);
     EXPECT_EQ (lines[2].crossSource, &lines[3].lastOutput);
@@ -222,7 +222,7 @@ TEST_F (DelayWiring, HighpassCoefficientsFollowTheCubeOfTheSetting)
         setHostValue (*processor, "DelayHighpass", c.setting);
         renderBlocks (*processor, 1);
 
-        for (auto& line : processor->delayLines)
+        for (auto& line : processor->effects.delayLines)
         {
             EXPECT_DOUBLE_EQ (line.highPassGain, c.b0);
             EXPECT_DOUBLE_EQ (line.highPassFeedback, c.a1);
@@ -266,8 +266,8 @@ TEST_F (DelayWiring, TheReverbReceivesItsSixSettingsInOrder)
     // Both start from silence at the same modulation phase.
     MatrixReverb reference;
     reference.setSampleRate (48000.0f);
-    p.reverbs[0].setSampleRate (48000.0f);
-    reference.modPhase = p.reverbs[0].modPhase;
+    p.effects.reverbs[0].setSampleRate (48000.0f);
+    reference.modPhase = p.effects.reverbs[0].modPhase;
 
     // With no module sounding the lower group is its offset times its level
     // and the group gain.
@@ -286,12 +286,12 @@ TEST_F (DelayWiring, TheReverbReceivesItsSixSettingsInOrder)
     float largest = 0.0f;
     for (size_t k = 0; k < MatrixReverb8x8::numLines; ++k)
     {
-        EXPECT_FLOAT_EQ (p.reverbs[0].leftCore.lineOutputs[k], reference.leftCore.lineOutputs[k]) << "line " << k;
-        EXPECT_FLOAT_EQ (p.reverbs[0].rightCore.lineOutputs[k], reference.rightCore.lineOutputs[k]) << "line " << k;
+        EXPECT_FLOAT_EQ (p.effects.reverbs[0].leftCore.lineOutputs[k], reference.leftCore.lineOutputs[k]) << "line " << k;
+        EXPECT_FLOAT_EQ (p.effects.reverbs[0].rightCore.lineOutputs[k], reference.rightCore.lineOutputs[k]) << "line " << k;
         largest = std::max (largest, std::abs (reference.leftCore.lineOutputs[k]));
     }
     EXPECT_GT (largest, 0.0f) << "the reverb must have something in it to compare";
-    EXPECT_FLOAT_EQ (p.reverbs[0].modPhase, reference.modPhase);
+    EXPECT_FLOAT_EQ (p.effects.reverbs[0].modPhase, reference.modPhase);
 }
 
 TEST_F (DelayWiring, ModulationAndWetGainReachAllFourLines)
@@ -299,7 +299,7 @@ TEST_F (DelayWiring, ModulationAndWetGainReachAllFourLines)
     prepare (*processor, 48000.0, 64);
     renderBlocks (*processor, 1);
 
-    for (const auto& line : processor->delayLines)
+    for (const auto& line : processor->effects.delayLines)
     {
         EXPECT_NEAR (line.modIncrement, 0.0064, 1e-9); // 2048 / 48000 x (0.05 + 0.1)
         EXPECT_NEAR (line.modDepth, 0.2, 1e-7);
@@ -311,7 +311,7 @@ TEST_F (DelayWiring, ModulationAndWetGainReachAllFourLines)
     setHostValue (*processor, "DelayMix", 1.0f);
     renderBlocks (*processor, 30);
 
-    for (const auto& line : processor->delayLines)
+    for (const auto& line : processor->effects.delayLines)
     {
         EXPECT_NEAR (line.modRate, 7.0, 1e-6);
         EXPECT_NEAR (line.modIncrement, 2048.0 / 48000.0 * 7.05, 1e-7);
@@ -333,9 +333,9 @@ TEST_F (DelayWiring, RoutingSwitchesReachTheAudioBlock)
     renderBlocks (*processor, 1);
 
     EXPECT_FALSE (processor->fxBypassed);
-    EXPECT_EQ (processor->delaySplit, 2);
-    EXPECT_EQ (processor->reverbSplit, 0);
-    EXPECT_FLOAT_EQ (processor->reverbDamping, -0.5f);
+    EXPECT_EQ (processor->effects.delaySplit, 2);
+    EXPECT_EQ (processor->effects.reverbSplit, 0);
+    EXPECT_FLOAT_EQ (processor->effects.reverbDamping, -0.5f);
 }
 
 //==============================================================================

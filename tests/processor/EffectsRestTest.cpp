@@ -92,32 +92,32 @@ TEST (EffectsRest, TailsRingOutThenRestAndTheNextNoteCarriesOn)
     // same to the bit. From then on the output stays within the rest
     // tolerance of the full render (below -180 dB: the held values replace
     // changes smaller than that).
-    const auto anyResting = [&pair] { return pair.resting->effectsResting || pair.resting->outputStage.clippersResting; };
+    const auto anyResting = [&pair] { return pair.resting->effects.resting || pair.resting->outputStage.clippersResting; };
     int blocks = 0;
     for (; ! anyResting() && blocks < blocksFor (30.0); ++blocks)
         ASSERT_EQ (pair.block(), 0.0) << "block " << blocks;
 
     double worst = 0.0;
-    for (; ! (pair.resting->effectsResting && pair.resting->outputStage.clippersResting) && blocks < blocksFor (30.0); ++blocks)
+    for (; ! (pair.resting->effects.resting && pair.resting->outputStage.clippersResting) && blocks < blocksFor (30.0); ++blocks)
         worst = std::max (worst, pair.block());
-    ASSERT_TRUE (pair.resting->effectsResting && pair.resting->outputStage.clippersResting) << "never came to rest";
+    ASSERT_TRUE (pair.resting->effects.resting && pair.resting->outputStage.clippersResting) << "never came to rest";
 
     // At rest the effects skip their reads, but their rings, read points and
     // modulators move on exactly as in the full render.
     for (int b = 0; b < blocksFor (1.0); ++b)
         worst = std::max (worst, pair.block());
-    ASSERT_TRUE (pair.resting->effectsResting);
-    for (std::size_t k = 0; k < pair.resting->delayLines.size(); ++k)
+    ASSERT_TRUE (pair.resting->effects.resting);
+    for (std::size_t k = 0; k < pair.resting->effects.delayLines.size(); ++k)
     {
-        EXPECT_EQ (pair.resting->delayLines[k].writeIndex, pair.running->delayLines[k].writeIndex) << k;
-        EXPECT_EQ (pair.resting->delayLines[k].readPosition, pair.running->delayLines[k].readPosition) << k;
-        EXPECT_EQ (pair.resting->delayLines[k].modPhase, pair.running->delayLines[k].modPhase) << k;
+        EXPECT_EQ (pair.resting->effects.delayLines[k].writeIndex, pair.running->effects.delayLines[k].writeIndex) << k;
+        EXPECT_EQ (pair.resting->effects.delayLines[k].readPosition, pair.running->effects.delayLines[k].readPosition) << k;
+        EXPECT_EQ (pair.resting->effects.delayLines[k].modPhase, pair.running->effects.delayLines[k].modPhase) << k;
     }
-    for (std::size_t k = 0; k < pair.resting->reverbs.size(); ++k)
+    for (std::size_t k = 0; k < pair.resting->effects.reverbs.size(); ++k)
     {
-        EXPECT_EQ (pair.resting->reverbs[k].modPhase, pair.running->reverbs[k].modPhase) << k;
-        EXPECT_EQ (pair.resting->reverbs[k].leftCore.writeIndex, pair.running->reverbs[k].leftCore.writeIndex) << k;
-        EXPECT_EQ (pair.resting->reverbs[k].rightPreDelay.writeIndex, pair.running->reverbs[k].rightPreDelay.writeIndex) << k;
+        EXPECT_EQ (pair.resting->effects.reverbs[k].modPhase, pair.running->effects.reverbs[k].modPhase) << k;
+        EXPECT_EQ (pair.resting->effects.reverbs[k].leftCore.writeIndex, pair.running->effects.reverbs[k].leftCore.writeIndex) << k;
+        EXPECT_EQ (pair.resting->effects.reverbs[k].rightPreDelay.writeIndex, pair.running->effects.reverbs[k].rightPreDelay.writeIndex) << k;
     }
     EXPECT_LT (worst, 1.0e-8);
 
@@ -132,7 +132,7 @@ TEST (EffectsRest, TailsRingOutThenRestAndTheNextNoteCarriesOn)
         worst = std::max (worst, pair.block());
         loudest = std::max (loudest, pair.peak());
     }
-    EXPECT_FALSE (pair.resting->effectsResting);
+    EXPECT_FALSE (pair.resting->effects.resting);
     EXPECT_GT (loudest, 0.05f);
     EXPECT_LT (worst, 1.0e-6);
 }
@@ -149,7 +149,7 @@ TEST (EffectsRest, ALongTailNeverRestsWhileItRings)
     for (int b = 0; b < blocksFor (8.0); ++b)
     {
         ASSERT_EQ (pair.block(), 0.0) << "block " << b;
-        ASSERT_FALSE (pair.resting->effectsResting) << "block " << b;
+        ASSERT_FALSE (pair.resting->effects.resting) << "block " << b;
     }
     EXPECT_GT (pair.peak(), 1.0e-4f) << "the repeats should still be loud";
 }
@@ -159,9 +159,9 @@ TEST (EffectsRest, ASettingThatShapesTheHeldOutputWakesTheEffects)
     Pair pair (0.3f, 0.2f);
     const auto restBy = [&pair] (double seconds)
     {
-        for (int b = 0; b < blocksFor (seconds) && ! pair.resting->effectsResting; ++b)
+        for (int b = 0; b < blocksFor (seconds) && ! pair.resting->effects.resting; ++b)
             pair.block();
-        return pair.resting->effectsResting;
+        return pair.resting->effects.resting;
     };
 
     struct Change { const char* id; float value; };
@@ -175,7 +175,7 @@ TEST (EffectsRest, ASettingThatShapesTheHeldOutputWakesTheEffects)
         setHostValue (*pair.resting, change.id, change.value);
         setHostValue (*pair.running, change.id, change.value);
         pair.block();
-        EXPECT_FALSE (pair.resting->effectsResting);
+        EXPECT_FALSE (pair.resting->effects.resting);
     }
 }
 

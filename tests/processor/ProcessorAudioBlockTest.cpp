@@ -320,14 +320,14 @@ TEST (ProcessorAudioBlock, AnUnchangedHostTempoIsPassedOnOnlyOnce)
     render (*p, 64);
     EXPECT_FLOAT_EQ (static_cast<float> (p->currentTempo), 120.3f);
 
-    p->delayLines[0].jumpOnChange = true;
+    p->effects.delayLines[0].jumpOnChange = true;
     render (*p, 64);
     render (*p, 64);
-    EXPECT_TRUE (p->delayLines[0].jumpOnChange);
+    EXPECT_TRUE (p->effects.delayLines[0].jumpOnChange);
 
     transport.bpm = 121.0;
     render (*p, 64);
-    EXPECT_FALSE (p->delayLines[0].jumpOnChange);
+    EXPECT_FALSE (p->effects.delayLines[0].jumpOnChange);
     p->setPlayHead (nullptr);
 }
 
@@ -351,20 +351,20 @@ TEST (ProcessorAudioBlock, EffectsRunOnlyOnTheirRoutedGroups)
         prepare (*p, 48000.0, 64);
         render (*p, 64); // the first block applies the engine defaults
         p->fxBypassed = c.bypassed;
-        p->delaySplit = c.delaySplit;
-        p->reverbSplit = c.reverbSplit;
+        p->effects.delaySplit = c.delaySplit;
+        p->effects.reverbSplit = c.reverbSplit;
 
         std::array<int, 4> lineStart {};
         for (size_t i = 0; i < 4; ++i)
-            lineStart[i] = p->delayLines[i].writeIndex;
-        const std::array<int, 2> reverbStart { p->reverbs[0].leftPreDelay.writeIndex, p->reverbs[1].leftPreDelay.writeIndex };
+            lineStart[i] = p->effects.delayLines[i].writeIndex;
+        const std::array<int, 2> reverbStart { p->effects.reverbs[0].leftPreDelay.writeIndex, p->effects.reverbs[1].leftPreDelay.writeIndex };
 
         render (*p, 64);
 
         for (size_t i = 0; i < 4; ++i)
-            EXPECT_EQ (p->delayLines[i].writeIndex != lineStart[i], c.lines[i]) << "line " << i + 1;
+            EXPECT_EQ (p->effects.delayLines[i].writeIndex != lineStart[i], c.lines[i]) << "line " << i + 1;
         for (size_t i = 0; i < 2; ++i)
-            EXPECT_EQ (p->reverbs[i].leftPreDelay.writeIndex != reverbStart[i], c.reverbs[i]) << "reverb " << i + 1;
+            EXPECT_EQ (p->effects.reverbs[i].leftPreDelay.writeIndex != reverbStart[i], c.reverbs[i]) << "reverb " << i + 1;
     }
 }
 

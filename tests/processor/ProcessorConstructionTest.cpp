@@ -189,7 +189,7 @@ TEST (ProcessorConstruction, TwoInstancesDriftDifferently)
 TEST (ProcessorConstruction, DelayLinesArePairedAndEffectsStartBypassed)
 {
     auto p = makeProcessor();
-    auto& lines = p->delayLines;
+    auto& lines = p->effects.delayLines;
 
     EXPECT_EQ (lines[0].crossSource, &lines[1].lastOutput);
     EXPECT_EQ (lines[1].crossSource, &lines[0].lastOutput);
@@ -207,7 +207,7 @@ TEST (ProcessorConstruction, DelayLinesArePairedAndEffectsStartBypassed)
     }
 
     EXPECT_TRUE (p->fxBypassed);
-    EXPECT_EQ (p->delaySplit, 1);
+    EXPECT_EQ (p->effects.delaySplit, 1);
 
     for (const auto& clipper : p->outputStage.clippers)
         EXPECT_EQ (clipper.coefficients, SoftClip::outputCoefficients);
