@@ -1,11 +1,11 @@
 #include "engine/voice/UlkaVoiceRig.h"
+#include "engine/voice/VoiceNoiseRings.h"
 #include "engine/reference/ReferenceVoice.h"
 
 #include "engine/framework/EngineRandom.h"
 #include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
-#include "processor/DriftNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -60,19 +60,7 @@ const Case cases[] {
         { TAVO::vcfcutoff, 1.0f }, { TAVO::vcfmoddepth, 1.0f } } },
 };
 
-struct NoiseRings
-{
-    NoiseRings()
-    {
-        DriftNoise noise;
-        noise.seed (4321);
-        for (std::size_t i = 0; i < white.size(); ++i)
-            noise.next (white[i], pink[i]);
-    }
-
-    std::vector<double> white = std::vector<double> (48000);
-    std::vector<double> pink = std::vector<double> (48000);
-};
+using NoiseRings = ulka::test::VoiceNoiseRings;
 
 // Four playing modules of an eight-module rig, built from the same draws on
 // every side so that their random phases and offsets agree.

@@ -1,4 +1,5 @@
 #include "engine/voice/UlkaVoiceRig.h"
+#include "engine/voice/VoiceNoiseRings.h"
 
 #include "engine/framework/EngineRandom.h"
 #include "engine/voice/AnalogEnvelope.h"
@@ -23,30 +24,7 @@ namespace
 {
 namespace TAVO = ParameterSuffix::TAVO;
 
-constexpr int ringSize = 48000;
-
-// The processor's drift-noise rings: normally distributed white noise
-// (standard deviation 0.1) and the same through a pink filter, from a fixed
-// seed so that every run hears the same noise.
-struct NoiseRings
-{
-    NoiseRings()
-    {
-        DriftNoise noise;
-        noise.seed (1234);
-        for (std::size_t i = 0; i < white.size(); ++i)
-            noise.next (white[i], pink[i]);
-    }
-
-    void silence()
-    {
-        std::fill (white.begin(), white.end(), 0.0);
-        std::fill (pink.begin(), pink.end(), 0.0);
-    }
-
-    std::vector<double> white = std::vector<double> (ringSize);
-    std::vector<double> pink = std::vector<double> (ringSize);
-};
+using NoiseRings = ulka::test::VoiceNoiseRings;
 
 struct Stereo
 {
