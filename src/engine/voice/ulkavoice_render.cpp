@@ -32,11 +32,17 @@
 // side) both go through renderRun, a run of up to maxRunLength samples:
 //   startPendingNote          the delayed note start, with the velocity
 //                             rules of VelocityRules.h
-//   renderRun, per chunk      control values (glides, intros, LFO, bends,
-//                             noise and drift); VCO3 (renderVco3Waves); the
-//                             VCO pair (renderPairControls, the phases and
-//                             sync, renderPairWaves with the mixer); the
-//                             cutoff control
+//   renderRun                 the envelopes over the run (renderPair), then
+//                             per chunk of a RunChunk the stages, each with
+//                             its own run (n):
+//     ControlStage            glides, intros, LFO, bends, noise and drift
+//                             rings, the smoothed cutoff
+//     Vco3Stage               frequencies; the phase loop, which also steps
+//                             the LFO's position and a free pair's phases;
+//                             renderVco3Waves; the mixer's share, EXT SRC
+//     PairStage               FM, renderPairControls, the phases and sync,
+//                             renderPairWaves with the mixer
+//     filterControls          the filter's control value
 //   finishRunFront            filter coefficients (runFilterCoefficients),
 //                             then the step folded per sample (foldStep;
 //                             foldFilterSteps, or one still step)
@@ -933,10 +939,734 @@ void ulkavoice::renderSamples (const VoiceSegmentInputs& shared, double* left, d
         done += renderRun (shared, done, left + done, right + done, std::min (numSamples - done, maxRunLength));
 }
 
+namespace
+{
+using Source = ulkavoice::Source;
+using ChunkValues = std::array<double, chunkLength>;
+
+// The routings' sources, by name, for a run.
+struct Routes
+{
+    Source vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
+
+    static Routes of (const ulkavoice& m) noexcept
+    {
+        return { m.sourceOf (m.vco3OutWave), m.sourceOf (m.vco3EnvSource), m.sourceOf (m.extSourceInput),
+                 m.sourceOf (m.vco1ModSource), m.sourceOf (m.vco2ModSource), m.sourceOf (m.filterModSource) };
+    }
+
+    // Whether a stage's output is read by another over the run. A value no
+    // one reads is worked out once, for the run's last sample: VCO3's sine,
+    // the LFO's table reads.
+    bool heard (Source s) const noexcept
+    {
+        return vco3Wave == s || external == s || vco3Envelope == s || vco1Modulation == s || vco2Modulation == s
+               || filterModulation == s;
+    }
+
+    // Whether VCO1's or VCO2's frequency takes anything from VCO3 or the LFO.
+    bool pairTakesFromVco3() const noexcept
+    {
+        const auto madeWithVco3 = [] (Source s)
+        {
+            return s == Source::lfo || s == Source::extSource || s == Source::vco3Saw || s == Source::vco3Sine
+                   || s == Source::vco3Square;
+        };
+        return madeWithVco3 (vco1Modulation) || madeWithVco3 (vco2Modulation);
+    }
+};
+
+// What the stages of a run hand one another, a chunk of up to chunkLength
+// samples at a time. Left uninitialised: every stage writes what it hands on
+// before it is read.
+struct RunChunk
+{
+    RunChunk (const VoiceSegmentInputs& sharedInputs, int runOffset, int runLength, const ulkavoice& m,
+              const double* envelope1, const double* envelope2) noexcept
+        : shared (sharedInputs), offset (runOffset), length (runLength), routes (Routes::of (m)), env1 (envelope1),
+          env2 (envelope2)
+    {
+    }
+
+    const VoiceSegmentInputs& shared;
+    const int offset, length; // the run within the processor's segment
+    const Routes routes;
+    const double* const env1; // the envelopes over the whole run
+    const double* const env2;
+
+    int start = 0, n = 0; // the chunk within the run
+
+    bool last() const noexcept { return start + n == length; }
+
+    // Control values. A ring read in place leaves its copy unused.
+    std::array<float, chunkLength> glide1, glide2, glide3, lfoPosition;
+    ChunkValues intro3, lfoIntro, lfo, pitch, cutoff;
+    ChunkValues noiseCopy, drift1Copy, drift2Copy;
+    const double* noise = nullptr;
+    const double* drift1 = nullptr;
+    const double* drift2 = nullptr;
+
+    // VCO3, and its and the noise's share of the mixer; EXT SRC.
+    ChunkValues phase3, step3, frequency3, saw3, square3, sine3, gain3, mix3, ext;
+
+    // VCO1 and VCO2.
+    ChunkValues fm1, fm2, frequency1, frequency2, step1, step2, width1, width2, gain1, gain2;
+    ChunkValues phase1, phase2, syncedSaw, syncedShifted, shifted2, main1, out1, main2, out2;
+
+    // A routing's source that no stage makes, held through the chunk.
+    struct
+    {
+        ChunkValues vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
+    } held;
+
+    // A source as this chunk's values: the stage that makes it, or value
+    // where it stands still.
+    const double* valuesOf (Source source, const double* value, ChunkValues& still) noexcept
+    {
+        switch (source)
+        {
+            case Source::env1: return env1 + start;
+            case Source::env2: return env2 + start;
+            case Source::lfo: return lfo.data();
+            case Source::extSource: return ext.data();
+            case Source::noise: return noise;
+            case Source::vco3Saw: return saw3.data();
+            case Source::vco3Sine: return sine3.data();
+            case Source::vco3Square: return square3.data();
+            case Source::other: break;
+        }
+        still.fill (*value);
+        return still.data();
+    }
+};
+
+// A phase that runs downwards (VCO3's, a free VCO2's): whole cycles come
+// back on at once.
+ULKA_ALWAYS_INLINE double stepDown (double phase, double step) noexcept
+{
+    double next = phase - step;
+    if (next < 0.0)
+        next -= std::floor (next);
+    return next;
+}
+
+// The LFO's position in its table; whole cycles come off at once, since
+// each wrap would take the same value. Returns whether it wrapped.
+struct LfoPosition
+{
+    float at, advance;
+
+    ULKA_ALWAYS_INLINE bool step() noexcept
+    {
+        at += advance;
+        const bool wrapped = at >= tablePositions;
+        if (wrapped)
+            at -= tablePositions * std::floor (at / tablePositions);
+        return wrapped;
+    }
+};
+
+// Free-running VCO1 (upwards) and VCO2 (downwards): each records its phase
+// before the sample's step.
+struct FreePairPhases
+{
+    double phase1, phase2;
+
+    ULKA_ALWAYS_INLINE void step (RunChunk& c, std::size_t k) noexcept
+    {
+        c.phase1[k] = phase1;
+        c.phase2[k] = phase2;
+        phase2 = stepDown (phase2, c.step2[k]);
+        double next1 = phase1 + c.step1[k];
+        wrapDownToUnit (next1);
+        phase1 = next1;
+    }
+};
+
+// Pressure may slow the LFO down to a stop but never runs it backwards.
+float lfoAdvance (const ulkavoice& m) noexcept
+{
+    const float advance = m.lfoStep + m.lfoRatePressure;
+    return advance > 0.0f ? advance : 0.0f;
+}
+
+//------------------------------------------------------------------------------
+// Control values: glides, intros, the LFO, the noise and drift rings, bends
+// and vibrato, and the smoothed cutoff, each in a loop of its own. A glide,
+// intro or smoother that has landed stays where it is: its chunk is a
+// constant. A table wave's LFO position steps in VCO3's phase loop (lfo,
+// when lfoStepsWithVco3), and its values are read afterwards (lfoValues).
+class ControlStage
+{
+public:
+    ControlStage (ulkavoice& module, RunChunk& chunk) noexcept
+        : m (module), c (chunk),
+          vibratoRun (m.vibratoFactor == c.shared.vibratoSource ? c.shared.vibrato + c.offset : nullptr),
+          lfoTableWave (m.lfoWave != ulkavoice::noiseLfoWave), lfoHeard (c.routes.heard (Source::lfo)),
+          cutoffTarget (wide (m.cutoffSquared) + wide (m.filterPressure) + wide (m.cutoffVelocityOffset)),
+          lfo { m.lfoPhase, lfoAdvance (m) },
+          glide1 (m.vco1GlideFrequency), glide2 (m.vco2GlideFrequency), glide3 (m.vco3GlideFrequency),
+          glideCount1 (m.vco1GlideCount), glideCount2 (m.vco2GlideCount), glideCount3 (m.vco3GlideCount),
+          vco3Intro (m.vco3IntroPosition), lfoIntro (m.lfoIntroPosition), noiseAt (m.noiseIndex),
+          drift1At (m.vco1DriftIndex), drift2At (m.vco2DriftIndex), lfoValue (m.lfoOut), pitchBend (m.pitchBendRatio),
+          bendParam (m.bendParamRatio), cutoffLevel (m.cutoffSmoothed)
+    {
+    }
+
+    // Tables read once a run miss the cache as often as not, the others'
+    // audio having passed through it since: asked for now, they arrive while
+    // the run is worked out. The LFO's last position is about here.
+    void prefetchTables() const noexcept
+    {
+        if (lfoTableWave && ! lfoHeard && m.lfoTable != nullptr)
+        {
+            double ahead = wide (lfo.at) + static_cast<double> (c.length) * wide (lfo.advance);
+            ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
+            __builtin_prefetch (m.lfoTable + tableIndex (ahead, lastTableIndex));
+        }
+        for (const float* curve : { m.lfoIntroCurve, m.vco3IntroCurve })
+            if (curve != nullptr)
+                __builtin_prefetch (curve + lastTableIndex);
+    }
+
+    void run (int n) noexcept
+    {
+        glideChunk (glide1, glideCount1, m.vco1GlideStep, static_cast<float> (m.vco1TargetFrequency), m.glideSamples, c.glide1.data(), n);
+        glideChunk (glide2, glideCount2, m.vco2GlideStep, static_cast<float> (m.vco2TargetFrequency), m.glideSamples, c.glide2.data(), n);
+        glideChunk (glide3, glideCount3, m.vco3GlideStep, m.vco3TargetFrequency, m.glideSamples, c.glide3.data(), n);
+        introChunk (vco3Intro, m.vco3IntroStep, m.vco3IntroCurve, c.intro3.data(), n);
+        introChunk (lfoIntro, m.lfoIntroStep, m.lfoIntroCurve, c.lfoIntro.data(), n);
+
+        if (lfoTableWave)
+            c.noise = readRingChunk (noiseAt, m.pinkNoiseRing, c.shared.pinkBefore, c.noiseCopy.data(), c.shared, c.offset + c.start, n);
+        else
+            noiseLfo (n);
+
+        // The drift is relative.
+        c.drift1 = readRingChunk (drift1At, m.pinkNoiseRing, c.shared.pinkBefore, c.drift1Copy.data(), c.shared, c.offset + c.start, n);
+        c.drift2 = readRingChunk (drift2At, m.pinkNoiseRing, c.shared.pinkBefore, c.drift2Copy.data(), c.shared, c.offset + c.start, n);
+
+        bends (n);
+        cutoff (n);
+    }
+
+    // Whether a table wave's position steps in VCO3's phase loop.
+    bool lfoStepsWithVco3() const noexcept { return lfoTableWave; }
+
+    // A table wave's values at the positions stepped with VCO3's phase.
+    // Unless the LFO is heard, no one reads them but for the run's last sample.
+    void lfoValues (int n) noexcept
+    {
+        if (! lfoTableWave || ! (lfoHeard || c.last()))
+            return;
+
+        for (int j = lfoHeard ? 0 : n - 1; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            c.lfo[k] = wide (m.lfoTable[static_cast<std::size_t> (tableIndex (c.lfoPosition[k], lastTableIndex))]) * c.lfoIntro[k];
+        }
+    }
+
+    void keepLast (std::size_t k) noexcept
+    {
+        m.noiseSample = c.noise[k];
+        m.lfoOut = c.lfo[k];
+    }
+
+    void store() noexcept
+    {
+        m.vco1GlideFrequency = glide1;
+        m.vco2GlideFrequency = glide2;
+        m.vco3GlideFrequency = glide3;
+        m.vco1GlideCount = glideCount1;
+        m.vco2GlideCount = glideCount2;
+        m.vco3GlideCount = glideCount3;
+        m.vco3IntroPosition = vco3Intro;
+        m.lfoIntroPosition = lfoIntro;
+        m.lfoPhase = lfo.at;
+        m.noiseIndex = noiseAt;
+        m.vco1DriftIndex = drift1At;
+        m.vco2DriftIndex = drift2At;
+        m.pitchBendRatio = pitchBend;
+        m.bendParamRatio = bendParam;
+        m.cutoffSmoothed = cutoffLevel;
+    }
+
+private:
+    // The noise wave samples the white ring on each wrap and holds it; the
+    // pink ring gives the chunk's noise at the same positions.
+    void noiseLfo (int n) noexcept
+    {
+        LfoPosition position = lfo;
+        double value = lfoValue;
+        int at = noiseAt;
+        const int first = c.offset + c.start;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            const bool wrapped = position.step();
+
+            at = ringPosition (at);
+            if (wrapped)
+                value = c.lfoIntro[k] * ringValue (m.whiteNoiseRing, c.shared.whiteBefore, c.shared, at, first + j);
+            c.noiseCopy[k] = ringValue (m.pinkNoiseRing, c.shared.pinkBefore, c.shared, at, first + j);
+            at = nextRingPosition (at);
+
+            c.lfo[k] = value;
+        }
+
+        lfo = position;
+        lfoValue = value;
+        noiseAt = at;
+        c.noise = c.noiseCopy.data();
+    }
+
+    // Pitch bend and the bend parameter's smoothing, times the vibrato.
+    void bends (int n) noexcept
+    {
+        double bend = pitchBend, parameter = bendParam;
+        const double bendTarget = m.pitchBendTarget, parameterTarget = m.bendParamTarget;
+        const bool landed = 0.99 * bend + 0.01 * bendTarget == bend && 0.999 * parameter + 0.001 * parameterTarget == parameter;
+        const float* const vibrato = vibratoRun != nullptr ? vibratoRun + c.start : nullptr;
+
+        if (landed && vibrato != nullptr)
+        {
+            const double product = parameter * bend;
+            for (int j = 0; j < n; ++j)
+                c.pitch[static_cast<std::size_t> (j)] = product * wide (vibrato[j]);
+            return;
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            bend = 0.99 * bend + 0.01 * bendTarget;
+            parameter = 0.999 * parameter + 0.001 * parameterTarget;
+            const double v = vibrato != nullptr ? vibrato[j] : *m.vibratoFactor;
+            c.pitch[static_cast<std::size_t> (j)] = parameter * bend * v;
+        }
+
+        pitchBend = bend;
+        bendParam = parameter;
+    }
+
+    void cutoff (int n) noexcept
+    {
+        double level = cutoffLevel;
+        const double target = cutoffTarget;
+
+        if (0.99 * level + 0.01 * target == level)
+        {
+            c.cutoff.fill (level);
+            return;
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            level = 0.99 * level + 0.01 * target;
+            c.cutoff[static_cast<std::size_t> (j)] = level;
+        }
+
+        cutoffLevel = level;
+    }
+
+    ulkavoice& m;
+    RunChunk& c;
+    const float* const vibratoRun;
+    const bool lfoTableWave, lfoHeard;
+    const double cutoffTarget;
+
+public:
+    LfoPosition lfo;
+
+private:
+    float glide1, glide2, glide3;
+    int glideCount1, glideCount2, glideCount3;
+    float vco3Intro, lfoIntro;
+    int noiseAt, drift1At, drift2At;
+    double lfoValue, pitchBend, bendParam, cutoffLevel;
+};
+
+//------------------------------------------------------------------------------
+// VCO3: its frequencies and phase steps on vectors, so that the serial loop
+// carries the phases alone; the phase, which runs downwards, with the LFO's
+// table position and a free VCO pair's phases stepped in the same loop
+// (recurrences side by side take hardly longer than one); the sine, where it
+// is heard, at the phase before the sample's step; the saw, square and level
+// by frequency (renderVco3Waves); the mixer's share of VCO3 and the noise,
+// and EXT SRC.
+//
+// The bank's cosine table (what the sine table always is) is computed
+// rather than read: eight modules stepping through 256 kB at audio rates
+// miss the cache on almost every sample.
+class Vco3Stage
+{
+public:
+    Vco3Stage (ulkavoice& module, RunChunk& chunk) noexcept
+        : m (module), c (chunk), settings { m.samplePeriod, m.frequencyGainScale, m.frequencyFadeCurve },
+          maxFrequency (m.maxOscFrequency), vco3Level (wide (m.vco3MixLevel) + wide (m.vco3VelocityLevel)),
+          noiseLevel (wide (m.noiseMixLevel) + wide (m.noiseVelocityLevel)), sineHeard (c.routes.heard (Source::vco3Sine)),
+          phase (m.vco3Phase)
+    {
+    }
+
+    // lfo and pair, where given, step beside VCO3's phase.
+    void run (int n, LfoPosition* lfo, FreePairPhases* pair) noexcept
+    {
+        const double period = settings.samplePeriod;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            const double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * c.noise[j];
+            c.frequency3[k] = f > maxFrequency ? maxFrequency : f;
+            c.step3[k] = c.frequency3[k] * period;
+        }
+
+        if (lfo != nullptr && pair != nullptr)
+            phases<true, true> (n, lfo, pair);
+        else if (lfo != nullptr)
+            phases<true, false> (n, lfo, pair);
+        else if (pair != nullptr)
+            phases<false, true> (n, lfo, pair);
+        else
+            phases<false, false> (n, lfo, pair);
+
+        if (sineHeard)
+            for (int j = 0; j < n; ++j)
+                c.sine3[static_cast<std::size_t> (j)] = m.vco3SineAt (c.phase3[static_cast<std::size_t> (j)]);
+
+        renderVco3Waves (settings, { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.gain3.data() }, n);
+        mixer (n);
+    }
+
+    void keepLast (std::size_t k) noexcept
+    {
+        m.vco3Frequency = c.frequency3[k];
+        m.vco3Gain = c.gain3[k];
+        m.vco3SawOut = c.saw3[k];
+        m.vco3SquareOut = c.square3[k];
+        m.vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
+        m.vco3MixOut = c.mix3[k];
+        m.extSourceOut = c.ext[k];
+    }
+
+    void store() noexcept { m.vco3Phase = phase; }
+
+private:
+    // A variant reads only the stages it steps.
+    template <bool withLfo, bool withPair>
+    void phases (int n, LfoPosition* lfo, FreePairPhases* pair) noexcept
+    {
+        double p = phase;
+        LfoPosition position {};
+        FreePairPhases pairPhases {};
+        if constexpr (withLfo)
+            position = *lfo;
+        if constexpr (withPair)
+            pairPhases = *pair;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            c.phase3[k] = p;
+            p = stepDown (p, c.step3[k]);
+
+            if constexpr (withLfo)
+            {
+                position.step();
+                c.lfoPosition[k] = position.at;
+            }
+
+            if constexpr (withPair)
+                pairPhases.step (c, k);
+        }
+
+        phase = p;
+        if constexpr (withLfo)
+            *lfo = position;
+        if constexpr (withPair)
+            *pair = pairPhases;
+    }
+
+    void mixer (int n) noexcept
+    {
+        const double* const wave = c.valuesOf (c.routes.vco3Wave, m.vco3OutWave, c.held.vco3Wave);
+        const double* const envelope = c.valuesOf (c.routes.vco3Envelope, m.vco3EnvSource, c.held.vco3Envelope);
+        const double* const external = c.valuesOf (c.routes.external, m.extSourceInput, c.held.external);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            c.mix3[k] = (vco3Level * wave[j] + c.noise[j] * noiseLevel) * c.gain3[k];
+            const double e = envelope[j];
+            c.ext[k] = e + e * c.intro3[k] * external[j];
+        }
+    }
+
+    ulkavoice& m;
+    RunChunk& c;
+    const Vco3Settings settings;
+    const double maxFrequency, vco3Level, noiseLevel;
+    const bool sineHeard;
+    double phase;
+};
+
+//------------------------------------------------------------------------------
+// VCO1 and VCO2: the FM exponents and their powers, then the frequencies,
+// pulse widths and levels by frequency on vectors (controls); the phases,
+// free or with VCO2 synced to VCO1; the waves and the mixer on vectors
+// (renderPairWaves), which leave the filter's input.
+//
+// Free-running VCO1 and VCO2 whose frequencies take nothing from VCO3 or the
+// LFO (early) have their controls worked out before VCO3's stage, and their
+// phases then step in VCO3's phase loop.
+class PairStage
+{
+public:
+    PairStage (ulkavoice& module, RunChunk& chunk) noexcept
+        : early (! module.syncOn && ! chunk.routes.pairTakesFromVco3()), m (module), c (chunk),
+          synced (m.syncOn), samplePeriod (m.samplePeriod), sampleRate (m.sampleRate),
+          fmDepth1 (wide (m.vco1FmVelocity) + m.vco1FmDepth + wide (m.vco1FmPressure)),
+          fmDepth2 (wide (m.vco2FmVelocity) + m.vco2FmDepth + wide (m.vco2FmPressure)),
+          fmExponent1 (m.vco1FmExponent), fmFactor1 (m.vco1FmFactor), fmExponent2 (m.vco2FmExponent),
+          fmFactor2 (m.vco2FmFactor), phases { m.vco1Phase, m.vco2Phase }
+    {
+        controlSettings.maxFrequency = m.maxOscFrequency;
+        controlSettings.gainScale = m.frequencyGainScale;
+        controlSettings.width1 = wide (m.vco1PulseWidth);
+        controlSettings.width2 = wide (m.vco2PulseWidth);
+        controlSettings.pwmDepth1 = wide (m.vco1PwmVelocity) + m.vco1PwmDepth + wide (m.vco1PwmPressure);
+        controlSettings.pwmDepth2 = wide (m.vco2PwmVelocity) + m.vco2PwmDepth + wide (m.vco2PwmPressure);
+        controlSettings.fade = m.frequencyFadeCurve;
+
+        waveSettings.samplePeriod = m.samplePeriod;
+        waveSettings.mainLevel1 = wide (m.vco1MainVelocity) * (1.0 - m.vco1MainLevel) + m.vco1MainLevel;
+        waveSettings.shiftedLevel1 = wide (m.vco1ShiftedVelocity) * (-1.0 - m.vco1ShiftedLevel) + m.vco1ShiftedLevel;
+        waveSettings.mainLevel2 = wide (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel;
+        waveSettings.shiftedLevel2 = wide (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel;
+        waveSettings.synced = m.syncOn;
+    }
+
+    const bool early;
+
+    // Frequencies, pulse widths, levels by frequency, and a free pair's
+    // phase steps.
+    void controls (int n) noexcept
+    {
+        const double* const mod1 = c.valuesOf (c.routes.vco1Modulation, m.vco1ModSource, c.held.vco1Modulation);
+        const double* const mod2 = c.valuesOf (c.routes.vco2Modulation, m.vco2ModSource, c.held.vco2Modulation);
+
+        fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data(), n);
+        fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data(), n);
+
+        renderPairControls (controlSettings,
+                            { c.fm1.data(), c.fm2.data(), mod1, mod2, c.drift1, c.drift2, c.pitch.data(), c.glide1.data(),
+                              c.glide2.data(), c.frequency1.data(), c.frequency2.data(), c.width1.data(), c.width2.data(),
+                              c.gain1.data(), c.gain2.data() },
+                            n);
+
+        if (synced)
+            return;
+
+        const double period = samplePeriod;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            c.step1[k] = c.frequency1[k] * period;
+            c.step2[k] = c.frequency2[k] * period;
+        }
+    }
+
+    // The rest of the chunk, into the filter's input.
+    void run (int n, double* filterInput) noexcept
+    {
+        if (! early)
+        {
+            controls (n);
+
+            if (synced)
+                syncedPhases (n);
+            else
+                freePhases (n);
+        }
+
+        renderPairWaves (waveSettings,
+                         { c.phase1.data(), c.phase2.data(), c.frequency1.data(), c.frequency2.data(), c.width1.data(),
+                           c.width2.data(), c.gain1.data(), c.gain2.data(), c.syncedSaw.data(), c.syncedShifted.data(),
+                           c.mix3.data(), c.main1.data(), c.out1.data(), c.main2.data(), c.out2.data(), filterInput },
+                         n);
+    }
+
+    void keepLast (std::size_t k) noexcept
+    {
+        m.vco1Frequency = c.frequency1[k];
+        m.vco2Frequency = c.frequency2[k];
+        m.vco1Gain = c.gain1[k];
+        m.vco2Gain = c.gain2[k];
+        m.vco1MainOut = c.main1[k];
+        m.vco1Out = c.out1[k];
+        m.vco2MainOut = c.main2[k];
+        m.vco2Out = c.out2[k];
+        m.vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
+        m.vco2ShiftedPhase = synced ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
+    }
+
+    void store() noexcept
+    {
+        m.vco1Phase = phases.phase1;
+        m.vco2Phase = phases.phase2;
+        m.vco1FmExponent = fmExponent1;
+        m.vco1FmFactor = fmFactor1;
+        m.vco2FmExponent = fmExponent2;
+        m.vco2FmFactor = fmFactor2;
+    }
+
+private:
+    // The exponents first, on vectors: while every one equals the last
+    // exponent, as with a still source or no depth, its power stands.
+    static void fmFactors (const double* __restrict mod, double depth, double& exponent, double& factor,
+                           double* __restrict out, int n) noexcept
+    {
+        // A mark kept as a double picked by the comparison, not a flag
+        // and-ed with it: only that form keeps the loop on vectors.
+        const double last = exponent;
+        double moved = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const double x = depth * mod[j];
+            out[j] = x;
+            moved = x != last ? 1.0 : moved;
+        }
+
+        if (moved == 0.0)
+        {
+            std::fill (out, out + n, factor);
+            return;
+        }
+
+        double lastExponent = exponent, lastFactor = factor;
+        for (int j = 0; j < n; ++j)
+            out[j] = exp2Cached (out[j], lastExponent, lastFactor);
+        exponent = lastExponent;
+        factor = lastFactor;
+    }
+
+    void freePhases (int n) noexcept
+    {
+        FreePairPhases stepped = phases;
+        for (int j = 0; j < n; ++j)
+            stepped.step (c, static_cast<std::size_t> (j));
+        phases = stepped;
+    }
+
+    // A synced VCO2 follows VCO1's phase: R cycles of VCO2 per cycle of
+    // VCO1, the last one cut short to the fraction f. VCO1 at no frequency
+    // never resets VCO2 (and the sync ratio would be infinite), so VCO2 then
+    // runs free.
+    void syncedPhases (int n) noexcept
+    {
+        const double period = samplePeriod, rate = sampleRate;
+        double phase1 = phases.phase1, phase2 = phases.phase2;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = static_cast<std::size_t> (j);
+            const double f1 = c.frequency1[k];
+            const double f2 = c.frequency2[k];
+            const double p1 = phase1;
+            const double d2 = f2 * period;
+            c.phase1[k] = p1;
+
+            double syncRatio = 0.0;
+            bool locked = false;
+            if (f1 > 0.0)
+            {
+                syncRatio = (rate / f1) / (rate / f2);
+                locked = std::isfinite (syncRatio);
+            }
+
+            if (locked)
+                syncedSaws (k, p1, syncRatio, d2);
+            else
+                freeSaws (k, phase2, d2);
+
+            c.phase2[k] = phase2;
+
+            if (! locked)
+                phase2 = stepDown (phase2, d2);
+
+            double next = p1 + f1 * period;
+            wrapDownToUnit (next);
+            phase1 = next;
+
+            // Recomputed from VCO1's phase on the next sample anyway.
+            if (locked)
+                phase2 = next;
+        }
+
+        phases = { phase1, phase2 };
+    }
+
+    // VCO2's saw and shifted saw reset by VCO1 at phase p1.
+    void syncedSaws (std::size_t k, double p1, double syncRatio, double d2) noexcept
+    {
+        const double cycles = std::floor (syncRatio);
+        const double fraction = syncRatio - cycles;
+
+        double phase = p1 * syncRatio;
+        const double wraps = wrapDownToUnit (phase);
+        const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
+        c.syncedSaw[k] = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
+
+        double shifted = p1 - c.width2[k];
+        if (shifted < 0.0)
+            shifted += 1.0;
+        shifted *= syncRatio;
+        const double shiftedWraps = wrapDownToUnit (shifted);
+        c.shifted2[k] = shifted;
+        const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
+        c.syncedShifted[k] = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
+    }
+
+    // VCO2's saws running free at phase p2, while VCO1 stands still.
+    void freeSaws (std::size_t k, double p2, double d2) noexcept
+    {
+        double c2 = p2 - c.width2[k];
+        if (c2 < 0.0)
+            c2 += 1.0;
+        c.shifted2[k] = c2;
+        c.syncedSaw[k] = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
+        c.syncedShifted[k] = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
+    }
+
+    ulkavoice& m;
+    RunChunk& c;
+    const bool synced;
+    const double samplePeriod, sampleRate;
+    const double fmDepth1, fmDepth2;
+    PairControlSettings controlSettings {};
+    PairWaveSettings waveSettings {};
+    double fmExponent1, fmFactor1, fmExponent2, fmFactor2;
+
+public:
+    FreePairPhases phases;
+};
+
+// The filter's control value per sample: its modulation, the smoothed
+// cutoff and the vintage offset.
+void filterControls (const ulkavoice& m, RunChunk& c, double* out) noexcept
+{
+    const double* const modulation = c.valuesOf (c.routes.filterModulation, m.filterModSource, c.held.filterModulation);
+    const double depth = wide (m.filterModDepth);
+    const double vintage = wide (m.cutoffVintageOffset);
+
+    for (int j = 0; j < c.n; ++j)
+        out[j] = clamp01 (depth * modulation[j] + c.cutoff[static_cast<std::size_t> (j)] + vintage);
+}
+} // namespace
+
 int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* left, double* right, int count)
 {
-    const float* const vibratoRun = vibratoFactor == shared.vibratoSource ? shared.vibrato + offset : nullptr;
-
     // The delayed note start runs at the top of its sample, which is always
     // the first of a run: a run ends just before it.
     const int firstCounter = delayCounter < startDelay ? delayCounter + 1 : delayCounter;
@@ -947,536 +1677,56 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 
     const int untilStart = firstCounter < startDelay ? startDelay - firstCounter : count;
 
-    // The stages below each take the whole run, or a chunk of it, sample by
-    // sample: the envelopes; the control values (glides, intros, LFO, bends,
-    // noise and drift); VCO3's phase, then its waves on vectors; the FM
-    // exponents, then VCO1's and VCO2's frequencies on vectors; their phases
-    // and hard sync, then their waves and the mixer on vectors; the filter
-    // coefficients, which depend on nothing but the control value, in one
-    // loop without branches; the filter and amplifier; the pan lines. Every
-    // stage works out each sample as the one before it left the state, so a
-    // run gives what single samples give.
+    // The envelopes over the whole run, then the stages chunk by chunk:
+    // control values, VCO3, the VCO pair and mixer, the filter's control.
+    // Every stage works out each sample as the one before it left the state,
+    // so a run gives what single samples give. ENV1 fading ends the module
+    // on that sample.
     std::array<double, maxRunLength> env1Run, env2Run;
-
-    // ENV1 fading ends the module on that sample.
     const int length = AnalogEnvelope::renderPair (*env1, *env2, env1Run.data(), env2Run.data(), std::min (count, untilStart));
     const bool ends = env1->finished;
     if (firstCounter < startDelay)
         delayCounter = firstCounter + length - 1;
 
-    // The routings' sources, by name, for this run.
-    struct Routes
-    {
-        Source vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
-    };
-    const Routes routes { sourceOf (vco3OutWave), sourceOf (vco3EnvSource), sourceOf (extSourceInput),
-                          sourceOf (vco1ModSource), sourceOf (vco2ModSource), sourceOf (filterModSource) };
-
-    // Whether a stage's output is read by another over this run (chunkOf
-    // below). A value no one reads is worked out once, for the run's last
-    // sample: VCO3's sine, the LFO's table reads.
-    const auto heard = [&routes] (Source s)
-    {
-        return routes.vco3Wave == s || routes.external == s || routes.vco3Envelope == s || routes.vco1Modulation == s
-               || routes.vco2Modulation == s || routes.filterModulation == s;
-    };
-    const bool sineHeard = heard (Source::vco3Sine);
-    const bool lfoHeard = heard (Source::lfo);
-
-    // Free-running VCO1 and VCO2 whose frequencies take nothing from VCO3 or
-    // the LFO have their controls worked out before VCO3's phase, and their
-    // phases then step in the same loop as VCO3's and the LFO's.
-    const auto madeWithVco3 = [] (Source s)
-    {
-        return s == Source::lfo || s == Source::extSource || s == Source::vco3Saw || s == Source::vco3Sine
-               || s == Source::vco3Square;
-    };
-    const bool pairEarly = ! syncOn && ! madeWithVco3 (routes.vco1Modulation) && ! madeWithVco3 (routes.vco2Modulation);
-
+    RunChunk c (shared, offset, length, *this, env1Run.data(), env2Run.data());
+    ControlStage controls (*this, c);
+    Vco3Stage vco3 (*this, c);
+    PairStage pair (*this, c);
     std::array<double, maxRunLength> filterInput, filterControl;
 
-    struct Chunk
+    controls.prefetchTables();
+
+    for (c.start = 0; c.start < length; c.start += chunkLength)
     {
-        std::array<float, chunkLength> glide1, glide2, glide3;
-        std::array<double, chunkLength> intro3, lfo, pitch, noise, drift1, drift2, cutoff;
-        std::array<double, chunkLength> phase3, frequency3, saw3, square3, sine3, gain3, mix3, ext;
-        std::array<double, chunkLength> fm1, fm2, frequency1, frequency2, width1, width2, gain1, gain2;
-        std::array<double, chunkLength> phase1, phase2, syncedSaw, syncedShifted, shifted2;
-        std::array<double, chunkLength> main1, out1, main2, out2;
-        // A routing's source that no stage makes, held through the chunk.
-        struct
-        {
-            std::array<double, chunkLength> vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
-        } held;
-    } chunk;
+        const int n = c.n = std::min (chunkLength, length - c.start);
 
-    const double maxFrequency = maxOscFrequency;
-    const double gainScale = frequencyGainScale;
-    const double cutoffTarget = wide (cutoffSquared) + wide (filterPressure) + wide (cutoffVelocityOffset);
-    const double vco3Level = wide (vco3MixLevel) + wide (vco3VelocityLevel);
-    const double noiseLevel = wide (noiseMixLevel) + wide (noiseVelocityLevel);
-    const double fmDepth1 = wide (vco1FmVelocity) + vco1FmDepth + wide (vco1FmPressure);
-    const double fmDepth2 = wide (vco2FmVelocity) + vco2FmDepth + wide (vco2FmPressure);
-
-    const Vco3Settings vco3Settings { samplePeriod, gainScale, frequencyFadeCurve };
-
-    PairControlSettings pairControlSettings {};
-    pairControlSettings.maxFrequency = maxFrequency;
-    pairControlSettings.gainScale = gainScale;
-    pairControlSettings.width1 = wide (vco1PulseWidth);
-    pairControlSettings.width2 = wide (vco2PulseWidth);
-    pairControlSettings.pwmDepth1 = wide (vco1PwmVelocity) + vco1PwmDepth + wide (vco1PwmPressure);
-    pairControlSettings.pwmDepth2 = wide (vco2PwmVelocity) + vco2PwmDepth + wide (vco2PwmPressure);
-    pairControlSettings.fade = frequencyFadeCurve;
-
-    PairWaveSettings pairWaveSettings {};
-    pairWaveSettings.samplePeriod = samplePeriod;
-    pairWaveSettings.mainLevel1 = wide (vco1MainVelocity) * (1.0 - vco1MainLevel) + vco1MainLevel;
-    pairWaveSettings.shiftedLevel1 = wide (vco1ShiftedVelocity) * (-1.0 - vco1ShiftedLevel) + vco1ShiftedLevel;
-    pairWaveSettings.mainLevel2 = wide (vco2MainVelocity) * (1.0 - vco2MainLevel) + vco2MainLevel;
-    pairWaveSettings.shiftedLevel2 = wide (vco2ShiftedVelocity) * (-1.0 - vco2ShiftedLevel) + vco2ShiftedLevel;
-    pairWaveSettings.synced = syncOn;
-
-    // The state the stages carry from sample to sample.
-    float glide1 = vco1GlideFrequency, glide2 = vco2GlideFrequency, glide3 = vco3GlideFrequency;
-    int glideCount1 = vco1GlideCount, glideCount2 = vco2GlideCount, glideCount3 = vco3GlideCount;
-    float vco3Intro = vco3IntroPosition, lfoIntroAt = lfoIntroPosition, lfoAt = lfoPhase;
-    int noiseAt = noiseIndex, drift1At = vco1DriftIndex, drift2At = vco2DriftIndex;
-    double lfoValue = lfoOut, pitchBend = pitchBendRatio, bendParam = bendParamRatio, cutoffLevel = cutoffSmoothed;
-    double phase1 = vco1Phase, phase2 = vco2Phase, phase3 = vco3Phase;
-    double fmExponent1 = vco1FmExponent, fmFactor1 = vco1FmFactor, fmExponent2 = vco2FmExponent, fmFactor2 = vco2FmFactor;
-
-    const float lfoAdvance = [this]
-    {
-        // Pressure may slow the LFO down to a stop but never runs it backwards.
-        const float advance = lfoStep + lfoRatePressure;
-        return advance > 0.0f ? advance : 0.0f;
-    }();
-
-    // Tables read once a run miss the cache as often as not, the others'
-    // audio having passed through it since: asked for now, they arrive while
-    // the run is worked out. The LFO's last position is about here.
-    if (lfoWave != noiseLfoWave && ! lfoHeard && lfoTable != nullptr)
-    {
-        double ahead = wide (lfoAt) + static_cast<double> (length) * wide (lfoAdvance);
-        ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
-        __builtin_prefetch (lfoTable + tableIndex (ahead, lastTableIndex));
-    }
-    for (const float* curve : { lfoIntroCurve, vco3IntroCurve })
-        if (curve != nullptr)
-            __builtin_prefetch (curve + lastTableIndex);
-
-    for (int start = 0; start < length; start += chunkLength)
-    {
-        const int n = std::min (chunkLength, length - start);
-        Chunk& c = chunk;
-
-        // Control values, each in a loop of its own. A glide, intro or
-        // smoother that has landed stays where it is: its chunk is a constant.
-        glideChunk (glide1, glideCount1, vco1GlideStep, static_cast<float> (vco1TargetFrequency), glideSamples, c.glide1.data(), n);
-        glideChunk (glide2, glideCount2, vco2GlideStep, static_cast<float> (vco2TargetFrequency), glideSamples, c.glide2.data(), n);
-        glideChunk (glide3, glideCount3, vco3GlideStep, vco3TargetFrequency, glideSamples, c.glide3.data(), n);
-        introChunk (vco3Intro, vco3IntroStep, vco3IntroCurve, c.intro3.data(), n);
-        std::array<double, chunkLength> lfoIntros;
-        introChunk (lfoIntroAt, lfoIntroStep, lfoIntroCurve, lfoIntros.data(), n);
-
-        // LFO. A table wave's phase runs with VCO3's below; the noise wave
-        // takes its values here, and with them the noise of the chunk.
-        if (lfoWave == noiseLfoWave)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                lfoAt += lfoAdvance;
-                const bool lfoWrapped = lfoAt >= tablePositions;
-
-                if (lfoWrapped)
-                    lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
-
-                // The noise ring is read at the noise position of the sample.
-                noiseAt = ringPosition (noiseAt);
-                if (lfoWrapped)
-                    lfoValue = lfoIntros[k] * ringValue (whiteNoiseRing, shared.whiteBefore, shared, noiseAt, offset + start + j); // held until the next wrap
-                c.noise[k] = ringValue (pinkNoiseRing, shared.pinkBefore, shared, noiseAt, offset + start + j);
-                noiseAt = nextRingPosition (noiseAt);
-
-                c.lfo[k] = lfoValue;
-            }
-        }
-
-        const double* const noise = lfoWave != noiseLfoWave ? readRingChunk (noiseAt, pinkNoiseRing, shared.pinkBefore, c.noise.data(), shared, offset + start, n) : c.noise.data();
-
-        // The drift is relative.
-        const double* const drift1 = readRingChunk (drift1At, pinkNoiseRing, shared.pinkBefore, c.drift1.data(), shared, offset + start, n);
-        const double* const drift2 = readRingChunk (drift2At, pinkNoiseRing, shared.pinkBefore, c.drift2.data(), shared, offset + start, n);
-
-        // Bends and vibrato.
-        const bool bendsLanded = 0.99 * pitchBend + 0.01 * pitchBendTarget == pitchBend
-                                 && 0.999 * bendParam + 0.001 * bendParamTarget == bendParam;
-        if (bendsLanded && vibratoRun != nullptr)
-        {
-            const double bend = bendParam * pitchBend;
-            for (int j = 0; j < n; ++j)
-                c.pitch[static_cast<std::size_t> (j)] = bend * wide (vibratoRun[start + j]);
-        }
-        else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                pitchBend = 0.99 * pitchBend + 0.01 * pitchBendTarget;
-                bendParam = 0.999 * bendParam + 0.001 * bendParamTarget;
-                const double vibrato = vibratoRun != nullptr ? vibratoRun[start + j] : *vibratoFactor;
-                c.pitch[static_cast<std::size_t> (j)] = bendParam * pitchBend * vibrato;
-            }
-        }
-
-        if (0.99 * cutoffLevel + 0.01 * cutoffTarget == cutoffLevel)
-        {
-            c.cutoff.fill (cutoffLevel);
-        }
-        else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                cutoffLevel = 0.99 * cutoffLevel + 0.01 * cutoffTarget;
-                c.cutoff[static_cast<std::size_t> (j)] = cutoffLevel;
-            }
-        }
-
-        // A source as a chunk of values: the stage that makes it, or the
-        // value where it stands still.
-        const auto chunkOf = [&] (Source source, const double* value, std::array<double, chunkLength>& still) -> const double*
-        {
-            switch (source)
-            {
-                case Source::env1: return env1Run.data() + start;
-                case Source::env2: return env2Run.data() + start;
-                case Source::lfo: return c.lfo.data();
-                case Source::extSource: return c.ext.data();
-                case Source::noise: return noise;
-                case Source::vco3Saw: return c.saw3.data();
-                case Source::vco3Sine: return c.sine3.data();
-                case Source::vco3Square: return c.square3.data();
-                case Source::other: break;
-            }
-            still.fill (*value);
-            return still.data();
-        };
-
-        // VCO3: its phase runs downwards; the sine is read at the phase
-        // before the sample's step. The bank's cosine table (what the sine
-        // table always is) is computed rather than read: eight modules
-        // stepping through 256 kB at audio rates miss the cache on almost
-        // every sample.
-        // VCO1 and VCO2 frequency and pulse width.
-        const auto pairControls = [&]
-        {
-            const double* const mod1 = chunkOf (routes.vco1Modulation, vco1ModSource, c.held.vco1Modulation);
-            const double* const mod2 = chunkOf (routes.vco2Modulation, vco2ModSource, c.held.vco2Modulation);
-
-            // The exponents first, on vectors: while every one equals the last
-            // exponent, as with a still source or no depth, its power stands.
-            const auto fmFactors = [n] (const double* __restrict mod, double depth, double& exponent, double& factor, double* __restrict out)
-            {
-                // A mark kept as a double picked by the comparison, not a flag
-                // and-ed with it: only that form keeps the loop on vectors.
-                const double last = exponent;
-                double moved = 0.0;
-                for (int j = 0; j < n; ++j)
-                {
-                    const double x = depth * mod[j];
-                    out[j] = x;
-                    moved = x != last ? 1.0 : moved;
-                }
-
-                if (moved == 0.0)
-                {
-                    std::fill (out, out + n, factor);
-                    return;
-                }
-
-                for (int j = 0; j < n; ++j)
-                    out[j] = exp2Cached (out[j], exponent, factor);
-            };
-
-            fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data());
-            fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data());
-
-            renderPairControls (pairControlSettings,
-                                { c.fm1.data(), c.fm2.data(), mod1, mod2, drift1, drift2, c.pitch.data(),
-                                  c.glide1.data(), c.glide2.data(), c.frequency1.data(), c.frequency2.data(),
-                                  c.width1.data(), c.width2.data(), c.gain1.data(), c.gain2.data() },
-                                n);
-        };
-
-        // The frequencies and steps on vectors first, so that the serial
-        // loop carries the phase alone.
-        std::array<double, chunkLength> step3;
-        for (int j = 0; j < n; ++j)
-        {
-            const auto k = static_cast<std::size_t> (j);
-            const double f = wide (c.glide3[k]) * c.pitch[k] + 0.0005 * noise[j];
-            c.frequency3[k] = f > maxFrequency ? maxFrequency : f;
-            step3[k] = c.frequency3[k] * samplePeriod;
-        }
-
-        // Free phases step by these.
-        std::array<double, chunkLength> step1, step2;
-        const auto pairSteps = [&]
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                step1[k] = c.frequency1[k] * samplePeriod;
-                step2[k] = c.frequency2[k] * samplePeriod;
-            }
-        };
-
-        // VCO2's free phase runs downwards.
-        const auto freePairStep = [&] (std::size_t k)
-        {
-            c.phase1[k] = phase1;
-            c.phase2[k] = phase2;
-
-            double next2 = phase2 - step2[k];
-            if (next2 < 0.0)
-                next2 -= std::floor (next2);
-            phase2 = next2;
-
-            double next1 = phase1 + step1[k];
-            wrapDownToUnit (next1);
-            phase1 = next1;
-        };
-
-        if (pairEarly)
-        {
-            pairControls();
-            pairSteps();
-        }
-
-        // The LFO's phase, and VCO1's and VCO2's where they are ready, share
-        // the loop: recurrences side by side take hardly longer than one.
-        const bool lfoTableWave = lfoWave != noiseLfoWave;
-        std::array<float, chunkLength> lfoPositions;
-        const auto phases = [&] (auto withLfo, auto withPair)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                c.phase3[k] = phase3;
-                double next = phase3 - step3[k];
-                if (next < 0.0)
-                    next -= std::floor (next);
-                phase3 = next;
-
-                if constexpr (decltype (withLfo)::value)
-                {
-                    lfoAt += lfoAdvance;
-
-                    // Whole cycles come off at once; each wrap would take the same value.
-                    if (lfoAt >= tablePositions)
-                        lfoAt -= tablePositions * std::floor (lfoAt / tablePositions);
-
-                    lfoPositions[k] = lfoAt;
-                }
-
-                if constexpr (decltype (withPair)::value)
-                    freePairStep (k);
-            }
-        };
-
-        if (lfoTableWave && pairEarly)
-            phases (std::true_type {}, std::true_type {});
-        else if (lfoTableWave)
-            phases (std::true_type {}, std::false_type {});
-        else if (pairEarly)
-            phases (std::false_type {}, std::true_type {});
-        else
-            phases (std::false_type {}, std::false_type {});
-
-        // A table wave's values are read from the stored positions. Unless
-        // the LFO is heard, no one reads them but for the run's last sample.
-        if (lfoTableWave && (lfoHeard || start + n == length))
-        {
-            for (int j = lfoHeard ? 0 : n - 1; j < n; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                c.lfo[k] = wide (lfoTable[static_cast<std::size_t> (tableIndex (lfoPositions[k], lastTableIndex))]) * lfoIntros[k];
-            }
-        }
-
-        if (sineHeard)
-            for (int j = 0; j < n; ++j)
-                c.sine3[static_cast<std::size_t> (j)] = vco3SineAt (c.phase3[static_cast<std::size_t> (j)]);
-
-        const Vco3Chunk vco3Chunk { c.phase3.data(), c.frequency3.data(), c.saw3.data(), c.square3.data(), c.gain3.data() };
-        renderVco3Waves (vco3Settings, vco3Chunk, n);
-
-        {
-            const double* const wave = chunkOf (routes.vco3Wave, vco3OutWave, c.held.vco3Wave);
-            const double* const envelope = chunkOf (routes.vco3Envelope, vco3EnvSource, c.held.vco3Envelope);
-            const double* const external = chunkOf (routes.external, extSourceInput, c.held.external);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const auto k = static_cast<std::size_t> (j);
-                c.mix3[k] = (vco3Level * wave[j] + noise[j] * noiseLevel) * c.gain3[k];
-                const double e = envelope[j];
-                c.ext[k] = e + e * c.intro3[k] * external[j];
-            }
-        }
-
-        if (! pairEarly)
-            pairControls();
-
-        // The phases. VCO2's free phase runs downwards; a synced VCO2 follows
-        // VCO1's: R cycles of VCO2 per cycle of VCO1, the last one cut short
-        // to the fraction f. VCO1 at no frequency never resets VCO2 (and the
-        // sync ratio would be infinite), so VCO2 then runs free.
-        if (! syncOn && ! pairEarly)
-        {
-            pairSteps();
-            for (int j = 0; j < n; ++j)
-                freePairStep (static_cast<std::size_t> (j));
-        }
-        else if (syncOn) for (int j = 0; j < n; ++j)
-        {
-            // Synced, unless VCO1 stands still.
-            const auto k = static_cast<std::size_t> (j);
-            const double f1 = c.frequency1[k];
-            const double f2 = c.frequency2[k];
-            const double p1 = phase1;
-            const double d2 = f2 * samplePeriod;
-            c.phase1[k] = p1;
-
-            bool synced = false;
-
-            double syncRatio = 0.0;
-            if (f1 > 0.0)
-            {
-                syncRatio = (sampleRate / f1) / (sampleRate / f2);
-                synced = std::isfinite (syncRatio);
-            }
-
-            if (synced)
-            {
-                const double cycles = std::floor (syncRatio);
-                const double fraction = syncRatio - cycles;
-
-                double phase = p1 * syncRatio;
-                const double wraps = wrapDownToUnit (phase);
-                const double height = (cycles < 1.0 || wraps == cycles) ? fraction : 1.0;
-                c.syncedSaw[k] = syncedResidual (phase, wraps, height, fraction, d2) - (2.0 * phase - 1.0);
-
-                double shifted = p1 - c.width2[k];
-                if (shifted < 0.0)
-                    shifted += 1.0;
-                shifted *= syncRatio;
-                const double shiftedWraps = wrapDownToUnit (shifted);
-                c.shifted2[k] = shifted;
-                const double shiftedHeight = (cycles < 1.0 || shiftedWraps == cycles) ? fraction : 1.0;
-                c.syncedShifted[k] = syncedResidual (shifted, shiftedWraps, shiftedHeight, fraction, d2) - (2.0 * shifted - 1.0);
-            }
-            else
-            {
-                const double p2 = phase2;
-                double c2 = p2 - c.width2[k];
-                if (c2 < 0.0)
-                    c2 += 1.0;
-                c.shifted2[k] = c2;
-                c.syncedSaw[k] = 2.0 * p2 - 1.0 - polyBlep (p2, d2);
-                c.syncedShifted[k] = 2.0 * c2 - 1.0 - polyBlep (c2, d2);
-            }
-
-            c.phase2[k] = phase2;
-
-            if (! synced)
-            {
-                double next = phase2 - d2;
-                if (next < 0.0)
-                    next -= std::floor (next);
-                phase2 = next;
-            }
-
-            double next = p1 + f1 * samplePeriod;
-            wrapDownToUnit (next);
-            phase1 = next;
-
-            // Recomputed from VCO1's phase on the next sample anyway.
-            if (synced)
-                phase2 = next;
-        }
-
-        renderPairWaves (pairWaveSettings,
-                         { c.phase1.data(), c.phase2.data(), c.frequency1.data(), c.frequency2.data(), c.width1.data(),
-                           c.width2.data(), c.gain1.data(), c.gain2.data(), c.syncedSaw.data(), c.syncedShifted.data(),
-                           c.mix3.data(), c.main1.data(), c.out1.data(), c.main2.data(), c.out2.data(), filterInput.data() + start },
-                         n);
-
-        {
-            const double* const modulation = chunkOf (routes.filterModulation, filterModSource, c.held.filterModulation);
-            const double depth = wide (filterModDepth);
-            const double vintage = wide (cutoffVintageOffset);
-
-            for (int j = 0; j < n; ++j)
-                filterControl[static_cast<std::size_t> (start + j)] = clamp01 (depth * modulation[j] + c.cutoff[static_cast<std::size_t> (j)] + vintage);
-        }
+        controls.run (n);
+        if (pair.early)
+            pair.controls (n);
+        vco3.run (n, controls.lfoStepsWithVco3() ? &controls.lfo : nullptr, pair.early ? &pair.phases : nullptr);
+        controls.lfoValues (n);
+        pair.run (n, filterInput.data() + c.start);
+        filterControls (*this, c, filterControl.data() + c.start);
 
         // The last sample's values, kept for inspection and for the next run.
-        if (start + n == length)
+        if (c.last())
         {
             const auto k = static_cast<std::size_t> (n - 1);
-            vco1Frequency = c.frequency1[k];
-            vco2Frequency = c.frequency2[k];
-            vco3Frequency = c.frequency3[k];
-            vco1Gain = c.gain1[k];
-            vco2Gain = c.gain2[k];
-            vco3Gain = c.gain3[k];
-            vco3SawOut = c.saw3[k];
-            vco3SquareOut = c.square3[k];
-            vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
-            vco3MixOut = c.mix3[k];
-            extSourceOut = c.ext[k];
-            noiseSample = noise[k];
-            lfoOut = c.lfo[k];
-            vco1MainOut = c.main1[k];
-            vco1Out = c.out1[k];
-            vco2MainOut = c.main2[k];
-            vco2Out = c.out2[k];
-            vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
-            vco2ShiftedPhase = syncOn ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
+            controls.keepLast (k);
+            vco3.keepLast (k);
+            pair.keepLast (k);
         }
     }
 
-    vco1GlideFrequency = glide1;
-    vco2GlideFrequency = glide2;
-    vco3GlideFrequency = glide3;
-    vco1GlideCount = glideCount1;
-    vco2GlideCount = glideCount2;
-    vco3GlideCount = glideCount3;
-    vco3IntroPosition = vco3Intro;
-    lfoIntroPosition = lfoIntroAt;
-    lfoPhase = lfoAt;
-    noiseIndex = noiseAt;
-    vco1DriftIndex = drift1At;
-    vco2DriftIndex = drift2At;
-    pitchBendRatio = pitchBend;
-    bendParamRatio = bendParam;
-    cutoffSmoothed = cutoffLevel;
-    vco1Phase = phase1;
-    vco2Phase = phase2;
-    vco3Phase = phase3;
-    vco1FmExponent = fmExponent1;
-    vco1FmFactor = fmFactor1;
-    vco2FmExponent = fmExponent2;
-    vco2FmFactor = fmFactor2;
+    controls.store();
+    vco3.store();
+    pair.store();
     env1Out = env1Run[static_cast<std::size_t> (length - 1)];
     env2Out = env2Run[static_cast<std::size_t> (length - 1)];
-    const auto& envelopeLevel = env1Run;
 
     // Filter coefficients, the folded filter steps, then the rest of the
     // run, unless a group of modules takes the rest later.
-    finishRunFront (filterControl.data(), filterInput.data(), envelopeLevel.data(), length, ends);
+    finishRunFront (filterControl.data(), filterInput.data(), env1Run.data(), length, ends);
     if (! deferRunBack)
         renderRunBack (left, right, false);
 
