@@ -2264,20 +2264,15 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     std::copy_n (envelope, length, run.envelope.data());
 }
 
-void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) noexcept
+namespace
 {
-    RunScratch& run = *runScratch;
+// The amplifier: the filter's output times ENV1 and the smoothed level.
+// Its smoothing has usually landed: once a step gives back the level it
+// started from, every later step in the run does too. Returns the level
+// the run leaves.
+float amplify (const ulkavoice::RunScratch& run, float smoothedLevel, double targetLevel, double* out) noexcept
+{
     const auto length = static_cast<std::size_t> (run.length);
-
-    if (! recursionDone)
-        runFilterRecursion (run, svfState1, svfState2);
-
-    // The amplifier. Its smoothing has usually landed: once a step gives
-    // back the level it started from, every later step in the run does too.
-    std::array<double, maxRunLength> amplified;
-    float smoothedLevel = amplitudeSmoothed;
-    const double targetLevel = wide (amplitudeLevel) + wide (amplitudePressure);
-
     const auto smoothingStep = [targetLevel] (float level)
     {
         return static_cast<float> (0.99 * wide (level) + 0.01 * targetLevel);
@@ -2288,56 +2283,88 @@ void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) 
         const double level = wide (smoothedLevel);
 
         for (std::size_t j = 0; j < length; ++j)
-            amplified[j] = level * run.filtered[j] * run.envelope[j];
-    }
-    else
-    {
-        for (std::size_t j = 0; j < length; ++j)
-        {
-            smoothedLevel = smoothingStep (smoothedLevel);
-            amplified[j] = wide (smoothedLevel) * run.filtered[j] * run.envelope[j];
-        }
+            out[j] = level * run.filtered[j] * run.envelope[j];
+
+        return smoothedLevel;
     }
 
-    // The last sample's outputs, kept for inspection, by the unfolded step.
+    for (std::size_t j = 0; j < length; ++j)
     {
-        const double input = run.lastInput;
-        const double g = run.lastG;
-        const double e = run.lastE;
-        const double dn = run.lastD;
-        const double h = ((run.previousInput + input) * 0.5 - e * run.lastS1 - run.lastS2) * dn;
-        const double b = g * h + run.lastS1;
-        const double s1 = 2.0 * g * h + run.lastS1;
-        const double s2 = 2.0 * g * b + run.lastS2;
-        svfHighPass = (input - e * s1 - s2) * dn;
-        svfBandPass = s1 + g * svfHighPass;
-        svfLowPass = g * svfBandPass + s2;
-        svfPreviousInput = input;
+        smoothedLevel = smoothingStep (smoothedLevel);
+        out[j] = wide (smoothedLevel) * run.filtered[j] * run.envelope[j];
     }
 
+    return smoothedLevel;
+}
+
+// The filter's outputs on the run's last sample, kept for inspection: the
+// unfolded step from the states before it.
+struct FilterOutputs
+{
+    double highPass, bandPass, lowPass;
+};
+
+FilterOutputs lastFilterOutputs (const ulkavoice::RunScratch& run) noexcept
+{
+    const double input = run.lastInput;
+    const double g = run.lastG;
+    const double e = run.lastE;
+    const double dn = run.lastD;
+    const double h = ((run.previousInput + input) * 0.5 - e * run.lastS1 - run.lastS2) * dn;
+    const double b = g * h + run.lastS1;
+    const double s1 = 2.0 * g * h + run.lastS1;
+    const double s2 = 2.0 * g * b + run.lastS2;
+    const double highPass = (input - e * s1 - s2) * dn;
+    const double bandPass = s1 + g * highPass;
+    return { highPass, bandPass, g * bandPass + s2 };
+}
+
+// The two sides' scratch for panLine.
+struct PanScratch
+{
+    std::array<double, ulkavoice::maxRunLength> in, delayed;
+};
+
+// One pan line over a run: the amplified signal times the side's gain,
+// delayed, added to out where the module is heard.
+void panLine (const double* amplified, int length, float gain, InterpDelay& line, bool audible, double* out,
+              PanScratch& scratch) noexcept
+{
+    const auto n = static_cast<std::size_t> (length);
+
+    for (std::size_t j = 0; j < n; ++j)
+        scratch.in[j] = wide (gain) * amplified[j];
+    line.renderRun (scratch.in.data(), scratch.delayed.data(), length);
+    if (audible)
+        for (std::size_t j = 0; j < n; ++j)
+            out[j] += scratch.delayed[j];
+}
+} // namespace
+
+void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) noexcept
+{
+    RunScratch& run = *runScratch;
+
+    if (! recursionDone)
+        runFilterRecursion (run, svfState1, svfState2);
+
+    std::array<double, maxRunLength> amplified;
+    amplitudeSmoothed = amplify (run, amplitudeSmoothed, wide (amplitudeLevel) + wide (amplitudePressure), amplified.data());
+
+    const FilterOutputs outputs = lastFilterOutputs (run);
+    svfHighPass = outputs.highPass;
+    svfBandPass = outputs.bandPass;
+    svfLowPass = outputs.lowPass;
+    svfPreviousInput = run.lastInput;
     svfState1 = run.endS1;
     svfState2 = run.endS2;
-    amplitudeSmoothed = smoothedLevel;
 
     // Pan gains and micro-delays. A muted module keeps running so that it
     // ends like any other.
     const bool audible = ! muted || soloed;
-    const int count = run.length;
-
-    std::array<double, maxRunLength> panIn, panOut;
-
-    const auto panLine = [&] (float gain, InterpDelay& line, double* out)
-    {
-        for (std::size_t j = 0; j < length; ++j)
-            panIn[j] = wide (gain) * amplified[j];
-        line.renderRun (panIn.data(), panOut.data(), count);
-        if (audible)
-            for (std::size_t j = 0; j < length; ++j)
-                out[j] += panOut[j];
-    };
-
-    panLine (panGainLeft, panDelayLeft, left);
-    panLine (panGainRight, panDelayRight, right);
+    PanScratch scratch;
+    panLine (amplified.data(), run.length, panGainLeft, panDelayLeft, audible, left, scratch);
+    panLine (amplified.data(), run.length, panGainRight, panDelayRight, audible, right, scratch);
 
     // The glides land on their targets and the module rests.
     if (run.ends)
