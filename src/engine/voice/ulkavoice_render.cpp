@@ -1310,8 +1310,17 @@ public:
     {
     }
 
-    // lfo and pair, where given, step beside VCO3's phase.
-    void run (int n, LfoPosition* lfo, FreePairPhases* pair) noexcept
+    // What steps beside VCO3's phase: the LFO's position and a free pair's
+    // phases, where asked for. Handed in and back by value, so that the
+    // stages that own them keep them in registers.
+    struct Beside
+    {
+        bool withLfo, withPair;
+        LfoPosition lfo;
+        FreePairPhases pair;
+    };
+
+    void run (int n, Beside& beside) noexcept
     {
         const double period = settings.samplePeriod;
         for (int j = 0; j < n; ++j)
@@ -1322,14 +1331,14 @@ public:
             c.step3[k] = c.frequency3[k] * period;
         }
 
-        if (lfo != nullptr && pair != nullptr)
-            phases<true, true> (n, lfo, pair);
-        else if (lfo != nullptr)
-            phases<true, false> (n, lfo, pair);
-        else if (pair != nullptr)
-            phases<false, true> (n, lfo, pair);
+        if (beside.withLfo && beside.withPair)
+            phases<true, true> (n, beside);
+        else if (beside.withLfo)
+            phases<true, false> (n, beside);
+        else if (beside.withPair)
+            phases<false, true> (n, beside);
         else
-            phases<false, false> (n, lfo, pair);
+            phases<false, false> (n, beside);
 
         if (sineHeard)
             for (int j = 0; j < n; ++j)
@@ -1353,17 +1362,12 @@ public:
     void store() noexcept { m.vco3Phase = phase; }
 
 private:
-    // A variant reads only the stages it steps.
     template <bool withLfo, bool withPair>
-    void phases (int n, LfoPosition* lfo, FreePairPhases* pair) noexcept
+    void phases (int n, Beside& beside) noexcept
     {
         double p = phase;
-        LfoPosition position {};
-        FreePairPhases pairPhases {};
-        if constexpr (withLfo)
-            position = *lfo;
-        if constexpr (withPair)
-            pairPhases = *pair;
+        LfoPosition position = beside.lfo;
+        FreePairPhases pairPhases = beside.pair;
 
         for (int j = 0; j < n; ++j)
         {
@@ -1382,10 +1386,8 @@ private:
         }
 
         phase = p;
-        if constexpr (withLfo)
-            *lfo = position;
-        if constexpr (withPair)
-            *pair = pairPhases;
+        beside.lfo = position;
+        beside.pair = pairPhases;
     }
 
     void mixer (int n) noexcept
@@ -1703,7 +1705,10 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         controls.run (n);
         if (pair.early)
             pair.controls (n);
-        vco3.run (n, controls.lfoStepsWithVco3() ? &controls.lfo : nullptr, pair.early ? &pair.phases : nullptr);
+        Vco3Stage::Beside beside { controls.lfoStepsWithVco3(), pair.early, controls.lfo, pair.phases };
+        vco3.run (n, beside);
+        controls.lfo = beside.lfo;
+        pair.phases = beside.pair;
         controls.lfoValues (n);
         pair.run (n, filterInput.data() + c.start);
         filterControls (*this, c, filterControl.data() + c.start);
