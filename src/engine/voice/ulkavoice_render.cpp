@@ -998,13 +998,18 @@ struct RunChunk
 
     bool last() const noexcept { return start + n == length; }
 
-    // Control values. A ring read in place leaves its copy unused.
-    std::array<float, chunkLength> glide1, glide2, glide3, lfoPosition;
-    ChunkValues intro3, lfoIntro, lfo, pitch, cutoff;
-    ChunkValues noiseCopy, drift1Copy, drift2Copy;
+    // The noise and drift rings' values: read in place, or their copies below.
     const double* noise = nullptr;
     const double* drift1 = nullptr;
     const double* drift2 = nullptr;
+
+    // Control values. A ring read in place leaves its copy unused. The arrays
+    // follow one another from a cache line's start, so that no vector load
+    // of the stages splits a line.
+    alignas (64) std::array<float, chunkLength> glide1;
+    std::array<float, chunkLength> glide2, glide3, lfoPosition;
+    ChunkValues intro3, lfoIntro, lfo, pitch, cutoff;
+    ChunkValues noiseCopy, drift1Copy, drift2Copy;
 
     // VCO3, and its and the noise's share of the mixer; EXT SRC.
     ChunkValues phase3, step3, frequency3, saw3, square3, sine3, gain3, mix3, ext;
@@ -1684,7 +1689,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     // Every stage works out each sample as the one before it left the state,
     // so a run gives what single samples give. ENV1 fading ends the module
     // on that sample.
-    std::array<double, maxRunLength> env1Run, env2Run;
+    alignas (64) std::array<double, maxRunLength> env1Run;
+    alignas (64) std::array<double, maxRunLength> env2Run;
     const int length = AnalogEnvelope::renderPair (*env1, *env2, env1Run.data(), env2Run.data(), std::min (count, untilStart));
     const bool ends = env1->finished;
     if (firstCounter < startDelay)
@@ -1694,7 +1700,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     ControlStage controls (*this, c);
     Vco3Stage vco3 (*this, c);
     PairStage pair (*this, c);
-    std::array<double, maxRunLength> filterInput, filterControl;
+    alignas (64) std::array<double, maxRunLength> filterInput;
+    alignas (64) std::array<double, maxRunLength> filterControl;
 
     controls.prefetchTables();
 
