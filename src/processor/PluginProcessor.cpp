@@ -75,9 +75,9 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     // Global engine parameters and the engine state beside them.
     registerGlobalParameters();
-    registerSequencerParameters();
+    sequencer.registerParameters();
     registerDelayParameters();
-    registerSequencerScaleParameter();
+    sequencer.registerScaleParameter();
     registerDrumModeParameter();
     registerReverbParameters();
 

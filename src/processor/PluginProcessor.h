@@ -17,6 +17,7 @@
 #include "processor/EffectsRack.h"
 #include "processor/MidiCCHandler.h"
 #include "processor/OutputStage.h"
+#include "processor/StepSequencer.h"
 #include "processor/Stillness.h"
 #include "engine/framework/LockFreeQueue.h"
 #include "processor/ThreadSafeValue.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,8 +50,8 @@ class ulkavoice;
 // Implementation: PluginProcessor.cpp (construction, destruction, host
 // answers, hand-offs), ProcessorAudioBlock.cpp (prepareToPlay, the audio
 // block), ProcessorMidiInput.cpp (MIDI input), ProcessorMidiCC.cpp
-// (controller assignments), ProcessorSequencer*.cpp (the step sequencer),
-// ProcessorUserSettings.cpp (the user settings and their file).
+// (controller assignments), ProcessorUserSettings.cpp (the user settings
+// and their file).
 class UlkaAudioProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorParameter::Listener,
                           public juce::ActionBroadcaster,
@@ -389,110 +391,12 @@ public:
     OutputStage outputStage;
 
     //------------------------------------------------------------------------------
-    // Step sequencer. It has no object of its own: its settings are engine
-    // parameters whose callbacks write the fields below at the start of a
-    // block (ProcessorSequencer.cpp), and its clock and keyboard functions
-    // run inside the audio block (ProcessorSequencerClock.cpp). Everything
-    // here belongs to the audio thread unless marked atomic.
-
-    static constexpr int numSequencerSteps = 8;
-    static constexpr int numSequencerRates = 16;
-    static constexpr int numRhythmPresets = 15;
-    // Play modes of "SEQ Mode".
-    enum SequencerMode { seqForward = 0, seqBackwardMode = 1, seqPingPong = 2, seqRandomMode = 3, seqChord = 4 };
-    // Events for the editor in seqEventQueue.
-    static constexpr int seqStepEvent = 8;
-    static constexpr int seqHostStopEvent = 9;
-
-    SimpleParam* seqOnParam = nullptr;
-    SimpleParam* seqSyncParam = nullptr;
-    std::array<SimpleParam*, numSequencerSteps> seqNoteParams {};
-    std::array<SimpleParam*, numSequencerSteps> seqGateParams {};
-    std::array<SimpleParam*, numSequencerSteps> seqVeloParams {};
-    // "SEQ 2 Swing", "SEQ 4 Swing", "SEQ 6 Swing", "SEQ 8 Swing".
-    std::array<SimpleParam*, 4> seqSwingParams {};
-    SimpleParam* seqRateParam = nullptr;
-    SimpleParam* seqLengthParam = nullptr;
-    SimpleParam* seqStartParam = nullptr;
-    SimpleParam* seqSetParam = nullptr;
-    SimpleParam* seqHoldParam = nullptr;
-    SimpleParam* seqGateParam = nullptr;        // kept for patches; nothing reads it
-    SimpleParam* seqOutputParam = nullptr;
-    SimpleParam* seqStartTavoParam = nullptr;
-    SimpleParam* seqModeParam = nullptr;
-    SimpleParam* seqRhythmParam = nullptr;
-    SimpleParam* seqOctavesParam = nullptr;
-    SimpleParam* seqResetGateParam = nullptr;
-    SimpleParam* seqResetVelParam = nullptr;
-    SimpleParam* seqResetSwingParam = nullptr;
-    SimpleParam* seqScaleParam = nullptr;
-
-    // The pattern, as the step callbacks left it.
-    std::array<int, numSequencerSteps> seqNotes {};
-    std::array<float, numSequencerSteps> seqGates {};         // fraction of the step
-    std::array<int, numSequencerSteps> seqVelocities {};      // 0: a rest
-    std::array<float, numSequencerSteps> seqStepLengths {};   // in unswung steps
-
-    // Settings.
-    std::atomic<int> seqOn { 0 };
-    bool seqSync = false;
-    int seqRateIndex = 12;
-    float seqBeatsPerStep = 0.5f;               // quarter notes per step
-    double seqIncrement = 0.0;                  // steps per sample
-    int seqLength = 8;
-    int seqStart = 0;                           // first step, 0-7
-    bool seqNoteEntry = false;
-    bool seqEntrySetsLength = false;
-    int seqEntryPosition = 0;                   // step the next entered note goes to
-    int seqHold = 0;
-    bool seqToModule8 = true;                   // module 8 alone plays the pattern
-    int seqStartTavo = 0;                       // module at which cycling starts
-    int seqMode = seqForward;
-    bool seqBackward = false;
-    int seqOctaves = 1;
-    // The rhythm preset last applied; the same value again changes nothing.
-    float seqRhythmApplied = 0.0f;
-
-    // Clock.
-    double seqPhase = 0.0;                      // time in the sounding step, in steps
-    int seqCounter = -1;                        // position in the pattern; -1 restarts it
-    std::atomic<int> seqCurrentStep { 0 };      // read by the editor
-    float seqStepGate = 0.5f;
-    float seqStepLength = 1.0f;
-    int seqOctaveIndex = 0;
-    std::array<int, numSequencerSteps> seqPlayingNotes {}; // -1: nothing sounding
-    float seqRandom = 0.0f;
-    bool seqFollowingHost = true;
-    // A chord sounds until its gate ends, whichever of its notes were
-    // skipped for lying out of range.
-    bool seqChordSounding = false;
-    // Samples the clock has passed, running or not (during a tick: the
-    // sample being ticked): the time line of the note observer below.
-    std::int64_t seqClockSamples = 0;
-
-    // Told of every note the clock sends, on the audio thread (so it must
-    // neither allocate nor lock); attach it while no block runs.
-    struct SequencerNoteObserver
-    {
-        virtual ~SequencerNoteObserver() = default;
-        // sample: seqClockSamples of the sample the note is sent in.
-        virtual void sequencerNote (std::int64_t sample, bool isOn, int note, int velocity, bool toModule8) noexcept = 0;
-    };
-    SequencerNoteObserver* seqNoteObserver = nullptr;
-
-    // Keyboard: the transposing key (-1 for none; a patch load on another
-    // thread clears it, hence atomic) and the keys held while the sequencer
-    // plays through the allocator (room reserved, so appending never allocates).
-    std::atomic<int> seqTransposeKey { -1 };
-    std::vector<int> seqHeldNotes;
-
-    // Scale quantiser: the note moved into the "SEQ Scale" scale; the key
-    // class (0-11, -1 for no key) decides the direction in the major and
-    // minor scales.
-    int getScaledNote (int noteNumber, int keyClass) noexcept;
-    // Recomputes the rate and the step increment from "SEQ Rate", the tempo
-    // and the sample rate.
-    void updateSequencerRate() noexcept;
+    // The step sequencer (StepSequencer.h): its parameters, pattern, clock
+    // and keyboard functions. It plays through the engine root and module 8
+    // and tells the editor of its steps through seqEventQueue.
+    StepSequencer sequencer { StepSequencer::Host { *this, voiceAllocator, voices, simpleUndo, seqEventQueue,
+                                                    editorOpen, currentTempo, SimpleObject::sampleRate } };
+    static_assert (std::is_same_v<decltype (seqEventQueue), StepSequencer::EventQueue>, "the sequencer feeds this queue");
 
     // The audio block's chunks: the modules' group sums (after the group
     // gain) and the reference tone, handed from the modules' pass to the
@@ -541,28 +445,6 @@ private:
     void registerDrumModeParameter();
     void registerReverbParameters();
     void registerReferenceToneParameter();
-    void registerSequencerParameters();
-    void registerSequencerScaleParameter();
-
-    // Sequencer callbacks and the procedures they share.
-    void sequencerOnChanged();
-    void sequencerSetChanged();
-    void sequencerSwingChanged();
-    void sequencerRhythmChanged();
-    // A reset button at 1 sets its targets to value in one undo batch,
-    // then returns to 0.
-    void sequencerReset (SimpleParam* button, const char* batchName, SimpleParam* const* targets,
-                         int numTargets, float value);
-    void placeAllocatorCycle (int module) noexcept;
-    void handAllocatorOver (bool reserveModule8);
-    // The clock's parts: align to the host, start a step, end a gate.
-    void alignSequencerToHost (double hostPosition) noexcept;
-    // tolerance: how far short of its gate end a phase may fall, in steps.
-    void sequencerEndGate (double tolerance) noexcept;
-    void sequencerAdvance() noexcept;
-    void sequencerNoteOn (int noteNumber, int noteVelocity) noexcept;
-    void sequencerNoteOff (int noteNumber) noexcept;
-    void reportSequencerNote (bool isOn, int noteNumber, int noteVelocity) noexcept;
 
     // Callbacks too long for a line.
     void portamentoSplitChanged();
@@ -606,12 +488,6 @@ private:
     // from the chunk's group sums into the output (outRight null: mono).
     void renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept;
 
-    // Sequencer hooks of the audio block (ProcessorSequencerClock.cpp).
-    // blockStart follows the host transport and decides whether the clock
-    // runs in this block; ticks takes the clock's step of each sample given.
-    bool sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept;
-    void sequencerTicks (bool clockRuns, int samples) noexcept;
-
     // MIDI input, one kind of event each (ProcessorMidiInput.cpp). Channels
     // are 1-16; positions are sample offsets inside the block.
     void handleNoteOn (int channel, int noteNumber, int noteVelocity, int position);
@@ -629,15 +505,6 @@ private:
     // Notes the module panels queued for single modules.
     void playEditorNotes();
 
-    // MIDI input hooks (the sequencer's: ProcessorSequencerKeyboard.cpp;
-    // controller assignments: ProcessorMidiCC.cpp). The
-    // key hooks return true when the sequencer's keyboard
-    // functions took the key (the sequencer plays through the allocator),
-    // false when the key plays the instrument.
-    bool sequencerTakesKeyDown (int noteNumber, int noteVelocity);
-    bool sequencerTakesKeyUp (int noteNumber);
-    // Controller 123: the sequencer forgets its held keys and its transpose key.
-    void sequencerAllNotesOff();
     // Controllers other than 64 and 123: to MIDI learn while it is armed,
     // else to the parameters mapped to them (ProcessorMidiCC.cpp).
     void handleMappedController (int channel, int controller, int value);

@@ -76,7 +76,7 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     outputStage.setSampleRate (newSampleRate);
 
     // The sequencer's step length in samples.
-    updateSequencerRate();
+    sequencer.updateSequencerRate();
 }
 
 void UlkaAudioProcessor::globalTempoCallback (float bpm)
@@ -87,7 +87,7 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
     delayTimeChangedCallback (0.0f);
     delayFeedbackCallback (0.0f);
 
-    updateSequencerRate();
+    sequencer.updateSequencerRate();
 
     // From the first tempo on, the lines glide to new delay times.
     for (auto& line : effects.delayLines)
@@ -162,7 +162,7 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     // A host-synced sequencer follows the transport.
-    const bool sequencerRuns = sequencerBlockStart (transportChanged, playing, positionChanged);
+    const bool sequencerRuns = sequencer.blockStart (transportChanged, playing, positionChanged, lastHostPosition);
 
     buffer.clear();
 
@@ -215,7 +215,7 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             // may start and stop notes before the modules render).
             copyDriftRings (runSamples);
             advanceDriftNoise (runSamples);
-            sequencerTicks (sequencerRuns, runSamples);
+            sequencer.ticks (sequencerRuns, runSamples);
 
             // The power is recomputed only when its exponent moved (never
             // while the vibrato depth is 0).

@@ -134,7 +134,7 @@ void UlkaAudioProcessor::handleNoteOn (int channel, int noteNumber, int noteVelo
     // The allocator passes the channel to the modules it starts.
     voiceAllocator->noteChannel = channel;
 
-    if (! sequencerTakesKeyDown (noteNumber, noteVelocity))
+    if (! sequencer.takesKeyDown (noteNumber, noteVelocity))
         voiceAllocator->on (noteNumber, noteVelocity, position);
 }
 
@@ -142,7 +142,7 @@ void UlkaAudioProcessor::handleNoteOff (int noteNumber, int position)
 {
     trackHeldKey (noteNumber, false);
 
-    if (! sequencerTakesKeyUp (noteNumber))
+    if (! sequencer.takesKeyUp (noteNumber))
         voiceAllocator->off (noteNumber, position);
 }
 
@@ -213,7 +213,7 @@ void UlkaAudioProcessor::handleController (int channel, int controller, int valu
     {
         // Every channel alike, as for every other message. The pedal still
         // holds what it holds, as it would for the single note-offs.
-        sequencerAllNotesOff();
+        sequencer.allNotesOff();
         voiceAllocator->off (-1, 0);
         // No note-offs follow for the keys it ends.
         releaseHeldKeys();

@@ -14,7 +14,7 @@ void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
     // The audio block leaves the parameter queue alone from here on.
     patchLoading.exchange (true);
     // The new patch plays its pattern untransposed.
-    seqTransposeKey.store (-1);
+    sequencer.seqTransposeKey.store (-1);
 }
 
 void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)

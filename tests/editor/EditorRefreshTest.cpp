@@ -58,8 +58,8 @@ struct RefreshRig
     {
         for (const int code : codes)
             p->seqEventQueue.push (code);
-        p->seqCurrentStep.store (step);
-        EditorRefresh::showSequencerEvents (p->seqEventQueue, p->seqCurrentStep, page);
+        p->sequencer.seqCurrentStep.store (step);
+        EditorRefresh::showSequencerEvents (p->seqEventQueue, p->sequencer.seqCurrentStep, page);
     }
 
     void activityTick (std::initializer_list<std::pair<int, bool>> updates)
@@ -200,7 +200,7 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
     while (seen.size() < 3 && juce::Time::getMillisecondCounter() < until)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (16));
-        EditorRefresh::showSequencerEvents (p.seqEventQueue, p.seqCurrentStep, rig.page);
+        EditorRefresh::showSequencerEvents (p.seqEventQueue, p.sequencer.seqCurrentStep, rig.page);
         const auto lit = rig.litSteps();
         EXPECT_LE (lit.size(), 1u);
         if (lit.size() == 1)

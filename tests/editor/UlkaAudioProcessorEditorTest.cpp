@@ -239,8 +239,8 @@ TEST_F (EditorWindowTest, MainComponentTimerShowsTheEngineOnTheEditorsOwnLamps)
     const auto& steps = gui.keyPatchView.sequencerPage.stepLEDs;
     ASSERT_EQ (steps.size(), 8u);
 
-    p->seqCurrentStep.store (5);
-    p->seqEventQueue.push (UlkaAudioProcessor::seqStepEvent);
+    p->sequencer.seqCurrentStep.store (5);
+    p->seqEventQueue.push (StepSequencer::seqStepEvent);
     p->tavoUpdatesQueue.push ({ 2, true });
     gui.timerCallback();
 
@@ -255,7 +255,7 @@ TEST_F (EditorWindowTest, MainComponentTimerShowsTheEngineOnTheEditorsOwnLamps)
         EXPECT_EQ (gui.module (m).rearPanel.rearPlayLed.getEffectiveValue(), lit) << m;
     }
 
-    p->seqEventQueue.push (UlkaAudioProcessor::seqHostStopEvent);
+    p->seqEventQueue.push (StepSequencer::seqHostStopEvent);
     p->tavoUpdatesQueue.push ({ 2, false });
     gui.timerCallback();
     EXPECT_EQ (steps[5]->getEffectiveValue(), 0.0f);

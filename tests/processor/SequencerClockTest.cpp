@@ -312,7 +312,7 @@ TEST (SequencerClock, RestsAndMissingKeysStaySilentWhileTheStepLightMoves)
         const auto ons = rig.run (4 * samplesPer32nd);
         EXPECT_EQ (stepsOf (ons, 3), c.expectedSteps) << c.what;
         EXPECT_EQ (drainEvents (p, 8), 4) << c.what << ": each advance lights its step";
-        EXPECT_EQ (p.seqCurrentStep.load(), 3) << c.what;
+        EXPECT_EQ (p.sequencer.seqCurrentStep.load(), 3) << c.what;
     }
 }
 
@@ -353,7 +353,7 @@ TEST (SequencerClock, NotesPushedOutOfRangeAreSkipped)
         for (const auto& on : ons)
             notes.insert (on.note);
         EXPECT_EQ (notes, (std::multiset<int> { 20, 30 })) << "30 - 80 is skipped";
-        EXPECT_EQ (rig.p().seqPlayingNotes[1], -1);
+        EXPECT_EQ (rig.p().sequencer.seqPlayingNotes[1], -1);
     }
 }
 
@@ -754,7 +754,7 @@ TEST (SequencerHostSync, TransportEdgesPlaceTheCycleAtTheStartModuleEvenWhenOff)
     auto& p = rig.p();
     rig.attachPlayHead();
     rig.set ({ { "SequencerOutput", 1.0f }, { "SequencerStartTavo", 4.0f } });
-    ASSERT_EQ (p.seqOn.load(), 0);
+    ASSERT_EQ (p.sequencer.seqOn.load(), 0);
 
     for (const bool playing : { true, false })
     {

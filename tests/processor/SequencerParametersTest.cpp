@@ -96,9 +96,9 @@ TEST (SequencerParameterList, FortyFiveParametersBoundToTheirHostParameters)
     EXPECT_EQ (order.back(), "SEQ Scale");
 
     // Display texts of rate and mode.
-    EXPECT_EQ (p->seqRateParam->optionTexts.size(), 16u);
-    EXPECT_EQ (p->seqRateParam->optionTexts[13], "1/8T");
-    EXPECT_EQ (p->seqModeParam->optionTexts.at (2), "-><-");
+    EXPECT_EQ (p->sequencer.seqRateParam->optionTexts.size(), 16u);
+    EXPECT_EQ (p->sequencer.seqRateParam->optionTexts[13], "1/8T");
+    EXPECT_EQ (p->sequencer.seqModeParam->optionTexts.at (2), "-><-");
 }
 
 TEST_F (SequencerParameters, FirstBlockLeavesEveryParameterAtItsDefault)
@@ -120,19 +120,19 @@ TEST_F (SequencerParameters, FirstBlockLeavesEveryParameterAtItsDefault)
     for (const auto& [id, value] : defaults)
         EXPECT_FLOAT_EQ (hostValue (p, id), value) << id;
 
-    EXPECT_EQ (p.seqOn.load(), 0);
-    EXPECT_EQ (p.seqLength, 8);
-    EXPECT_EQ (p.seqStart, 0);
-    EXPECT_TRUE (p.seqToModule8);
-    EXPECT_FALSE (p.seqNoteEntry);
-    EXPECT_EQ (p.seqHold, 0);
-    EXPECT_EQ (p.seqOctaves, 1);
-    EXPECT_EQ (p.seqNotes, (std::array<int, 8> { 60, 60, 60, 60, 60, 60, 60, 60 }));
-    EXPECT_EQ (p.seqVelocities, (std::array<int, 8> { 64, 64, 64, 64, 64, 64, 64, 64 }));
+    EXPECT_EQ (p.sequencer.seqOn.load(), 0);
+    EXPECT_EQ (p.sequencer.seqLength, 8);
+    EXPECT_EQ (p.sequencer.seqStart, 0);
+    EXPECT_TRUE (p.sequencer.seqToModule8);
+    EXPECT_FALSE (p.sequencer.seqNoteEntry);
+    EXPECT_EQ (p.sequencer.seqHold, 0);
+    EXPECT_EQ (p.sequencer.seqOctaves, 1);
+    EXPECT_EQ (p.sequencer.seqNotes, (std::array<int, 8> { 60, 60, 60, 60, 60, 60, 60, 60 }));
+    EXPECT_EQ (p.sequencer.seqVelocities, (std::array<int, 8> { 64, 64, 64, 64, 64, 64, 64, 64 }));
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_FLOAT_EQ (p.seqGates[static_cast<size_t> (i)], 0.5f);
-        EXPECT_FLOAT_EQ (p.seqStepLengths[static_cast<size_t> (i)], 1.0f);
+        EXPECT_FLOAT_EQ (p.sequencer.seqGates[static_cast<size_t> (i)], 0.5f);
+        EXPECT_FLOAT_EQ (p.sequencer.seqStepLengths[static_cast<size_t> (i)], 1.0f);
     }
     EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
     EXPECT_FALSE (p.voiceAllocator->sequencerTakesModule8);
@@ -146,28 +146,28 @@ TEST_F (SequencerParameters, StepParametersFillThePatternCaches)
     set (stepId (8, "Velo"), 0.0f);
     set (stepId (2, "Gate"), 0.25f);
 
-    EXPECT_EQ (p.seqNotes[2], 72);
-    EXPECT_EQ (p.seqVelocities[7], 0);
+    EXPECT_EQ (p.sequencer.seqNotes[2], 72);
+    EXPECT_EQ (p.sequencer.seqVelocities[7], 0);
 
     // A gate glides, one ramp step per block, and lands on its value.
-    EXPECT_GT (p.seqGates[1], 0.25f);
-    EXPECT_LT (p.seqGates[1], 0.5f);
+    EXPECT_GT (p.sequencer.seqGates[1], 0.25f);
+    EXPECT_LT (p.sequencer.seqGates[1], 0.5f);
     renderBlocks (p, 60);
-    EXPECT_FLOAT_EQ (p.seqGates[1], 0.25f);
+    EXPECT_FLOAT_EQ (p.sequencer.seqGates[1], 0.25f);
 
     set ("SequencerSteps", 3.0f);
     set ("SequencerStart", 8.0f);
     set ("SequencerStartTavo", 5.0f);
     set ("SequencerOctaves", 4.0f);
-    EXPECT_EQ (p.seqLength, 3);
-    EXPECT_EQ (p.seqStart, 7);
-    EXPECT_EQ (p.seqStartTavo, 4);
-    EXPECT_EQ (p.seqOctaves, 4);
+    EXPECT_EQ (p.sequencer.seqLength, 3);
+    EXPECT_EQ (p.sequencer.seqStart, 7);
+    EXPECT_EQ (p.sequencer.seqStartTavo, 4);
+    EXPECT_EQ (p.sequencer.seqOctaves, 4);
 
-    p.seqBackward = true;
+    p.sequencer.seqBackward = true;
     set ("SequencerMode", 3.0f);
-    EXPECT_EQ (p.seqMode, 3);
-    EXPECT_FALSE (p.seqBackward) << "a new mode starts forward";
+    EXPECT_EQ (p.sequencer.seqMode, 3);
+    EXPECT_FALSE (p.sequencer.seqBackward) << "a new mode starts forward";
 }
 
 TEST_F (SequencerParameters, SecondSwingSetsTheStepLengths)
@@ -181,15 +181,15 @@ TEST_F (SequencerParameters, SecondSwingSetsTheStepLengths)
         set ("Sequencer2Swing", c.swing);
 
         for (size_t step = 0; step < 8; ++step)
-            EXPECT_NEAR (p.seqStepLengths[step], step % 2 == 0 ? c.odd : c.even, 1.0e-6f)
+            EXPECT_NEAR (p.sequencer.seqStepLengths[step], step % 2 == 0 ? c.odd : c.even, 1.0e-6f)
                 << "swing " << c.swing << ", step " << step + 1;
     }
 
     // The other three swings shape nothing.
     set ("Sequencer4Swing", 0.0f);
     set ("Sequencer8Swing", 1.0f);
-    EXPECT_NEAR (p.seqStepLengths[0], 1.45f, 1.0e-6f);
-    EXPECT_NEAR (p.seqStepLengths[3], 0.55f, 1.0e-6f);
+    EXPECT_NEAR (p.sequencer.seqStepLengths[0], 1.45f, 1.0e-6f);
+    EXPECT_NEAR (p.sequencer.seqStepLengths[3], 0.55f, 1.0e-6f);
 }
 
 TEST_F (SequencerParameters, RateTempoAndSampleRateGiveTheStepIncrement)
@@ -202,20 +202,20 @@ TEST_F (SequencerParameters, RateTempoAndSampleRateGiveTheStepIncrement)
                            Case { 13, static_cast<double> (24000.0f * 0.3333f) }, Case { 15, 3000.0 } })
     {
         set ("SequencerRate", static_cast<float> (c.rate));
-        EXPECT_EQ (p.seqRateIndex, c.rate);
-        EXPECT_NEAR (1.0 / p.seqIncrement, c.samplesPerStep, 1.0e-6 * c.samplesPerStep) << "rate " << c.rate;
+        EXPECT_EQ (p.sequencer.seqRateIndex, c.rate);
+        EXPECT_NEAR (1.0 / p.sequencer.seqIncrement, c.samplesPerStep, 1.0e-6 * c.samplesPerStep) << "rate " << c.rate;
     }
 
     set ("SequencerRate", 12.0f);
     p.globalTempoCallback (60.0f);
-    EXPECT_NEAR (1.0 / p.seqIncrement, 24000.0, 1.0e-6);
+    EXPECT_NEAR (1.0 / p.sequencer.seqIncrement, 24000.0, 1.0e-6);
 
     prepare (p, 96000.0, 64);
-    EXPECT_NEAR (1.0 / p.seqIncrement, 48000.0, 1.0e-6);
+    EXPECT_NEAR (1.0 / p.sequencer.seqIncrement, 48000.0, 1.0e-6);
 
     // A tempo of 0 stops the clock instead of dividing by zero.
     p.globalTempoCallback (0.0f);
-    EXPECT_EQ (p.seqIncrement, 0.0);
+    EXPECT_EQ (p.sequencer.seqIncrement, 0.0);
 }
 
 TEST_F (SequencerParameters, RhythmPresetRewritesVelocitiesAndSwingsOnce)
@@ -233,9 +233,9 @@ TEST_F (SequencerParameters, RhythmPresetRewritesVelocitiesAndSwingsOnce)
         EXPECT_NEAR (hostValue (p, swingIds[i]), swings[i], 0.01f) << swingIds[i];
 
     // ... and the caches follow through the step callbacks.
-    EXPECT_EQ (p.seqVelocities[4], 0);
-    EXPECT_EQ (p.seqVelocities[5], 127);
-    EXPECT_NEAR (p.seqStepLengths[0], 0.75f * 1.8f + 0.1f, 0.02f);
+    EXPECT_EQ (p.sequencer.seqVelocities[4], 0);
+    EXPECT_EQ (p.sequencer.seqVelocities[5], 127);
+    EXPECT_NEAR (p.sequencer.seqStepLengths[0], 0.75f * 1.8f + 0.1f, 0.02f);
 
     // The same preset again changes nothing the user has edited since.
     set (stepId (1, "Velo"), 10.0f);
@@ -278,8 +278,8 @@ TEST_F (SequencerParameters, ResetButtonsRestoreTheirGroupAndReturnToZero)
     }
     for (const auto& id : swingIds)
         EXPECT_NEAR (hostValue (p, id), 0.5f, 0.01f) << id;
-    EXPECT_EQ (p.seqVelocities[3], 64);
-    EXPECT_FLOAT_EQ (p.seqStepLengths[0], 1.0f);
+    EXPECT_EQ (p.sequencer.seqVelocities[3], 64);
+    EXPECT_FLOAT_EQ (p.sequencer.seqStepLengths[0], 1.0f);
 
     // Swing reset works a second time without first being switched off.
     set ("Sequencer2Swing", 1.0f);
@@ -336,27 +336,27 @@ TEST_F (SequencerParameters, SetAndHoldExcludeEachOther)
     auto& p = *processor;
 
     set ("SequencerSet", 0.0f);
-    EXPECT_TRUE (p.seqNoteEntry);
-    EXPECT_FALSE (p.seqEntrySetsLength);
+    EXPECT_TRUE (p.sequencer.seqNoteEntry);
+    EXPECT_FALSE (p.sequencer.seqEntrySetsLength);
 
     set ("SequencerHold", 1.0f);
-    EXPECT_EQ (p.seqHold, 1);
+    EXPECT_EQ (p.sequencer.seqHold, 1);
     EXPECT_EQ (hostValue (p, "SequencerSet"), 1.0f);
-    EXPECT_FALSE (p.seqNoteEntry);
+    EXPECT_FALSE (p.sequencer.seqNoteEntry);
 
     set ("SequencerHold", 2.0f);
     set ("SequencerSet", 2.0f);
     EXPECT_EQ (hostValue (p, "SequencerHold"), 0.0f);
-    EXPECT_EQ (p.seqHold, 0);
-    EXPECT_TRUE (p.seqNoteEntry);
-    EXPECT_TRUE (p.seqEntrySetsLength);
+    EXPECT_EQ (p.sequencer.seqHold, 0);
+    EXPECT_TRUE (p.sequencer.seqNoteEntry);
+    EXPECT_TRUE (p.sequencer.seqEntrySetsLength);
 
     // A change of Set forgets a length set by held keys and restarts entry.
-    p.seqLength = 3;
-    p.seqEntryPosition = 5;
+    p.sequencer.seqLength = 3;
+    p.sequencer.seqEntryPosition = 5;
     set ("SequencerSet", 1.0f);
-    EXPECT_EQ (p.seqLength, 8);
-    EXPECT_EQ (p.seqEntryPosition, 0);
+    EXPECT_EQ (p.sequencer.seqLength, 8);
+    EXPECT_EQ (p.sequencer.seqEntryPosition, 0);
 }
 
 TEST_F (SequencerParameters, OnAndOutputHandTheAllocatorOver)
@@ -383,7 +383,7 @@ TEST_F (SequencerParameters, OnAndOutputHandTheAllocatorOver)
 
     // Output changed while off: only the routing flag moves.
     set ("SequencerOutput", 1.0f);
-    EXPECT_FALSE (p.seqToModule8);
+    EXPECT_FALSE (p.sequencer.seqToModule8);
     EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
 
     set ("SequencerOutput", 0.0f);
@@ -407,7 +407,7 @@ TEST_F (SequencerParameters, OnAndOutputHandTheAllocatorOver)
     // Off: all eight modules, nothing sounding.
     set ("SequencerOutput", 0.0f);
     set ("SequencerOn", 0.0f);
-    EXPECT_EQ (p.seqOn.load(), 0);
+    EXPECT_EQ (p.sequencer.seqOn.load(), 0);
     EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
     EXPECT_FALSE (p.voiceAllocator->sequencerTakesModule8);
 }
@@ -426,7 +426,7 @@ TEST_F (SequencerParameters, SwitchingOnThroughTheAllocatorPlacesTheCycleAtTheSt
         set ("SequencerOn", 1.0f);
         EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, c.lower) << c.split << " " << c.startTavo;
         EXPECT_EQ (p.voiceAllocator->upperCycleIndex, c.upper) << c.split << " " << c.startTavo;
-        EXPECT_EQ (p.seqCounter, -1);
+        EXPECT_EQ (p.sequencer.seqCounter, -1);
         set ("SequencerOn", 0.0f);
     }
 

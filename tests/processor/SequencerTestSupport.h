@@ -22,7 +22,7 @@ namespace ulka::test
 // every note a module starts. At 32768 Hz and 120 bpm a quarter note is 16384
 // samples, so every rate's step increment is an exact binary fraction and
 // step times are whole samples.
-class SequencerRig : private UlkaAudioProcessor::SequencerNoteObserver
+class SequencerRig : private StepSequencer::NoteObserver
 {
 public:
     static constexpr double defaultSampleRate = 32768.0;
@@ -58,13 +58,13 @@ public:
         buffer.setSize (2, 4096);
         midi.ensureSize (4096);
         events.reserve (1 << 16);
-        processor->seqNoteObserver = this;
+        processor->sequencer.seqNoteObserver = this;
         // Polyphonic, so that every note the allocator gets has a module.
         setHostValue (*processor, "KeyboardVoiceMode", 0.0f);
         settle();
     }
 
-    ~SequencerRig() override { processor->seqNoteObserver = nullptr; }
+    ~SequencerRig() override { processor->sequencer.seqNoteObserver = nullptr; }
 
     UlkaAudioProcessor& p() { return *processor; }
 
@@ -122,7 +122,7 @@ public:
             nextSize = (nextSize + 1) % blockSizes.size();
 
             buffer.setSize (2, size, false, false, true);
-            recordFrom = clock - static_cast<long> (processor->seqClockSamples);
+            recordFrom = clock - static_cast<long> (processor->sequencer.seqClockSamples);
             recording = true;
             processor->processBlock (buffer, midi);
             recording = false;

@@ -22,17 +22,17 @@ void EditorRefresh::showSequencerEvents (SequencerEvents& events, const std::ato
         if (! events.pop (code))
             break;
 
-        if (code != UlkaAudioProcessor::seqStepEvent && code != UlkaAudioProcessor::seqHostStopEvent)
+        if (code != StepSequencer::seqStepEvent && code != StepSequencer::seqHostStopEvent)
             continue;
 
         const int step = currentStep.load();
 
-        if (code == UlkaAudioProcessor::seqStepEvent)
+        if (code == StepSequencer::seqStepEvent)
             page.currentStep = step;
 
         // The lit lamp is left alone when it stays lit, so a step shown
         // again does not repaint it twice.
-        const int lit = code == UlkaAudioProcessor::seqStepEvent ? step : -1;
+        const int lit = code == StepSequencer::seqStepEvent ? step : -1;
 
         for (size_t i = 0; i < page.stepLEDs.size(); ++i)
             setLamp (page.stepLEDs[i], static_cast<int> (i) == lit ? 1.0f : 0.0f);

@@ -409,7 +409,7 @@ juce::Rectangle<int> KwJuce_ULKA_GUI::getAlertArea() const
 //==============================================================================
 void KwJuce_ULKA_GUI::timerCallback()
 {
-    EditorRefresh::showSequencerEvents (*seqEventQueue, processor.seqCurrentStep, keyPatchView.sequencerPage);
+    EditorRefresh::showSequencerEvents (*seqEventQueue, processor.sequencer.seqCurrentStep, keyPatchView.sequencerPage);
 
     std::array<EditorRefresh::ActivityLamps, 8> lamps;
     for (int m = 1; m <= 8; ++m)

@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "processor/StepSequencer.h"
 
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/SimpleVoice.h"
@@ -9,7 +9,7 @@
 // the allocator, keys do not play: they transpose the pattern or enter step
 // notes. Audio thread, from MIDI input.
 
-bool UlkaAudioProcessor::sequencerTakesKeyDown (int noteNumber, int noteVelocity)
+bool StepSequencer::takesKeyDown (int noteNumber, int noteVelocity)
 {
     if (seqOn.load() == 0 || seqToModule8)
         return false;
@@ -40,7 +40,7 @@ bool UlkaAudioProcessor::sequencerTakesKeyDown (int noteNumber, int noteVelocity
     if (seqEntrySetsLength)
     {
         const int held = static_cast<int> (seqHeldNotes.size());
-        seqLength = std::min (held, numSequencerSteps);
+        seqLength = std::min (held, numSteps);
         seqCounter = -1;
         if (held == 1)
             seqEntryPosition = seqStart;
@@ -48,7 +48,7 @@ bool UlkaAudioProcessor::sequencerTakesKeyDown (int noteNumber, int noteVelocity
 
     const int k = seqEntryPosition;
 
-    if (k >= 0 && k < numSequencerSteps)
+    if (k >= 0 && k < numSteps)
     {
         if (k == 0)
             seqTransposeKey.store (noteNumber);
@@ -70,13 +70,13 @@ bool UlkaAudioProcessor::sequencerTakesKeyDown (int noteNumber, int noteVelocity
         setNormalised (seqNoteParams[step], noteNumber);
         setNormalised (seqVeloParams[step], noteVelocity);
 
-        seqEntryPosition = k >= numSequencerSteps - 1 ? 0 : k + 1;
+        seqEntryPosition = k >= numSteps - 1 ? 0 : k + 1;
     }
 
     return true;
 }
 
-bool UlkaAudioProcessor::sequencerTakesKeyUp (int noteNumber)
+bool StepSequencer::takesKeyUp (int noteNumber)
 {
     const auto held = std::find (seqHeldNotes.begin(), seqHeldNotes.end(), noteNumber);
     if (held != seqHeldNotes.end())
@@ -98,7 +98,7 @@ bool UlkaAudioProcessor::sequencerTakesKeyUp (int noteNumber)
     return true;
 }
 
-void UlkaAudioProcessor::sequencerAllNotesOff()
+void StepSequencer::allNotesOff()
 {
     seqHeldNotes.clear();
     seqTransposeKey.store (-1);

@@ -1,6 +1,7 @@
-#include "processor/PluginProcessor.h"
+#include "processor/StepSequencer.h"
 
 #include "engine/framework/EngineRandom.h"
+#include "engine/framework/SimpleObject.h"
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
@@ -25,8 +26,8 @@ constexpr double randomScale = 1.0 / 2147483648.0;
 
 int wrapStep (int step) noexcept
 {
-    return ((step % UlkaAudioProcessor::numSequencerSteps) + UlkaAudioProcessor::numSequencerSteps)
-           % UlkaAudioProcessor::numSequencerSteps;
+    return ((step % StepSequencer::numSteps) + StepSequencer::numSteps)
+           % StepSequencer::numSteps;
 }
 
 bool isPlayableNote (int note) noexcept
@@ -45,7 +46,7 @@ double onGridTolerance (double increment) noexcept
 }
 
 //==============================================================================
-bool UlkaAudioProcessor::sequencerBlockStart (bool transportChanged, bool playing, bool positionChanged) noexcept
+bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positionChanged, double hostPosition) noexcept
 {
     // A start or stop of the host restarts the pattern and puts the clock
     // at the host position once more.
@@ -64,31 +65,31 @@ bool UlkaAudioProcessor::sequencerBlockStart (bool transportChanged, bool playin
         // The editor hears once that the host stopped the sequencer.
         if (seqFollowingHost)
         {
-            if (editorOpen.load())
-                seqEventQueue.push (seqHostStopEvent); // a full queue drops it
+            if (host.editorOpen.load())
+                host.editorEvents.push (seqHostStopEvent); // a full queue drops it
 
             seqFollowingHost = false;
         }
 
         if (transportChanged)
-            SimpleObject::off (-1, 0);
+            allocatorOff (-1);
     }
     else if (seqSync && playing && (positionChanged || transportChanged))
     {
-        alignSequencerToHost (lastHostPosition);
+        alignToHost (hostPosition);
     }
 
     // A pre-roll holds a free-running clock until the host reaches the
     // start; a synced one counts down to it (see the alignment), so that
     // step 1 starts in the very sample in which the host reaches 0.
-    return seqOn.load() != 0 && ! syncStopped && (seqSync || ! (lastHostPosition < 0.0));
+    return seqOn.load() != 0 && ! syncStopped && (seqSync || ! (hostPosition < 0.0));
 }
 
-void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
+void StepSequencer::alignToHost (double hostPosition) noexcept
 {
     seqFollowingHost = true;
 
-    const int n = std::clamp (seqLength, 1, numSequencerSteps);
+    const int n = std::clamp (seqLength, 1, numSteps);
     const auto lengthAt = [this] (int i)
     { return static_cast<double> (seqStepLengths[static_cast<size_t> (wrapStep (seqStart + i))]); };
 
@@ -183,7 +184,7 @@ void UlkaAudioProcessor::alignSequencerToHost (double hostPosition) noexcept
 }
 
 //==============================================================================
-void UlkaAudioProcessor::sequencerTicks (bool clockRuns, int samples) noexcept
+void StepSequencer::ticks (bool clockRuns, int samples) noexcept
 {
     if (samples <= 0)
         return;
@@ -208,14 +209,14 @@ void UlkaAudioProcessor::sequencerTicks (bool clockRuns, int samples) noexcept
 
         seqPhase += seqIncrement;
 
-        sequencerEndGate (tolerance);
+        endGate (tolerance);
 
         if (seqPhase >= static_cast<double> (seqStepLength) - tolerance)
-            sequencerAdvance();
+            advance();
     }
 }
 
-void UlkaAudioProcessor::sequencerEndGate (double tolerance) noexcept
+void StepSequencer::endGate (double tolerance) noexcept
 {
     const auto current = static_cast<size_t> (wrapStep (seqCurrentStep.load()));
     const int sounding = seqPlayingNotes[current];
@@ -234,8 +235,8 @@ void UlkaAudioProcessor::sequencerEndGate (double tolerance) noexcept
         // allocator holds.
         for (const int chordNote : seqPlayingNotes)
         {
-            SimpleObject::off (chordNote, 0);
-            reportSequencerNote (false, chordNote, 0);
+            allocatorOff (chordNote);
+            reportNote (false, chordNote, 0);
         }
 
         seqChordSounding = false;
@@ -245,13 +246,13 @@ void UlkaAudioProcessor::sequencerEndGate (double tolerance) noexcept
     }
     else
     {
-        sequencerNoteOff (sounding);
+        noteOff (sounding);
     }
 
     seqPlayingNotes[current] = -1;
 }
 
-void UlkaAudioProcessor::sequencerAdvance() noexcept
+void StepSequencer::advance() noexcept
 {
     // The counter wraps before the direction changes, so the end steps of
     // "-><-" sound twice in a row.
@@ -287,8 +288,8 @@ void UlkaAudioProcessor::sequencerAdvance() noexcept
     const auto step = static_cast<size_t> (s);
 
     // With continuous cycling each step goes to its own module.
-    if (! seqToModule8 && voiceAllocator->continuousParam != nullptr
-        && voiceAllocator->continuousParam->getValue() == 1.0f)
+    if (! seqToModule8 && host.allocator->continuousParam != nullptr
+        && host.allocator->continuousParam->getValue() == 1.0f)
         placeAllocatorCycle (wrapStep (seqStartTavo + s));
 
     seqPhase = 0.0;
@@ -299,8 +300,8 @@ void UlkaAudioProcessor::sequencerAdvance() noexcept
     const int stepVelocity = seqVelocities[step];
     seqCurrentStep.exchange (s);
 
-    if (editorOpen.load())
-        seqEventQueue.push (seqStepEvent); // a full queue drops it
+    if (host.editorOpen.load())
+        host.editorEvents.push (seqStepEvent); // a full queue drops it
 
     const int key = seqTransposeKey.load();
     const int transpose = key >= 0 && seqHold > 0 ? key - seqNotes[0] : 0;
@@ -322,7 +323,7 @@ void UlkaAudioProcessor::sequencerAdvance() noexcept
     if (seqToModule8 || seqMode != seqChord)
     {
         seqPlayingNotes[step] = isPlayableNote (scaled) ? scaled : -1;
-        sequencerNoteOn (scaled, stepVelocity);
+        noteOn (scaled, stepVelocity);
         return;
     }
 
@@ -334,11 +335,11 @@ void UlkaAudioProcessor::sequencerAdvance() noexcept
         const auto j = static_cast<size_t> (wrapStep (seqStart + i));
         const int chordNote = getScaledNote (seqNotes[j] + transpose + 12 * seqOctaveIndex, keyClass);
         seqPlayingNotes[j] = isPlayableNote (chordNote) ? chordNote : -1;
-        sequencerNoteOn (chordNote, stepVelocity);
+        noteOn (chordNote, stepVelocity);
     }
 }
 
-void UlkaAudioProcessor::sequencerNoteOn (int noteNumber, int noteVelocity) noexcept
+void StepSequencer::noteOn (int noteNumber, int noteVelocity) noexcept
 {
     // A note pushed out of range by transposition or octaves is skipped: the
     // engine reads note -1 as "every note", and the rest have no pitch.
@@ -346,34 +347,44 @@ void UlkaAudioProcessor::sequencerNoteOn (int noteNumber, int noteVelocity) noex
         return;
 
     if (seqToModule8)
-        voices[module8]->on (noteNumber, noteVelocity, 0);
+        host.voices[module8]->on (noteNumber, noteVelocity, 0);
     else
-        SimpleObject::on (noteNumber, noteVelocity, 0);
+        allocatorOn (noteNumber, noteVelocity);
 
-    reportSequencerNote (true, noteNumber, noteVelocity);
+    reportNote (true, noteNumber, noteVelocity);
 }
 
-void UlkaAudioProcessor::sequencerNoteOff (int noteNumber) noexcept
+void StepSequencer::noteOff (int noteNumber) noexcept
 {
     if (! isPlayableNote (noteNumber))
         return;
 
     if (seqToModule8)
-        voices[module8]->off (noteNumber, 0);
+        host.voices[module8]->off (noteNumber, 0);
     else
-        SimpleObject::off (noteNumber, 0);
+        allocatorOff (noteNumber);
 
-    reportSequencerNote (false, noteNumber, 0);
+    reportNote (false, noteNumber, 0);
 }
 
-void UlkaAudioProcessor::reportSequencerNote (bool isOn, int noteNumber, int noteVelocity) noexcept
+void StepSequencer::allocatorOn (int noteNumber, int noteVelocity) noexcept
+{
+    host.engine.SimpleObject::on (noteNumber, noteVelocity, 0);
+}
+
+void StepSequencer::allocatorOff (int noteNumber) noexcept
+{
+    host.engine.SimpleObject::off (noteNumber, 0);
+}
+
+void StepSequencer::reportNote (bool isOn, int noteNumber, int noteVelocity) noexcept
 {
     if (seqNoteObserver != nullptr)
         seqNoteObserver->sequencerNote (seqClockSamples, isOn, noteNumber, noteVelocity, seqToModule8);
 }
 
 //==============================================================================
-int UlkaAudioProcessor::getScaledNote (int noteNumber, int keyClass) noexcept
+int StepSequencer::getScaledNote (int noteNumber, int keyClass) noexcept
 {
     return ScaleQuantiser::quantise (noteNumber, static_cast<int> (seqScaleParam->getValue()), keyClass);
 }

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "engine/framework/LockFreeQueue.h"
+#include "engine/framework/SimpleParam.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class SimpleObject;
+class SimpleUndo;
+class SimpleVoice;
+class ulkavoice;
+
+// The eight-step sequencer: its engine parameters, the pattern and settings
+// their callbacks keep (StepSequencer.cpp), the clock that follows the host
+// transport and starts and ends the steps' notes (StepSequencerClock.cpp),
+// and the keys it takes while it plays through the allocator
+// (StepSequencerKeyboard.cpp).
+//
+// The processor owns one and calls it from its audio block. Everything here
+// belongs to the audio thread (the parameter callbacks run in the block's
+// drain, the keys come from MIDI input) unless marked atomic; the parameters
+// are registered once, by the processor's constructor. It reaches the rest
+// of the instance only through its Host.
+class StepSequencer
+{
+public:
+    static constexpr int numSteps = 8;
+    static constexpr int numRates = 16;
+    static constexpr int numRhythmPresets = 15;
+    // Play modes of "SEQ Mode".
+    enum SequencerMode { seqForward = 0, seqBackwardMode = 1, seqPingPong = 2, seqRandomMode = 3, seqChord = 4 };
+
+    // Events for the editor: a step started, the host stopped the sequencer.
+    static constexpr int seqStepEvent = 8;
+    static constexpr int seqHostStopEvent = 9;
+    using EventQueue = LockFreeQueue<int, 8192>;
+
+    // What the sequencer uses of the instance that owns it. Every reference
+    // must outlive the sequencer; the allocator and modules may be built
+    // after it, but before its parameters are registered.
+    struct Host
+    {
+        // The engine tree's root: notes through the allocator, and the
+        // parameters' binding.
+        SimpleObject& engine;
+        SimpleVoice* const& allocator;
+        const std::vector<ulkavoice*>& voices;   // modules 1-8
+        // The reset buttons' edits are undone as one batch each.
+        SimpleUndo& undo;
+        // Fed only while the editor is open; a full queue drops the event.
+        EventQueue& editorEvents;
+        const std::atomic<bool>& editorOpen;
+        // As the engine holds them: bpm and Hz.
+        const double& tempo;
+        const double& sampleRate;
+    };
+
+    explicit StepSequencer (Host host) noexcept;
+
+    // Creates and binds the sequencer's engine parameters; the scale comes
+    // later in the registration order than the others. Once each, on the
+    // constructing thread.
+    void registerParameters();
+    void registerScaleParameter();
+
+    // Recomputes the rate and the step increment from "SEQ Rate", the tempo
+    // and the sample rate.
+    void updateSequencerRate() noexcept;
+
+    // The audio block's hooks. blockStart follows the host transport (its
+    // position in quarter notes) and decides whether the clock runs in this
+    // block; ticks takes the clock's step of each sample given.
+    bool blockStart (bool transportChanged, bool playing, bool positionChanged, double hostPosition) noexcept;
+    void ticks (bool clockRuns, int samples) noexcept;
+
+    // MIDI input's hooks: true when the sequencer took the key (it plays
+    // through the allocator), false when the key plays the instrument.
+    bool takesKeyDown (int noteNumber, int noteVelocity);
+    bool takesKeyUp (int noteNumber);
+    // Controller 123: the held keys and the transpose key are forgotten.
+    void allNotesOff();
+
+    // Scale quantiser: the note moved into the "SEQ Scale" scale; the key
+    // class (0-11, -1 for no key) decides the direction in the major and
+    // minor scales.
+    int getScaledNote (int noteNumber, int keyClass) noexcept;
+
+    //==============================================================================
+    SimpleParam* seqOnParam = nullptr;
+    SimpleParam* seqSyncParam = nullptr;
+    std::array<SimpleParam*, numSteps> seqNoteParams {};
+    std::array<SimpleParam*, numSteps> seqGateParams {};
+    std::array<SimpleParam*, numSteps> seqVeloParams {};
+    // "SEQ 2 Swing", "SEQ 4 Swing", "SEQ 6 Swing", "SEQ 8 Swing".
+    std::array<SimpleParam*, 4> seqSwingParams {};
+    SimpleParam* seqRateParam = nullptr;
+    SimpleParam* seqLengthParam = nullptr;
+    SimpleParam* seqStartParam = nullptr;
+    SimpleParam* seqSetParam = nullptr;
+    SimpleParam* seqHoldParam = nullptr;
+    SimpleParam* seqGateParam = nullptr;        // kept for patches; nothing reads it
+    SimpleParam* seqOutputParam = nullptr;
+    SimpleParam* seqStartTavoParam = nullptr;
+    SimpleParam* seqModeParam = nullptr;
+    SimpleParam* seqRhythmParam = nullptr;
+    SimpleParam* seqOctavesParam = nullptr;
+    SimpleParam* seqResetGateParam = nullptr;
+    SimpleParam* seqResetVelParam = nullptr;
+    SimpleParam* seqResetSwingParam = nullptr;
+    SimpleParam* seqScaleParam = nullptr;
+
+    // The pattern, as the step callbacks left it.
+    std::array<int, numSteps> seqNotes {};
+    std::array<float, numSteps> seqGates {};         // fraction of the step
+    std::array<int, numSteps> seqVelocities {};      // 0: a rest
+    std::array<float, numSteps> seqStepLengths {};   // in unswung steps
+
+    // Settings.
+    std::atomic<int> seqOn { 0 };
+    bool seqSync = false;
+    int seqRateIndex = 12;
+    float seqBeatsPerStep = 0.5f;               // quarter notes per step
+    double seqIncrement = 0.0;                  // steps per sample
+    int seqLength = 8;
+    int seqStart = 0;                           // first step, 0-7
+    bool seqNoteEntry = false;
+    bool seqEntrySetsLength = false;
+    int seqEntryPosition = 0;                   // step the next entered note goes to
+    int seqHold = 0;
+    bool seqToModule8 = true;                   // module 8 alone plays the pattern
+    int seqStartTavo = 0;                       // module at which cycling starts
+    int seqMode = seqForward;
+    bool seqBackward = false;
+    int seqOctaves = 1;
+    // The rhythm preset last applied; the same value again changes nothing.
+    float seqRhythmApplied = 0.0f;
+
+    // Clock.
+    double seqPhase = 0.0;                      // time in the sounding step, in steps
+    int seqCounter = -1;                        // position in the pattern; -1 restarts it
+    std::atomic<int> seqCurrentStep { 0 };      // read by the editor
+    float seqStepGate = 0.5f;
+    float seqStepLength = 1.0f;
+    int seqOctaveIndex = 0;
+    std::array<int, numSteps> seqPlayingNotes {}; // -1: nothing sounding
+    float seqRandom = 0.0f;
+    bool seqFollowingHost = true;
+    // A chord sounds until its gate ends, whichever of its notes were
+    // skipped for lying out of range.
+    bool seqChordSounding = false;
+    // Samples the clock has passed, running or not (during a tick: the
+    // sample being ticked): the time line of the note observer below.
+    std::int64_t seqClockSamples = 0;
+
+    // Told of every note the clock sends, on the audio thread (so it must
+    // neither allocate nor lock); attach it while no block runs.
+    struct NoteObserver
+    {
+        virtual ~NoteObserver() = default;
+        // sample: seqClockSamples of the sample the note is sent in.
+        virtual void sequencerNote (std::int64_t sample, bool isOn, int note, int velocity, bool toModule8) noexcept = 0;
+    };
+    NoteObserver* seqNoteObserver = nullptr;
+
+    // Keyboard: the transposing key (-1 for none; a patch load on another
+    // thread clears it, hence atomic) and the keys held while the sequencer
+    // plays through the allocator (room reserved, so appending never allocates).
+    std::atomic<int> seqTransposeKey { -1 };
+    std::vector<int> seqHeldNotes;
+
+private:
+    // One engine parameter, created and bound to the engine root.
+    void addParameter (SimpleParam*& member, const char* engineName, float defaultValue, float minimum,
+                       float maximum, SimpleParamType type, bool smoothed, const char* unit,
+                       std::function<void (float)> callback, const juce::String& id, bool queueNow = true);
+
+    // Parameter callbacks and the procedures they share.
+    void onChanged();
+    void setChanged();
+    void swingChanged();
+    void rhythmChanged();
+    // A reset button at 1 sets its targets to value in one undo batch,
+    // then returns to 0.
+    void pressReset (SimpleParam* button, const char* batchName, SimpleParam* const* targets, int numTargets, float value);
+    void placeAllocatorCycle (int module) noexcept;
+    void handAllocatorOver (bool reserveModule8);
+
+    // The clock's parts: align to the host, start a step, end a gate.
+    void alignToHost (double hostPosition) noexcept;
+    // tolerance: how far short of its gate end a phase may fall, in steps.
+    void endGate (double tolerance) noexcept;
+    void advance() noexcept;
+    void noteOn (int noteNumber, int noteVelocity) noexcept;
+    void noteOff (int noteNumber) noexcept;
+    void reportNote (bool isOn, int noteNumber, int noteVelocity) noexcept;
+
+    // Every note through the allocator: the engine root's own on and off.
+    void allocatorOn (int noteNumber, int noteVelocity) noexcept;
+    void allocatorOff (int noteNumber) noexcept;
+
+    Host host;
+};
