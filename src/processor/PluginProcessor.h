@@ -484,6 +484,21 @@ private:
     void advanceDriftNoise (int samples) noexcept;
     void copyDriftRings (int samples) noexcept;
 
+    // The audio block's steps (ProcessorAudioBlock.cpp), in order. First
+    // the hand-offs from other threads (module locks, allocator requests,
+    // engine parameters unless a patch is being applied), then the host
+    // transport, tempo and the sequencer's start of block (true: its clock
+    // runs in this block).
+    void applyHandOffs();
+    bool followHostTransport();
+    // The first pass of a chunk, one run of samples from runStart: drift
+    // noise, the sequencer's ticks, vibrato, the reference tone and both
+    // module groups into the chunk's group sums.
+    void renderModuleRun (int runStart, int runSamples, bool sequencerRuns) noexcept;
+    void advanceVibrato (int runSamples) noexcept;
+    void renderReferenceTone (std::size_t first, int runSamples) noexcept;
+    // The group levels and gain on the chunk's group sums.
+    void applyGroupLevels (int chunkLength) noexcept;
     // The second pass of a chunk: effects, output high-pass and clippers,
     // from the chunk's group sums into the output (outRight null: mono).
     void renderEffectsAndOutput (int numSamples, float* outLeft, float* outRight) noexcept;

@@ -99,6 +99,52 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     touchStackPages();
 
+    applyHandOffs();
+
+    // A host-synced sequencer follows the transport.
+    const bool sequencerRuns = followHostTransport();
+
+    buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (! midiChannelChanging.load())
+        processMidi (midiMessages, numSamples);
+
+    // No denormals from here to the end of the block.
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    const bool stereo = getTotalNumOutputChannels() == 2 && buffer.getNumChannels() >= 2;
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    // The block runs in chunks, each in two passes: first the modules for
+    // every sample of the chunk, then the effects and the output stage for
+    // every sample. Nothing in the second pass feeds the first, so the sums
+    // are those of one pass per sample; but each pass keeps its own tables,
+    // rings and delay lines in cache instead of evicting the other's.
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += renderChunk)
+    {
+        const int chunkLength = std::min (renderChunk, numSamples - chunkStart);
+
+        // The modules render one at a time over runs of samples. A running
+        // sequencer may start or stop notes at any sample, so it gets runs of
+        // one sample; otherwise a run is the whole chunk.
+        const int runLength = sequencerRuns ? 1 : chunkLength;
+
+        for (int runStart = 0; runStart < chunkLength; runStart += runLength)
+            renderModuleRun (runStart, std::min (runLength, chunkLength - runStart), sequencerRuns);
+
+        applyGroupLevels (chunkLength);
+        renderEffectsAndOutput (chunkLength, outLeft + chunkStart, outRight != nullptr ? outRight + chunkStart : nullptr);
+    }
+}
+
+void UlkaAudioProcessor::applyHandOffs()
+{
     // Module locks handed over by the message thread, and the allocator's
     // own requests from other threads.
     for (auto& slot : tavoLockFlags)
@@ -117,7 +163,10 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             if (voice->keyscaleCurveChanged.load (std::memory_order_relaxed) && voice->keyscaleCurveChanged.exchange (false))
                 voice->setVCFCutoffVelocity();
     }
+}
 
+bool UlkaAudioProcessor::followHostTransport()
+{
     // Host transport: 120 bpm, position 0 and stopped when it tells nothing.
     double position = 0.0;
     double tempo = 120.0;
@@ -161,139 +210,115 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             voiceAllocator->off (-1, 0);
     }
 
-    // A host-synced sequencer follows the transport.
-    const bool sequencerRuns = sequencer.blockStart (transportChanged, playing, positionChanged, lastHostPosition);
+    return sequencer.blockStart (transportChanged, playing, positionChanged, lastHostPosition);
+}
 
-    buffer.clear();
+void UlkaAudioProcessor::renderModuleRun (int runStart, int runSamples, bool sequencerRuns) noexcept
+{
+    segmentInputs.vibratoSource = &vibratoFactor;
+    segmentInputs.vibrato = runVibrato.data();
+    segmentInputs.ringStart = noiseRingIndex;
+    segmentInputs.length = runSamples;
+    segmentInputs.pinkBefore = runPinkBefore.data();
+    segmentInputs.whiteBefore = runWhiteBefore.data();
 
-    const int numSamples = buffer.getNumSamples();
+    // What the drift rings hold before this run rewrites them, then the
+    // run's drift noise, and the sequencer's step clock (which may start
+    // and stop notes before the modules render).
+    copyDriftRings (runSamples);
+    advanceDriftNoise (runSamples);
+    sequencer.ticks (sequencerRuns, runSamples);
 
-    if (! midiChannelChanging.load())
-        processMidi (midiMessages, numSamples);
+    advanceVibrato (runSamples);
 
-    // No denormals from here to the end of the block.
-    const juce::ScopedNoDenormals noDenormals;
+    const auto first = static_cast<std::size_t> (runStart);
+    renderReferenceTone (first, runSamples);
 
-    if (buffer.getNumChannels() < 1 || numSamples <= 0)
-        return;
+    std::fill_n (&chunkLowerLeft[first], runSamples, lowerGroupOffset);
+    std::fill_n (&chunkLowerRight[first], runSamples, lowerGroupOffset);
+    std::fill_n (&chunkUpperLeft[first], runSamples, upperGroupOffset);
+    std::fill_n (&chunkUpperRight[first], runSamples, upperGroupOffset);
 
-    const bool stereo = getTotalNumOutputChannels() == 2 && buffer.getNumChannels() >= 2;
-    float* outLeft = buffer.getWritePointer (0);
-    float* outRight = stereo ? buffer.getWritePointer (1) : nullptr;
-
+    // The two module groups, each summed in module order; finished modules
+    // are not rendered.
     ulkavoice* const* const modules = voices.data();
     const int numVoices = static_cast<int> (voices.size());
     const int lowerEnd = std::min (4, numVoices);
 
-    // The block runs in chunks, each in two passes: first the modules for
-    // every sample of the chunk, then the effects and the output stage for
-    // every sample. Nothing in the second pass feeds the first, so the sums
-    // are those of one pass per sample; but each pass keeps its own tables,
-    // rings and delay lines in cache instead of evicting the other's.
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += renderChunk)
+    ulkavoice::renderGroup (modules, lowerEnd, segmentInputs, &chunkLowerLeft[first], &chunkLowerRight[first], runSamples);
+    ulkavoice::renderGroup (modules + lowerEnd, numVoices - lowerEnd, segmentInputs, &chunkUpperLeft[first],
+                            &chunkUpperRight[first], runSamples);
+}
+
+void UlkaAudioProcessor::advanceVibrato (int runSamples) noexcept
+{
+    // The power is recomputed only when its exponent moved (never while the
+    // vibrato depth is 0).
+    const double vibratoStep = vibratoRate * vibratoIncrementPerHz;
+
+    if (vibratoDepth == 0.0 && lastVibratoExponent == 0.0)
     {
-        const int chunkLength = std::min (renderChunk, numSamples - chunkStart);
-
-        // The modules render one at a time over runs of samples. A running
-        // sequencer may start or stop notes at any sample, so it gets runs of
-        // one sample; otherwise a run is the whole chunk.
-        const int runLength = sequencerRuns ? 1 : chunkLength;
-
-        for (int runStart = 0; runStart < chunkLength; runStart += runLength)
+        // Every exponent is 0 (or -0, which compares equal): only the phase
+        // moves.
+        for (int j = 0; j < runSamples; ++j)
         {
-            const int runSamples = std::min (runLength, chunkLength - runStart);
-
-            segmentInputs.vibratoSource = &vibratoFactor;
-            segmentInputs.vibrato = runVibrato.data();
-            segmentInputs.ringStart = noiseRingIndex;
-            segmentInputs.length = runSamples;
-            segmentInputs.pinkBefore = runPinkBefore.data();
-            segmentInputs.whiteBefore = runWhiteBefore.data();
-
-            // What the drift rings hold before this run rewrites them, then
-            // the run's drift noise, and the sequencer's step clock (which
-            // may start and stop notes before the modules render).
-            copyDriftRings (runSamples);
-            advanceDriftNoise (runSamples);
-            sequencer.ticks (sequencerRuns, runSamples);
-
-            // The power is recomputed only when its exponent moved (never
-            // while the vibrato depth is 0).
-            const double vibratoStep = vibratoRate * vibratoIncrementPerHz;
-
-            if (vibratoDepth == 0.0 && lastVibratoExponent == 0.0)
-            {
-                // Every exponent is 0 (or -0, which compares equal): only
-                // the phase moves.
-                for (int j = 0; j < runSamples; ++j)
-                {
-                    runVibrato[static_cast<std::size_t> (j)] = vibratoFactor;
-                    vibratoPhase += vibratoStep;
-                    if (vibratoPhase >= tableLength)
-                        vibratoPhase -= tableLength;
-                }
-            }
-            else
-            {
-                for (int j = 0; j < runSamples; ++j)
-                {
-                    const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
-                    if (vibratoExponent != lastVibratoExponent)
-                    {
-                        lastVibratoExponent = vibratoExponent;
-                        vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
-                    }
-                    runVibrato[static_cast<std::size_t> (j)] = vibratoFactor;
-                    vibratoPhase += vibratoStep;
-                    if (vibratoPhase >= tableLength)
-                        vibratoPhase -= tableLength;
-                }
-            }
-
-            const auto first = static_cast<std::size_t> (runStart);
-            const double toneGain = static_cast<double> (groupGain);
-
-            if (referenceToneOn)
-            {
-                for (std::size_t k = first; k < first + static_cast<std::size_t> (runSamples); ++k)
-                {
-                    referenceTonePhase += referenceToneIncrement;
-                    if (referenceTonePhase >= static_cast<float> (tableLength))
-                        referenceTonePhase -= static_cast<float> (tableLength);
-                    const double tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
-                    chunkTone[k] = tone * toneGain;
-                }
-            }
-            else
-            {
-                std::fill_n (&chunkTone[first], runSamples, silentToneOffset * toneGain);
-            }
-
-            std::fill_n (&chunkLowerLeft[first], runSamples, lowerGroupOffset);
-            std::fill_n (&chunkLowerRight[first], runSamples, lowerGroupOffset);
-            std::fill_n (&chunkUpperLeft[first], runSamples, upperGroupOffset);
-            std::fill_n (&chunkUpperRight[first], runSamples, upperGroupOffset);
-
-            // The two module groups, each summed in module order; finished
-            // modules are not rendered.
-            ulkavoice::renderGroup (modules, lowerEnd, segmentInputs, &chunkLowerLeft[first], &chunkLowerRight[first], runSamples);
-            ulkavoice::renderGroup (modules + lowerEnd, numVoices - lowerEnd, segmentInputs, &chunkUpperLeft[first],
-                                    &chunkUpperRight[first], runSamples);
+            runVibrato[static_cast<std::size_t> (j)] = vibratoFactor;
+            vibratoPhase += vibratoStep;
+            if (vibratoPhase >= tableLength)
+                vibratoPhase -= tableLength;
         }
-
-        const double lowerLevel = static_cast<double> (lowerVolume);
-        const double upperLevel = static_cast<double> (upperVolume);
-        const double gain = static_cast<double> (groupGain);
-
-        for (std::size_t k = 0; k < static_cast<std::size_t> (chunkLength); ++k)
+    }
+    else
+    {
+        for (int j = 0; j < runSamples; ++j)
         {
-            chunkLowerLeft[k] = chunkLowerLeft[k] * lowerLevel * gain;
-            chunkLowerRight[k] = chunkLowerRight[k] * lowerLevel * gain;
-            chunkUpperLeft[k] = chunkUpperLeft[k] * upperLevel * gain;
-            chunkUpperRight[k] = chunkUpperRight[k] * upperLevel * gain;
+            const double vibratoExponent = vibratoDepth * static_cast<double> (vibratoTable[static_cast<int> (vibratoPhase) & tableMask]);
+            if (vibratoExponent != lastVibratoExponent)
+            {
+                lastVibratoExponent = vibratoExponent;
+                vibratoFactor = static_cast<float> (std::exp2 (vibratoExponent));
+            }
+            runVibrato[static_cast<std::size_t> (j)] = vibratoFactor;
+            vibratoPhase += vibratoStep;
+            if (vibratoPhase >= tableLength)
+                vibratoPhase -= tableLength;
         }
+    }
+}
 
-        renderEffectsAndOutput (chunkLength, outLeft + chunkStart, outRight != nullptr ? outRight + chunkStart : nullptr);
+void UlkaAudioProcessor::renderReferenceTone (std::size_t first, int runSamples) noexcept
+{
+    const double toneGain = static_cast<double> (groupGain);
+
+    if (referenceToneOn)
+    {
+        for (std::size_t k = first; k < first + static_cast<std::size_t> (runSamples); ++k)
+        {
+            referenceTonePhase += referenceToneIncrement;
+            if (referenceTonePhase >= static_cast<float> (tableLength))
+                referenceTonePhase -= static_cast<float> (tableLength);
+            const double tone = referenceToneLevel * static_cast<double> (referenceToneTable[static_cast<int> (referenceTonePhase) & tableMask]);
+            chunkTone[k] = tone * toneGain;
+        }
+    }
+    else
+    {
+        std::fill_n (&chunkTone[first], runSamples, silentToneOffset * toneGain);
+    }
+}
+
+void UlkaAudioProcessor::applyGroupLevels (int chunkLength) noexcept
+{
+    const double lowerLevel = static_cast<double> (lowerVolume);
+    const double upperLevel = static_cast<double> (upperVolume);
+    const double gain = static_cast<double> (groupGain);
+
+    for (std::size_t k = 0; k < static_cast<std::size_t> (chunkLength); ++k)
+    {
+        chunkLowerLeft[k] = chunkLowerLeft[k] * lowerLevel * gain;
+        chunkLowerRight[k] = chunkLowerRight[k] * lowerLevel * gain;
+        chunkUpperLeft[k] = chunkUpperLeft[k] * upperLevel * gain;
+        chunkUpperRight[k] = chunkUpperRight[k] * upperLevel * gain;
     }
 }
 
