@@ -83,13 +83,6 @@ void StepSequencer::addParameter (SimpleParam*& member, const char* engineName, 
 
 void StepSequencer::registerParameters()
 {
-    const juce::String* const noteIds[] { &S::Sequencer1, &S::Sequencer2, &S::Sequencer3, &S::Sequencer4,
-                                          &S::Sequencer5, &S::Sequencer6, &S::Sequencer7, &S::Sequencer8 };
-    const juce::String* const gateIds[] { &S::Sequencer1Gate, &S::Sequencer2Gate, &S::Sequencer3Gate, &S::Sequencer4Gate,
-                                          &S::Sequencer5Gate, &S::Sequencer6Gate, &S::Sequencer7Gate, &S::Sequencer8Gate };
-    const juce::String* const veloIds[] { &S::Sequencer1Velo, &S::Sequencer2Velo, &S::Sequencer3Velo, &S::Sequencer4Velo,
-                                          &S::Sequencer5Velo, &S::Sequencer6Velo, &S::Sequencer7Velo, &S::Sequencer8Velo };
-
     // Clock state as at a fresh start.
     seqPhase = 0.0;
     seqCounter = -1;
@@ -102,6 +95,21 @@ void StepSequencer::registerParameters()
     seqTransposeKey.store (-1);
     seqHeldNotes.reserve (127);
     host.undo.batches.reserve (resetBatchCapacity);
+
+    // In the order of the engine's parameter list.
+    registerStepParameters();
+    registerPlayParameters();
+    registerResetParameters();
+}
+
+void StepSequencer::registerStepParameters()
+{
+    const juce::String* const noteIds[] { &S::Sequencer1, &S::Sequencer2, &S::Sequencer3, &S::Sequencer4,
+                                          &S::Sequencer5, &S::Sequencer6, &S::Sequencer7, &S::Sequencer8 };
+    const juce::String* const gateIds[] { &S::Sequencer1Gate, &S::Sequencer2Gate, &S::Sequencer3Gate, &S::Sequencer4Gate,
+                                          &S::Sequencer5Gate, &S::Sequencer6Gate, &S::Sequencer7Gate, &S::Sequencer8Gate };
+    const juce::String* const veloIds[] { &S::Sequencer1Velo, &S::Sequencer2Velo, &S::Sequencer3Velo, &S::Sequencer4Velo,
+                                          &S::Sequencer5Velo, &S::Sequencer6Velo, &S::Sequencer7Velo, &S::Sequencer8Velo };
 
     addParameter (seqOnParam, "SEQ On", 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
                   [this] (float) { onChanged(); }, S::SequencerOn);
@@ -160,7 +168,10 @@ void StepSequencer::registerParameters()
     addParameter (seqSwingParams[3], "SEQ 8 Swing", 0.5f, 0.0f, 1.0f, Type::Float, false, "",
                   nullptr, S::Sequencer8Swing, false);
     seqStepLengths.fill (1.0f);
+}
 
+void StepSequencer::registerPlayParameters()
+{
     addParameter (seqRateParam, "SEQ Rate", 12.0f, 0.0f, 15.0f, Type::Int, false, "",
                   [this] (float) { updateSequencerRate(); }, S::SequencerRate);
     for (const auto* text : rateTexts)
@@ -250,7 +261,10 @@ void StepSequencer::registerParameters()
                   },
                   S::SequencerOctaves);
     seqOctaves = 1;
+}
 
+void StepSequencer::registerResetParameters()
+{
     addParameter (seqResetGateParam, "SEQ Reset Gate", 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
                   [this] (float)
                   {

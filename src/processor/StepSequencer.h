@@ -178,6 +178,13 @@ private:
                        float maximum, SimpleParamType type, bool smoothed, const char* unit,
                        std::function<void (float)> callback, const juce::String& id, bool queueNow = true);
 
+    // The parts of registerParameters: on, sync, each step's note, gate and
+    // velocity, and the swings; rate, length, entry, holding, output and
+    // mode settings; the reset buttons.
+    void registerStepParameters();
+    void registerPlayParameters();
+    void registerResetParameters();
+
     // Parameter callbacks and the procedures they share.
     void onChanged();
     void setChanged();
