@@ -268,5 +268,5 @@ void UlkaAudioProcessor::playEditorNotes()
 }
 
 //==============================================================================
-// The sequencer's keyboard functions: ProcessorSequencerKeyboard.cpp;
+// The sequencer's keyboard functions: StepSequencerKeyboard.cpp;
 // controller assignments: ProcessorMidiCC.cpp.
