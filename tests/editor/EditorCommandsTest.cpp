@@ -271,19 +271,21 @@ TEST_F (BrowserCommandsTest, PatchKeysLoadTheNeighboursAndStopAtTheEnds)
     EXPECT_TRUE (loads.names.isEmpty()) << "nothing below the last row";
 }
 
-TEST_F (BrowserCommandsTest, BrowserKeyShowsAndHidesTheBrowserWithoutTheSetting)
+TEST_F (BrowserCommandsTest, BrowserKeyShowsAndHidesTheBrowserThroughTheSetting)
 {
     auto& browser = gui->patchBrowser;
-    const auto setting = (*p->userSettings)[Constants::StateNodes::BrowserVisibility];
+    const auto setting = [this] { return (bool) (*p->userSettings)[Constants::StateNodes::BrowserVisibility]; };
     ASSERT_FALSE (browser.isVisible());
+    browser.showSaveMenu();
 
     EXPECT_TRUE (perform (C::openPatchBrowser));
     EXPECT_TRUE (browser.isVisible());
+    EXPECT_TRUE (setting());
     EXPECT_TRUE (browser.patchLibrary.isVisible()) << "on its load page";
     EXPECT_FALSE (browser.savePanel.isVisible());
     EXPECT_EQ (gui->getIndexOfChildComponent (&browser), gui->getNumChildComponents() - 1) << "in front";
 
     EXPECT_TRUE (perform (C::openPatchBrowser));
     EXPECT_FALSE (browser.isVisible());
-    EXPECT_EQ ((*p->userSettings)[Constants::StateNodes::BrowserVisibility], setting);
+    EXPECT_FALSE (setting());
 }

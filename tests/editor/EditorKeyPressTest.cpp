@@ -1,6 +1,7 @@
 #include "controls/ControlsTestSupport.h"
 #include "editor/window/UlkaAudioProcessorEditor.h"
 #include "params/ParameterSuffix.h"
+#include "params/StateIdentifiers.h"
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/XErrors.h"
@@ -31,6 +32,23 @@ protected:
         p.reset();
         juce::File (Paths::getPathToUserSettingsFile()).deleteRecursively();
         juce::File (Paths::getPathToMidiCCXML()).deleteFile();
+    }
+
+    // Opens the editor (again) in a window and waits for its focus.
+    void openWindow()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<UlkaAudioProcessorEditor*> (p->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+
+        while (! editor->mainComponent.hasKeyboardFocus (true) && juce::Time::getMillisecondCounter() < until)
+            pumpMessages (20);
+
+        ASSERT_TRUE (editor->mainComponent.hasKeyboardFocus (true));
     }
 
     void press (juce::juce_wchar key, int modifiers)
@@ -80,4 +98,74 @@ TEST_F (EditorKeyPressTest, DefaultKeysReachTheCommandsThroughTheWindow)
     press (',', ctrl);
     ASSERT_NE (editor->mainComponent.settingsWindow, nullptr);
     EXPECT_TRUE (editor->mainComponent.settingsWindow->isVisible());
+}
+
+// Alt+L, BROWSE and SAVE in any order, and an editor closed and opened again
+// in between: what the browser shows, the "isBrowserVisible" setting and the
+// two lights always tell the same story.
+TEST_F (EditorKeyPressTest, BrowserKeyButtonsSettingAndLightsAgreeInEveryOrder)
+{
+    openWindow();
+
+    enum Action { key, browse, save, reopen };
+
+    struct Step
+    {
+        Action action;
+        const char* shows; // "-" hidden, "L" the library, "S" the save panel
+        bool setting;
+        const char* lights; // BROWSE then SAVE
+    };
+
+    const Step steps[] {
+        { key, "L", true, "10" },
+        { browse, "-", false, "00" },
+        { key, "L", true, "10" },
+        { save, "S", true, "01" },
+        { save, "-", false, "00" },
+        { save, "S", true, "01" },
+        { key, "-", false, "00" },
+        { key, "L", true, "10" },
+        { save, "S", true, "01" },
+        { reopen, "S", true, "01" },
+        { key, "-", false, "00" },
+        { key, "L", true, "10" },
+        { reopen, "L", true, "10" },
+        { browse, "-", false, "00" },
+        { reopen, "-", false, "00" },
+        { browse, "L", true, "10" },
+        { key, "-", false, "00" },
+    };
+
+    const auto click = [] (juce::Component& c)
+    {
+        c.mouseDown (ulka::test::mouseAt (c, 3, 3));
+        c.mouseUp (ulka::test::mouseAt (c, 3, 3));
+        pumpMessages();
+    };
+
+    int n = 0;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (n++);
+
+        if (step.action == key)
+            press ('l', juce::ModifierKeys::altModifier);
+        else if (step.action == browse)
+            click (editor->mainComponent.keyPatchView.browseButton);
+        else if (step.action == save)
+            click (editor->mainComponent.keyPatchView.saveButton);
+        else
+            openWindow();
+
+        const auto& gui = editor->mainComponent;
+        const auto& browser = gui.patchBrowser;
+        const auto shows = ! browser.isVisible() ? "-" : browser.savePanel.isVisible() ? "S" : "L";
+        const auto lights = juce::String ((int) gui.keyPatchView.browseButton.value) + juce::String ((int) gui.keyPatchView.saveButton.value);
+
+        EXPECT_EQ (juce::String (shows), juce::String (step.shows));
+        EXPECT_EQ ((bool) (*p->userSettings)[Constants::StateNodes::BrowserVisibility], step.setting);
+        EXPECT_EQ (lights, juce::String (step.lights));
+    }
 }

@@ -412,7 +412,7 @@ TEST_F (KeyPatchViewTest, CommandClickOnSaveQuickSavesAndKeepsTheLight)
     EXPECT_TRUE (browser.frame.isVisible());
 }
 
-TEST_F (KeyPatchViewTest, ClosingTheBrowserElsewhereDarkensBothButtons)
+TEST_F (KeyPatchViewTest, TheBrowserClosedOrShownElsewhereSetsTheLights)
 {
     auto& s = *strip;
     click (s.saveButton);
@@ -423,9 +423,11 @@ TEST_F (KeyPatchViewTest, ClosingTheBrowserElsewhereDarkensBothButtons)
     EXPECT_EQ (s.saveButton.value, 0.0f);
     EXPECT_FALSE (browserSetting());
 
-    // The browser showing by other means changes no light.
+    // Shown by other means (the key, a reopened editor): the button of the
+    // panel in sight lights.
     browser.frame.setVisible (true);
-    EXPECT_EQ (s.browseButton.value + s.saveButton.value, 0.0f);
+    EXPECT_EQ (s.browseButton.value, 0.0f);
+    EXPECT_EQ (s.saveButton.value, 1.0f);
 }
 
 TEST_F (KeyPatchViewTest, MonoAndPolyLoadTheirPatchesAndPrevNextAskTheBrowser)

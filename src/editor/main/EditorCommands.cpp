@@ -6,6 +6,7 @@
 
 #include "editor/commands/KeyCommandTable.h"
 #include "params/ParameterSuffix.h"
+#include "params/StateIdentifiers.h"
 
 juce::ApplicationCommandTarget* KwJuce_ULKA_GUI::getNextCommandTarget()
 {
@@ -128,17 +129,21 @@ void KwJuce_ULKA_GUI::flipFromKeyboard()
 
 void KwJuce_ULKA_GUI::toggleBrowserFromKeyboard()
 {
-    // Shown and hidden directly: the "isBrowserVisible" setting, which the
-    // strip's BROWSE button writes, stays as it is.
+    // Through the "isBrowserVisible" setting, as BROWSE and SAVE go: a
+    // browser shown behind the setting's back could not be closed by them.
     auto& browser = stripBrowser.browserComponent();
+    const auto show = ! browser.isVisible();
 
-    if (browser.isVisible())
-    {
-        browser.setVisible (false);
+    if (userSettings != nullptr)
+        userSettings->setProperty (Constants::StateNodes::BrowserVisibility, show, nullptr);
+
+    // The editor follows the setting; this only covers a setting that
+    // already held the value.
+    browser.setVisible (show);
+
+    if (! show)
         return;
-    }
 
-    browser.setVisible (true);
     stripBrowser.showLoadMenu (true);
     browser.toFront (false);
 }

@@ -305,6 +305,7 @@ void KwJuce_ULKA_KeyPatchView::browseClicked()
         setBrowserVisibleSetting (! browserVisible);
 
     patchBrowser->showLoadMenu (true);
+    showBrowserLights();
 }
 
 void KwJuce_ULKA_KeyPatchView::saveClicked (float newValue)
@@ -326,6 +327,7 @@ void KwJuce_ULKA_KeyPatchView::saveClicked (float newValue)
         setBrowserVisibleSetting (! browserVisible);
 
     patchBrowser->showSaveMenu();
+    showBrowserLights();
 }
 
 void KwJuce_ULKA_KeyPatchView::selectLibraryPatch (const juce::String& name)
@@ -338,27 +340,25 @@ void KwJuce_ULKA_KeyPatchView::componentVisibilityChanged (juce::Component& comp
     if (patchBrowser == nullptr)
         return;
 
-    if (&component == &patchBrowser->browserComponent())
-    {
-        if (! component.isVisible())
-        {
-            browseButton.KwJuce_View::setValue (0.0f);
-            saveButton.KwJuce_View::setValue (0.0f);
-            setBrowserVisibleSetting (false);
-        }
-    }
-    else if (&component == &patchBrowser->savePanel())
-    {
-        const auto shown = component.isVisible();
-        saveButton.KwJuce_View::setValue (shown ? 1.0f : 0.0f);
-        browseButton.KwJuce_View::setValue (shown ? 0.0f : 1.0f);
-    }
-    else if (&component == &patchBrowser->libraryPanel())
-    {
-        const auto shown = component.isVisible();
-        browseButton.KwJuce_View::setValue (shown ? 1.0f : 0.0f);
-        saveButton.KwJuce_View::setValue (shown ? 0.0f : 1.0f);
-    }
+    if (&component == &patchBrowser->browserComponent() && ! component.isVisible())
+        setBrowserVisibleSetting (false);
+
+    showBrowserLights();
+}
+
+void KwJuce_ULKA_KeyPatchView::showBrowserLights()
+{
+    if (patchBrowser == nullptr)
+        return;
+
+    // Whoever shows the browser (a button, the key, a reopened editor), the
+    // lit button names the panel in sight; both are dark while it is hidden.
+    const auto shown = patchBrowser->browserComponent().isVisible();
+    const auto saving = shown && patchBrowser->savePanel().isVisible();
+    const auto browsing = shown && ! saving && patchBrowser->libraryPanel().isVisible();
+
+    browseButton.KwJuce_View::setValue (browsing ? 1.0f : 0.0f);
+    saveButton.KwJuce_View::setValue (saving ? 1.0f : 0.0f);
 }
 
 //==============================================================================

@@ -118,6 +118,7 @@ private:
 
     void browseClicked();
     void saveClicked (float newValue);
+    void showBrowserLights();
     void pageSwitched (float newValue);
     void zoomSequencer (float newValue);
     void lockSection (float newValue, const std::vector<KwJuce_View*>& controls, const juce::Identifier& lockNode);
