@@ -1,8 +1,10 @@
 #include "controls/ControlsTestSupport.h"
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
+#include "editor/PatchFolderTestSupport.h"
 #include "editor/PropertyRecorder.h"
 #include "editor/window/UlkaAudioProcessorEditor.h"
 #include "params/StateIdentifiers.h"
+#include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/Snapshots.h"
@@ -340,4 +342,160 @@ TEST_F (EditorWindowTest, OpenResizeAndCloseWhileAnotherThreadPlaysAndAutomates)
     EXPECT_GT (blocks.load(), 20);
     EXPECT_TRUE (finite.load());
     EXPECT_FALSE (p->editorOpen.load());
+}
+
+namespace
+{
+namespace BI = BrowserIdentifiers;
+
+// The editor over a library of three factory patches, two of them tagged,
+// the way the user meets the save panel: opened from SAVE.
+class EditorOverPatchesTest : public EditorWindowTest
+{
+protected:
+    EditorOverPatchesTest()
+    {
+        // The fixture's first processor knew none of the patches.
+        EXPECT_TRUE (patches.allWritten);
+        p.reset();
+        ulka::test::FactoryPatchFolder::removeUserFiles();
+        p = ulka::test::makeProcessor();
+
+        tag ("Glass Bells", "Factory", "Keys", { "Bright", "Pad" }, { "Airy" });
+        tag ("Low Drone", "Mine", "Bass", { "Dark" }, { "Warm" });
+    }
+
+    void tag (const juce::String& name, const juce::String& collection, const juce::String& category,
+              const juce::StringArray& types, const juce::StringArray& timbres)
+    {
+        // Tagged in the library the save panel reads, not in the files.
+        auto node = p->patchManager.getLibrary().getLibraryTree().getChildWithProperty (BI::nameID, name);
+        ASSERT_TRUE (node.isValid()) << name;
+        node.setProperty (BI::collectionID, collection, nullptr);
+        node.setProperty (BI::categoryID, category, nullptr);
+
+        for (int i = 0; i < types.size(); ++i)
+            node.setProperty ("types" + juce::String (i), types[i], nullptr);
+
+        for (int i = 0; i < timbres.size(); ++i)
+            node.setProperty ("timbres" + juce::String (i), timbres[i], nullptr);
+    }
+
+    void load (const juce::String& name)
+    {
+        p->patchManager.getLibrary().selectPatch (name, true);
+        pumpMessages();
+        ASSERT_EQ (p->patchManager.currentMetadata[BI::nameID].toString(), name);
+    }
+
+    ULKA_PatchBrowser& openOnTheSavePanel()
+    {
+        auto& gui = open().mainComponent;
+        auto& save = gui.keyPatchView.saveButton;
+        const auto saving = [&gui] { return gui.patchBrowser.isVisible() && gui.patchBrowser.savePanel.isVisible(); };
+
+        if (! saving())
+        {
+            save.mouseDown (ulka::test::mouseAt (save, 3, 3));
+            save.mouseUp (ulka::test::mouseAt (save, 3, 3));
+        }
+
+        pumpMessages (50);
+        EXPECT_TRUE (saving());
+        return gui.patchBrowser;
+    }
+
+    // The tags that the list shows chosen, "NO TAG" left out, joined by ",".
+    static juce::String shownTags (KwJuce_ZUZ_EditList& list)
+    {
+        juce::StringArray tags;
+
+        for (int i = 0; i < list.getNumSelectedRows(); ++i)
+            if (const auto row = list.getSelectedRow (i); row > 0)
+                tags.add (list.listTree.getChild (row).getType().toString());
+
+        return tags.joinIntoString (",");
+    }
+
+    static juce::String recordTags (const juce::ValueTree& record, const juce::String& key)
+    {
+        juce::StringArray tags;
+
+        for (int i = 0; i < 10; ++i)
+            if (const auto tag = record[juce::Identifier (key + juce::String (i))].toString(); tag.isNotEmpty())
+                tags.add (tag);
+
+        return tags.joinIntoString (",");
+    }
+
+    ~EditorOverPatchesTest() override
+    {
+        // Gone before the folder, whose removal takes the files they write.
+        editor.reset();
+        p.reset();
+    }
+
+    ulka::test::FactoryPatchFolder patches {
+        { "Glass Bells", {} },
+        { "Low Drone", {} },
+        { "Init", {} }
+    };
+};
+}
+
+// Closing and reopening the editor keeps every entry the user made on the
+// save panel; the loaded patch only fills it the first time, and its row is
+// still the one the library highlights.
+TEST_F (EditorOverPatchesTest, AReopenedSavePanelKeepsWhatTheUserEntered)
+{
+    load ("Glass Bells");
+
+    {
+        auto& panel = openOnTheSavePanel().savePanel;
+        EXPECT_EQ (panel.nameBar.getText(), "Glass Bells");
+        EXPECT_EQ (shownTags (panel.typeEditList), "Bright,Pad");
+
+        panel.nameBar.setText ("Night Bells", true);
+        panel.authorBar.setText ("Rin", true);
+        panel.notesBar.setText ("Slow attack", true);
+        panel.macro2Bar.setText ("Shimmer", true);
+
+        for (auto [list, tag] : { std::pair { &panel.colEditList, "Mine" }, std::pair { &panel.catEditList, "Bass" },
+                                  std::pair { &panel.typeEditList, "Dark" }, std::pair { &panel.timbreEditList, "Warm" } })
+            list->setToValue (list->listTree.indexOf (list->listTree.getChildWithName (tag)), true);
+
+        pumpMessages (50);
+        ASSERT_EQ (panel.ivt[BI::nameID].toString(), "Night Bells");
+        ASSERT_EQ (recordTags (panel.ivt, "types"), "Dark");
+        close();
+    }
+
+    auto& browser = openOnTheSavePanel();
+    auto& panel = browser.savePanel;
+
+    const std::pair<TextBar*, const char*> fields[] {
+        { &panel.nameBar, "Night Bells" }, { &panel.authorBar, "Rin" }, { &panel.notesBar, "Slow attack" }, { &panel.macro2Bar, "Shimmer" }
+    };
+    const std::pair<juce::Identifier, const char*> record[] {
+        { BI::nameID, "Night Bells" }, { BI::authorID, "Rin" }, { BI::notesID, "Slow attack" }, { BI::macroLabel2ID, "Shimmer" },
+        { BI::collectionID, "Mine" }, { BI::categoryID, "Bass" }
+    };
+
+    for (auto [bar, text] : fields)
+        EXPECT_EQ (bar->getText(), text);
+
+    for (auto [property, value] : record)
+        EXPECT_EQ (panel.ivt[property].toString(), value) << property.toString();
+
+    EXPECT_EQ (recordTags (panel.ivt, "types"), "Dark");
+    EXPECT_EQ (recordTags (panel.ivt, "timbres"), "Warm");
+    EXPECT_EQ (shownTags (panel.colEditList), "Mine");
+    EXPECT_EQ (shownTags (panel.catEditList), "Bass");
+    EXPECT_EQ (shownTags (panel.typeEditList), "Dark");
+    EXPECT_EQ (shownTags (panel.timbreEditList), "Warm");
+
+    auto& patchList = browser.patchLibrary.patchList;
+    ASSERT_EQ (patchList.getNumSelectedRows(), 1);
+    EXPECT_EQ (patchList.getRowName (patchList.getSelectedRow()), "Glass Bells");
+    close();
 }

@@ -46,6 +46,7 @@ public:
           patchManager (manager),
           mdlManager (&manager.getLibrary()),
           directories (manager.patchFolders),
+          reopened (manager.browserGuiState != nullptr),
           guiProperties (BrowserGuiState::getOrCreate (manager)),
           macroSection (mdlManager),
           patchInfo (mdlManager),
@@ -262,6 +263,9 @@ public:
     KwJuce_UniversalPatchManager& patchManager;
     KwJuce_ZUZ_MDL_Manager* mdlManager = nullptr;
     juce::Array<juce::File>& directories;
+    // An earlier browser of this instance left the state tree behind: the
+    // editor was opened before.
+    const bool reopened;
     std::shared_ptr<juce::ValueTree> guiProperties;
     // Follows the selected patch but is not shown in every product.
     KwJuce_ZUZ_MacroSection macroSection;
@@ -396,7 +400,13 @@ private:
         mdlManager->setSelectedNode (node);
 
         patchLibrary.patchList.nodeSelected (node);
-        savePanel.nodeSelected (node);
+
+        // A reopened editor's save panel keeps what the user typed into it,
+        // which it restored from the state tree; the loaded patch only fills
+        // it the first time.
+        if (! reopened)
+            savePanel.nodeSelected (node);
+
         macroSection.nodeSelected (node);
         patchInfo.nodeSelected (node);
     }
