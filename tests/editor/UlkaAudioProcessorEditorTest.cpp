@@ -499,3 +499,43 @@ TEST_F (EditorOverPatchesTest, AReopenedSavePanelKeepsWhatTheUserEntered)
     EXPECT_EQ (patchList.getRowName (patchList.getSelectedRow()), "Glass Bells");
     close();
 }
+
+// Loading "Init" while the save panel shows empties the type and timbre
+// lists; a save made before they next refresh stores none of the earlier
+// patch's tags either.
+TEST_F (EditorOverPatchesTest, AfterInitTheSavedTagsAreTheOnesTheListsShow)
+{
+    auto& browser = openOnTheSavePanel();
+    auto& panel = browser.savePanel;
+
+    load ("Glass Bells");
+    EXPECT_EQ (recordTags (panel.ivt, "types"), "Bright,Pad");
+    EXPECT_EQ (shownTags (panel.typeEditList), "Bright,Pad");
+
+    load ("Init");
+    pumpMessages (50);
+    EXPECT_EQ (recordTags (panel.ivt, "types"), shownTags (panel.typeEditList));
+    EXPECT_EQ (recordTags (panel.ivt, "timbres"), shownTags (panel.timbreEditList));
+    EXPECT_EQ (shownTags (panel.typeEditList), "");
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("saved patches");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto chosen = folder.getChildFile ("Blank Slate.xml");
+    panel.saveLocation = folder;
+    browser.launchSaveChooser = [chosen] (const juce::File&, std::function<void (const juce::File&)> done)
+    {
+        juce::MessageManager::callAsync ([done, chosen] { done (chosen); });
+    };
+    browser.bottomBar.saveButton.isQuickSave = false;
+    browser.bottomBar.saveButton.triggerClick();
+    pumpMessages (100);
+
+    const auto xml = juce::parseXML (chosen);
+    ASSERT_NE (xml, nullptr);
+    const auto metadata = juce::ValueTree::fromXml (*xml).getChildWithName (BI::metaDataID);
+    ASSERT_EQ (metadata[BI::nameID].toString(), "Blank Slate");
+    EXPECT_EQ (metadata[BI::typesID].toString(), "");
+    EXPECT_EQ (metadata[BI::timbresID].toString(), "");
+    folder.deleteRecursively();
+    close();
+}

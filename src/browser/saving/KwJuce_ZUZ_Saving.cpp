@@ -446,6 +446,15 @@ void KwJuce_ZUZ_Saving::patchSelected (juce::ValueTree& node)
     for (auto* list : editLists())
         list->deselectAllRows();
 
+    // Rows chosen by the last auto-fill carry no "selected" mark, so the
+    // deselection above may not reach the record: the tags it leaves would be
+    // saved although no list shows them any more.
+    for (int i = 0; i < KwJuce_ZUZ_EditList::maxChosenTags; ++i)
+    {
+        ivt.setProperty (indexedKey (typesID.toString(), i), juce::String(), nullptr);
+        ivt.setProperty (indexedKey (timbresID.toString(), i), juce::String(), nullptr);
+    }
+
     clearTextBoxes();
 
     if (node[nameID].toString() == InitID.toString())
