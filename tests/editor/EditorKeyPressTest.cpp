@@ -34,11 +34,9 @@ protected:
         juce::File (Paths::getPathToMidiCCXML()).deleteFile();
     }
 
-    // Opens the editor (again) in a window and waits for its focus.
-    void openWindow()
+    // Shows the editor in a window of its own and waits for its focus.
+    void showWindow()
     {
-        editor.reset();
-        editor.reset (dynamic_cast<UlkaAudioProcessorEditor*> (p->createEditor()));
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -49,6 +47,14 @@ protected:
             pumpMessages (20);
 
         ASSERT_TRUE (editor->mainComponent.hasKeyboardFocus (true));
+    }
+
+    // Closes the editor and opens a new one, as a host does.
+    void reopenWindow()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<UlkaAudioProcessorEditor*> (p->createEditor()));
+        showWindow();
     }
 
     void press (juce::juce_wchar key, int modifiers)
@@ -66,16 +72,8 @@ protected:
 
 TEST_F (EditorKeyPressTest, DefaultKeysReachTheCommandsThroughTheWindow)
 {
-    ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-
-    const auto until = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! editor->mainComponent.hasKeyboardFocus (true) && juce::Time::getMillisecondCounter() < until)
-        pumpMessages (20);
-
-    ASSERT_TRUE (editor->mainComponent.hasKeyboardFocus (true));
+    showWindow();
+    ASSERT_FALSE (HasFatalFailure());
 
     constexpr int alt = juce::ModifierKeys::altModifier;
     constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
@@ -105,7 +103,8 @@ TEST_F (EditorKeyPressTest, DefaultKeysReachTheCommandsThroughTheWindow)
 // two lights always tell the same story.
 TEST_F (EditorKeyPressTest, BrowserKeyButtonsSettingAndLightsAgreeInEveryOrder)
 {
-    openWindow();
+    showWindow();
+    ASSERT_FALSE (HasFatalFailure());
 
     enum Action { key, browse, save, reopen };
 
@@ -157,7 +156,7 @@ TEST_F (EditorKeyPressTest, BrowserKeyButtonsSettingAndLightsAgreeInEveryOrder)
         else if (step.action == save)
             click (editor->mainComponent.keyPatchView.saveButton);
         else
-            openWindow();
+            reopenWindow();
 
         const auto& gui = editor->mainComponent;
         const auto& browser = gui.patchBrowser;
