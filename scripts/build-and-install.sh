@@ -41,6 +41,13 @@ user_data="$HOME/.config/Application Support/Kestrow/Ulka"
 mkdir -p "$user_data"
 touch "$user_data/.scan"
 
+# The installing user's own folders: the user patch folder (the save panel's
+# first save location) and the module and sequencer preset folders used when
+# the machine-wide "User" folders above are not theirs to write.
+user_patches="$HOME/.config/Audio/Presets/Kestrow/Ulka"
+mkdir -p "$user_patches" "$user_data/Presets/TAVOPresets/User" "$user_data/Presets/SEQPresets/User"
+
 echo "Installed the VST3 plug-in:  $dest/Ulka.vst3"
 echo "Installed the Standalone app: $dest/Ulka-Standalone"
 echo "Installed the factory content: $master"
+echo "Your patches are saved in:     $user_patches"

@@ -1,14 +1,77 @@
 #include "patchstore/AtomicFileWriter.h"
 
-bool AtomicFileWriter::write (const juce::File& target, const ContentWriter& writeContent)
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace
 {
-    if (target == juce::File() || target.isDirectory())
-        return false;
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+
+juce::Result cannotSave (const juce::File& target, const juce::String& reason)
+{
+    return juce::Result::fail ("Could not save " + quoted (target) + ": " + reason + ".");
+}
+
+juce::String systemReason (int error)
+{
+    return juce::String (std::strerror (error)).toLowerCase();
+}
+
+// The reason juce gives is strerror's text; shown in the same case as ours.
+juce::String lowerFirst (const juce::String& text)
+{
+    return text.substring (0, 1).toLowerCase() + text.substring (1);
+}
+}
+
+juce::Result AtomicFileWriter::createFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return juce::Result::fail ("No folder was given.");
+
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    // The nearest part of the path that is on disk decides: a file there can
+    // never hold a folder, whoever asks.
+    auto existing = folder;
+
+    while (! existing.exists() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+
+    if (existing.exists() && ! existing.isDirectory())
+        return juce::Result::fail ("The folder " + quoted (folder) + " cannot be created: " + quoted (existing)
+                                   + " is a file, not a folder.");
+
+    if (const auto made = folder.createDirectory(); made.failed())
+        return juce::Result::fail ("The folder " + quoted (folder) + " cannot be created: "
+                                   + lowerFirst (made.getErrorMessage()) + ".");
+
+    return juce::Result::ok();
+}
+
+bool AtomicFileWriter::canWriteInto (const juce::File& folder)
+{
+    return folder.isDirectory() && ::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0;
+}
+
+juce::Result AtomicFileWriter::tryWrite (const juce::File& target, const ContentWriter& writeContent)
+{
+    if (target == juce::File())
+        return juce::Result::fail ("Could not save: no file was chosen.");
+
+    if (target.isDirectory())
+        return cannotSave (target, "a folder of that name is in the way");
 
     const auto folder = target.getParentDirectory();
 
-    if (! folder.createDirectory().wasOk())
-        return false;
+    if (const auto made = createFolder (folder); made.failed())
+        return cannotSave (target, lowerFirst (made.getErrorMessage()).trimCharactersAtEnd ("."));
 
     // Deleted by its destructor unless it has replaced the target.
     juce::TemporaryFile temporary (target);
@@ -17,24 +80,41 @@ bool AtomicFileWriter::write (const juce::File& target, const ContentWriter& wri
         juce::FileOutputStream stream (temporary.getFile());
 
         if (! stream.openedOk())
-            return false;
+            return cannotSave (target, "no file can be created in " + quoted (folder) + " ("
+                                           + lowerFirst (stream.getStatus().getErrorMessage()) + ")");
 
         if (writeContent != nullptr && ! writeContent (stream))
-            return false;
+            return cannotSave (target, stream.getStatus().failed() ? lowerFirst (stream.getStatus().getErrorMessage())
+                                                                   : juce::String ("its content could not be made"));
 
         stream.flush();
 
         if (! stream.getStatus().wasOk())
-            return false;
+            return cannotSave (target, lowerFirst (stream.getStatus().getErrorMessage()));
     } // closed before it is renamed
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // One attempt, so that the reason is the system's own; the framework's
+    // retries would only delay the message.
+    if (::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return cannotSave (target, systemReason (errno));
+
+    return juce::Result::ok();
+}
+
+juce::Result AtomicFileWriter::tryWriteText (const juce::File& target, const juce::String& text)
+{
+    return tryWrite (target, [&text] (juce::OutputStream& stream)
+    {
+        return stream.writeText (text, false, false, nullptr);
+    });
+}
+
+bool AtomicFileWriter::write (const juce::File& target, const ContentWriter& writeContent)
+{
+    return tryWrite (target, writeContent).wasOk();
 }
 
 bool AtomicFileWriter::writeText (const juce::File& target, const juce::String& text)
 {
-    return write (target, [&text] (juce::OutputStream& stream)
-    {
-        return stream.writeText (text, false, false, nullptr);
-    });
+    return tryWriteText (target, text).wasOk();
 }

@@ -25,4 +25,18 @@ public:
 
     // Convenience for text files: the text exactly as given, no byte-order mark.
     static bool writeText (const juce::File& target, const juce::String& text);
+
+    // The same writes, for saves the user asked for: a failure's message names
+    // the file and the reason, ready to be shown as it stands.
+    static juce::Result tryWrite (const juce::File& target, const ContentWriter& writeContent);
+    static juce::Result tryWriteText (const juce::File& target, const juce::String& text);
+
+    // Creates folder and any missing parents; when that cannot be done, says
+    // which part of the path is in the way and why.
+    static juce::Result createFolder (const juce::File& folder);
+
+    // Whether this process may create and replace files in folder, which must
+    // exist. Asks the system rather than the permission bits, so that a
+    // read-only file system or an immutable folder counts for the superuser too.
+    static bool canWriteInto (const juce::File& folder);
 };

@@ -38,9 +38,9 @@ bool decompress (const juce::MemoryBlock& compressed, size_t limit, juce::Memory
 }
 }
 
-bool Kw_GzipHandler::writeValueTreeToFile (juce::ValueTree& tree, juce::File file)
+juce::Result Kw_GzipHandler::writeValueTreeToFile (juce::ValueTree& tree, juce::File file)
 {
-    return AtomicFileWriter::write (file, [&tree] (juce::OutputStream& fileStream)
+    return AtomicFileWriter::tryWrite (file, [&tree] (juce::OutputStream& fileStream)
     {
         juce::GZIPCompressorOutputStream zlib (fileStream, defaultCompression, defaultWindowBits);
         tree.writeToStream (zlib);

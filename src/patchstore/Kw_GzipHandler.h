@@ -13,9 +13,10 @@ class Kw_GzipHandler
 public:
     // Replaces file's content with tree (an invalid tree is stored as an
     // empty type with no properties and no children). Missing folders are
-    // created. The file is replaced as a whole: returns false, and leaves the
-    // old file untouched, when any part of the write failed.
-    static bool writeValueTreeToFile (juce::ValueTree& tree, juce::File file);
+    // created. The file is replaced as a whole: fails, naming the file and the
+    // reason, and leaves the old file untouched, when any part of the write
+    // failed.
+    static juce::Result writeValueTreeToFile (juce::ValueTree& tree, juce::File file);
 
     // Far above any real file: the largest, a collection, holds about 30 kB
     // of tree per patch, so this is a collection of over five hundred

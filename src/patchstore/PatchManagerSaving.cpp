@@ -27,6 +27,27 @@ juce::String patchNameOf (const juce::ValueTree& input)
 {
     return input[BrowserIdentifiers::nameID].toString();
 }
+
+// A patch file written whole or not at all; a failure names the file and why.
+juce::Result writePatch (const juce::ValueTree& patch, const juce::File& file)
+{
+    const auto xml = patch.createXml();
+
+    return AtomicFileWriter::tryWrite (file, [&xml] (juce::OutputStream& out)
+    {
+        if (xml == nullptr)
+            return false;
+
+        // The default text form: UTF-8 header, CR LF, wrapping at 60.
+        xml->writeTo (out);
+        return true;
+    });
+}
+}
+
+bool KwJuce_UniversalPatchManager::writePatchFile (const juce::ValueTree& patch, const juce::File& file)
+{
+    return writePatch (patch, file).wasOk();
 }
 
 void KwJuce_UniversalPatchManager::parseUserInputtedMetadata (juce::ValueTree& patch, juce::ValueTree input)
@@ -70,20 +91,6 @@ void KwJuce_UniversalPatchManager::parseUserInputtedMetadata (juce::ValueTree& p
     }
 }
 
-bool KwJuce_UniversalPatchManager::writePatchFile (const juce::ValueTree& patch, const juce::File& file)
-{
-    const auto xml = patch.createXml();
-
-    if (xml == nullptr)
-        return false;
-
-    return AtomicFileWriter::write (file, [&xml] (juce::OutputStream& out)
-    {
-        // The default text form: UTF-8 header, CR LF, wrapping at 60.
-        xml->writeTo (out);
-        return true;
-    });
-}
 
 juce::Result KwJuce_UniversalPatchManager::savePatch (juce::ValueTree input, juce::String folder, bool replaceSamePatch)
 {
@@ -152,11 +159,10 @@ juce::Result KwJuce_UniversalPatchManager::writeSavedPatch (juce::ValueTree patc
     const auto data = getParameterDataFromTreeState();
     patch.getChildWithName (BrowserIdentifiers::paramDataID).copyPropertiesAndChildrenFrom (data, nullptr);
 
-    if (! writePatchFile (patch, file))
+    if (const auto written = writePatch (patch, file); written.failed())
     {
         listeners.call ([this] (Listener& l) { l.patchSaveFailed (this); });
-        return juce::Result::fail ("The patch \"" + name + "\" could not be written to "
-                                   + file.getParentDirectory().getFullPathName() + ".");
+        return juce::Result::fail ("The patch \"" + name + "\" was not saved. " + written.getErrorMessage());
     }
 
     setCurrentPatch (patch);
@@ -228,10 +234,10 @@ juce::Result KwJuce_UniversalPatchManager::overwritePatch (juce::ValueTree input
     metadataInput.removeProperty (BrowserIdentifiers::multidragID, nullptr);
     parseUserInputtedMetadata (patch, metadataInput);
 
-    if (! writePatchFile (patch, target))
+    if (const auto written = writePatch (patch, target); written.failed())
     {
         listeners.call ([this] (Listener& l) { l.patchSaveFailed (this); });
-        return juce::Result::fail ("The patch \"" + name + "\" could not be written to " + folder + ".");
+        return juce::Result::fail ("The patch \"" + name + "\" was not saved. " + written.getErrorMessage());
     }
 
     return juce::Result::ok();
@@ -251,8 +257,8 @@ juce::Result KwJuce_UniversalPatchManager::rewritePatchMetadata (const juce::Fil
 
     edit (metadata);
 
-    if (! writePatchFile (patch, file))
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" could not be rewritten.");
+    if (const auto written = writePatch (patch, file); written.failed())
+        return written;
 
     return juce::Result::ok();
 }

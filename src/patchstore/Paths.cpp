@@ -55,8 +55,7 @@ juce::String Paths::getPathToUserSettingsFile()
 
 juce::Array<juce::File> Paths::getDefaultGlobalDirectoryList()
 {
-    return { juce::File (getPathToPresetsFolder()),
-             juce::File (getUserApplicationDataFolder().getFullPathName() + "/Audio/Presets/Kestrow/Ulka") };
+    return { juce::File (getPathToPresetsFolder()), getUserPatchFolder() };
 }
 
 juce::String Paths::getDefaultPatchName()
@@ -76,6 +75,16 @@ juce::String Paths::getPathToMasterPresetsFolder()
 juce::String Paths::getPathToPresetsFolder()
 {
     return getPathToMasterPresetsFolder() + "/Presets";
+}
+
+juce::File Paths::getUserPatchFolder()
+{
+    return juce::File (getUserApplicationDataFolder().getFullPathName() + "/Audio/Presets/Kestrow/Ulka");
+}
+
+juce::String Paths::getPathToUserPresetsFolder()
+{
+    return userProductFolder() + "/Presets";
 }
 
 juce::String Paths::getPathToMidiCCXML()

@@ -20,6 +20,13 @@ public:
     static juce::String getPathToMasterPresetsFolder();
     // The factory patch folder.
     static juce::String getPathToPresetsFolder();
+    // The user patch folder, the second default patch folder and the save
+    // panel's first save location.
+    static juce::File getUserPatchFolder();
+    // The per-user counterpart of the factory patch folder: module and
+    // sequencer presets go below it when the machine-wide folders are not
+    // the user's to write.
+    static juce::String getPathToUserPresetsFolder();
     // The MIDI controller mapping file "midicc.xml", shared by every instance.
     static juce::String getPathToMidiCCXML();
     // The patch-slot file "presets.xml".

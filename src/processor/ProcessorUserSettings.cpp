@@ -3,6 +3,7 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/StateIdentifiers.h"
+#include "patchstore/AtomicFileWriter.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
 #include "patchstore/Paths.h"
@@ -66,6 +67,11 @@ juce::Array<juce::File> UlkaAudioProcessor::readPatchFolders()
 
 ULKA_PatchManager::Locations UlkaAudioProcessor::patchManagerLocations()
 {
+    // The save panel offers the user patch folder from the first start; a
+    // folder that cannot be made is reported when a save is tried there.
+    if (const auto userPatches = Paths::getUserPatchFolder(); ! userPatches.isDirectory())
+        AtomicFileWriter::createFolder (userPatches);
+
     ULKA_PatchManager::Locations locations;
     locations.patchFolders = readPatchFolders();
     locations.defaultPatchFolders = Paths::getDefaultGlobalDirectoryList();

@@ -435,8 +435,7 @@ TEST (CollectionExport, IntoAReadOnlyFolderShowsAnErrorAndKeepsTheEarlierExport)
     const auto bytes = fileBytes (earlier);
 
     ulka::test::ReadOnlyFolder locked (folder);
-    if (! locked.enforced)
-        GTEST_SKIP() << "this user can write into read-only folders";
+    ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
 
     c.panel.exportCollection (true);
     c.dialog.close (earlier);
@@ -575,8 +574,7 @@ TEST (CollectionImport, AReadOnlyUserFolderImportsNothingAndSaysSo)
 {
     Collections c;
     ulka::test::ReadOnlyFolder locked (c.folders[1]);
-    if (! locked.enforced)
-        GTEST_SKIP() << "this user can write into read-only folders";
+    ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
 
     c.panel.importFrom (writeCollection (c.scratch ("in/x.zukaCol"), "X", "Ulka", { patchTree ("One"), patchTree ("Two") }));
 

@@ -327,8 +327,7 @@ TEST_F (MarkStage, AFileThatCannotBeRewrittenTakesTheMarkBackAndSaysSo)
 
     // A folder the user may not write to, like an installed factory folder.
     ReadOnlyFolder locked (userFolder());
-    if (! locked.enforced)
-        GTEST_SKIP() << "this user writes into read-only folders";
+    ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
 
     const auto bytes = fileBytes (userFolder().getChildFile ("pad_b_v2.xml"));
     row (b, "Pad B").setProperty (BI::alphaID, 2, nullptr);

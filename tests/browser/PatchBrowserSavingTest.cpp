@@ -213,17 +213,105 @@ TEST_F (ChooserStage, ACancelledChooserChangesNothing)
     EXPECT_TRUE (b.alertManager.openAlerts.empty());
 }
 
-TEST_F (ChooserStage, AMissingSaveLocationIsReportedBeforeAnyChooser)
+TEST_F (ChooserStage, ASaveLocationThatCannotBeMadeIsReportedBeforeAnyChooser)
 {
     auto& b = browserWithChooser();
-    b.savePanel.saveLocation = userFolder().getChildFile ("gone");
+    const auto blocker = userFolder().getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
 
-    saveAs (b, userFolder().getChildFile ("Lead 2.xml"));
+    struct Case
+    {
+        juce::File location;
+        juce::String title;
+        juce::String reason;
+    };
+    const Case cases[] {
+        { juce::File(), "WARNING", "Invalid save location!" },
+        { blocker.getChildFile ("sub"), "ERROR", "\"" + blocker.getFullPathName() + "\" is a file, not a folder" },
+    };
 
-    EXPECT_EQ (launches, 0);
-    ASSERT_NE (newestAlert(), nullptr);
-    EXPECT_EQ (newestAlert()->title, "WARNING");
-    EXPECT_EQ (newestAlert()->message, "Invalid save location!");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.location.getFullPathName());
+        b.savePanel.saveLocation = c.location;
+        saveAs (b, userFolder().getChildFile ("Lead 2.xml"));
+
+        EXPECT_EQ (launches, 0);
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->title, c.title);
+        EXPECT_TRUE (newestAlert()->message.contains (c.reason)) << newestAlert()->message;
+        EXPECT_TRUE (newestAlert()->message.contains (c.location.getFullPathName())) << newestAlert()->message;
+        answer (0);
+    }
+
+    EXPECT_FALSE (userFolder().getChildFile ("Lead 2.xml").exists());
+}
+
+// A new user: the factory content installed, nothing of the user's own yet.
+// Whatever the save panel's first location, it is there or is made.
+struct FreshHomeStage : CallbackStage
+{
+    ULKA_PatchBrowser& browserWithSavePanel()
+    {
+        auto& b = shownBrowser();
+        // The native dialog offers the start file and adds the extension.
+        b.launchSaveChooser = [] (const juce::File& start, std::function<void (const juce::File&)> done)
+        {
+            juce::MessageManager::callAsync ([done, chosen = start.withFileExtension (".xml")] { done (chosen); });
+        };
+        b.showSaveMenu();
+        pumpFor (40);
+        return b;
+    }
+
+    void saveNamed (ULKA_PatchBrowser& b, const juce::String& name)
+    {
+        b.savePanel.nameBar.setText (name, true);
+        pumpFor (20);
+        b.bottomBar.saveButton.isQuickSave = false;
+        b.bottomBar.saveButton.triggerClick();
+        pumpFor (60);
+    }
+};
+
+TEST_F (FreshHomeStage, ANewNameIsSavedInTheUserPatchFolderListedAndLoadsBack)
+{
+    EXPECT_TRUE (userFolder().isDirectory()) << "made when the instrument starts";
+
+    struct Case
+    {
+        const char* name;
+        bool deleteFolderWhileOpen;
+    };
+    const Case cases[] { { "My Test Pad", false }, { "My Second Pad", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& b = browserWithSavePanel();
+        ASSERT_EQ (b.savePanel.saveLocation, userFolder());
+
+        if (c.deleteFolderWhileOpen)
+        {
+            ASSERT_TRUE (userFolder().deleteRecursively());
+        }
+
+        setHostValue (*processor, "voice1vcfcutoff", 0.25f);
+        saveNamed (b, c.name);
+
+        const auto file = userFolder().getChildFile (juce::String (c.name) + ".xml");
+        ASSERT_TRUE (file.existsAsFile()) << (newestAlert() != nullptr ? newestAlert()->message : juce::String());
+        EXPECT_TRUE (b.alertManager.openAlerts.empty());
+        EXPECT_EQ (libraryNode (c.name)[BI::pathID].toString(), file.getFullPathName());
+        EXPECT_TRUE (b.patchLibrary.patchList.listTree.getChildWithName (c.name).isValid());
+
+        // Away to the factory start-up patch, then back through the library.
+        ASSERT_TRUE (manager().getLibrary().selectPatch (Paths::getDefaultPatchName(), true));
+        setHostValue (*processor, "voice1vcfcutoff", 0.75f);
+        ASSERT_TRUE (manager().getLibrary().selectPatch (c.name, true));
+        EXPECT_EQ (manager().currentPatchFile, file.getFullPathName());
+        EXPECT_NEAR (hostValue (*processor, "voice1vcfcutoff"), 0.25f, 1.0e-4f);
+    }
 }
 
 TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
@@ -363,8 +451,7 @@ TEST_F (ChooserStage, AFolderThatCannotBeWrittenGivesAnErrorAndRefreshesNothing)
 
     ScratchFolder lockedFolder;
     ReadOnlyFolder locked (lockedFolder.folder);
-    if (! locked.enforced)
-        GTEST_SKIP() << "this user writes into read-only folders";
+    ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
 
     b.showSaveMenu();
     saveAs (b, lockedFolder ("Lead 7.xml"));

@@ -26,7 +26,6 @@ public:
         removeUserFiles();
         const auto source = juce::File (ULKA_TEST_DATA_DIR).getSiblingFile ("src").getChildFile ("resources/factory");
         installed = source.copyDirectoryTo (master);
-        userPatchFolder().createDirectory();
     }
 
     ~InstalledFactoryContent()

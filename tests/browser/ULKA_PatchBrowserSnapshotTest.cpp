@@ -47,6 +47,8 @@ juce::String tagList (const char* const (&words)[N], int count, juce::Random& ra
 // types and timbres, some favourites and a few alpha marks.
 int writeGeneratedPatches (const juce::File& factoryPresets, const juce::File& userFolder, int count)
 {
+    // Written before any instance has made the user folder.
+    userFolder.createDirectory();
     juce::Array<juce::File> sources;
     factoryPresets.findChildFiles (sources, juce::File::findFiles, true, "*.xml");
     sources.sort();

@@ -5,9 +5,12 @@
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
 #include "processor/TavoPresetFile.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/XErrors.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <array>
 #include <map>
@@ -271,6 +274,82 @@ TEST_F (EditorActionsTest, SequencerPresetRequestsSaveAndLoad)
     pending.back() (target);
     EXPECT_EQ (plain (PS::Sequencer::Sequencer5), 80.0f);
     EXPECT_EQ (p->lastSeqPresetFolder, folder.getFullPathName());
+}
+
+// The installed "User" folders belong to root and are read-only to everyone
+// else; here they are read-only to root too.
+TEST_F (EditorActionsTest, PresetSavesGoToTheUsersOwnFolderWhenTheSharedOneIsReadOnlyAndSayWhenTheyFail)
+{
+    struct Case
+    {
+        const char* save;
+        const char* load;
+        const char* below;
+        const char* fileName;
+        juce::String id;
+        float saved, changed;
+    };
+    const Case cases[] {
+        { "saveTavoPreset,2", "loadTavoPreset,2", "/TAVOPresets/User", "mine.tavo",
+          PS::moduleParameterId (2, PS::TAVO::vcfcutoff), 0.25f, 0.75f },
+        { "saveSeqPreset,", "loadSeqPreset,", "/SEQPresets/User", "mine.seq", PS::Sequencer::Sequencer5, 80.0f, 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.save);
+        const juce::File shared (Paths::getPathToPresetsFolder() + c.below);
+        const juce::File own (Paths::getPathToUserPresetsFolder() + c.below);
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+        ulka::test::ReadOnlyFolder locked (shared);
+        ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
+
+        setPlain (c.id, c.saved);
+        gui->actionListenerCallback (c.save);
+        ASSERT_FALSE (shown.empty());
+        EXPECT_EQ (shown.back().startLocation, own);
+        EXPECT_TRUE (own.isDirectory());
+        pending.back() (own.getChildFile (c.fileName));
+        EXPECT_TRUE (own.getChildFile (c.fileName).existsAsFile());
+        EXPECT_TRUE (gui->alertManager.openAlerts.empty());
+
+        // Aimed at the shared folder all the same.
+        const auto refused = shared.getChildFile (c.fileName);
+        gui->actionListenerCallback (c.save);
+        pending.back() (refused);
+        ASSERT_EQ (gui->alertManager.openAlerts.size(), 1u);
+        EXPECT_EQ (gui->alertManager.openAlerts.back()->title, "ERROR");
+        EXPECT_TRUE (gui->alertManager.openAlerts.back()->message.contains (refused.getFullPathName()))
+            << gui->alertManager.openAlerts.back()->message;
+        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        gui->alertManager.openAlerts.clear();
+
+        setPlain (c.id, c.changed);
+        gui->actionListenerCallback (c.load);
+        pending.back() (own.getChildFile (c.fileName));
+        EXPECT_NEAR (plain (c.id), c.saved, 1.0e-4f);
+    }
+}
+
+TEST_F (EditorActionsTest, AMidiExportThatCannotBeWrittenSaysSoOnce)
+{
+    const auto plainFile = folder.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("not a folder"));
+    const std::string previous = std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "/tmp";
+    setenv ("TMPDIR", plainFile.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+
+    // A drag sends one message per mouse move.
+    for (int i = 0; i < 3; ++i)
+        gui->actionListenerCallback ("midiDrag");
+
+    setenv ("TMPDIR", previous.c_str(), 1);
+
+    EXPECT_TRUE (drags.empty());
+    ASSERT_EQ (gui->alertManager.openAlerts.size(), 1u);
+    EXPECT_EQ (gui->alertManager.openAlerts.back()->title, "ERROR");
+    EXPECT_TRUE (gui->alertManager.openAlerts.back()->message.contains (plainFile.getFullPathName() + "/tmp/ulka.mid"))
+        << gui->alertManager.openAlerts.back()->message;
+    EXPECT_EQ (plainFile.loadFileAsString(), "not a folder");
 }
 
 TEST_F (EditorActionsTest, ASecondRequestLeavesOnlyItsOwnChooserToComplete)

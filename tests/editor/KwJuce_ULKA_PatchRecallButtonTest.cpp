@@ -6,6 +6,7 @@
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/PixelChecks.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,30 @@ TEST_F (PatchSlotFixture, LearnModeOnlyStoresAndNoCurrentPatchStoresNothing)
     click (stray, altLeftButton);
     EXPECT_EQ (stray.getMappedPatchName(), "Cold Strings");
     EXPECT_TRUE (slots().isEquivalentTo (before));
+}
+
+TEST_F (PatchSlotFixture, AStoreThatCannotBeWrittenSaysWhyAndKeepsTheFile)
+{
+    KwJuce_ULKA_PatchRecallButton m1 (p->parameters, "m1");
+    std::vector<juce::String> failures;
+    m1.onStoreFailed = [&failures] (const juce::String& message) { failures.push_back (message); };
+
+    load ("Warm Brass");
+    click (m1, altLeftButton);
+    ASSERT_TRUE (failures.empty());
+    const auto bytes = slotFile().loadFileAsString();
+
+    {
+        ulka::test::ReadOnlyFolder locked (slotFile().getParentDirectory());
+        ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
+        load ("Cold Strings");
+        click (m1, altLeftButton);
+    }
+
+    ASSERT_EQ (failures.size(), 1u);
+    EXPECT_TRUE (failures[0].contains (slotFile().getFullPathName())) << failures[0];
+    EXPECT_EQ (slotFile().loadFileAsString(), bytes);
+    EXPECT_EQ (slotPath ("m1"), patchFile ("Cold Strings").getFullPathName()) << "the slot itself keeps the patch";
 }
 
 TEST_F (PatchSlotFixture, LitOnlyWhileTheMouseButtonIsDown)

@@ -1,8 +1,11 @@
 #include "editor/presets/PresetChooserRequest.h"
 
 #include "patchstore/Paths.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -23,16 +26,18 @@ TEST (PresetChooserRequest, TitlesFoldersPatternsAndModes)
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("chooser root");
     const CommonRoot root (base);
     const auto master = base.getFullPathName() + "/Application Support/Kestrow/Ulka";
+    // Without the factory content, saves start in the user's own folders.
+    const auto own = Paths::getUserApplicationDataFolder().getFullPathName() + "/Application Support/Kestrow/Ulka/Presets";
 
     struct Row { Kind kind; const char* title; juce::String folder; const char* patterns; int flags; };
     const Row rows[] {
         { Kind::loadModulePreset, "Select a TAVO preset to load", master + "/TAVOPresets", "*.tavo;*.xml",
           Flags::openMode | Flags::canSelectFiles },
-        { Kind::saveModulePreset, "Select a directory to save your tavo preset...", master + "/Presets/TAVOPresets/User",
+        { Kind::saveModulePreset, "Select a directory to save your tavo preset...", own + "/TAVOPresets/User",
           "*.tavo", Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting },
         { Kind::loadSequencerPreset, "Select a sequencer preset to load", master + "/SEQPresets", "*.seq",
           Flags::openMode | Flags::canSelectFiles },
-        { Kind::saveSequencerPreset, "Select a directory to save your sequencer preset...", master + "/Presets/SEQPresets/User",
+        { Kind::saveSequencerPreset, "Select a directory to save your sequencer preset...", own + "/SEQPresets/User",
           "*.seq", Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting },
     };
 
@@ -45,7 +50,43 @@ TEST (PresetChooserRequest, TitlesFoldersPatternsAndModes)
         EXPECT_EQ (request.getBrowserFlags(), row.flags) << row.title;
     }
 
-    EXPECT_FALSE (base.exists()) << "no folder is created for a chooser";
+    EXPECT_FALSE (base.exists()) << "nothing is created in the machine-wide folder";
+}
+
+TEST (PresetChooserRequest, SavesStartInTheSharedUserFolderOnlyWhileItCanBeWritten)
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("shared root", "", false);
+    const CommonRoot root (base);
+
+    for (const auto& [kind, below] : { std::pair { Kind::saveModulePreset, "/TAVOPresets/User" },
+                                       std::pair { Kind::saveSequencerPreset, "/SEQPresets/User" } })
+    {
+        SCOPED_TRACE (below);
+        const juce::File shared (Paths::getPathToPresetsFolder() + below);
+        const juce::File own (Paths::getPathToUserPresetsFolder() + below);
+        own.deleteRecursively();
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+
+        EXPECT_EQ (PresetChooserRequest::make (kind, {}, {}).startLocation, shared);
+        EXPECT_FALSE (own.exists());
+
+        {
+            ulka::test::ReadOnlyFolder locked (shared);
+            ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
+            EXPECT_EQ (PresetChooserRequest::make (kind, {}, {}).startLocation, own);
+            EXPECT_TRUE (own.isDirectory()) << "made for the chooser to open in";
+        }
+
+        // An own folder that cannot be made is still offered: the save
+        // there reports why it failed.
+        ASSERT_TRUE (shared.deleteRecursively());
+        ASSERT_TRUE (own.deleteRecursively());
+        ASSERT_TRUE (own.replaceWithText ("in the way"));
+        EXPECT_EQ (PresetChooserRequest::make (kind, {}, {}).startLocation, own);
+        own.deleteFile();
+    }
+
+    base.deleteRecursively();
 }
 
 TEST (PresetChooserRequest, LoadsStartWhereTheLastPresetCameFromWhileThatFolderExists)
@@ -64,9 +105,9 @@ TEST (PresetChooserRequest, LoadsStartWhereTheLastPresetCameFromWhileThatFolderE
 
     EXPECT_EQ (PresetChooserRequest::make (Kind::loadModulePreset, m, p).startLocation, moduleFolder);
     EXPECT_EQ (PresetChooserRequest::make (Kind::loadSequencerPreset, m, p).startLocation, patternFolder);
-    // Saves always start in the user folders.
+    // Saves never start in a remembered folder.
     EXPECT_EQ (PresetChooserRequest::make (Kind::saveSequencerPreset, m, p).startLocation.getFullPathName(),
-               Paths::getPathToPresetsFolder() + "/SEQPresets/User");
+               Paths::getPathToUserPresetsFolder() + "/SEQPresets/User");
 
     ASSERT_TRUE (patternFolder.deleteRecursively());
     EXPECT_EQ (PresetChooserRequest::make (Kind::loadSequencerPreset, m, p).startLocation.getFullPathName(),

@@ -148,8 +148,7 @@ TEST (Kw_GzipHandler, AFailedWriteSaysSoAndKeepsTheOldFile)
     EXPECT_FALSE (Kw_GzipHandler::writeValueTreeToFile (newTree, juce::File ("/proc/ulka-test/data.kestrow")));
 
     ulka::test::ReadOnlyFolder readOnly (folder);
-    if (! readOnly.enforced)
-        GTEST_SKIP() << "this user may write into read-only folders";
+    ASSERT_TRUE (readOnly.enforced) << "the folder still takes new files";
 
     EXPECT_FALSE (Kw_GzipHandler::writeValueTreeToFile (newTree, file));
     EXPECT_EQ (fileBytes (file), oldBytes);

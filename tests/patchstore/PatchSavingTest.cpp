@@ -275,6 +275,7 @@ TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
     setPlain (*p, "voice1vcfcutoff", 0.125f);
 
     ulka::test::ReadOnlyFolder locked (scratch ("locked"));
+    ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
 
     struct Case
     {
@@ -299,9 +300,6 @@ TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
 
     for (const auto& c : cases)
     {
-        if (juce::String (c.what) == "read-only folder" && ! locked.enforced)
-            continue; // the superuser writes anyway
-
         Announcements heard (manager);
         const auto takenBefore = fileBytes (scratch ("taken/Other.xml"));
 
@@ -313,6 +311,12 @@ TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
         // is announced, so the read-out can say the patch was not saved.
         const bool writeFailed = juce::String (c.what) == "folder below a file" || juce::String (c.what) == "read-only folder";
         EXPECT_EQ (heard.events, writeFailed ? std::vector<std::string> { "failed" } : std::vector<std::string> {}) << c.what;
+
+        if (writeFailed)
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains (juce::File (c.folder).getChildFile ("Pad.xml").getFullPathName()))
+                << c.what << ": " << result.getErrorMessage();
+        }
         EXPECT_TRUE (manager.currentPatch.isEquivalentTo (before)) << c.what;
         EXPECT_EQ (manager.currentPatchFile, fileBefore) << c.what;
         EXPECT_TRUE (manager.getLibrary().getLibraryTree().isEquivalentTo (libraryBefore)) << c.what;
@@ -540,16 +544,17 @@ TEST (PatchMetadataRewrite, RefusesWhatIsNoPatchAndKeepsTheFileWhenTheWriteFails
     scratch ("factory").createDirectory();
     const auto locked = scratch ("factory/Bass.xml");
     locked.replaceWithText (fileNamedUnlikeItsPatch);
+    const auto lockedBytes = fileBytes (locked);
     ulka::test::ReadOnlyFolder readOnly (scratch ("factory"));
-    if (! readOnly.enforced)
-        GTEST_SKIP() << "the file system lets this user write anyway";
+    ASSERT_TRUE (readOnly.enforced) << "the folder still takes new files";
 
     const auto result = KwJuce_UniversalPatchManager::rewritePatchMetadata (locked, [] (juce::ValueTree& metadata)
     {
         metadata.setProperty ("favourite", true, nullptr);
     });
     EXPECT_TRUE (result.failed());
-    EXPECT_EQ (locked.loadFileAsString(), juce::String (fileNamedUnlikeItsPatch));
+    EXPECT_TRUE (result.getErrorMessage().contains (locked.getFullPathName())) << result.getErrorMessage();
+    EXPECT_EQ (fileBytes (locked), lockedBytes);
 }
 
 TEST_F (PatchSaving, SavingOverTheCurrentPatchRewritesItsOwnFileWhateverItsFileName)

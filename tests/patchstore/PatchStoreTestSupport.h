@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/BareProcessor.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,29 +55,6 @@ public:
 
     juce::File operator() (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
 
-    const juce::File folder;
-};
-
-// Makes folder read-only for the rest of the scope. Reports false when the
-// file system still lets this process create files there (the superuser
-// ignores permissions), so a test can skip instead of proving nothing.
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder (const juce::File& folderToLock) : folder (folderToLock)
-    {
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-
-        const auto probe = folder.getChildFile ("probe");
-        enforced = ! probe.create().wasOk();
-        probe.deleteFile();
-    }
-
-    ~ReadOnlyFolder() { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); }
-
-    bool enforced = false;
-
-private:
     const juce::File folder;
 };
 

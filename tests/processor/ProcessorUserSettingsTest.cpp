@@ -395,3 +395,29 @@ TEST_F (UserSettingsFiles, AHostSaveOffTheMessageThreadCopiesTheTreesOnTheMessag
     EXPECT_EQ (static_cast<int> (storedSettings().getChild (0)["width"]), 777);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+
+TEST_F (UserSettingsFiles, AFirstStartMakesTheUserPatchFolderWhereverItCan)
+{
+    const auto userPatches = Paths::getUserPatchFolder();
+    const auto audio = Paths::getUserApplicationDataFolder().getChildFile ("Audio");
+    ASSERT_TRUE (userPatches.isAChildOf (audio));
+    audio.deleteRecursively();
+
+    {
+        auto p = makeProcessor();
+        EXPECT_TRUE (userPatches.isDirectory());
+        EXPECT_EQ (pathsOf (p->patchManager.patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
+    }
+
+    // A file where a folder of the path belongs: the instance starts all the
+    // same, with the same folder list; the save there reports the problem.
+    audio.deleteRecursively();
+    ASSERT_TRUE (audio.replaceWithText ("not a folder"));
+    {
+        auto p = makeProcessor();
+        EXPECT_FALSE (userPatches.exists());
+        EXPECT_EQ (pathsOf (p->patchManager.patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
+    }
+    EXPECT_EQ (audio.loadFileAsString(), "not a folder");
+    audio.deleteFile();
+}

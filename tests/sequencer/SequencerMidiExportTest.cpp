@@ -344,8 +344,10 @@ TEST (SequencerMidiExport, AnUnwritableTemporaryFolderWritesNothingAndDragsNothi
 
         bool dragged = false;
         juce::Random random (7);
-        EXPECT_FALSE (SequencerMidiExport::exportAndDrag (processor->parameters, random,
-                                                          [&dragged] (const juce::File&) { dragged = true; }));
+        const auto exported = SequencerMidiExport::exportAndDrag (processor->parameters, random,
+                                                                  [&dragged] (const juce::File&) { dragged = true; });
+        EXPECT_TRUE (exported.failed());
+        EXPECT_TRUE (exported.getErrorMessage().contains (plainFile.getFullPathName() + "/tmp/ulka.mid")) << exported.getErrorMessage();
         EXPECT_FALSE (dragged);
     }
 

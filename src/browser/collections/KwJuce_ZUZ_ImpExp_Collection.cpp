@@ -288,10 +288,7 @@ juce::Result KwJuce_ZUZ_ImpExp_Collection::writeExportFile (juce::File file)
         if (const auto xml = SafeXml::parseFile (juce::File (path)))
             collection.appendChild (juce::ValueTree::fromXml (*xml), nullptr);
 
-    if (! Kw_GzipHandler::writeValueTreeToFile (collection, file))
-        return juce::Result::fail ("The collection could not be written to \"" + file.getFullPathName() + "\".");
-
-    return juce::Result::ok();
+    return Kw_GzipHandler::writeValueTreeToFile (collection, file);
 }
 
 //==============================================================================
@@ -347,6 +344,7 @@ void KwJuce_ZUZ_ImpExp_Collection::importFrom (const juce::File& collectionFile)
     int invalid = 0, duplicates = 0;
     std::set<juce::String> namesSeen;
     juce::StringArray notWritten;
+    juce::String firstReason;
 
     for (auto patch : collection)
     {
@@ -373,19 +371,26 @@ void KwJuce_ZUZ_ImpExp_Collection::importFrom (const juce::File& collectionFile)
         }
 
         const auto xml = patch.createXml();
-        const auto written = xml != nullptr && AtomicFileWriter::writeText (target, xml->toString());
+        const auto written = xml != nullptr ? AtomicFileWriter::tryWriteText (target, xml->toString())
+                                            : juce::Result::fail ("The patch \"" + patchName + "\" could not be made into a file.");
 
-        if (written)
+        if (written.wasOk())
+        {
             ++importedCount;
-        else
-            notWritten.add (target.getFullPathName());
+            continue;
+        }
+
+        notWritten.add (target.getFullPathName());
+
+        if (firstReason.isEmpty())
+            firstReason = written.getErrorMessage();
     }
 
     if (onImportFinished != nullptr)
         onImportFinished (importedCount, invalid, duplicates);
 
     if (! notWritten.isEmpty())
-        showError ("These patches could not be written to the User Directory:\n" + fileList (notWritten));
+        showError ("These patches could not be written to the User Directory:\n" + fileList (notWritten) + "\n\n" + firstReason);
 }
 
 void KwJuce_ZUZ_ImpExp_Collection::showErrorMessage (WarningMessage code, juce::String first, juce::String second)

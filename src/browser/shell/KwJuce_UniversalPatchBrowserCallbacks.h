@@ -4,6 +4,7 @@
 // of the functions declared in the callbacks section of
 // KwJuce_UniversalPatchBrowser. Included at the end of that header.
 
+#include "patchstore/AtomicFileWriter.h"
 #include "patchstore/PatchFileName.h"
 
 #define KW_PATCH_BROWSER_TEMPLATE template <class Library, class BottomBar, class PatchInfo, class FolderPanel, class SavePanel>
@@ -440,9 +441,17 @@ void KW_PATCH_BROWSER::doSaveAs()
 {
     const auto& location = savePanel.saveLocation;
 
-    if (location.getFullPathName().isEmpty() || ! location.isDirectory())
+    if (location.getFullPathName().isEmpty())
     {
         savePanel.showInvalidLocationWarning();
+        return;
+    }
+
+    // A save location deleted since it was chosen (or never made, like the
+    // user patch folder on a first start) is made now.
+    if (const auto made = AtomicFileWriter::createFolder (location); made.failed())
+    {
+        showError ("The patch was not saved. " + made.getErrorMessage());
         return;
     }
 

@@ -53,7 +53,11 @@ void KwJuce_ULKA_GUI::actionListenerCallback (const juce::String& message)
 
 void KwJuce_ULKA_GUI::createMidiFromSeq()
 {
-    SequencerMidiExport::exportAndDrag (*parameters, juce::Random::getSystemRandom(), midiFileDragStarter);
+    const auto exported = SequencerMidiExport::exportAndDrag (*parameters, juce::Random::getSystemRandom(), midiFileDragStarter);
+
+    // A drag sends many of these: one message is enough.
+    if (exported.failed() && alertManager.openAlerts.empty())
+        showSaveError (exported.getErrorMessage());
 }
 
 void KwJuce_ULKA_GUI::flipAllModules (const juce::String& side)

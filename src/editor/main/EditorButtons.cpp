@@ -95,6 +95,11 @@ void KwJuce_ULKA_GUI::confirmClearMappings()
         &alertLookAndFeel, "Yes", "Cancel", {}, false, false);
 }
 
+void KwJuce_ULKA_GUI::showSaveError (const juce::String& message)
+{
+    alertManager.createAndShowAlert ({}, "ERROR", message, &alertLookAndFeel, "OK", {}, {}, false, false);
+}
+
 void KwJuce_ULKA_GUI::clearAllMappings()
 {
     // One new, empty table reaches the audio thread; no controller message

@@ -88,6 +88,12 @@ KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
     patchBrowser.setLookAndFeel (&browserLookAndFeel);
     addChildComponent (infoView);
     globalView.logo.addMouseListener (&logoClickOpensInfo, false);
+
+    presetRequests.onSaveFailed = [this] (const juce::String& message) { showSaveError (message); };
+
+    for (auto& slot : keyPatchView.patchSlotButtons)
+        if (slot != nullptr)
+            slot->onStoreFailed = [this] (const juce::String& message) { showSaveError (message); };
 }
 
 KwJuce_ULKA_GUI::~KwJuce_ULKA_GUI()

@@ -168,6 +168,8 @@ private:
     void midiLearnSwitched (float value);
     // CLEAR: asks before forgetting every controller assignment.
     void confirmClearMappings();
+    // "ERROR" with message, over the editor, for a save the user started.
+    void showSaveError (const juce::String& message);
     void clearAllMappings();
     void showKeyboardSplit();
     void showZoomState();

@@ -1,5 +1,6 @@
 #include "editor/presets/PresetChooserRequest.h"
 
+#include "patchstore/AtomicFileWriter.h"
 #include "patchstore/Paths.h"
 
 namespace
@@ -15,6 +16,21 @@ juce::File rememberedOr (const juce::String& remembered, const juce::String& fal
 {
     return juce::File (stillThere (remembered) ? remembered : fallback);
 }
+
+// The machine-wide "User" folder while this user may write there (it is
+// installed read-only for everyone but its owner); otherwise the user's own
+// folder of the same name, made when missing.
+juce::File saveFolder (const juce::String& belowPresetsFolder)
+{
+    const juce::File shared (Paths::getPathToPresetsFolder() + belowPresetsFolder);
+
+    if (AtomicFileWriter::canWriteInto (shared))
+        return shared;
+
+    const juce::File own (Paths::getPathToUserPresetsFolder() + belowPresetsFolder);
+    AtomicFileWriter::createFolder (own);
+    return own;
+}
 }
 
 int PresetChooserRequest::getBrowserFlags() const noexcept
@@ -29,7 +45,6 @@ PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& 
                                                  const juce::String& lastSequencerPresetFolder)
 {
     const auto master = Paths::getPathToMasterPresetsFolder();
-    const auto factory = Paths::getPathToPresetsFolder();
 
     PresetChooserRequest request;
     request.kind = kind;
@@ -44,7 +59,7 @@ PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& 
 
         case Kind::saveModulePreset:
             request.title = "Select a directory to save your tavo preset...";
-            request.startLocation = juce::File (factory + "/TAVOPresets/User");
+            request.startLocation = saveFolder ("/TAVOPresets/User");
             request.patterns = "*.tavo";
             break;
 
@@ -56,7 +71,7 @@ PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& 
 
         case Kind::saveSequencerPreset:
             request.title = "Select a directory to save your sequencer preset...";
-            request.startLocation = juce::File (factory + "/SEQPresets/User");
+            request.startLocation = saveFolder ("/SEQPresets/User");
             request.patterns = "*.seq";
             break;
     }

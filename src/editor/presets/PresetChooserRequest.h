@@ -27,8 +27,10 @@ struct PresetChooserRequest
     int getBrowserFlags() const noexcept;
 
     // Loads start in the folder the last preset of their kind came from, as
-    // long as it still exists, else in the factory folder of that kind;
-    // saves start in the user folder inside the factory patch folder.
+    // long as it still exists, else in the factory folder of that kind.
+    // Saves start in the "User" folder inside the factory patch folder when
+    // this user may write there, else in the same folder below the user's
+    // own presets folder, which is created when missing.
     static PresetChooserRequest make (Kind kind, const juce::String& lastModulePresetFolder,
                                       const juce::String& lastSequencerPresetFolder);
 };

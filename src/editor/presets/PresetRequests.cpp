@@ -1,6 +1,7 @@
 #include "editor/presets/PresetRequests.h"
 
 #include "params/ParameterSuffix.h"
+#include "patchstore/AtomicFileWriter.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/presets/SequencerPresetFile.h"
 
@@ -31,6 +32,12 @@ void PresetRequests::setSingleModuleEditing()
         editMode->setValueNotifyingHost (editMode->convertTo0to1 ((float) UlkaAudioProcessor::singleEditMode));
 }
 
+void PresetRequests::report (const juce::Result& saved) const
+{
+    if (saved.failed() && onSaveFailed != nullptr)
+        onSaveFailed (saved.getErrorMessage());
+}
+
 void PresetRequests::loadModulePreset (int module)
 {
     if (! namesModule (module))
@@ -55,9 +62,11 @@ void PresetRequests::saveModulePreset (int module)
 
     chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveModulePreset), [this, module] (const juce::File& chosen)
     {
-        // A failed save says nothing and leaves any earlier file as it was.
+        // Written here rather than through the processor's own save, so that
+        // a failure can say why; either way the file is replaced whole or
+        // not at all.
         if (chosen != juce::File())
-            processor.saveTAVOPreset (chosen, module);
+            report (AtomicFileWriter::tryWriteText (chosen, processor.createTAVOPresetText (module)));
     });
 }
 
@@ -75,6 +84,6 @@ void PresetRequests::saveSequencerPreset()
     chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveSequencerPreset), [this] (const juce::File& chosen)
     {
         if (chosen != juce::File())
-            SequencerPresetFile::save (processor.parameters, chosen);
+            report (SequencerPresetFile::save (processor.parameters, chosen));
     });
 }

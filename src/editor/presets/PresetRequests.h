@@ -29,12 +29,16 @@ public:
     void saveSequencerPreset();
 
     std::function<void()> onModulePresetLoadFinished;
+    // Told why a module or sequencer preset save failed (the message names
+    // the file); the earlier file, if any, is untouched.
+    std::function<void (const juce::String& message)> onSaveFailed;
 
     PresetChooserSlot chooserSlot;
 
 private:
     PresetChooserRequest makeRequest (PresetChooserRequest::Kind kind) const;
     void setSingleModuleEditing();
+    void report (const juce::Result& saved) const;
 
     UlkaAudioProcessor& processor;
 

@@ -99,13 +99,14 @@ void KwJuce_ULKA_PatchRecallButton::storeCurrentPatch()
     if (slotNode.isValid())
         slotNode.setProperty (BrowserIdentifiers::pathID, mappedPatchPath, nullptr);
 
-    writePatchSlotFile();
+    if (const auto written = writePatchSlotFile(); written.failed() && onStoreFailed != nullptr)
+        onStoreFailed (written.getErrorMessage());
 }
 
-void KwJuce_ULKA_PatchRecallButton::writePatchSlotFile() const
+juce::Result KwJuce_ULKA_PatchRecallButton::writePatchSlotFile() const
 {
     if (! slotsNode.isValid())
-        return;
+        return juce::Result::ok();
 
     auto copy = slotsNode.createCopy();
     auto current = copy.getChildWithName (currentPatchType);
@@ -117,10 +118,12 @@ void KwJuce_ULKA_PatchRecallButton::writePatchSlotFile() const
 
     // A failed write leaves the old file whole; the slot itself has changed
     // and the patch manager writes the file again when it closes.
-    if (xml != nullptr)
-        AtomicFileWriter::write (patchManager->patchSlotFile, [&xml] (juce::OutputStream& out)
-        {
-            xml->writeTo (out);
-            return true;
-        });
+    return AtomicFileWriter::tryWrite (patchManager->patchSlotFile, [&xml] (juce::OutputStream& out)
+    {
+        if (xml == nullptr)
+            return false;
+
+        xml->writeTo (out);
+        return true;
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "controls/KwJuce_ULKA_ImageButton.h"
 
+#include <functional>
+
 class ULKA_PatchManager;
 
 // One of the strip's four patch-slot buttons ("m1" to "m4"). A plain click
@@ -25,9 +27,13 @@ public:
     const juce::String& getMappedPatchName() const noexcept { return mappedPatchName; }
     const juce::String& getSlotID() const noexcept { return slotID; }
 
+    // Told why the patch-slot file could not be written after a store (the
+    // slot keeps the patch; the file keeps its earlier content).
+    std::function<void (const juce::String& message)> onStoreFailed;
+
 private:
     void storeCurrentPatch();
-    void writePatchSlotFile() const;
+    juce::Result writePatchSlotFile() const;
 
     juce::String mappedPatchPath;
     juce::String mappedPatchName;

@@ -201,7 +201,7 @@ juce::File SequencerMidiExport::getExportFile()
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ulka.mid");
 }
 
-bool SequencerMidiExport::exportAndDrag (juce::AudioProcessorValueTreeState& state, juce::Random& random,
+juce::Result SequencerMidiExport::exportAndDrag (juce::AudioProcessorValueTreeState& state, juce::Random& random,
                                          const DragStarter& startDrag)
 {
     const auto midi = createMidiFile (Pattern::fromState (state), random);
@@ -209,10 +209,10 @@ bool SequencerMidiExport::exportAndDrag (juce::AudioProcessorValueTreeState& sta
 
     // Replaced whole through a temporary file, so that a receiver still
     // copying the previous export never reads a half-written one.
-    const bool written = AtomicFileWriter::write (file, [&midi] (juce::OutputStream& out)
-                                                  { return midi.writeTo (out, 1); });
+    const auto written = AtomicFileWriter::tryWrite (file, [&midi] (juce::OutputStream& out)
+                                                     { return midi.writeTo (out, 1); });
 
-    if (written && startDrag != nullptr)
+    if (written.wasOk() && startDrag != nullptr)
         startDrag (file);
 
     return written;

@@ -48,9 +48,9 @@ public:
     using DragStarter = std::function<void (const juce::File&)>;
 
     // Writes the pattern of state into the export file (replacing it whole)
-    // and, only when that succeeded, passes the file to startDrag. Returns
-    // whether the file was written.
-    static bool exportAndDrag (juce::AudioProcessorValueTreeState& state, juce::Random& random, const DragStarter& startDrag);
+    // and, only when that succeeded, passes the file to startDrag. A failed
+    // write says which file and why.
+    static juce::Result exportAndDrag (juce::AudioProcessorValueTreeState& state, juce::Random& random, const DragStarter& startDrag);
 
     SequencerMidiExport() = delete;
 };

@@ -57,12 +57,12 @@ std::optional<SequencerPresetFile::Values> SequencerPresetFile::parseText (const
     return values;
 }
 
-bool SequencerPresetFile::save (juce::AudioProcessorValueTreeState& state, const juce::File& file)
+juce::Result SequencerPresetFile::save (juce::AudioProcessorValueTreeState& state, const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
-        return false;
+        return juce::Result::fail ("Could not save: no file was chosen.");
 
-    return AtomicFileWriter::writeText (file, createText (state));
+    return AtomicFileWriter::tryWriteText (file, createText (state));
 }
 
 bool SequencerPresetFile::load (juce::AudioProcessorValueTreeState& state, const juce::File& file)

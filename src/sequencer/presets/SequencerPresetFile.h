@@ -36,8 +36,8 @@ public:
     static std::optional<Values> parseText (const juce::String& text);
 
     // Writes the state's values to file, replacing it whole or not at all;
-    // nothing is created when the write fails. False on failure.
-    static bool save (juce::AudioProcessorValueTreeState& state, const juce::File& file);
+    // nothing is created when the write fails, and the result says why.
+    static juce::Result save (juce::AudioProcessorValueTreeState& state, const juce::File& file);
 
     // Reads file and sets the 38 parameters in file order, each clamped into
     // its range, listeners and host notified, no gesture. A missing file, a
