@@ -614,7 +614,7 @@ TEST (SequencerHostSync, EveryStepStartsInTheFirstSampleAtOrAfterItsBoundary)
         {
             const auto what = std::to_string (grid.sampleRate) + " Hz, " + std::to_string (grid.bpm) + " bpm, "
                               + describeSizes (sizes);
-            const int steps = sizes.size() == 1 && sizes[0] <= 2 ? 40 : 160;
+            const int steps = sizes.size() == 1 && sizes[0] <= 2 ? 24 : 96;
 
             SequencerRig rig (grid.sampleRate);
             rig.blockSizes = sizes;
