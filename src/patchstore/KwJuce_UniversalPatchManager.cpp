@@ -174,17 +174,50 @@ void KwJuce_UniversalPatchManager::restoreState (juce::ValueTree& patch)
 
 void KwJuce_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)
 {
-    if (! currentPatch.isValid())
-        currentPatch = createPatchTemplate();
+    // What the node is about to hold, published first: a host may ask for
+    // its project on another thread while the node is being rewritten.
+    juce::ValueTree next (PatchTreeIds::patch);
+    next.copyPropertiesAndChildrenFrom (patch, nullptr);
+    publishedPatch.publish (next);
 
-    // The node itself stays: listeners may hold on to it.
-    currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
-    currentMetadata = currentPatch.getChildWithName (BrowserIdentifiers::metaDataID);
+    takeUpPublishedPatch();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
     else
         triggerAsyncUpdate();
+}
+
+void KwJuce_UniversalPatchManager::takeUpPublishedPatch()
+{
+    // Two threads rewriting the node at once would free its children under
+    // each other. Without a lock: the first thread to ask writes, and goes
+    // round again for whoever asked meanwhile, whose patch was published
+    // before it asked; the others leave at once.
+    if (pendingNodeUpdates.fetch_add (1) != 0)
+        return;
+
+    for (;;)
+    {
+        const int served = pendingNodeUpdates.load();
+        const auto latest = publishedPatch.read();
+
+        if (! currentPatch.isValid())
+            currentPatch = createPatchTemplate();
+
+        // The node itself stays: listeners may hold on to it.
+        currentPatch.copyPropertiesAndChildrenFrom (latest, nullptr);
+        currentMetadata = currentPatch.getChildWithName (BrowserIdentifiers::metaDataID);
+
+        if (pendingNodeUpdates.fetch_sub (served) == served)
+            return;
+    }
+}
+
+void KwJuce_UniversalPatchManager::currentPatchEdited()
+{
+    if (currentPatch.isValid())
+        publishedPatch.publish (currentPatch);
 }
 
 juce::ValueTree KwJuce_UniversalPatchManager::createPatchTemplate()

@@ -3,6 +3,7 @@
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 #include "patchstore/KwJuce_ZUZ_ProgChangeReciever.h"
 #include "patchstore/PatchLibrary.h"
+#include "patchstore/PublishedValueTree.h"
 #include "patchstore/ReverseOrderListenerList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -88,7 +89,20 @@ public:
     virtual void setMdlWildCard();
 
     // Copies patch into the long-lived current-patch tree and announces it.
+    // Any thread: it is published at once (see getPublishedPatch); when two
+    // threads set a patch at the same time, one of them writes the node,
+    // which ends up holding the patch published last.
     void setCurrentPatch (juce::ValueTree patch);
+
+    // The current patch as a copy that nobody changes, for readers on any
+    // thread without a lock (a host saving its project while a patch loads);
+    // invalid until the first patch. The long-lived node itself belongs to
+    // the thread that sets patches.
+    juce::ValueTree getPublishedPatch() const { return publishedPatch.read(); }
+
+    // After an edit made straight to the current patch's node (its metadata,
+    // on the message thread): publishes the node as it now stands.
+    void currentPatchEdited();
 
     // A patch tree with empty metadata and an empty "parameter_data".
     juce::ValueTree createPatchTemplate();
@@ -223,6 +237,14 @@ public:
 
 private:
     void readSettingsTrees();
+
+    // Brings the long-lived node up to the patch published last.
+    void takeUpPublishedPatch();
+
+    PublishedValueTree publishedPatch;
+    // Threads that asked for the node to be brought up to date and have not
+    // been served yet; the first of them writes, for all.
+    std::atomic<int> pendingNodeUpdates { 0 };
 
     // Writes patch to file, makes it the current patch and enters the file
     // as written into the library; the common end of both saves.

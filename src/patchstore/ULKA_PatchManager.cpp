@@ -32,10 +32,14 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
     isLegacyFile = [] (juce::File file) { return isLegacyPresetFile (file); };
 
     readPatchSlotFile();
+
+    perInstanceState.addListener (this);
+    publishInstanceState();
 }
 
 ULKA_PatchManager::~ULKA_PatchManager()
 {
+    perInstanceState.removeListener (this);
     writePatchSlotFile();
 }
 
@@ -165,7 +169,8 @@ bool namesModule (const juce::var& id, int moduleNumber)
 
 bool ULKA_PatchManager::isModuleLocked (int moduleNumber) const
 {
-    for (const auto& child : perInstanceState)
+    // The published copy: a host restore may replace the tree meanwhile.
+    for (const auto& child : getPublishedInstanceState())
         if (namesModule (child.getProperty (PatchTreeIds::id), moduleNumber))
             return static_cast<bool> (child.getProperty (Constants::StateNodes::TavoLock));
 

@@ -9,7 +9,8 @@
 // Ulka's patch manager: applies patches with the module and section locks
 // respected. Holds a reference to the processor's per-instance tree, whose
 // "voice" nodes carry the module locks; the tree must outlive the manager.
-class ULKA_PatchManager : public KwJuce_UniversalPatchManager
+class ULKA_PatchManager : public KwJuce_UniversalPatchManager,
+                          private juce::ValueTree::Listener
 {
 public:
     // Where the manager's files and folders are. Empty files are never read:
@@ -84,6 +85,11 @@ public:
     juce::ValueTree& perInstanceState;
     const juce::File patchSlotFile;
 
+    // The per-instance tree as a copy that nobody changes, for readers on any
+    // thread without a lock: republished after every change of the tree, its
+    // replacement by a host restore included. Invalid while the tree is.
+    juce::ValueTree getPublishedInstanceState() const { return publishedInstanceState.read(); }
+
     // Type of the parameter state's child that holds the slot buttons.
     static const juce::Identifier patchSlotsType;
 
@@ -91,6 +97,16 @@ public:
     static juce::ValueTree createDefaultPatchSlots();
 
 private:
+    // Whatever changes in the per-instance tree, on the thread that changes it.
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { publishInstanceState(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { publishInstanceState(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { publishInstanceState(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { publishInstanceState(); }
+    void valueTreeRedirected (juce::ValueTree&) override { publishInstanceState(); }
+    void publishInstanceState() { publishedInstanceState.publish (perInstanceState); }
+
+    PublishedValueTree publishedInstanceState;
+
     // Set by restoreHostState for the restoreParameters call it makes.
     bool restoringHostState = false;
 

@@ -24,8 +24,10 @@ void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     juce::ValueTree patch (PatchTreeIds::patch);
 
-    if (patchManager.currentPatch.isValid())
-        if (const auto metadata = patchManager.currentPatch.getChildWithName (BrowserIdentifiers::metaDataID); metadata.isValid())
+    // Hosts save from any thread, also while a patch loads: the published
+    // copy of the current patch is never changed under this reader.
+    if (const auto current = patchManager.getPublishedPatch(); current.isValid())
+        if (const auto metadata = current.getChildWithName (BrowserIdentifiers::metaDataID); metadata.isValid())
             patch.appendChild (metadata.createCopy(), nullptr);
 
     patch.appendChild (patchManager.getParameterDataFromTreeState(), nullptr);
@@ -33,8 +35,8 @@ void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::ValueTree state (Constants::StateNodes::EntireStateNode);
     state.appendChild (patch, nullptr);
 
-    if (perInstanceState.isValid())
-        state.appendChild (perInstanceState.createCopy(), nullptr);
+    if (const auto instance = patchManager.getPublishedInstanceState(); instance.isValid())
+        state.appendChild (instance.createCopy(), nullptr);
 
     StateChunkFormat::write (state, destData);
 }

@@ -141,6 +141,9 @@ public:
 
     // Clock.
     double seqPhase = 0.0;                      // time in the sounding step, in steps
+    // The next step starts where the host position puts its boundary, which
+    // may lie between two samples (see the alignment).
+    bool seqAlignedStart = false;
     int seqCounter = -1;                        // position in the pattern; -1 restarts it
     std::atomic<int> seqCurrentStep { 0 };      // read by the editor
     float seqStepGate = 0.5f;

@@ -112,6 +112,7 @@ void StepSequencer::alignToHost (double hostPosition) noexcept
         // by the time left until the host reaches 0, reaches the length.
         seqCounter = -1;
         seqPhase = static_cast<double> (seqStepLength) + hostPosition / static_cast<double> (seqBeatsPerStep) - seqIncrement;
+        seqAlignedStart = true;
         // The first pass, and a chord still sounding rises into it.
         const bool chordRisesFirst = seqMode == seqChord && ! seqToModule8 && seqChordSounding;
         seqOctaveIndex = chordRisesFirst ? std::max (1, seqOctaves) - 1 : 0;
@@ -139,7 +140,15 @@ void StepSequencer::alignToHost (double hostPosition) noexcept
         a += lengthAt (i);
     }
 
-    if (i < n && x - a > tolerance)
+    // A step starts in the first sample at or after its boundary. The
+    // sample before this block's first lay one increment earlier: when that
+    // one had reached the boundary, step i started there (or the host jumped
+    // into it, and it is not started again); otherwise this block's first
+    // sample is the first at or after the boundary, also when the boundary
+    // falls between two samples, and starts it.
+    const double intoStep = x - a;
+
+    if (i < n && intoStep - seqIncrement >= -tolerance)
     {
         // Inside step i, which has started already: the tick adds one
         // increment before it compares, so after this block's first tick
@@ -147,15 +156,17 @@ void StepSequencer::alignToHost (double hostPosition) noexcept
         // boundary falls on its own sample.
         seqCounter = i;
         seqStepLength = static_cast<float> (lengthAt (i));
-        seqPhase = (x - a) - seqIncrement;
+        seqPhase = intoStep - seqIncrement;
+        seqAlignedStart = false;
     }
     else
     {
-        // On the start of step i (i == n: of the next cycle). The first
-        // sample of this block starts it, once: the previous block ended one
-        // sample short of the boundary.
+        // On the start of step i (i == n: of the next cycle), or less than a
+        // sample past it: the first tick of this block starts it, once, with
+        // the host's position in it.
         seqCounter = i - 1;
-        seqPhase = static_cast<double> (seqStepLength);
+        seqPhase = static_cast<double> (seqStepLength) + intoStep - seqIncrement;
+        seqAlignedStart = true;
     }
 
     const int octaves = std::max (1, seqOctaves);
@@ -292,7 +303,13 @@ void StepSequencer::advance() noexcept
         && host.allocator->continuousParam->getValue() == 1.0f)
         placeAllocatorCycle (wrapStep (seqStartTavo + s));
 
-    seqPhase = 0.0;
+    // A step that the host position places starts with the part of a sample
+    // by which its boundary came before this sample, so that its gate and
+    // the next boundary keep to the host's grid. A free-running step starts
+    // from 0.
+    const double overshoot = seqPhase - static_cast<double> (seqStepLength);
+    seqPhase = seqAlignedStart && overshoot > onGridTolerance (seqIncrement) ? overshoot : 0.0;
+    seqAlignedStart = false;
 
     const int stepNote = seqNotes[step] + 12 * seqOctaveIndex;
     seqStepGate = seqGates[step];

@@ -3,10 +3,12 @@
 #include "params/KwAudioParameters.h"
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
+#include "processor/StateChunkFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 
 #include <cstring>
 #include <random>
@@ -279,6 +281,71 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
 
     // And the restored instance saves what it was given.
     EXPECT_EQ (saveState (*target), chunk);
+}
+
+// Hosts save and restore projects on threads of their own (an autosave
+// among them), also while the user loads patches on the message thread.
+// Every chunk saved meanwhile is whole: it reads back as a state that names
+// one of the patches and carries a lock node for each module. Run under
+// AddressSanitizer this also shows that no thread reads a tree another one
+// has freed.
+TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
+{
+    const juce::StringArray restoredNames { "Restored A", "Restored B" };
+    const juce::StringArray loadedNames { "Loaded 1", "Loaded 2", "Loaded 3" };
+
+    std::vector<Bytes> restored;
+    {
+        auto donor = makeProcessor();
+        for (int i = 0; i < restoredNames.size(); ++i)
+        {
+            loadNamedPatch (*donor, restoredNames[i]);
+            setModuleLock (*donor, 3 + i, 1);
+            restored.push_back (saveState (*donor));
+        }
+    }
+
+    auto p = makeProcessor();
+    loadNamedPatch (*p, loadedNames[0]);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 }, restores { 0 };
+    std::vector<Bytes> saved;
+
+    std::thread saver ([&]
+    {
+        for (; ! done.load(); ++saves)
+            saved.push_back (saveState (*p));
+    });
+
+    std::thread restorer ([&]
+    {
+        for (; ! done.load(); ++restores)
+            restoreState (*p, restored[static_cast<size_t> (restores.load()) % restored.size()]);
+    });
+
+    // Until both threads have been at it for a while.
+    for (int i = 0; i < 12 || saves.load() < 4 || restores.load() < 4; ++i)
+        loadNamedPatch (*p, loadedNames[i % loadedNames.size()]);
+
+    done.store (true);
+    saver.join();
+    restorer.join();
+
+    for (const auto& chunk : saved)
+    {
+        const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
+        ASSERT_NE (xml, nullptr);
+        const auto state = juce::ValueTree::fromXml (*xml);
+        const auto name = state.getChildWithName ("patch").getChildWithName ("metadata").getProperty ("name").toString();
+        EXPECT_TRUE (restoredNames.contains (name) || loadedNames.contains (name)) << name;
+        EXPECT_EQ (state.getChildWithName (SN::PerInstanceState).getNumChildren(), 8);
+    }
+
+    // Once the threads are done, the instance holds what it is given last.
+    restoreState (*p, restored[1]);
+    EXPECT_EQ (currentPatchName (*p), "Restored B");
+    EXPECT_EQ (moduleLocks (*p), (std::vector<int> { 0, 0, 1, 1, 0, 0, 0, 0 }));
 }
 
 // Unlike a patch load, a host restore also sets the tuning, the meta

@@ -589,6 +589,134 @@ TEST (SequencerHostSync, EveryStepStartsOnceOnItsGridSample)
     }
 }
 
+// Rates and tempi whose step boundaries mostly fall between two samples.
+// Each step starts once, in the first sample at or after its boundary, and
+// its gate ends in the first sample at or after the gate's end, whatever the
+// block sizes: also when a boundary falls less than a sample before a
+// block's first sample, which the block before never reached. The gates are
+// ones that a rounding to a fraction of a step would move. The grid is
+// worked out here from the rate, the tempo and the host's start alone.
+TEST (SequencerHostSync, EveryStepStartsInTheFirstSampleAtOrAfterItsBoundary)
+{
+    constexpr float rate16th = 14.0f;             // a quarter of a quarter note
+    const std::array<float, 8> gates { 0.3f, 0.62f, 0.97f, 0.5f, 0.97f, 0.3f, 0.62f, 0.5f };
+    struct Grid { double sampleRate, bpm, start; };
+
+    for (const auto& grid : { Grid { 44100.0, 120.0, 0.0 }, Grid { 48000.0, 97.3, 0.0 }, Grid { 96000.0, 133.0, -0.1 } })
+    {
+        const double samplesPerQuarter = grid.sampleRate * 60.0 / grid.bpm;
+        const double samplesPerStep = samplesPerQuarter / 4.0;
+        const double firstBoundary = -grid.start * samplesPerQuarter;
+
+        for (const auto& sizes : { std::vector<int> { 1 }, std::vector<int> { 2 }, std::vector<int> { 64 },
+                                   std::vector<int> { 333 }, std::vector<int> { 512 },
+                                   std::vector<int> { 1, 7, 512, 64, 100, 31 } })
+        {
+            const auto what = std::to_string (grid.sampleRate) + " Hz, " + std::to_string (grid.bpm) + " bpm, "
+                              + describeSizes (sizes);
+            const int steps = sizes.size() == 1 && sizes[0] <= 2 ? 24 : 96;
+
+            SequencerRig rig (grid.sampleRate);
+            rig.blockSizes = sizes;
+            rig.attachPlayHead();
+            rig.playHead->bpm = grid.bpm;
+            rig.setPattern (numberedSteps);
+            for (size_t step = 0; step < gates.size(); ++step)
+                ulka::test::setHostValue (rig.p(), "Sequencer" + juce::String (step + 1) + "Gate", gates[step]);
+            for (int i = 0; i < 60; ++i)
+                rig.settle(); // let the gates' ramps land
+            for (size_t step = 0; step < gates.size(); ++step)
+                ASSERT_NEAR (rig.p().sequencer.seqGates[step], gates[step], 1.0e-6f) << "step " << step + 1;
+            rig.set ({ { "SequencerRate", rate16th }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+            playFrom (rig, grid.start);
+            rig.run (static_cast<long> (std::ceil (firstBoundary + steps * samplesPerStep - 0.01)));
+
+            // Something due at time t (in samples) happens in the first
+            // sample at or after t; a thousandth of a sample early counts as
+            // on time, as the clock adds up its increments in floating point.
+            struct Due { long earliest, latest; bool on; int note; };
+            const auto dueAt = [] (double t, bool on, int note)
+            { return Due { static_cast<long> (std::ceil (t - 1.0e-3)), static_cast<long> (std::ceil (t)), on, note }; };
+
+            std::vector<Due> expected;
+            for (int i = 0; i < steps; ++i)
+            {
+                const double boundary = firstBoundary + i * samplesPerStep;
+                // The gate's share of its step is the stored gate value.
+                const double gate = static_cast<double> (gates[static_cast<size_t> (i % 8)]);
+                expected.push_back (dueAt (boundary, true, 61 + i % 8));
+                expected.push_back (dueAt (boundary + gate * samplesPerStep, false, 61 + i % 8));
+            }
+
+            int starts = 0;
+            for (const auto& e : rig.events)
+                starts += e.on ? 1 : 0;
+            EXPECT_EQ (starts, steps) << what << ": steps started";
+            if (rig.events.size() != expected.size())
+            {
+                ADD_FAILURE() << what << ": " << rig.events.size() << " notes sent, expected " << expected.size();
+                continue;
+            }
+
+            int wrong = 0;
+            for (size_t i = 0; i < expected.size() && wrong < 5; ++i)
+            {
+                const auto& got = rig.events[i];
+                const auto& due = expected[i];
+                if (got.on != due.on || got.note != due.note || got.sample < due.earliest || got.sample > due.latest)
+                    ADD_FAILURE() << what << ", event " << i << ": note " << got.note << (got.on ? " on" : " off")
+                                  << " at " << got.sample << ", expected note " << due.note << (due.on ? " on" : " off")
+                                  << " at " << due.latest << " (" << ++wrong << ")";
+            }
+        }
+    }
+}
+
+// A four-step pattern high up the keyboard, host-synced at 120 bpm on
+// module 8, is heard whole at the block sizes hosts use. At 44.1 kHz its
+// sixteenth steps are 5512.5 samples long, and the fourth pass's last step
+// begins half a sample before sample 82688, where blocks of 64, 128 and 256
+// begin but blocks of 512 do not: that note went missing, and the one
+// before it sounded on, at every block size but 512.
+TEST (SequencerHostSync, AHighFourStepPatternIsHeardWholeAtEveryBlockSize)
+{
+    constexpr float rate16th = 14.0f;
+    const std::array<int, 4> pattern { 96, 100, 103, 108 };
+    constexpr int steps = 32;
+
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        const double samplesPerStep = sampleRate / 8.0; // 120 bpm: a sixteenth is an eighth of a second
+
+        for (const int size : { 64, 128, 256, 512 })
+        {
+            const auto what = std::to_string (sampleRate) + " Hz, blocks of " + std::to_string (size);
+
+            SequencerRig rig (sampleRate);
+            rig.blockSizes = { size };
+            rig.attachPlayHead();
+            rig.setPattern ({ 96, 100, 103, 108, 60, 60, 60, 60 });
+            rig.set ({ { "SequencerRate", rate16th }, { "SequencerSteps", 4.0f },
+                       { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+            playFrom (rig, 0.0);
+            const auto ons = rig.run (static_cast<long> (steps * samplesPerStep));
+
+            // Module 8 takes up each note in turn, and nothing else plays.
+            std::vector<int> expected;
+            for (int i = 0; i < steps; ++i)
+                expected.push_back (pattern[static_cast<size_t> (i % 4)]);
+            std::vector<int> heard;
+            for (const auto& on : ons)
+            {
+                EXPECT_EQ (on.module, 8) << what;
+                heard.push_back (on.note);
+            }
+            EXPECT_EQ (heard, expected) << what << ": got " << describe (heard);
+        }
+    }
+}
+
 // Far into a song the host's position is still resolved to the sample: at
 // 3960 quarter notes (33 minutes at 120 bpm) and at 100,000.
 TEST (SequencerHostSync, StepsStayOnTheGridFarIntoASong)

@@ -194,6 +194,7 @@ void KW_PATCH_BROWSER::rewriteRowMark (juce::ValueTree& row, const juce::Identif
     {
         apply (savePanel.ivt, false);
         apply (patchManager.currentMetadata, false);
+        patchManager.currentPatchEdited();
         apply (mdlManager->getSelectedNode(), true);
     }
 
