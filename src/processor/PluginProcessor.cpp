@@ -5,6 +5,7 @@
 #include "engine/voice/ulkavoice.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/Paths.h"
+#include "processor/MessageThreadHold.h"
 
 #include <memory>
 
@@ -37,7 +38,14 @@ constexpr std::array<DriftPositions, UlkaAudioProcessor::numModules> driftStartP
 UlkaAudioProcessor::UlkaAudioProcessor()
     // Members are built in declaration order; the user settings, the patch
     // manager and the MIDI CC handler take their places in that order.
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    //
+    // A host may build the processor on a thread other than the message
+    // thread. The hold of the message thread begins before the first base is
+    // built, so that the message thread waits from before the parameter
+    // state starts its timer until the end of the constructor, which ends
+    // the hold (MessageThreadHold.h).
+    : juce::AudioProcessor ((MessageThreadHold::begin(),
+                             BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))),
       parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
       userSettings (readStoredUserSettings()),
       perInstanceState (Constants::StateNodes::PerInstanceState),
@@ -109,10 +117,17 @@ UlkaAudioProcessor::UlkaAudioProcessor()
 
     // One "voice" node per module, then listen to the per-instance tree.
     createModuleLockNodes();
+
+    // Built: what it queued for the message thread may run from now on.
+    MessageThreadHold::end();
 }
 
 UlkaAudioProcessor::~UlkaAudioProcessor()
 {
+    // Nothing queued for the message thread runs beside the teardown below.
+    // JUCE's VST3 client holds the message thread while the members go too.
+    MessageThreadHold::begin();
+
     // The global engine parameters belong to this node's list. Their host
     // parameters outlive them (the audio-processor base goes last), so each
     // stops listening before it goes.
@@ -140,6 +155,8 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
     // trees, and a write handed to the message thread would come too late.
     userSettingsWriteTask.cancel();
     writeUserSettingsNow();
+
+    MessageThreadHold::end();
 
     // Members go in reverse order, then the engine root deletes the
     // allocator and with it the modules.

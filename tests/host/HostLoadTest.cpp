@@ -1,4 +1,5 @@
 #include "host/HostFixture.h"
+#include "support/SlowUserFolder.h"
 
 #include <cmath>
 
@@ -45,6 +46,20 @@ float renderBlocks (juce::AudioPluginInstance& plugin, double sampleRate, int bl
 
     plugin.releaseResources();
     return peak;
+}
+
+// The plug-in's user patch folder and the library file it writes after a
+// scan, below this process's (isolated) home.
+juce::File userPatchFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Audio/Presets/Kestrow/Ulka");
+}
+
+juce::File libraryFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support/Kestrow/Ulka/ZUZ_md_lib.xml");
 }
 }
 
@@ -114,5 +129,39 @@ TEST_F (HostFixture, StateSurvivesASaveAndRestore)
     const char rubbish[] = "not a state chunk at all";
     other->setStateInformation (rubbish, static_cast<int> (sizeof (rubbish)));
     renderBlocks (*other, 48000.0, 512, 8);
+}
+
+// Hosts create and release instances back to back. Each instance here scans
+// a user folder that holds the start-up patch (so it loads at construction)
+// and a file of 100,000 nested elements (about 700 kB) that keeps the scan
+// busy, and is released right after a short chord, while the plug-in's own
+// message thread is still running what the construction queued for it.
+TEST_F (HostFixture, FiftyInstancesCreatedAndReleasedOverASlowUserFolder)
+{
+    const auto folder = userPatchFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File startUpPatch (juce::String (ULKA_TEST_DATA_DIR)
+                                   + "/../src/resources/factory/Presets/Alpha Patches V2/Standing On The Shoulders Of Giants V2.xml");
+    ASSERT_TRUE (startUpPatch.copyFileTo (folder.getChildFile (startUpPatch.getFileName())));
+
+    ASSERT_TRUE (writeDeeplyNestedPatch (folder.getChildFile ("Deeply Nested.xml")));
+
+    for (int i = 0; i < 50; ++i)
+    {
+        SCOPED_TRACE ("instance " + juce::String (i + 1));
+
+        // Without a library file every instance scans the folders.
+        libraryFile().deleteFile();
+        auto plugin = load (48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+
+        if (i % 2 == 0)
+        {
+            EXPECT_GT (renderBlocks (*plugin, 48000.0, 512, 8), 0.0f);
+        }
+    }
+
+    folder.deleteRecursively();
+    libraryFile().deleteFile();
 }
 }
