@@ -89,9 +89,13 @@ void GroupAndOffsetAttachment::setValue (float plainValue)
     const auto normalised = parameter->convertTo0to1 (plainValue);
     view.setValueNormalised (normalised);
 
-    if (editMode == UlkaAudioProcessor::groupEditMode)
+    // A value the parameter state only catches up with is no edit: the
+    // other modules' controls go on showing what the engine kept for them.
+    const bool edited = ownEngineParameter == nullptr || ! ownEngineParameter->isCatchingUp();
+
+    if (edited && editMode == UlkaAudioProcessor::groupEditMode)
         setRelatedComponents (normalised);
-    else if (editMode == UlkaAudioProcessor::offsetEditMode)
+    else if (edited && editMode == UlkaAudioProcessor::offsetEditMode)
         offsetRelatedComponents (plainValue);
 
     if (display != nullptr)

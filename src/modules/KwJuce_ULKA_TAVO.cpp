@@ -241,6 +241,18 @@ void KwJuce_ULKA_TAVO::lockFromTree (juce::ValueTree& node, const juce::Identifi
     if (property != lockProperty || (int) node.getProperty (idProperty) != moduleNumber)
         return;
 
+    // A host may restore its state, and with it the locks, on a thread of
+    // its own; the panels change on the message thread only.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([module = juce::Component::SafePointer<KwJuce_ULKA_TAVO> (this), node]() mutable
+        {
+            if (module != nullptr)
+                module->lockFromTree (node, lockProperty);
+        });
+        return;
+    }
+
     const auto locked = (bool) node.getProperty (lockProperty);
     auto& lockButton = frontPanel.frontLockButton;
 

@@ -279,8 +279,10 @@ void KwJuce_ULKA_TAVOFrontPanel::refreshComponents()
 {
     KwJuce_ULKA_Panel::refreshComponents();
 
-    if (const auto* sync = parameterState.getRawParameterValue (lfoSyncSwitch.parameterID))
-        toggleLfoRateAttachment (sync->load() != 0.0f);
+    // The parameter itself, not the parameter state's cache, which misses
+    // what the engine's links set silently.
+    if (const auto* sync = parameterState.getParameter (lfoSyncSwitch.parameterID))
+        toggleLfoRateAttachment (sync->convertFrom0to1 (sync->getValue()) != 0.0f);
 }
 
 void KwJuce_ULKA_TAVOFrontPanel::attachGlobalParameters()

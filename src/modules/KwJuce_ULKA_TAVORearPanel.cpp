@@ -292,8 +292,10 @@ void KwJuce_ULKA_TAVORearPanel::deactivateOneToMany (const juce::String& suffix)
 
 float KwJuce_ULKA_TAVORearPanel::currentPlainValue (const juce::String& id) const
 {
-    if (const auto* plain = parameterState.getRawParameterValue (id))
-        return plain->load();
+    // The parameter itself, as the module's own listeners read it: the
+    // parameter state's cache misses what the engine's links set silently.
+    if (const auto* parameter = parameterState.getParameter (id))
+        return parameter->convertFrom0to1 (parameter->getValue());
 
     return 0.0f;
 }

@@ -266,6 +266,10 @@ bool KwJuce_ULKA_VolumePanel::areAllTAVOsLocked (int groupNumber) const
 
 void KwJuce_ULKA_VolumePanel::writeGroupLock (float lockValue)
 {
+    // A click is its own undo step, never part of the edit before it.
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
     for (int n = firstModule; n < firstModule + 4; ++n)
     {
         auto node = moduleNode (n);
@@ -279,6 +283,17 @@ void KwJuce_ULKA_VolumePanel::writeGroupLock (float lockValue)
 
 void KwJuce_ULKA_VolumePanel::showGroupLock()
 {
+    // A host may restore the locks on a thread of its own.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([panel = juce::Component::SafePointer<KwJuce_ULKA_VolumePanel> (this)]
+        {
+            if (panel != nullptr)
+                panel->showGroupLock();
+        });
+        return;
+    }
+
     groupLockButton.setValue (areAllTAVOsLocked (group) ? 1.0f : 0.0f);
     groupLockButton.repaint();
 }

@@ -338,12 +338,14 @@ void UlkaAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
     if (! tree.hasType (Constants::StateNodes::PerInstanceState))
         return;
 
+    // Announced to every listener of the tree, this processor among them:
+    // the panels ignore redirects and learn the restored locks from these.
     for (int i = 0; i < tree.getNumProperties(); ++i)
-        valueTreePropertyChanged (tree, tree.getPropertyName (i));
+        tree.sendPropertyChangeMessage (tree.getPropertyName (i));
 
     for (auto child : tree)
         for (int i = 0; i < child.getNumProperties(); ++i)
-            valueTreePropertyChanged (child, child.getPropertyName (i));
+            child.sendPropertyChangeMessage (child.getPropertyName (i));
 }
 
 void UlkaAudioProcessor::parameterValueChanged (int, float) {}

@@ -158,6 +158,13 @@ void UlkaAudioProcessor::applyHandOffs()
     {
         drainEngineParameterQueue (paramQueue, paramDrainBuffer);
 
+        // A module the tree locks stays locked: a "lock" parameter of 0 just
+        // drained (the start-up queue holds one per module, and a restored
+        // group lock switch writes its four modules') must not undo it.
+        for (size_t i = 0; i < tavoLockFlags.size() && i < voices.size(); ++i)
+            if (tavoLockFlags[i].value.load (std::memory_order_relaxed) != 0 && ! voices[i]->locked)
+                voices[i]->setLocked (true);
+
         // A plain load first: the exchange is a locked instruction.
         for (auto* voice : voices)
             if (voice->keyscaleCurveChanged.load (std::memory_order_relaxed) && voice->keyscaleCurveChanged.exchange (false))

@@ -33,6 +33,17 @@ bool isModuleSwitchSuffix (const juce::String& suffix)
 
     return std::find (switchSuffixes.begin(), switchSuffixes.end(), suffix) != switchSuffixes.end();
 }
+
+// The engine parameter of a module that listens to the host parameter id.
+SimpleParam* engineParameterOf (const std::vector<ulkavoice*>& voices, int module, const juce::String& id)
+{
+    if (module < 1 || module > (int) voices.size() || voices[(size_t) module - 1] == nullptr)
+        return nullptr;
+
+    const auto& map = voices[(size_t) module - 1]->parameterMap;
+    const auto found = map.find (id);
+    return found != map.end() ? found->second : nullptr;
+}
 }
 
 //==============================================================================
@@ -151,7 +162,12 @@ void UlkaAudioProcessor::flushTavoParamChangesToValueTreeState (int module)
 
         // A NaN on either side compares unequal and is announced as well.
         if (plain != held)
+        {
+            // The engine holds this value already; in group or offset mode
+            // it would otherwise pass it on to the other modules as an edit.
+            const SimpleParam::ScopedCatchUp catchUp (engineParameterOf (voices, module, id));
             param->sendValueChangedMessageToListeners (normalised);
+        }
     }
 }
 

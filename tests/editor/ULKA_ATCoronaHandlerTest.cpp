@@ -211,6 +211,38 @@ TEST (ATCoronaHandler, EditModesSpreadAnEditAsTheEngineDoes)
     }
 }
 
+// An offset edit of module 1's VCO1 depth moves every ring once, as the
+// engine moves every module; the flush before a module's copy or preset
+// save catches the parameter state up with those values and moves no ring.
+TEST (ATCoronaHandler, AFlushAfterAnOffsetEditLeavesTheRingsOnTheEnginesValues)
+{
+    Rings r;
+    r.open();
+    r.processor->setTAVOEditMode (UlkaAudioProcessor::offsetEditMode);
+    r.setMode (offset);
+    r.set (1, vco1, 0.3f);
+
+    const auto ringsAt = [&r] (float expected, const char* when)
+    {
+        for (int m = 1; m <= 8; ++m)
+        {
+            SCOPED_TRACE (juce::String (when) + ", module " + juce::String (m));
+            const auto* engine = r.processor->voices[(size_t) m - 1]->parameterMap.at (Rings::id (m, vco1));
+            EXPECT_NEAR (engine->target.load(), expected, tolerance);
+            EXPECT_NEAR (r.ring (m, vco1), expected, tolerance);
+        }
+    };
+    ringsAt (0.3f, "after the edit");
+
+    r.processor->flushTavoParamChangesToValueTreeState (2);
+    pumpMessages();
+    ringsAt (0.3f, "after module 2's flush");
+
+    r.processor->createTAVOPresetText (5);
+    pumpMessages();
+    ringsAt (0.3f, "after module 5's preset text");
+}
+
 // Each depth shows on its own knob and on no other knob of the editor; the
 // amplitude depth of modules 4 and 5 on the lower and the upper panel.
 TEST (ATCoronaHandler, EachDepthLandsOnItsOwnKnobOnly)

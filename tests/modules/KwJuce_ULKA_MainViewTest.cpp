@@ -1,15 +1,43 @@
 #include "modules/KwJuce_ULKA_MainView.h"
 
+#include "engine/voice/ulkavoice.h"
 #include "modules/ModuleAreaTestSupport.h"
+#include "support/PixelChecks.h"
+#include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using ulka::test::ModuleArea;
 using ulka::test::pumpMessages;
+using ulka::test::renderComponent;
+
+// A host's saved state of an instance with modules 3 and 6 locked.
+juce::MemoryBlock stateWithModules3And6Locked()
+{
+    ModuleArea source;
+    source.lockNode (3).setProperty ("lock", 1, nullptr);
+    source.lockNode (6).setProperty ("lock", 1, nullptr);
+    juce::MemoryBlock state;
+    source.processor->getStateInformation (state);
+    return state;
+}
+
+// The LOCK lamp's centre in an image of the given component.
+juce::Colour lockLampIn (juce::Component& within, const juce::Image& image, KwJuce_View& lock)
+{
+    const auto centre = within.getLocalPoint (&lock, lock.getLocalBounds().getCentre());
+    return image.getPixelAt (centre.x, centre.y);
+}
+
+bool isLitLamp (juce::Colour c) { return ulka::test::near (c, juce::Colours::white, 10); }
 
 //==============================================================================
 TEST (ModuleMainView, ZoomMessagesSetTheZoomStateAndOthersPassOn)
@@ -180,4 +208,100 @@ TEST (ModuleMainView, EditModeFromAnotherThreadReachesProcessorOverviewAndAllSix
     EXPECT_TRUE (area.module (8).rearPanel.velocityCutoffKnob.offsetHighlight);
     EXPECT_FALSE (area.module (8).rearPanel.velocityCutoffKnob.groupHighlight);
 }
+}
+
+//==============================================================================
+// A host restore replaces the instance tree: with the editor open or opened
+// after it, every LOCK lamp, every control's locked look, the zoom page's
+// selectors, the tree and (after a block) the engine show the restored locks.
+TEST (ModuleMainView, AHostRestoreShowsTheRestoredLocksEverywhere)
+{
+    const auto state = stateWithModules3And6Locked();
+    const auto restore = [&state] (UlkaAudioProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); };
+    const std::vector<int> lockedModules { 3, 6 };
+
+    struct Case
+    {
+        const char* name;
+        bool editorOpen;
+    };
+
+    for (const auto& c : { Case { "restored with the editor open", true }, Case { "restored before the editor opens", false } })
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<ModuleArea> built;
+
+        if (c.editorOpen)
+        {
+            // Module 2 locked before; the restore takes it off.
+            built = std::make_unique<ModuleArea> ([] (UlkaAudioProcessor& p)
+            {
+                p.perInstanceState.getChildWithProperty ("id", "2").setProperty ("lock", 1, nullptr);
+            });
+            built->renderBlock();
+            ASSERT_TRUE (built->module (2).frontPanel.locked);
+            restore (*built->processor);
+        }
+        else
+        {
+            built = std::make_unique<ModuleArea> (restore);
+        }
+
+        auto& area = *built;
+        pumpMessages();
+        area.renderBlock();
+
+        const auto row = renderComponent (area.overview());
+
+        for (int n = 1; n <= 8; ++n)
+        {
+            SCOPED_TRACE (n);
+            const bool locked = std::find (lockedModules.begin(), lockedModules.end(), n) != lockedModules.end();
+            auto& m = area.module (n);
+
+            EXPECT_EQ ((bool) area.lockNode (n).getProperty ("lock"), locked);
+            EXPECT_EQ (area.processor->voices[(size_t) n - 1]->locked, locked);
+            EXPECT_EQ (m.frontPanel.frontLockButton.value, locked ? 1.0f : 0.0f);
+            EXPECT_EQ (m.frontPanel.locked, locked);
+            EXPECT_EQ (m.rearPanel.locked, locked);
+            EXPECT_EQ (m.frontPanel.vcfFrequencyKnob.locked, locked);
+            EXPECT_EQ (m.rearPanel.aftertouchAmountKnob.locked, locked);
+            EXPECT_EQ (area.zoomView().button (n).lockedIndicator, locked);
+
+            const auto lamp = lockLampIn (area.overview(), row, m.frontPanel.frontLockButton);
+            EXPECT_EQ (isLitLamp (lamp), locked) << lamp.toDisplayString (true);
+        }
+
+        // The zoom page of module 6: its LOCK lamp lit, and its selector
+        // (the shown module's) amber; selector 3 in the locked look.
+        area.zoomParameter().setValueNotifyingHost (area.zoomParameter().convertTo0to1 (6.0f));
+        pumpMessages();
+        ASSERT_EQ (area.mainView->getCurrentTabIndex(), 1);
+
+        auto& zoom = area.zoomView();
+        const auto page = renderComponent (zoom);
+        const auto zoomLamp = lockLampIn (zoom, page, area.module (6).frontPanel.frontLockButton);
+        EXPECT_TRUE (isLitLamp (zoomLamp)) << zoomLamp.toDisplayString (true);
+
+        const auto selectorFill = [&zoom, &page] (int n)
+        {
+            auto& b = zoom.button (n);
+            const auto p = zoom.getLocalPoint (&b, b.getLocalBounds().getCentre() + juce::Point<int> (7, 7));
+            return page.getPixelAt (p.x, p.y);
+        };
+        EXPECT_TRUE (zoom.button (6).selected);
+        const auto six = selectorFill (6);
+        EXPECT_TRUE (six.getRed() > 180 && six.getRed() - six.getBlue() > 80) << six.toDisplayString (true);
+        const auto three = selectorFill (3);
+        EXPECT_GT (three.getBrightness(), 0.8f) << three.toDisplayString (true);
+        EXPECT_LT (std::abs (three.getRed() - three.getBlue()), 12) << three.toDisplayString (true);
+        const auto two = selectorFill (2);
+        EXPECT_LT (two.getBrightness(), 0.8f) << two.toDisplayString (true);
+
+        if (c.editorOpen)
+        {
+            EXPECT_TRUE (ulka::test::writeSnapshot (row, "restored_locks_3_6_module_row.png"));
+            EXPECT_TRUE (ulka::test::writeSnapshot (page, "restored_locks_3_6_zoom_6.png"));
+        }
+    }
 }

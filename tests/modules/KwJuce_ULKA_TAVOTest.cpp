@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace
@@ -85,6 +87,20 @@ public:
     ~Modules() { panels.clear(); }
 
     KwJuce_ULKA_TAVO& module (int m) { return panel (m); }
+
+    // The edit mode as the main view passes it on: engine, then both panels
+    // of every module.
+    void setEditMode (int mode)
+    {
+        const auto editMode = static_cast<UlkaAudioProcessor::EditMode> (mode);
+        processor->setTAVOEditMode (editMode);
+
+        for (auto& m : panels)
+        {
+            m->frontPanel.setEditMode (editMode);
+            m->rearPanel.setEditMode (editMode);
+        }
+    }
 
     juce::ValueTree lockNode (int m) const
     {
@@ -592,3 +608,128 @@ TEST (Module, ControlsCarryTheHostIndexOfTheirParameter)
 }
 }
 
+
+//==============================================================================
+namespace
+{
+// Every parameter's host value, by ID.
+std::map<juce::String, float> hostValues (Modules& bank)
+{
+    std::map<juce::String, float> values;
+
+    for (auto* p : bank.processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            values[ranged->paramID] = ranged->getValue();
+
+    return values;
+}
+
+// The IDs whose host value differs between two readings.
+std::vector<juce::String> changedIds (const std::map<juce::String, float>& before, const std::map<juce::String, float>& after)
+{
+    std::vector<juce::String> changed;
+
+    for (const auto& [id, value] : before)
+        if (after.at (id) != value)
+            changed.push_back (id);
+
+    return changed;
+}
+
+float engineTarget (Modules& bank, int m, const juce::String& suffix)
+{
+    return bank.processor->voices[(size_t) m - 1]->parameterMap.at (Modules::id (m, suffix))->target.load();
+}
+}
+
+// Module 1's group edit reaches the others silently, module 2 then differs
+// by a single edit; the flush before a copy or a module-preset save must
+// bring module 3's stale state up to date without passing it on as an edit.
+TEST (Module, CopyAndPresetSaveChangeNoParameterInAnyEditMode)
+{
+    struct Case
+    {
+        const char* name;
+        int modeAtFlush;
+        bool save;
+    };
+
+    const Case cases[] { { "copy in group mode", UlkaAudioProcessor::groupEditMode, false },
+                         { "preset save in group mode", UlkaAudioProcessor::groupEditMode, true },
+                         { "copy in offset mode", UlkaAudioProcessor::offsetEditMode, false },
+                         { "preset save in offset mode", UlkaAudioProcessor::offsetEditMode, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Modules bank;
+
+        bank.setEditMode (UlkaAudioProcessor::groupEditMode);
+        Modules::edit (bank.module (1).frontPanel.vcfFrequencyKnob, 0.972f);
+        bank.setEditMode (UlkaAudioProcessor::singleEditMode);
+        Modules::edit (bank.module (2).frontPanel.vcfFrequencyKnob, 0.836f);
+        bank.setEditMode (c.modeAtFlush);
+        pumpMessages (100);
+
+        ASSERT_FLOAT_EQ (bank.host (3, "vcfcutoff"), 0.972f);
+        ASSERT_FLOAT_EQ (bank.host (2, "vcfcutoff"), 0.836f);
+        // Module 3's state has not heard of the linked edit yet.
+        ASSERT_NE (bank.processor->parameters.getRawParameterValue ("voice3vcfcutoff")->load(), 0.972f);
+
+        const auto before = hostValues (bank);
+
+        if (c.save)
+            bank.processor->createTAVOPresetText (3);
+        else
+            Modules::click (bank.module (3).frontPanel.copyButton);
+
+        pumpMessages (100);
+        bank.renderBlock();
+
+        // The copy button's own command parameter follows the click.
+        auto changed = changedIds (before, hostValues (bank));
+        changed.erase (std::remove (changed.begin(), changed.end(), "voice3copy"), changed.end());
+        EXPECT_TRUE (changed.empty()) << changed.front();
+
+        EXPECT_FLOAT_EQ (bank.host (2, "vcfcutoff"), 0.836f);
+        EXPECT_FLOAT_EQ (engineTarget (bank, 2, "vcfcutoff"), 0.836f);
+        EXPECT_FLOAT_EQ (bank.module (2).frontPanel.vcfFrequencyKnob.getEffectiveValue(), 0.836f);
+        EXPECT_FLOAT_EQ (engineTarget (bank, 1, "vcfcutoff"), 0.972f);
+
+        // The flush did catch module 3's state up.
+        EXPECT_FLOAT_EQ (bank.processor->parameters.getRawParameterValue ("voice3vcfcutoff")->load(), 0.972f);
+        EXPECT_FLOAT_EQ (bank.module (3).frontPanel.vcfFrequencyKnob.getEffectiveValue(), 0.972f);
+    }
+}
+
+// Group edits reach the other modules' host values silently; a lock and an
+// unlock later, each one-to-many knob edits what the module's own switch holds.
+TEST (Module, UnlockBindsOneToManyKnobsToTheParametersTheSwitchesHold)
+{
+    Modules bank;
+    bank.setEditMode (UlkaAudioProcessor::groupEditMode);
+
+    auto& three = bank.module (3);
+    Modules::edit (three.frontPanel.lfoSyncSwitch, 1.0f);
+    Modules::edit (three.rearPanel.vco3LfoRateSwitch, 2.0f);
+    Modules::edit (three.rearPanel.aftertouchDestDisplay, 3.0f);
+    pumpMessages (100);
+
+    ASSERT_EQ (bank.host (2, "lfosync"), 1.0f);
+    ASSERT_EQ (bank.host (2, "VCO3LFOMODE"), 2.0f);
+    ASSERT_EQ (bank.host (2, "PRESSUREDEST"), 3.0f);
+
+    auto node = bank.lockNode (2);
+    node.setProperty ("lock", 1.0, nullptr);
+    bank.renderBlock();
+    node.setProperty ("lock", 0.0, nullptr);
+    bank.renderBlock();
+
+    auto& two = bank.module (2);
+    EXPECT_EQ (two.frontPanel.lfoRateKnob.parameterID, "voice2LFOSYNCRATE");
+    EXPECT_EQ (two.rearPanel.lfo1IntroKnob.parameterID, "voice2LFOSYNCINTRO");
+    EXPECT_EQ (two.rearPanel.vco3FrequencyKnob.parameterID, "voice2VCO3SYNCFREQ");
+    EXPECT_EQ (two.rearPanel.vco3IntroKnob.parameterID, "voice2VCO3SYNCINTRO");
+    EXPECT_EQ (two.rearPanel.aftertouchAmountKnob.parameterID, "voice2V2MPressureTrim");
+    EXPECT_EQ (two.rearPanel.pressureCoronaTarget, &two.frontPanel.vco2ModKnob);
+}

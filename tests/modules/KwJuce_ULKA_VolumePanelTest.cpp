@@ -279,7 +279,6 @@ TEST (VolumePanel, LockLocksAllFourAndShowsOnlyWhenAllFourAreLocked)
     bank.setLock (2, true);
     EXPECT_EQ (lower.groupLockButton.value, 0.0f);
 
-    undo.beginNewTransaction();
     VolumePanels::click (lower.groupLockButton);
     EXPECT_EQ (lower.groupLockButton.value, 1.0f);
 
@@ -322,6 +321,31 @@ TEST (VolumePanel, LockLocksAllFourAndShowsOnlyWhenAllFourAreLocked)
     bank.setLock (2, false);
     EXPECT_EQ (upper.groupLockButton.value, 1.0f);
     EXPECT_EQ (lower.groupLockButton.value, 0.0f);
+}
+
+// LOCK right after an edit is undone on its own: the edit stays.
+TEST (VolumePanel, LockClickIsItsOwnUndoStep)
+{
+    VolumePanels bank;
+    auto& lower = bank.lower();
+    auto& undo = bank.processor->undoManager;
+
+    const auto panBefore = bank.host (1, "pan");
+    VolumePanels::edit (lower.panKnobs[0], 0.636f);
+    pumpMessages (100); // the parameter state files the edit on its timer
+    ASSERT_FLOAT_EQ (bank.host (1, "pan"), 0.636f);
+    ASSERT_NE (panBefore, 0.636f);
+
+    VolumePanels::click (lower.groupLockButton);
+    ASSERT_TRUE (bank.isLocked (1));
+
+    EXPECT_TRUE (undo.undo());
+    EXPECT_FALSE (bank.isLocked (1));
+    EXPECT_EQ (lower.groupLockButton.value, 0.0f);
+    EXPECT_FLOAT_EQ (bank.host (1, "pan"), 0.636f);
+
+    EXPECT_TRUE (undo.undo());
+    EXPECT_FLOAT_EQ (bank.host (1, "pan"), panBefore);
 }
 
 TEST (VolumePanel, LockStartsFromTheRestoredLocks)

@@ -1,5 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
+#include "engine/voice/ulkavoice.h"
+
 #include "params/KwAudioParameters.h"
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
@@ -11,6 +13,7 @@
 #include <atomic>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -416,6 +419,76 @@ TEST (ProcessorStateChunk, TheInstancesLocksHoldDuringTheRestoreAndPatchLoadsSta
     EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::GlobalTune), 432.0f);
     EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleSolo), 1.0f);
     EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleLock), 1.0f);
+}
+
+// The engine's locks follow the tree whenever it changed: before the first
+// block (whose drain carries every module's "lock" parameter at 0) or after
+// it, by a host restore or a plain write, and they stay over later blocks.
+TEST (ProcessorStateChunk, TheEngineHoldsTheRestoredLocksFromTheFirstBlockOn)
+{
+    auto source = makeProcessor();
+    setModuleLock (*source, 3, 1);
+    setModuleLock (*source, 6, 1);
+    const auto chunk = saveState (*source);
+
+    const auto render = [] (UlkaAudioProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool blockFirst;
+        std::function<void (UlkaAudioProcessor&)> lock;
+    };
+
+    const auto restore = [&chunk] (UlkaAudioProcessor& p) { restoreState (p, chunk); };
+    const auto restoreOnAHostThread = [&chunk] (UlkaAudioProcessor& p)
+    {
+        std::thread host ([&] { restoreState (p, chunk); });
+        host.join();
+    };
+    const auto writeTree = [] (UlkaAudioProcessor& p)
+    {
+        setModuleLock (p, 3, 1);
+        setModuleLock (p, 6, 1);
+    };
+
+    const Case cases[] { { "restore before the first block", false, restore },
+                         { "restore on a host thread before the first block", false, restoreOnAHostThread },
+                         { "tree written before the first block", false, writeTree },
+                         { "restore after the first block", true, restore },
+                         { "restore on a host thread after the first block", true, restoreOnAHostThread } };
+
+    const std::vector<int> expected { 0, 0, 1, 0, 0, 1, 0, 0 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor();
+        ulka::test::prepare (*p, 48000.0, 64);
+
+        if (c.blockFirst)
+        {
+            setModuleLock (*p, 2, 1); // one the restore takes off
+            render (*p);
+        }
+
+        c.lock (*p);
+        EXPECT_EQ (moduleLocks (*p), expected);
+
+        for (int block = 1; block <= 3; ++block)
+        {
+            render (*p);
+            std::vector<int> engine;
+            for (auto* voice : p->voices)
+                engine.push_back (voice->locked ? 1 : 0);
+            EXPECT_EQ (engine, expected) << "after block " << block;
+        }
+    }
 }
 
 TEST (ProcessorStateChunk, ChunksThatAreNotStatesChangeNothingButTheShowPatchNameFlag)

@@ -1,5 +1,7 @@
 #include "editor/aftertouch/ULKA_ATCoronaHandler.h"
 
+#include "engine/framework/SimpleParam.h"
+#include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 
 namespace
@@ -39,12 +41,21 @@ ULKA_ATCoronaHandler::ULKA_ATCoronaHandler (juce::AudioProcessorValueTreeState& 
     editModeListener.attachToParameter (parameterState.getParameter (ParameterSuffix::Global::EditMode));
     editMode = static_cast<int> (editModeListener.getValue());
 
+    auto* processor = dynamic_cast<UlkaAudioProcessor*> (&parameterState.processor);
+
     for (int s = 0; s < numDepths; ++s)
     {
         for (int m = 1; m <= numModules; ++m)
         {
             const auto slot = slotOf (s, m);
             parameterIDs[(size_t) slot] = "voice" + juce::String (m) + suffixes[(size_t) s];
+
+            if (processor != nullptr && m <= (int) processor->voices.size() && processor->voices[(size_t) m - 1] != nullptr)
+            {
+                const auto& map = processor->voices[(size_t) m - 1]->parameterMap;
+                const auto found = map.find (parameterIDs[(size_t) slot]);
+                engineParameters[(size_t) slot] = found != map.end() ? found->second : nullptr;
+            }
             parameterState.addParameterListener (parameterIDs[(size_t) slot], this);
 
             // Every ring from its own module's depth, in every edit mode:
@@ -87,6 +98,18 @@ void ULKA_ATCoronaHandler::parameterChanged (const juce::String& parameterID, fl
 
     if (slot < 0)
         return;
+
+    // The parameter state catching up with a value the engine's links set
+    // silently (before a module is copied or saved) is no edit: the other
+    // modules' rings already show what the engine gave them.
+    if (auto* engine = engineParameters[(size_t) slot];
+        engine != nullptr && engine->isCatchingUp() && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyPendingChanges();
+        setRing (slot / numModules, slot % numModules + 1, newValue);
+        remembered[(size_t) slot] = newValue;
+        return;
+    }
 
     latest[(size_t) slot].store (newValue, std::memory_order_relaxed);
     pending[(size_t) slot].store (true, std::memory_order_release);

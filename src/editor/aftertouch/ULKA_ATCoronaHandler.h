@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 
+class SimpleParam;
+
 // Keeps the aftertouch rings (coronas) of the module knobs in step with the
 // forty aftertouch depths, five per module:
 //   "AmpPressureTrim"     -> the module's LEVEL knob (lower volume panel for
@@ -86,6 +88,8 @@ private:
 
     // Slot = suffix index * 8 + module - 1.
     std::array<juce::String, numIds> parameterIDs;
+    // The engine's parameter on each depth; null without an engine.
+    std::array<SimpleParam*, numIds> engineParameters {};
     // The value last applied to the rings; message thread.
     std::array<float, numIds> remembered {};
     // The newest value from any thread and whether it still waits.

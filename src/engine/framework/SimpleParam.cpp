@@ -105,6 +105,10 @@ void SimpleParam::parameterValueChanged (int, float newValue)
     if (changeHook)
         changeHook();
 
+    // Not an edit: the other modules already hold what the links gave them.
+    if (isCatchingUp())
+        return;
+
     const int mode = linkMode.load();
 
     if (mode == groupLinkMode)

@@ -108,6 +108,37 @@ public:
     // from the present value.
     void setLinkMode (int mode);
 
+    // While one lives, announcements of this parameter made on the creating
+    // thread only catch listeners up with a value the engine already holds
+    // (one its links set silently): the parameter takes the value but passes
+    // nothing on to the other modules, as it would for an edit.
+    class ScopedCatchUp
+    {
+    public:
+        explicit ScopedCatchUp (SimpleParam* p) noexcept : param (p)
+        {
+            if (param != nullptr)
+                param->catchUpThread.store (juce::Thread::getCurrentThreadId());
+        }
+
+        ~ScopedCatchUp()
+        {
+            if (param != nullptr)
+                param->catchUpThread.store (nullptr);
+        }
+
+    private:
+        SimpleParam* param;
+        JUCE_DECLARE_NON_COPYABLE (ScopedCatchUp)
+    };
+
+    // True on the thread of a live ScopedCatchUp of this parameter.
+    bool isCatchingUp() const noexcept
+    {
+        const auto thread = catchUpThread.load();
+        return thread != nullptr && thread == juce::Thread::getCurrentThreadId();
+    }
+
     // Plain value <-> 0..1 through the host parameter's range (linear over
     // minimum..maximum for a parameter without host parameter).
     float toNormalised (float plainValue) const noexcept;
@@ -132,6 +163,7 @@ public:
     std::atomic<float> linkReference;
     std::vector<SimpleParam*> links;
     std::atomic<bool> disabled { false };
+    std::atomic<juce::Thread::ThreadID> catchUpThread { nullptr };
 
     float defaultValue;
     std::atomic<float> target;
