@@ -1,0 +1,167 @@
+#include "controls/ControlsTestSupport.h"
+#include "editor/window/UlkaAudioProcessorEditor.h"
+#include "patchstore/Paths.h"
+#include "processor/ProcessorTestSupport.h"
+#include "support/SlowUserFolder.h"
+#include "support/XErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using ulka::test::pumpMessages;
+
+// The instance's whole life the way a plug-in lives it on Linux before any
+// editor gave it the host's run loop: the host creates and releases it on a
+// thread of its own while the plug-in's message thread keeps dispatching,
+// plays it on an audio thread and automates it and restores states on
+// another. Written for the thread sanitizer (scripts/run-tsan-tests.sh); in
+// the other builds it checks that every stage did its work.
+namespace
+{
+juce::File libraryFile()
+{
+    return juce::File (Paths::getPathToUserSettingsFile()).getSiblingFile ("ZUZ_md_lib.xml");
+}
+
+juce::File writeSlowUserPatch()
+{
+    const auto file = Paths::getDefaultGlobalDirectoryList()[1].getChildFile ("Deeply Nested.xml");
+    EXPECT_TRUE (ulka::test::writeDeeplyNestedPatch (file));
+    return file;
+}
+
+// Runs call on a thread of its own, as a host's thread, while this (the
+// message) thread dispatches messages until it has returned.
+template <typename Call>
+void onHostThread (Call&& call)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] { call(); done.store (true); });
+
+    while (! done.load())
+        pumpMessages (5);
+
+    host.join();
+}
+
+class ProcessorLifeOnThreads : public ::testing::Test
+{
+protected:
+    ProcessorLifeOnThreads() { ulka::test::ignoreXErrors(); }
+
+    ~ProcessorLifeOnThreads() override
+    {
+        slowPatch.deleteFile();
+        libraryFile().deleteFile();
+        juce::File (Paths::getPathToUserSettingsFile()).deleteFile();
+        pumpMessages (20);
+    }
+
+    const juce::File slowPatch = writeSlowUserPatch();
+};
+}
+
+TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        // No library file: the constructor scans the patch folders.
+        libraryFile().deleteFile();
+        std::unique_ptr<UlkaAudioProcessor> p;
+        onHostThread ([&p] { p = ulka::test::makeProcessor(); });
+        ASSERT_NE (p, nullptr);
+
+        const auto& invalid = p->patchManager.getLibrary().invalidFiles;
+        EXPECT_NE (std::find (invalid.begin(), invalid.end(), slowPatch), invalid.end()) << "the scan ran";
+
+        ulka::test::prepare (*p, 48000.0, 256);
+        juce::MemoryBlock chunk;
+        p->getStateInformation (chunk);
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 }, restores { 0 };
+        std::atomic<bool> finite { true };
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; running.load() || b < 8; ++b)
+            {
+                buffer.clear();
+                midi.clear();
+
+                if (b % 16 == 0)
+                    for (const int note : { 48, 55, 60, 64, 67, 71, 72, 76 })
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
+                else if (b % 16 == 8)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+                p->processBlock (buffer, midi);
+
+                if (! std::isfinite (buffer.getMagnitude (0, 256)))
+                    finite.store (false);
+
+                blocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+        auto* mix = p->parameters.getParameter ("DelayMix");
+        auto* cutoff = p->parameters.getParameter ("voice3vcfcutoff");
+        ASSERT_NE (mix, nullptr);
+        ASSERT_NE (cutoff, nullptr);
+
+        std::thread automation ([&]
+        {
+            for (int i = 0; running.load() || i < 4; ++i)
+            {
+                mix->setValueNotifyingHost (0.5f + 0.4f * std::sin (0.1f * static_cast<float> (i)));
+
+                cutoff->setValueNotifyingHost (static_cast<float> (i % 10) / 10.0f);
+
+                if (i % 8 == 0)
+                {
+                    p->setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+                    restores.fetch_add (1);
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+        for (int opening = 0; opening < 3; ++opening)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
+            ASSERT_NE (editor, nullptr);
+            pumpMessages (30);
+            editor.reset();
+            pumpMessages (5);
+        }
+
+        running.store (false);
+        automation.join();
+        audio.join();
+
+        EXPECT_GT (blocks.load(), 8);
+        EXPECT_GT (restores.load(), 0);
+        EXPECT_TRUE (finite.load());
+        EXPECT_FALSE (p->editorOpen.load());
+
+        // Released at once, under the message manager's lock as JUCE's VST3
+        // client releases it: the restores' announcements and the parameter
+        // state's writes are still queued for the message thread.
+        onHostThread ([&p]
+        {
+            const juce::MessageManagerLock lock;
+            p.reset();
+        });
+    }
+}
