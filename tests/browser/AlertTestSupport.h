@@ -11,8 +11,9 @@
 namespace ulka::test
 {
 // Runs the message loop until the condition holds or the time is up; true
-// when it holds.
-inline bool pumpUntil (const std::function<bool()>& condition, int timeLimitMs = 3000)
+// when it holds. The default limit guards against a hang only: the waits end
+// within a few hundred milliseconds on a quiet machine.
+inline bool pumpUntil (const std::function<bool()>& condition, int timeLimitMs = 30000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
 

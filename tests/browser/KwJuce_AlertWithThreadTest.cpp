@@ -3,6 +3,7 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 #include "patchstore/PatchStoreTestSupport.h"
+#include "support/HangGuard.h"
 #include "support/PixelChecks.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,8 @@ TEST_F (TaskWindow, AnImmediateWorkerClosesTheAlertAndCompletesOnceOnTheMessageT
         pumpFor (250);
 
         EXPECT_EQ (completions, 1);
-        EXPECT_LT (elapsed, 1000u);
+        // One or two ticks of the 100 ms timer on a quiet machine.
+        EXPECT_LT (elapsed, ulka::test::hangLimitMs (200.0));
         EXPECT_TRUE (completionOnMessageThread);
         EXPECT_EQ (alertsAtCompletion, 0u) << "the completion runs after the alert has gone";
         EXPECT_EQ (stage.parent.isVisible(), ! parentHidden);

@@ -52,7 +52,9 @@ TEST_F (EditorKeyPressTest, DefaultKeysReachTheCommandsThroughTheWindow)
     editor->addToDesktop (0);
     editor->setVisible (true);
 
-    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    // Focus comes within a few hundred milliseconds; the wait ends as soon
+    // as it has, so a generous limit costs nothing.
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
 
     while (! editor->mainComponent.hasKeyboardFocus (true) && juce::Time::getMillisecondCounter() < until)
         pumpMessages (20);

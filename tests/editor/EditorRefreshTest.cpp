@@ -184,6 +184,7 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
     ulka::test::setHostValue (p, "SequencerOn", 1.0f);
 
     std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 512);
@@ -191,15 +192,24 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
         while (running.load())
         {
             p.processBlock (buffer, midi);
+            blocks.fetch_add (1);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
 
+    // Counted in work, not in time, so that a loaded machine only takes
+    // longer: eight seconds of audio hold 64 steps at 120 bpm, and a hundred
+    // looks at the lamps, far more than the three steps to be seen. The clock
+    // only guards against a hang.
+    constexpr int eightSeconds = 8 * 48000 / 512;
     std::set<int> seen;
-    const auto until = juce::Time::getMillisecondCounter() + 3000;
-    while (seen.size() < 3 && juce::Time::getMillisecondCounter() < until)
+    int looks = 0;
+    const auto hangGuard = juce::Time::getMillisecondCounter() + 120000;
+    while (seen.size() < 3 && (blocks.load() < eightSeconds || looks < 100)
+           && juce::Time::getMillisecondCounter() < hangGuard)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (16));
+        ++looks;
         EditorRefresh::showSequencerEvents (p.seqEventQueue, p.sequencer.seqCurrentStep, rig.page);
         const auto lit = rig.litSteps();
         EXPECT_LE (lit.size(), 1u);

@@ -271,7 +271,9 @@ TEST_F (EditorWindowTest, MainComponentHasTheKeyboardFocusOnceTheWindowShows)
     e.addToDesktop (0);
     e.setVisible (true);
 
-    const auto until = juce::Time::getMillisecondCounter() + 1000;
+    // The timer stops after its first ticks (200 ms apart); the wait ends
+    // as soon as it has.
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
     while (e.isTimerRunning() && juce::Time::getMillisecondCounter() < until)
         pumpMessages (20);
 

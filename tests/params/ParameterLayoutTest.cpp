@@ -3,6 +3,7 @@
 #include "params/ParameterSuffix.h"
 #include "processor/PluginProcessor.h"
 #include "support/BareProcessor.h"
+#include "support/HangGuard.h"
 #include "support/ParameterLayoutGolden.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,7 @@ TEST (ParameterLayoutBuild, TakesMillisecondsNotSeconds)
 
     // A few milliseconds on a quiet machine; the bound leaves room for a
     // loaded build box while still catching anything quadratic or blocking.
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (best).count(), 250);
+    const double bestMs = std::chrono::duration<double, std::milli> (best).count();
+    EXPECT_LT (bestMs, hangLimitMs (5.0));
 }
 }

@@ -1,6 +1,7 @@
 #include "patchstore/BoundedTreeReader.h"
 
 #include "support/FileMutations.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 namespace
 {
+using ulka::test::hangLimitMs;
 using ulka::test::millisecondsOf;
 
 std::string streamOf (const juce::ValueTree& tree)
@@ -150,7 +152,7 @@ TEST (BoundedTreeReader, DamagedCountsLengthsAndValuesAreRefusedAtOnce)
     {
         SCOPED_TRACE (c.what);
         juce::ValueTree read;
-        EXPECT_LT (millisecondsOf ([&] { read = readBytes (c.bytes); }), 100.0);
+        EXPECT_LT (millisecondsOf ([&] { read = readBytes (c.bytes); }), hangLimitMs (5.0));
         EXPECT_FALSE (read.isValid());
     }
 }
@@ -195,7 +197,8 @@ TEST (BoundedTreeReader, NestingAndNamesAreLimitedWhereRealFilesNeverReach)
         wide += node;
 
     juce::ValueTree read;
-    EXPECT_LT (millisecondsOf ([&] { read = readBytes (wide); }), 100.0);
+    // Uncapped, the searches would take seconds.
+    EXPECT_LT (millisecondsOf ([&] { read = readBytes (wide); }), hangLimitMs (30.0));
     EXPECT_FALSE (read.isValid());
 }
 
@@ -226,5 +229,5 @@ TEST (BoundedTreeReader, MutatedTreesNeverCrashAndStayFast)
         slowest = std::max (slowest, millisecondsOf ([&] { readBytes (bytes); }));
     }
 
-    EXPECT_LT (slowest, 100.0);
+    EXPECT_LT (slowest, hangLimitMs (2.0));
 }

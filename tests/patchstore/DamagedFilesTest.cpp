@@ -6,6 +6,7 @@
 
 #include "PatchStoreTestSupport.h"
 #include "support/FileMutations.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 namespace
 {
+using ulka::test::hangLimitMs;
 using ulka::test::millisecondsOf;
 using ulka::test::ScratchFolder;
 using ulka::test::SmallState;
@@ -97,7 +99,8 @@ TEST (DamagedFiles, CompressedTreeFilesThatAreDamagedOrHugeReadAsNothing)
         const auto file = scratch ("case.kestrow");
         ASSERT_TRUE (ulka::test::writeBytes (file, c.bytes));
         juce::ValueTree read;
-        EXPECT_LT (millisecondsOf ([&] { read = Kw_GzipHandler::getValueTreeFromFile (file); }), 1000.0);
+        // The expanding bomb is the slowest: it is inflated up to the limit.
+        EXPECT_LT (millisecondsOf ([&] { read = Kw_GzipHandler::getValueTreeFromFile (file); }), hangLimitMs (500.0));
         EXPECT_FALSE (read.isValid());
     }
 
@@ -108,7 +111,7 @@ TEST (DamagedFiles, CompressedTreeFilesThatAreDamagedOrHugeReadAsNothing)
 
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 100 * 1024 * 1024), 0);
     juce::ValueTree read;
-    EXPECT_LT (millisecondsOf ([&] { read = Kw_GzipHandler::getValueTreeFromFile (file); }), 100.0);
+    EXPECT_LT (millisecondsOf ([&] { read = Kw_GzipHandler::getValueTreeFromFile (file); }), hangLimitMs (1.0));
     EXPECT_FALSE (read.isValid());
 }
 
@@ -137,15 +140,15 @@ TEST (DamagedFiles, MutatedLibraryAndCollectionFilesNeverCrashAndStayFast)
 
         // Damage inside the tree, compressed again, reaches the tree reader;
         // damage to the compressed bytes tests the decompressor's side.
-        EXPECT_LT (ulka::test::slowestReadOfMutations (tree, file, rounds, 21, ulka::test::deflate, read), 100.0);
-        EXPECT_LT (ulka::test::slowestReadOfMutations (*original, file, rounds, 22, read), 100.0);
+        EXPECT_LT (ulka::test::slowestReadOfMutations (tree, file, rounds, 21, ulka::test::deflate, read), hangLimitMs (30.0));
+        EXPECT_LT (ulka::test::slowestReadOfMutations (*original, file, rounds, 22, read), hangLimitMs (30.0));
     }
 
     // The library's own reader over damaged library files.
     KwJuce_ZUZ_MDL_Manager library (nullptr, libraryFile);
     const auto slowest = ulka::test::slowestReadOfMutations (ulka::test::inflate (libraryBytes), libraryFile, 200, 23,
                                                              ulka::test::deflate, [&] { library.populateVTFromFile(); });
-    EXPECT_LT (slowest, 100.0);
+    EXPECT_LT (slowest, hangLimitMs (30.0));
 }
 
 TEST (DamagedFiles, MutatedPatchSlotFilesGiveStoredOrFactorySlots)
@@ -190,7 +193,7 @@ TEST (DamagedFiles, MutatedPatchSlotFilesGiveStoredOrFactorySlots)
         EXPECT_TRUE (state.state.state.getChildWithName ("PresetBrowser").isValid());
     }
 
-    EXPECT_LT (slowest, 100.0);
+    EXPECT_LT (slowest, hangLimitMs (30.0));
 }
 
 TEST (DamagedFiles, ALibraryScanListsDamagedPatchesAsInvalidAndKeepsEveryGoodOne)

@@ -2,6 +2,7 @@
 
 #include "PatchStoreTestSupport.h"
 #include "support/FileMutations.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 namespace
 {
+using ulka::test::hangLimitMs;
 using ulka::test::millisecondsOf;
 using ulka::test::ScratchFolder;
 
@@ -110,7 +112,7 @@ TEST (SafeXml, DamagedOrHostileFilesGiveNothingAndQuickly)
         SCOPED_TRACE (c.what);
         const auto file = fileHolding (scratch, c.bytes);
         std::unique_ptr<juce::XmlElement> xml;
-        EXPECT_LT (millisecondsOf ([&] { xml = SafeXml::parseFile (file); }), 100.0);
+        EXPECT_LT (millisecondsOf ([&] { xml = SafeXml::parseFile (file); }), hangLimitMs (5.0));
         EXPECT_EQ (xml, nullptr);
     }
 
@@ -132,7 +134,7 @@ TEST (SafeXml, AFileLargerThanAnyRealOneIsNotRead)
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 100 * 1024 * 1024), 0);
 
     std::unique_ptr<juce::XmlElement> xml;
-    EXPECT_LT (millisecondsOf ([&] { xml = SafeXml::parseFile (huge); }), 100.0);
+    EXPECT_LT (millisecondsOf ([&] { xml = SafeXml::parseFile (huge); }), hangLimitMs (1.0));
     EXPECT_EQ (xml, nullptr);
     EXPECT_TRUE (SafeXml::readTextFile (huge, SafeXml::maxXmlFileBytes).isEmpty());
 
@@ -156,5 +158,5 @@ TEST (SafeXml, MutatedPatchFilesNeverCrashAndStayFast)
 
     const auto slowest = ulka::test::slowestReadOfMutations (original, scratch ("patch.xml"), 300, 11,
                                                              [&] { SafeXml::parseFile (scratch ("patch.xml")); });
-    EXPECT_LT (slowest, 100.0);
+    EXPECT_LT (slowest, hangLimitMs (5.0));
 }

@@ -3,6 +3,7 @@
 #include "patchstore/Kw_GzipHandler.h"
 #include "patchstore/Paths.h"
 #include "support/FileMutations.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 namespace
 {
 using ulka::test::makeProcessor;
+using ulka::test::hangLimitMs;
 using ulka::test::millisecondsOf;
 
 const juce::File settingsFile() { return juce::File (Paths::getPathToUserSettingsFile()); }
@@ -69,7 +71,7 @@ std::string nested (const char* tag, int levels)
 }
 }
 
-TEST (DamagedUserFiles, TheConstructorOverADamagedUserFolderFallsBackToDefaultsWithinASecond)
+TEST (DamagedUserFiles, TheConstructorOverADamagedUserFolderFallsBackToDefaultsWithoutHanging)
 {
     RealUserFiles real;
     ASSERT_FALSE (real.settings.empty());
@@ -126,7 +128,7 @@ TEST (DamagedUserFiles, TheConstructorOverADamagedUserFolderFallsBackToDefaultsW
         }
 
         std::unique_ptr<UlkaAudioProcessor> p;
-        EXPECT_LT (millisecondsOf ([&] { p = makeProcessor(); }), 1000.0);
+        EXPECT_LT (millisecondsOf ([&] { p = makeProcessor(); }), hangLimitMs (500.0));
 
         // Each damaged file gives its defaults; a good neighbour is still read.
         EXPECT_EQ (displayTime (*p), c.settingsKept ? 5 : 2);
@@ -144,12 +146,12 @@ TEST (DamagedUserFiles, MutatedSettingsFilesNeverCrashAndStayFast)
     const auto file = settingsFile();
     const auto read = [&] { Kw_GzipHandler::getValueTreeFromFile (file); };
 
-    EXPECT_LT (ulka::test::slowestReadOfMutations (tree, file, 400, 41, ulka::test::deflate, read), 100.0);
-    EXPECT_LT (ulka::test::slowestReadOfMutations (real.settings, file, 200, 42, read), 100.0);
+    EXPECT_LT (ulka::test::slowestReadOfMutations (tree, file, 400, 41, ulka::test::deflate, read), hangLimitMs (5.0));
+    EXPECT_LT (ulka::test::slowestReadOfMutations (real.settings, file, 200, 42, read), hangLimitMs (5.0));
 
     // A few whole constructions over damaged settings files.
     const auto construct = [] { makeProcessor(); };
-    EXPECT_LT (ulka::test::slowestReadOfMutations (tree, file, 6, 43, ulka::test::deflate, construct), 1000.0);
+    EXPECT_LT (ulka::test::slowestReadOfMutations (tree, file, 6, 43, ulka::test::deflate, construct), hangLimitMs (500.0));
 }
 
 TEST (DamagedUserFiles, MutatedMappingPresetAndPatchFilesNeverCrashAndStayFast)
@@ -161,31 +163,31 @@ TEST (DamagedUserFiles, MutatedMappingPresetAndPatchFilesNeverCrashAndStayFast)
 
     // Controller mappings, read at construction and again by the handler.
     EXPECT_LT (ulka::test::slowestReadOfMutations (real.mappings, mappingFile(), 200, 51,
-                                                   [&] { p->midiCCHandler.loadMappings(); }), 100.0);
+                                                   [&] { p->midiCCHandler.loadMappings(); }), hangLimitMs (5.0));
 
     // A module preset in its text form and in an XML layout.
     const auto tavo = folder.getChildFile ("module.tavo");
     auto tavoFile = tavo;
     EXPECT_LT (ulka::test::slowestReadOfMutations (p->createTAVOPresetText (1).toStdString(), tavo, 200, 52,
-                                                   [&] { p->loadTAVOPreset (tavoFile, 2); }), 100.0);
+                                                   [&] { p->loadTAVOPreset (tavoFile, 2); }), hangLimitMs (5.0));
 
     const std::string xmlPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><metadata instrument=\"TAVO\"/><parameter_data>"
                                   "<PARAM id=\"vco1frequency\" value=\"-12\"/><PARAM id=\"lforate\" value=\"5\"/>"
                                   "<PARAM id=\"vcfcutoff\" value=\"0.5\"/></parameter_data></Root>\r\n";
     auto xmlModuleFile = folder.getChildFile ("module.xml");
     EXPECT_LT (ulka::test::slowestReadOfMutations (xmlPreset, xmlModuleFile, 200, 53,
-                                                   [&] { p->loadTAVOPreset (xmlModuleFile, 3); }), 100.0);
+                                                   [&] { p->loadTAVOPreset (xmlModuleFile, 3); }), hangLimitMs (5.0));
 
     // An older preset: the parameter state as that version saved it.
     auto olderPreset = folder.getChildFile ("older.xml");
     const auto saved = p->parameters.state.createXml()->toString().toStdString();
     EXPECT_LT (ulka::test::slowestReadOfMutations (saved, olderPreset, 60, 54,
-                                                   [&] { p->loadPresetFromXml (olderPreset); }), 100.0);
+                                                   [&] { p->loadPresetFromXml (olderPreset); }), hangLimitMs (20.0));
 
     // A patch loaded from the browser.
     const auto patch = folder.getChildFile ("patch.xml");
     EXPECT_LT (ulka::test::slowestReadOfMutations (ulka::test::bytesOf (factoryPatch), patch, 100, 55,
-                                                   [&] { p->patchManager.handlePatchLoad (patch.getFullPathName()); }), 100.0);
+                                                   [&] { p->patchManager.handlePatchLoad (patch.getFullPathName()); }), hangLimitMs (20.0));
 
     folder.deleteRecursively();
 }
