@@ -353,6 +353,7 @@ TEST (ParameterLayoutBuild, TakesMillisecondsNotSeconds)
 
     // A few milliseconds on a quiet machine; the bound leaves room for a
     // loaded build box while still catching anything quadratic or blocking.
-    EXPECT_LT (std::chrono::duration<double, std::milli> (best).count(), ulka::test::hangLimitMs (5.0));
+    const double bestMs = std::chrono::duration<double, std::milli> (best).count();
+    EXPECT_LT (bestMs, hangLimitMs (5.0));
 }
 }

@@ -71,7 +71,7 @@ std::string nested (const char* tag, int levels)
 }
 }
 
-TEST (DamagedUserFiles, TheConstructorOverADamagedUserFolderFallsBackToDefaultsWithinASecond)
+TEST (DamagedUserFiles, TheConstructorOverADamagedUserFolderFallsBackToDefaultsWithoutHanging)
 {
     RealUserFiles real;
     ASSERT_FALSE (real.settings.empty());
