@@ -833,19 +833,6 @@ ULKA_ALWAYS_INLINE const double* readRingChunk (int& index, const double* ringDa
 
 void ulkavoice::preRender() {}
 
-ulkavoice::Source ulkavoice::sourceOf (const double* value) const noexcept
-{
-    if (value == &env1Out) return Source::env1;
-    if (value == &env2Out) return Source::env2;
-    if (value == &lfoOut) return Source::lfo;
-    if (value == &extSourceOut) return Source::extSource;
-    if (value == &noiseSample) return Source::noise;
-    if (value == &vco3SawOut) return Source::vco3Saw;
-    if (value == &vco3SineOut) return Source::vco3Sine;
-    if (value == &vco3SquareOut) return Source::vco3Square;
-    return Source::other;
-}
-
 void ulkavoice::startPendingNote()
 {
     pitchNote = pendingNote;
@@ -951,8 +938,7 @@ struct Routes
 
     static Routes of (const ulkavoice& m) noexcept
     {
-        return { m.sourceOf (m.vco3OutWave), m.sourceOf (m.vco3EnvSource), m.sourceOf (m.extSourceInput),
-                 m.sourceOf (m.vco1ModSource), m.sourceOf (m.vco2ModSource), m.sourceOf (m.filterModSource) };
+        return { m.vco3OutWave, m.vco3EnvSource, m.extSourceInput, m.vco1ModSource, m.vco2ModSource, m.filterModSource };
     }
 
     // Whether a stage's output is read by another over the run. A value no
@@ -1018,16 +1004,18 @@ struct RunChunk
     ChunkValues fm1, fm2, frequency1, frequency2, step1, step2, width1, width2, gain1, gain2;
     ChunkValues phase1, phase2, syncedSaw, syncedShifted, shifted2, main1, out1, main2, out2;
 
-    // A routing's source that no stage makes, held through the chunk.
-    struct
+    // A source as this chunk's values: the stage that makes it, or a level
+    // of 1 that no stage makes.
+    const double* valuesOf (Source source) const noexcept
     {
-        ChunkValues vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
-    } held;
+        static constexpr auto unity = []
+        {
+            ChunkValues ones {};
+            for (auto& v : ones)
+                v = 1.0;
+            return ones;
+        }();
 
-    // A source as this chunk's values: the stage that makes it, or value
-    // where it stands still.
-    const double* valuesOf (Source source, const double* value, ChunkValues& still) noexcept
-    {
         switch (source)
         {
             case Source::env1: return env1 + start;
@@ -1038,10 +1026,9 @@ struct RunChunk
             case Source::vco3Saw: return saw3.data();
             case Source::vco3Sine: return sine3.data();
             case Source::vco3Square: return square3.data();
-            case Source::other: break;
+            case Source::unity: break;
         }
-        still.fill (*value);
-        return still.data();
+        return unity.data();
     }
 };
 
@@ -1397,9 +1384,9 @@ private:
 
     void mixer (int n) noexcept
     {
-        const double* const wave = c.valuesOf (c.routes.vco3Wave, m.vco3OutWave, c.held.vco3Wave);
-        const double* const envelope = c.valuesOf (c.routes.vco3Envelope, m.vco3EnvSource, c.held.vco3Envelope);
-        const double* const external = c.valuesOf (c.routes.external, m.extSourceInput, c.held.external);
+        const double* const wave = c.valuesOf (c.routes.vco3Wave);
+        const double* const envelope = c.valuesOf (c.routes.vco3Envelope);
+        const double* const external = c.valuesOf (c.routes.external);
 
         for (int j = 0; j < n; ++j)
         {
@@ -1460,8 +1447,8 @@ public:
     // phase steps.
     void controls (int n) noexcept
     {
-        const double* const mod1 = c.valuesOf (c.routes.vco1Modulation, m.vco1ModSource, c.held.vco1Modulation);
-        const double* const mod2 = c.valuesOf (c.routes.vco2Modulation, m.vco2ModSource, c.held.vco2Modulation);
+        const double* const mod1 = c.valuesOf (c.routes.vco1Modulation);
+        const double* const mod2 = c.valuesOf (c.routes.vco2Modulation);
 
         fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data(), n);
         fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data(), n);
@@ -1663,7 +1650,7 @@ public:
 // cutoff and the vintage offset.
 void filterControls (const ulkavoice& m, RunChunk& c, double* out) noexcept
 {
-    const double* const modulation = c.valuesOf (c.routes.filterModulation, m.filterModSource, c.held.filterModulation);
+    const double* const modulation = c.valuesOf (c.routes.filterModulation);
     const double depth = wide (m.filterModDepth);
     const double vintage = wide (m.cutoffVintageOffset);
 
