@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 #include <type_traits>
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
@@ -2395,9 +2394,9 @@ void ulkavoice::renderModules (ulkavoice* const* modules, int count, const Voice
         return;
 
     // How each module renders: not at all (finished), by its own
-    // renderSamples (a stand-in, or deactivated by another module's solo),
-    // or from a first run's first part, whose recursion runs in lanes when
-    // the run took every sample asked for.
+    // renderSamples (deactivated, as by another module's solo), or from a
+    // first run's first part, whose recursion runs in lanes when the run
+    // took every sample asked for.
     enum class Path { none, own, front, lanes };
     std::array<Path, maxGroupModules> paths {};
     std::array<int, maxGroupModules> rendered {};
@@ -2415,7 +2414,7 @@ void ulkavoice::renderModules (ulkavoice* const* modules, int count, const Voice
         {
             paths[k] = Path::none;
         }
-        else if (typeid (m) != typeid (ulkavoice) || m.deactivated)
+        else if (m.deactivated)
         {
             paths[k] = Path::own;
         }
