@@ -1113,11 +1113,11 @@ public:
         {
             double ahead = wide (lfo.at) + static_cast<double> (c.length) * wide (lfo.advance);
             ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
-            __builtin_prefetch (m.lfoTable + tableIndex (ahead, lastTableIndex));
+            simd::prefetch (m.lfoTable + tableIndex (ahead, lastTableIndex));
         }
         for (const float* curve : { m.lfoIntroCurve, m.vco3IntroCurve })
             if (curve != nullptr)
-                __builtin_prefetch (curve + lastTableIndex);
+                simd::prefetch (curve + lastTableIndex);
     }
 
     void run (int n) noexcept
@@ -1812,8 +1812,8 @@ template <bool keyTracking, typename Tangent>
 double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
                                         double* dOut, int length, double cutoff) noexcept
 {
-    return simd::avx2Chosen() ? runFilterCoefficientsAvx2<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff)
-                              : runFilterCoefficientsPlain<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
+    return simd::chosen (runFilterCoefficientsAvx2<keyTracking, Tangent>, runFilterCoefficientsPlain<keyTracking, Tangent>) (
+        s, tangent, control, gOut, eOut, dOut, length, cutoff);
 }
 
 struct TanQuarterTurn
