@@ -8,6 +8,7 @@
 #include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/VelocityRules.h"
 #include "engine/voice/AnalogEnvelope.h"
+#include "engine/voice/FilterStep.h"
 #include "engine/framework/SimpleParam.h"
 
 #include <algorithm>
@@ -43,14 +44,15 @@
 //                             renderPairWaves with the mixer
 //     filterControls          the filter's control value
 //   finishRunFront            filter coefficients (runFilterCoefficients),
-//                             then the step folded per sample (foldStep;
-//                             foldFilterSteps, or one still step)
+//                             then the step folded per sample (FilterStep.h's
+//                             foldStep; foldFilterSteps, or one still step)
 //   recursion                 recursionStep and inputTerm, the one kernel:
 //                             runFilterRecursion (one module, double),
 //                             runFilterLanes and runStillLanes (four modules
 //                             in the lanes of a simd::F64x4)
-//   renderRunBack             amplifier, the unfolded step that leaves the
-//                             filter's outputs, pan lines, end of the note
+//   renderRunBack             amplifier, the step (FilterStep.h's tick) that
+//                             leaves the filter's outputs, pan lines, end of
+//                             the note
 // The vectorised stages are ULKA_AVX2_VARIANTS (see Simd.h): both variants
 // give the same results to the bit, and a loop's vector body gives what its
 // scalar tail would. Guarded by UlkaVoiceRuns (runs against single samples),
@@ -60,6 +62,9 @@
 namespace
 {
 namespace simd = kestrow::simd;
+namespace filter = kestrow::filter;
+using filter::foldStep;
+using filter::FoldedStep;
 using simd::F64x4;
 using kestrow::oscillator::polyBlep;
 using kestrow::oscillator::wrapDownToUnit;
@@ -197,64 +202,6 @@ struct FilterSteps
     std::array<double, capacity> s2S1, s2S2, s2Input;
     std::array<double, capacity> outS1, outS2, outInput;
 };
-
-// One sample's filter steps folded: each new state, and the mixed output, as
-// a weight on each old state, on the previous input p and on the input x.
-struct FoldedStep
-{
-    double s1S1, s1S2, s1P, s1X;
-    double s2S1, s2S2, s2P, s2X;
-    double outS1, outS2, outP, outX;
-};
-
-// Per sample, the filter's two integrator steps (coefficients g, e, d, the
-// previous input p and the input x) written out as linear in the two states,
-// p and x. Each value below is the step's value on one of those terms; terms
-// that are exact zeros or ones are left out, and the rest are worked out in
-// the order of the unfolded step, so that they come out the same.
-ULKA_ALWAYS_INLINE FoldedStep foldStep (double band, double high, double low, double g, double e,
-                                                            double dn) noexcept
-{
-    const double g2 = 2.0 * g;
-
-    // h = ((p + x) / 2 - e s1 - s2) d; its p and x terms are equal, and
-    // so are those of the values made from it up to the high-pass.
-    const double hS1 = -e * dn;
-    const double hS2 = -dn;
-    const double hX = 0.5 * dn;
-
-    // b = g h + s1; s1 and s2 after the first step.
-    const double bS1 = hS1 * g + 1.0;
-    const double bS2 = hS2 * g;
-    const double bX = hX * g;
-    const double aS1 = hS1 * g2 + 1.0;
-    const double aS2 = hS2 * g2;
-    const double aX = hX * g2;
-    const double cS1 = bS1 * g2;
-    const double cS2 = bS2 * g2 + 1.0;
-    const double cX = bX * g2;
-
-    // The second step's high-pass from the input alone.
-    const double hpS1 = (-(aS1 * e) - cS1) * dn;
-    const double hpS2 = (-(aS2 * e) - cS2) * dn;
-    const double hpP = (-(aX * e) - cX) * dn;
-    const double hpI = (1.0 - aX * e - cX) * dn;
-
-    const double bpS1 = aS1 + hpS1 * g;
-    const double bpS2 = aS2 + hpS2 * g;
-    const double bpP = aX + hpP * g;
-    const double bpI = aX + hpI * g;
-
-    const double lpS1 = bpS1 * g + cS1;
-    const double lpS2 = bpS2 * g + cS2;
-    const double lpP = bpP * g + cX;
-    const double lpI = bpI * g + cX;
-
-    return { aS1 + hpS1 * g2, aS2 + hpS2 * g2, aX + hpP * g2, aX + hpI * g2,
-             bpS1 * g2 + cS1, bpS2 * g2 + cS2, bpP * g2 + cX, bpI * g2 + cX,
-             bpS1 * band + hpS1 * high + lpS1 * low, bpS2 * band + hpS2 * high + lpS2 * low,
-             bpP * band + hpP * high + lpP * low, bpI * band + hpI * high + lpI * low };
-}
 
 ULKA_ALWAYS_INLINE void foldLoop (const FilterWeights& w, const double* __restrict gIn,
     const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
@@ -2296,7 +2243,7 @@ float amplify (const ulkavoice::RunScratch& run, float smoothedLevel, double tar
 }
 
 // The filter's outputs on the run's last sample, kept for inspection: the
-// unfolded step from the states before it.
+// step from the states before it.
 struct FilterOutputs
 {
     double highPass, bandPass, lowPass;
@@ -2304,17 +2251,8 @@ struct FilterOutputs
 
 FilterOutputs lastFilterOutputs (const ulkavoice::RunScratch& run) noexcept
 {
-    const double input = run.lastInput;
-    const double g = run.lastG;
-    const double e = run.lastE;
-    const double dn = run.lastD;
-    const double h = ((run.previousInput + input) * 0.5 - e * run.lastS1 - run.lastS2) * dn;
-    const double b = g * h + run.lastS1;
-    const double s1 = 2.0 * g * h + run.lastS1;
-    const double s2 = 2.0 * g * b + run.lastS2;
-    const double highPass = (input - e * s1 - s2) * dn;
-    const double bandPass = s1 + g * highPass;
-    return { highPass, bandPass, g * bandPass + s2 };
+    const auto step = filter::tick (run.lastS1, run.lastS2, run.previousInput, run.lastInput, run.lastG, run.lastE, run.lastD);
+    return { step.highPass, step.bandPass, step.lowPass };
 }
 
 // The two sides' scratch for panLine.
