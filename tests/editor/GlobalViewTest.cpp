@@ -1,5 +1,6 @@
 #include "controls/ButtonTestSupport.h"
 #include "controls/ControlsTestSupport.h"
+#include "editor/LayoutChecks.h"
 #include "editor/global/KwJuce_ULKA_GlobalView.h"
 #include "params/ParameterSuffix.h"
 #include "support/PixelChecks.h"
@@ -171,11 +172,11 @@ TEST_F (GlobalViewTest, LayoutScalesWithThePanel)
     EXPECT_EQ (p.bendRangeDisplay.getBounds().withZeroOrigin(), juce::Rectangle<int> (29, 17));
     EXPECT_EQ (p.vco1Title.getBounds().withZeroOrigin(), juce::Rectangle<int> (68, 11));
 
-    p.setSize (0, 0);
+    EXPECT_EQ (ulka::test::boxesOutside (p).joinIntoString ("\n"), "");
 
-    for (auto* c : descendants (p))
-        EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0 && c->getX() >= 0 && c->getY() >= 0)
-            << c->getBounds().toString();
+    // At no size nothing shows.
+    p.setSize (0, 0);
+    EXPECT_EQ (ulka::test::boxesOutside (p).joinIntoString ("\n"), "");
 
     // Painting at no size must not fail either.
     EXPECT_EQ (renderComponent (p).getWidth(), 0);

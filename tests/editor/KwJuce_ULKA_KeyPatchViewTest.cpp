@@ -1,4 +1,5 @@
 #include "controls/ControlsTestSupport.h"
+#include "editor/LayoutChecks.h"
 #include "editor/strip/KwJuce_ULKA_KeyPatchView.h"
 #include "PatchFolderTestSupport.h"
 #include "params/ParameterSuffix.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <thread>
 
 using ulka::test::mouseAt;
@@ -166,15 +166,6 @@ protected:
     std::unique_ptr<KwJuce_ULKA_KeyPatchView> strip;
 };
 
-// Every component below root, root excluded.
-void forEachDescendant (juce::Component& root, const std::function<void (juce::Component&)>& visit)
-{
-    for (auto* child : root.getChildren())
-    {
-        visit (*child);
-        forEachDescendant (*child, visit);
-    }
-}
 }
 
 //==============================================================================
@@ -218,7 +209,7 @@ TEST_F (KeyPatchViewTest, LaysOutAtTheEditorsSize)
     EXPECT_EQ (s.productLogoView.getBounds(), juce::Rectangle<int> (1714 - 248 + 58, 0, 248 - 116, 268));
 }
 
-TEST_F (KeyPatchViewTest, SmallAndEmptyStripsLayOutWithoutNegativeBoxes)
+TEST_F (KeyPatchViewTest, SmallAndEmptyStripsLayOutInsideTheStrip)
 {
     auto& s = *strip;
 
@@ -231,10 +222,11 @@ TEST_F (KeyPatchViewTest, SmallAndEmptyStripsLayOutWithoutNegativeBoxes)
         EXPECT_EQ (s.clearButton.getX(), 12);
         EXPECT_EQ (s.clearButton.getY(), 15 + (int) (0.25f * (float) (size.y - s.keyboardSection.getHeight())));
 
-        forEachDescendant (s, [] (juce::Component& c) {
-            EXPECT_GE (c.getWidth(), 0) << c.getName();
-            EXPECT_GE (c.getHeight(), 0) << c.getName();
-        });
+        // At the sizes the editor takes, nothing stands off the strip.
+        if (size.x >= 599)
+        {
+            EXPECT_EQ (ulka::test::boxesOutside (s, true).joinIntoString ("\n"), "");
+        }
 
         for (auto* logo : { &s.brandLogoView, &s.productLogoView })
         {

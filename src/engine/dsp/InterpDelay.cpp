@@ -101,8 +101,8 @@ ULKA_ALWAYS_INLINE void prefetchStretch (const double* ring, int mask, int index
 {
     constexpr int slotsPerLine = 64 / static_cast<int> (sizeof (double));
     for (int k = 0; k < count; k += slotsPerLine)
-        __builtin_prefetch (ring + ((index + k) & mask), 1, 3);
-    __builtin_prefetch (ring + ((index + count - 1) & mask), 1, 3);
+        simd::prefetch<simd::Access::write> (ring + ((index + k) & mask));
+    simd::prefetch<simd::Access::write> (ring + ((index + count - 1) & mask));
 }
 
 // Calls body (j, slot, stretch) for the stretches of count positions from
@@ -535,7 +535,7 @@ ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outpu
         }
         else
         {
-            readPoint = pass.start + __builtin_convertvector (step + j, F64x4);
+            readPoint = pass.start + simd::convert<F64x4> (step + j);
             readPoint = readPoint >= length ? readPoint - length : readPoint;
         }
 
@@ -544,8 +544,8 @@ ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outpu
             // The sine between two table entries; four lanes mostly share them.
             F64x4 phase;
             phase = simd::load<F64x4> (pass.phases + j);
-            const I32x4 p = __builtin_convertvector (phase, I32x4);
-            const F64x4 fraction = phase - __builtin_convertvector (p, F64x4);
+            const I32x4 p = simd::convert<I32x4> (phase);
+            const F64x4 fraction = phase - simd::convert<F64x4> (p);
             F64x4 a, b;
             if (allTrue (p == p[0]))
             {
@@ -566,8 +566,8 @@ ULKA_ALWAYS_INLINE int readInterpolatedBody (const ReadPass& pass, double* outpu
             readPoint = readPoint < zero ? readPoint + length : (readPoint >= length ? readPoint - length : readPoint);
         }
 
-        const I32x4 i = __builtin_convertvector (readPoint, I32x4);
-        const F64x4 t = readPoint - __builtin_convertvector (i, F64x4);
+        const I32x4 i = simd::convert<I32x4> (readPoint);
+        const F64x4 t = readPoint - simd::convert<F64x4> (i);
         const int first = i[0] & mask;
 
         F64x4 y0, y1, y2, y3;

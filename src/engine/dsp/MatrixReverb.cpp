@@ -634,9 +634,9 @@ ULKA_ALWAYS_INLINE void prefetch (const float* p, int floats, bool forWriting) n
 {
     const auto address = reinterpret_cast<std::uintptr_t> (p) + static_cast<std::uintptr_t> (static_cast<std::intptr_t> (floats) * 4);
     if (forWriting)
-        __builtin_prefetch (reinterpret_cast<const void*> (address), 1);
+        simd::prefetch<simd::Access::write> (reinterpret_cast<const void*> (address));
     else
-        __builtin_prefetch (reinterpret_cast<const void*> (address), 0);
+        simd::prefetch (reinterpret_cast<const void*> (address));
 }
 
 // The reads and the damping stage of N bounded networks over a run, eight
@@ -1170,10 +1170,8 @@ void MatrixReverb::process (const float* inL, const float* inR, float* outL, flo
                             float preDelay, float size, float decay, float modFrequency, float modDepth,
                             float damping) noexcept
 {
-    if (kestrow::simd::avx2Chosen())
-        processAvx2 (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
-    else
-        processPlain (inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
+    (this->*simd::chosen (&MatrixReverb::processAvx2, &MatrixReverb::processPlain)) (
+        inL, inR, outL, outR, numSamples, preDelay, size, decay, modFrequency, modDepth, damping);
 }
 
 double MatrixReverb::preDelayReachSamples (double sampleRate, float preDelay) noexcept

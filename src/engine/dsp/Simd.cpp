@@ -17,12 +17,12 @@ bool detectAvx2() noexcept
 }
 
 const bool available = detectAvx2();
-std::atomic<bool> chosen { available };
+std::atomic<bool> avx2Runs { available };
 } // namespace
 
 bool avx2Chosen() noexcept
 {
-    return chosen.load (std::memory_order_relaxed);
+    return avx2Runs.load (std::memory_order_relaxed);
 }
 
 bool avx2Available() noexcept
@@ -35,7 +35,7 @@ bool chooseAvx2 (bool avx2) noexcept
     if (avx2 && ! available)
         return false;
 
-    chosen.store (avx2, std::memory_order_relaxed);
+    avx2Runs.store (avx2, std::memory_order_relaxed);
     return true;
 }
 } // namespace kestrow::simd

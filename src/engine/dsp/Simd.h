@@ -29,7 +29,7 @@
 // x86-64. ULKA_AVX2_VARIANTS (name, parameters, arguments) defines
 // nameAvx2 and namePlain around nameBody, and name, which calls the variant
 // chosen at start-up (AVX2 where the processor has it) or by a test
-// (chooseAvx2). Without x86-64 there is one variant.
+// (chooseAvx2), through simd::chosen. Without x86-64 there is one variant.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
  #define ULKA_HAS_AVX2_VARIANTS 1
  #define ULKA_AVX2_ONLY __attribute__ ((target ("avx2")))
@@ -39,7 +39,7 @@
          return name##Body arguments;                                                                            \
      }                                                                                                           \
      __attribute__ ((noinline)) returnType name##Plain parameters noexcept { return name##Body arguments; }      \
-     returnType name parameters noexcept { return kestrow::simd::avx2Chosen() ? name##Avx2 arguments : name##Plain arguments; }
+     returnType name parameters noexcept { return kestrow::simd::chosen (name##Avx2, name##Plain) arguments; }
 #else
  #define ULKA_HAS_AVX2_VARIANTS 0
  #define ULKA_AVX2_ONLY
@@ -59,6 +59,20 @@ bool avx2Available() noexcept;
 // false, and changes nothing, when AVX2 is asked for and not available.
 // Not while audio renders.
 bool chooseAvx2 (bool avx2) noexcept;
+
+// Of a kernel's two variants (functions or member functions of one type),
+// the one that runs: the only place that chooses. Where a kernel is not
+// written through ULKA_AVX2_VARIANTS, call chosen (kernelAvx2, kernelPlain).
+template <typename Variant>
+ULKA_ALWAYS_INLINE Variant chosen (Variant avx2, Variant plain) noexcept
+{
+#if ULKA_HAS_AVX2_VARIANTS
+    return avx2Chosen() ? avx2 : plain;
+#else
+    (void) avx2;
+    return plain;
+#endif
+}
 
 using F64x2 = double __attribute__ ((vector_size (16)));
 using F64x4 = double __attribute__ ((vector_size (32)));
@@ -105,6 +119,27 @@ ULKA_ALWAYS_INLINE To bitsAs (const From& v) noexcept
 {
     static_assert (sizeof (To) == sizeof (From));
     return reinterpret_cast<To> (v);
+}
+
+// Each lane converted to the lane type of To (a float rounds to the nearest
+// int toward zero, as a cast does).
+template <typename To, typename From>
+ULKA_ALWAYS_INLINE To convert (const From& v) noexcept
+{
+    return __builtin_convertvector (v, To);
+}
+
+// A hint to bring the cache line holding p near, for reading or for
+// writing. It never faults, wherever p points.
+enum class Access
+{
+    read, write
+};
+
+template <Access access = Access::read>
+ULKA_ALWAYS_INLINE void prefetch (const void* p) noexcept
+{
+    __builtin_prefetch (p, access == Access::write ? 1 : 0, 3);
 }
 
 // Per lane, a where the mask lane is set (all ones), else b.

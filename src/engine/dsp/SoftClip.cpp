@@ -172,11 +172,11 @@ ULKA_ALWAYS_INLINE F64x4 sanitiseQuad (const F64x4& in) noexcept
 {
     const F64x4 limit = { inputLimit, inputLimit, inputLimit, inputLimit };
     const F64x4 infinity = F64x4 {} + std::numeric_limits<double>::infinity();
-    const I64x4 magnitude = reinterpret_cast<I64x4> (in) & (I64x4 {} + 0x7fffffffffffffffLL);
-    const I64x4 finite = reinterpret_cast<F64x4> (magnitude) < infinity;
+    const I64x4 magnitude = simd::bitsAs<I64x4> (in) & (I64x4 {} + 0x7fffffffffffffffLL);
+    const I64x4 finite = simd::bitsAs<F64x4> (magnitude) < infinity;
     F64x4 v = in < -limit ? -limit : in;
     v = limit < v ? limit : v;
-    return reinterpret_cast<F64x4> (reinterpret_cast<I64x4> (v) & finite);
+    return simd::bitsAs<F64x4> (simd::bitsAs<I64x4> (v) & finite);
 }
 
 // SoftClip::shaperExp on all four lanes. A vector in place of four library
@@ -210,8 +210,8 @@ ULKA_ALWAYS_INLINE F64x4 expQuad (const F64x4& exponent) noexcept
     const F64x4 q = ((q01 + r2 * q23) + r4 * (q45 + r2 * q67)) + r8 * (q89 + r2 * q1011);
     const F64x4 er = 1.0 + (r + r2 * q);
 
-    const I64x4 power = (reinterpret_cast<I64x4> (shifted) - reinterpret_cast<I64x4> (shifter) + 1023) << 52;
-    return er * reinterpret_cast<F64x4> (power);
+    const I64x4 power = (simd::bitsAs<I64x4> (shifted) - simd::bitsAs<I64x4> (shifter) + 1023) << 52;
+    return er * simd::bitsAs<F64x4> (power);
 }
 
 // SoftClip::shape on all four lanes: tanh |x| = 1 - 2 / (e^(2|x|) + 1), one
@@ -222,11 +222,11 @@ ULKA_ALWAYS_INLINE F64x4 expQuad (const F64x4& exponent) noexcept
 ULKA_ALWAYS_INLINE F64x4 shapeQuad (const F64x4& x) noexcept
 {
     const I64x4 signBit = I64x4 {} + static_cast<long long> (0x8000000000000000ULL);
-    const I64x4 sign = reinterpret_cast<I64x4> (x) & signBit;
-    const F64x4 a = 2.0 * reinterpret_cast<F64x4> (reinterpret_cast<I64x4> (x) & ~signBit);
+    const I64x4 sign = simd::bitsAs<I64x4> (x) & signBit;
+    const F64x4 a = 2.0 * simd::bitsAs<F64x4> (simd::bitsAs<I64x4> (x) & ~signBit);
     const F64x4 e = expQuad (a);
     const F64x4 t = 1.0 - 2.0 / (e + 1.0);
-    return reinterpret_cast<F64x4> (reinterpret_cast<I64x4> (t) | sign);
+    return simd::bitsAs<F64x4> (simd::bitsAs<I64x4> (t) | sign);
 }
 
 // The run: the first lag samples only through the up filters, then the
@@ -389,6 +389,11 @@ void renderQuadPlain (const StereoClip& clip, double* left, double* right, int n
         ro[k] = { up.h.outputs[k][1], down.h.outputs[k][1] };
     }
 }
+
+#if ! ULKA_HAS_AVX2_VARIANTS
+// Without x86-64 the plain run is the only one.
+constexpr auto renderQuadAvx2 = renderQuadPlain;
+#endif
 }
 
 // The per-sample path shapes with the vector code too, so that every path
@@ -412,12 +417,5 @@ void SoftClip::renderStereo (SoftClip& left, SoftClip& right, double* leftSample
     const StereoClip clip { { left.coefficients.data(), right.coefficients.data() },
                             { left.inputs.data(), right.inputs.data() },
                             { left.outputs.data(), right.outputs.data() } };
-#if ULKA_HAS_AVX2_VARIANTS
-    if (kestrow::simd::avx2Chosen())
-    {
-        renderQuadAvx2 (clip, leftSamples, rightSamples, numSamples);
-        return;
-    }
-#endif
-    renderQuadPlain (clip, leftSamples, rightSamples, numSamples);
+    simd::chosen (renderQuadAvx2, renderQuadPlain) (clip, leftSamples, rightSamples, numSamples);
 }

@@ -159,8 +159,6 @@ void ulkavoice::createOscillatorParameters()
     namespace TAVO = ParameterSuffix::TAVO;
 
     // Oscillators
-    vco1ModSource = &env1Out;
-    vco2ModSource = &env2Out;
     createBoundParameter (vco1FrequencyParam, makeParam ("VCO1 Frequency", 0.0f, -24.0f, 24.0f, Float, true, ""),
                           [this] (float v) { vco1FrequencyCallback (v); }, moduleId (TAVO::vco1freq));
     createBoundParameter (vco1PulseWidthParam, makeParam ("VCO1 Pulse Width", 0.5f, 0.0f, 1.0f, Float, true, "%"),
@@ -203,7 +201,6 @@ void ulkavoice::createFilterParameters()
                           [this] (float v) { filterModulationDepthChanged (v); }, moduleId (TAVO::vcfmoddepth));
     createBoundParameter (filterModulationSourceParam, makeParam ("Filter Modulation Source", 0.0f, 0.0f, 2.0f, Int, false, ""),
                           [this] (float v) { filterModulationSourceChanged (v); }, moduleId (TAVO::vcfmodsource));
-    filterModSource = &env2Out;
     createBoundParameter (filterVelocityParam, makeParam ("Filter Velocity", 0.0f, -1.0f, 1.0f, Float, true, ""),
                           [this] (float) { setVCFCutoffVelocity(); }, moduleId (TAVO::vcfvelocity));
     createBoundParameter (filterVelFncParam, makeParam ("Filter Vel Fnc", 9.0f, 0.0f, 17.0f, Int, false, ""),
@@ -269,12 +266,9 @@ void ulkavoice::createVco3Parameters()
                           [] (float) {}, moduleId (TAVO::VCO3LFOMODE));
     createBoundParameter (vco3EnvSourceParam, makeParam ("VCO3 Env Source", 1.0f, 0.0f, 2.0f, Int, false, ""),
                           [this] (float v) { vco3EnvSourceChanged (v); }, moduleId (TAVO::VCO3ENVSOURCE));
-    vco3EnvSource = &unityLevel;
     createBoundParameter (vco3OutWaveParam, makeParam ("VCO3 Out Wave", 1.0f, 0.0f, 2.0f, Int, false, ""),
                           [this] (float v) { vco3OutWaveChanged (v); }, moduleId (TAVO::VCO3WAVEOUT));
     addOptionTexts (vco3OutWaveParam, { "Saw", "Sine", "Square" });
-    vco3OutWave = &vco3SineOut;
-    extSourceInput = &vco3SineOut;
 }
 
 void ulkavoice::createPressureAndVelocityParameters()

@@ -199,15 +199,13 @@ public:
     // The current note's velocity on the chosen response curve.
     float velocityResponse() const noexcept;
 
-    // The values a modulation routing (the pointers such as vco1ModSource)
-    // can point at, by name: rendering tells its sources apart by these.
-    // other: a value that no stage makes (unityLevel).
+    // What a modulation routing (such as vco1ModSource) takes its values
+    // from: the stage that makes them, or unity, a level of 1 that no stage
+    // makes.
     enum class Source
     {
-        env1, env2, lfo, extSource, noise, vco3Saw, vco3Sine, vco3Square, other
+        env1, env2, lfo, extSource, noise, vco3Saw, vco3Sine, vco3Square, unity
     };
-
-    Source sourceOf (const double* value) const noexcept;
 
     // Builds lfoWaveTables once, at construction: every table wave of the
     // bank times the (constant) LFO depth, so that changing the wave on the
@@ -468,7 +466,7 @@ public:
     float vco1PwmVelocity = 0.0f;
     float vco1FmPressure = 0.0f;
     float vco1PwmPressure = 0.0f;
-    const double* vco1ModSource = nullptr;   // env1Out, extSourceOut or lfoOut
+    Source vco1ModSource = Source::env1;     // env1, extSource or lfo
     double vco1MainOut = 0.0;
     double vco1Out = 0.0;
 
@@ -487,7 +485,7 @@ public:
     float vco2PwmVelocity = 0.0f;
     float vco2FmPressure = 0.0f;
     float vco2PwmPressure = 0.0f;
-    const double* vco2ModSource = nullptr;   // env2Out, extSourceOut or lfoOut
+    Source vco2ModSource = Source::env2;     // env2, extSource or lfo
     double vco2MainOut = 0.0;
     double vco2Out = 0.0;
 
@@ -504,15 +502,14 @@ public:
     double vco3SawOut = 0.0;
     double vco3SineOut = 0.0;       // where the sine is routed from; its value: vco3Sine()
     double vco3SquareOut = 0.0;
-    const double* vco3OutWave = nullptr;     // one of the three waves above
+    Source vco3OutWave = Source::vco3Sine;   // one of the three waves above
     float vco3MixLevel = 0.0f;
     float noiseMixLevel = 0.0f;
     float vco3VelocityLevel = 0.0f;
     float noiseVelocityLevel = 0.0f;
     double vco3MixOut = 0.0;
-    const double* extSourceInput = nullptr;  // noiseSample or the VCO3 wave
-    const double* vco3EnvSource = nullptr;   // env1Out, unityLevel or env2Out
-    double unityLevel = 1.0;
+    Source extSourceInput = Source::vco3Sine; // noise or the VCO3 wave
+    Source vco3EnvSource = Source::unity;    // env1, unity or env2
     float vco3IntroPosition = 0.0f;
     float vco3IntroStep = 0.0f;
     const float* vco3IntroCurve = nullptr;
@@ -550,7 +547,7 @@ public:
     float cutoffVelocityOffset = 0.0f;
     float filterPressure = 0.0f;
     float filterModDepth = 0.5f;
-    const double* filterModSource = nullptr; // env2Out, extSourceOut or lfoOut
+    Source filterModSource = Source::env2;   // env2, extSource or lfo
     float cutoffVintageOffset = 0.0f;
     float resonanceVintageOffset = 0.0f;
     float modeVintageOffset = 0.0f;

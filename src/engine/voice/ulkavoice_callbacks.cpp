@@ -9,15 +9,34 @@
 #include "engine/voice/VelocityRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 // The sound callbacks of the voice module's engine parameters. Each turns a
-// value into ready state (levels, depths, coefficients, pointers to the chosen
-// source) so that rendering only multiplies, adds and reads. They run on the
+// value into ready state (levels, depths, coefficients, the chosen source) so that rendering only multiplies, adds and reads. They run on the
 // audio thread, from the block-start drain: no allocation, no locks.
 
 namespace
 {
+using Source = ulkavoice::Source;
+
+// The choices of each routing switch, in the order of its values.
+using Choices = std::array<Source, 3>;
+constexpr Choices vco3Waves { Source::vco3Saw, Source::vco3Sine, Source::vco3Square };
+constexpr Choices vco3Envelopes { Source::env1, Source::unity, Source::env2 };
+constexpr Choices vco1Modulations { Source::env1, Source::extSource, Source::lfo };
+constexpr Choices vco2Modulations { Source::env2, Source::extSource, Source::lfo };
+// The filter's envelope option is the second envelope.
+constexpr Choices filterModulations { Source::env2, Source::extSource, Source::lfo };
+
+// A value past the switch's choices keeps the routing as it was.
+void route (Source& routing, const Choices& choices, float value) noexcept
+{
+    const auto choice = static_cast<int> (value);
+    if (choice >= 0 && choice < static_cast<int> (choices.size()))
+        routing = choices[static_cast<std::size_t> (choice)];
+}
+
 constexpr float tableLength = static_cast<float> (WavetableHandler::TableLength);
 
 float introStepFor (int samples) noexcept
@@ -172,69 +191,25 @@ void ulkavoice::vco3MixChanged (float mix)
 
 void ulkavoice::vco3OutWaveChanged (float wave)
 {
-    switch (static_cast<int> (wave))
-    {
-        case 0: vco3OutWave = &vco3SawOut; break;
-        case 1: vco3OutWave = &vco3SineOut; break;
-        case 2: vco3OutWave = &vco3SquareOut; break;
-        default: break; // keeps the previous wave
-    }
-
-    extSourceInput = currentValueOf (*vco3ExternalSourceParam) != 0.0f ? &noiseSample : vco3OutWave;
+    route (vco3OutWave, vco3Waves, wave);
+    extSourceInput = currentValueOf (*vco3ExternalSourceParam) != 0.0f ? Source::noise : vco3OutWave;
 }
 
 void ulkavoice::vco3ExternalSourceChanged (float on)
 {
-    extSourceInput = on != 0.0f ? &noiseSample : vco3OutWave;
+    extSourceInput = on != 0.0f ? Source::noise : vco3OutWave;
 }
 
-void ulkavoice::vco3EnvSourceChanged (float source)
-{
-    switch (static_cast<int> (source))
-    {
-        case 0: vco3EnvSource = &env1Out; break;
-        case 1: vco3EnvSource = &unityLevel; break;
-        case 2: vco3EnvSource = &env2Out; break;
-        default: break;
-    }
-}
+void ulkavoice::vco3EnvSourceChanged (float source) { route (vco3EnvSource, vco3Envelopes, source); }
 
 //==============================================================================
 // Modulation routing and pressure
 
-void ulkavoice::vco1ModulationSourceChanged (float source)
-{
-    switch (static_cast<int> (source))
-    {
-        case 0: vco1ModSource = &env1Out; break;
-        case 1: vco1ModSource = &extSourceOut; break;
-        case 2: vco1ModSource = &lfoOut; break;
-        default: break;
-    }
-}
+void ulkavoice::vco1ModulationSourceChanged (float source) { route (vco1ModSource, vco1Modulations, source); }
 
-void ulkavoice::vco2ModulationSourceChanged (float source)
-{
-    switch (static_cast<int> (source))
-    {
-        case 0: vco2ModSource = &env2Out; break;
-        case 1: vco2ModSource = &extSourceOut; break;
-        case 2: vco2ModSource = &lfoOut; break;
-        default: break;
-    }
-}
+void ulkavoice::vco2ModulationSourceChanged (float source) { route (vco2ModSource, vco2Modulations, source); }
 
-void ulkavoice::filterModulationSourceChanged (float source)
-{
-    // The filter's envelope option is the second envelope.
-    switch (static_cast<int> (source))
-    {
-        case 0: filterModSource = &env2Out; break;
-        case 1: filterModSource = &extSourceOut; break;
-        case 2: filterModSource = &lfoOut; break;
-        default: break;
-    }
-}
+void ulkavoice::filterModulationSourceChanged (float source) { route (filterModSource, filterModulations, source); }
 
 void ulkavoice::filterModulationDepthChanged (float depth) { filterModDepth = 2.0f * depth - 1.0f; }
 

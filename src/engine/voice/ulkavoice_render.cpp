@@ -8,13 +8,13 @@
 #include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/VelocityRules.h"
 #include "engine/voice/AnalogEnvelope.h"
+#include "engine/voice/FilterStep.h"
 #include "engine/framework/SimpleParam.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 #include <type_traits>
 
 // Rendering of the voice module, sample-accurate but over runs of samples:
@@ -44,14 +44,15 @@
 //                             renderPairWaves with the mixer
 //     filterControls          the filter's control value
 //   finishRunFront            filter coefficients (runFilterCoefficients),
-//                             then the step folded per sample (foldStep;
-//                             foldFilterSteps, or one still step)
+//                             then the step folded per sample (FilterStep.h's
+//                             foldStep; foldFilterSteps, or one still step)
 //   recursion                 recursionStep and inputTerm, the one kernel:
 //                             runFilterRecursion (one module, double),
 //                             runFilterLanes and runStillLanes (four modules
 //                             in the lanes of a simd::F64x4)
-//   renderRunBack             amplifier, the unfolded step that leaves the
-//                             filter's outputs, pan lines, end of the note
+//   renderRunBack             amplifier, the step (FilterStep.h's tick) that
+//                             leaves the filter's outputs, pan lines, end of
+//                             the note
 // The vectorised stages are ULKA_AVX2_VARIANTS (see Simd.h): both variants
 // give the same results to the bit, and a loop's vector body gives what its
 // scalar tail would. Guarded by UlkaVoiceRuns (runs against single samples),
@@ -61,6 +62,9 @@
 namespace
 {
 namespace simd = kestrow::simd;
+namespace filter = kestrow::filter;
+using filter::foldStep;
+using filter::FoldedStep;
 using simd::F64x4;
 using kestrow::oscillator::polyBlep;
 using kestrow::oscillator::wrapDownToUnit;
@@ -198,64 +202,6 @@ struct FilterSteps
     std::array<double, capacity> s2S1, s2S2, s2Input;
     std::array<double, capacity> outS1, outS2, outInput;
 };
-
-// One sample's filter steps folded: each new state, and the mixed output, as
-// a weight on each old state, on the previous input p and on the input x.
-struct FoldedStep
-{
-    double s1S1, s1S2, s1P, s1X;
-    double s2S1, s2S2, s2P, s2X;
-    double outS1, outS2, outP, outX;
-};
-
-// Per sample, the filter's two integrator steps (coefficients g, e, d, the
-// previous input p and the input x) written out as linear in the two states,
-// p and x. Each value below is the step's value on one of those terms; terms
-// that are exact zeros or ones are left out, and the rest are worked out in
-// the order of the unfolded step, so that they come out the same.
-ULKA_ALWAYS_INLINE FoldedStep foldStep (double band, double high, double low, double g, double e,
-                                                            double dn) noexcept
-{
-    const double g2 = 2.0 * g;
-
-    // h = ((p + x) / 2 - e s1 - s2) d; its p and x terms are equal, and
-    // so are those of the values made from it up to the high-pass.
-    const double hS1 = -e * dn;
-    const double hS2 = -dn;
-    const double hX = 0.5 * dn;
-
-    // b = g h + s1; s1 and s2 after the first step.
-    const double bS1 = hS1 * g + 1.0;
-    const double bS2 = hS2 * g;
-    const double bX = hX * g;
-    const double aS1 = hS1 * g2 + 1.0;
-    const double aS2 = hS2 * g2;
-    const double aX = hX * g2;
-    const double cS1 = bS1 * g2;
-    const double cS2 = bS2 * g2 + 1.0;
-    const double cX = bX * g2;
-
-    // The second step's high-pass from the input alone.
-    const double hpS1 = (-(aS1 * e) - cS1) * dn;
-    const double hpS2 = (-(aS2 * e) - cS2) * dn;
-    const double hpP = (-(aX * e) - cX) * dn;
-    const double hpI = (1.0 - aX * e - cX) * dn;
-
-    const double bpS1 = aS1 + hpS1 * g;
-    const double bpS2 = aS2 + hpS2 * g;
-    const double bpP = aX + hpP * g;
-    const double bpI = aX + hpI * g;
-
-    const double lpS1 = bpS1 * g + cS1;
-    const double lpS2 = bpS2 * g + cS2;
-    const double lpP = bpP * g + cX;
-    const double lpI = bpI * g + cX;
-
-    return { aS1 + hpS1 * g2, aS2 + hpS2 * g2, aX + hpP * g2, aX + hpI * g2,
-             bpS1 * g2 + cS1, bpS2 * g2 + cS2, bpP * g2 + cX, bpI * g2 + cX,
-             bpS1 * band + hpS1 * high + lpS1 * low, bpS2 * band + hpS2 * high + lpS2 * low,
-             bpP * band + hpP * high + lpP * low, bpI * band + hpI * high + lpI * low };
-}
 
 ULKA_ALWAYS_INLINE void foldLoop (const FilterWeights& w, const double* __restrict gIn,
     const double* __restrict eIn, const double* __restrict dIn, const double* __restrict input,
@@ -833,19 +779,6 @@ ULKA_ALWAYS_INLINE const double* readRingChunk (int& index, const double* ringDa
 
 void ulkavoice::preRender() {}
 
-ulkavoice::Source ulkavoice::sourceOf (const double* value) const noexcept
-{
-    if (value == &env1Out) return Source::env1;
-    if (value == &env2Out) return Source::env2;
-    if (value == &lfoOut) return Source::lfo;
-    if (value == &extSourceOut) return Source::extSource;
-    if (value == &noiseSample) return Source::noise;
-    if (value == &vco3SawOut) return Source::vco3Saw;
-    if (value == &vco3SineOut) return Source::vco3Sine;
-    if (value == &vco3SquareOut) return Source::vco3Square;
-    return Source::other;
-}
-
 void ulkavoice::startPendingNote()
 {
     pitchNote = pendingNote;
@@ -951,8 +884,7 @@ struct Routes
 
     static Routes of (const ulkavoice& m) noexcept
     {
-        return { m.sourceOf (m.vco3OutWave), m.sourceOf (m.vco3EnvSource), m.sourceOf (m.extSourceInput),
-                 m.sourceOf (m.vco1ModSource), m.sourceOf (m.vco2ModSource), m.sourceOf (m.filterModSource) };
+        return { m.vco3OutWave, m.vco3EnvSource, m.extSourceInput, m.vco1ModSource, m.vco2ModSource, m.filterModSource };
     }
 
     // Whether a stage's output is read by another over the run. A value no
@@ -1018,16 +950,18 @@ struct RunChunk
     ChunkValues fm1, fm2, frequency1, frequency2, step1, step2, width1, width2, gain1, gain2;
     ChunkValues phase1, phase2, syncedSaw, syncedShifted, shifted2, main1, out1, main2, out2;
 
-    // A routing's source that no stage makes, held through the chunk.
-    struct
+    // A source as this chunk's values: the stage that makes it, or a level
+    // of 1 that no stage makes.
+    const double* valuesOf (Source source) const noexcept
     {
-        ChunkValues vco3Wave, vco3Envelope, external, vco1Modulation, vco2Modulation, filterModulation;
-    } held;
+        static constexpr auto unity = []
+        {
+            ChunkValues ones {};
+            for (auto& v : ones)
+                v = 1.0;
+            return ones;
+        }();
 
-    // A source as this chunk's values: the stage that makes it, or value
-    // where it stands still.
-    const double* valuesOf (Source source, const double* value, ChunkValues& still) noexcept
-    {
         switch (source)
         {
             case Source::env1: return env1 + start;
@@ -1038,10 +972,9 @@ struct RunChunk
             case Source::vco3Saw: return saw3.data();
             case Source::vco3Sine: return sine3.data();
             case Source::vco3Square: return square3.data();
-            case Source::other: break;
+            case Source::unity: break;
         }
-        still.fill (*value);
-        return still.data();
+        return unity.data();
     }
 };
 
@@ -1127,11 +1060,11 @@ public:
         {
             double ahead = wide (lfo.at) + static_cast<double> (c.length) * wide (lfo.advance);
             ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
-            __builtin_prefetch (m.lfoTable + tableIndex (ahead, lastTableIndex));
+            simd::prefetch (m.lfoTable + tableIndex (ahead, lastTableIndex));
         }
         for (const float* curve : { m.lfoIntroCurve, m.vco3IntroCurve })
             if (curve != nullptr)
-                __builtin_prefetch (curve + lastTableIndex);
+                simd::prefetch (curve + lastTableIndex);
     }
 
     void run (int n) noexcept
@@ -1397,9 +1330,9 @@ private:
 
     void mixer (int n) noexcept
     {
-        const double* const wave = c.valuesOf (c.routes.vco3Wave, m.vco3OutWave, c.held.vco3Wave);
-        const double* const envelope = c.valuesOf (c.routes.vco3Envelope, m.vco3EnvSource, c.held.vco3Envelope);
-        const double* const external = c.valuesOf (c.routes.external, m.extSourceInput, c.held.external);
+        const double* const wave = c.valuesOf (c.routes.vco3Wave);
+        const double* const envelope = c.valuesOf (c.routes.vco3Envelope);
+        const double* const external = c.valuesOf (c.routes.external);
 
         for (int j = 0; j < n; ++j)
         {
@@ -1460,8 +1393,8 @@ public:
     // phase steps.
     void controls (int n) noexcept
     {
-        const double* const mod1 = c.valuesOf (c.routes.vco1Modulation, m.vco1ModSource, c.held.vco1Modulation);
-        const double* const mod2 = c.valuesOf (c.routes.vco2Modulation, m.vco2ModSource, c.held.vco2Modulation);
+        const double* const mod1 = c.valuesOf (c.routes.vco1Modulation);
+        const double* const mod2 = c.valuesOf (c.routes.vco2Modulation);
 
         fmFactors (mod1, fmDepth1, fmExponent1, fmFactor1, c.fm1.data(), n);
         fmFactors (mod2, fmDepth2, fmExponent2, fmFactor2, c.fm2.data(), n);
@@ -1663,7 +1596,7 @@ public:
 // cutoff and the vintage offset.
 void filterControls (const ulkavoice& m, RunChunk& c, double* out) noexcept
 {
-    const double* const modulation = c.valuesOf (c.routes.filterModulation, m.filterModSource, c.held.filterModulation);
+    const double* const modulation = c.valuesOf (c.routes.filterModulation);
     const double depth = wide (m.filterModDepth);
     const double vintage = wide (m.cutoffVintageOffset);
 
@@ -1826,8 +1759,8 @@ template <bool keyTracking, typename Tangent>
 double runFilterCoefficients (const FilterSettings& s, Tangent tangent, const double* control, double* gOut, double* eOut,
                                         double* dOut, int length, double cutoff) noexcept
 {
-    return simd::avx2Chosen() ? runFilterCoefficientsAvx2<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff)
-                              : runFilterCoefficientsPlain<keyTracking> (s, tangent, control, gOut, eOut, dOut, length, cutoff);
+    return simd::chosen (runFilterCoefficientsAvx2<keyTracking, Tangent>, runFilterCoefficientsPlain<keyTracking, Tangent>) (
+        s, tangent, control, gOut, eOut, dOut, length, cutoff);
 }
 
 struct TanQuarterTurn
@@ -2310,7 +2243,7 @@ float amplify (const ulkavoice::RunScratch& run, float smoothedLevel, double tar
 }
 
 // The filter's outputs on the run's last sample, kept for inspection: the
-// unfolded step from the states before it.
+// step from the states before it.
 struct FilterOutputs
 {
     double highPass, bandPass, lowPass;
@@ -2318,17 +2251,8 @@ struct FilterOutputs
 
 FilterOutputs lastFilterOutputs (const ulkavoice::RunScratch& run) noexcept
 {
-    const double input = run.lastInput;
-    const double g = run.lastG;
-    const double e = run.lastE;
-    const double dn = run.lastD;
-    const double h = ((run.previousInput + input) * 0.5 - e * run.lastS1 - run.lastS2) * dn;
-    const double b = g * h + run.lastS1;
-    const double s1 = 2.0 * g * h + run.lastS1;
-    const double s2 = 2.0 * g * b + run.lastS2;
-    const double highPass = (input - e * s1 - s2) * dn;
-    const double bandPass = s1 + g * highPass;
-    return { highPass, bandPass, g * bandPass + s2 };
+    const auto step = filter::tick (run.lastS1, run.lastS2, run.previousInput, run.lastInput, run.lastG, run.lastE, run.lastD);
+    return { step.highPass, step.bandPass, step.lowPass };
 }
 
 // The two sides' scratch for panLine.
@@ -2408,9 +2332,9 @@ void ulkavoice::renderModules (ulkavoice* const* modules, int count, const Voice
         return;
 
     // How each module renders: not at all (finished), by its own
-    // renderSamples (a stand-in, or deactivated by another module's solo),
-    // or from a first run's first part, whose recursion runs in lanes when
-    // the run took every sample asked for.
+    // renderSamples (deactivated, as by another module's solo), or from a
+    // first run's first part, whose recursion runs in lanes when the run
+    // took every sample asked for.
     enum class Path { none, own, front, lanes };
     std::array<Path, maxGroupModules> paths {};
     std::array<int, maxGroupModules> rendered {};
@@ -2428,7 +2352,7 @@ void ulkavoice::renderModules (ulkavoice* const* modules, int count, const Voice
         {
             paths[k] = Path::none;
         }
-        else if (typeid (m) != typeid (ulkavoice) || m.deactivated)
+        else if (m.deactivated)
         {
             paths[k] = Path::own;
         }

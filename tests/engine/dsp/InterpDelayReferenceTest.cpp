@@ -1,5 +1,6 @@
 #include "engine/dsp/InterpDelay.h"
 #include "engine/reference/ReferenceDelay.h"
+#include "support/SimdVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,12 @@
 // renderPair) against the plain reference line, for lines that jump to
 // their delays and do not modulate. The reference sums the cubic term by
 // term where the line uses Horner's rule; at the whole-sample read points
-// here both give the sample itself.
+// here both give the sample itself. Each path runs with the plain and with
+// the AVX2 kernels, which must agree to the bit.
 namespace
 {
+using ulka::test::onBothVariants;
+
 struct Setting
 {
     const char* name;
@@ -118,48 +122,57 @@ TEST (InterpDelayReference, EveryPathFollowsThePlainAlgorithm)
 
         // render, sample by sample.
         {
-            InterpDelay a (s.ringLength), b (s.ringLength);
-            setUpPair (a, b, s);
-            std::vector<double> l = left, r = right;
-            for (std::size_t n = 0; n < length; ++n)
-            {
-                a.render (&l[n], &l[n]);
-                b.render (&r[n], &r[n]);
-            }
-            expectNear (l, expectedLeft, std::string (s.name) + ", render, first line");
-            expectNear (r, expectedRight, std::string (s.name) + ", render, second line");
+            const auto out = onBothVariants (std::string (s.name) + ", render", [&] {
+                InterpDelay a (s.ringLength), b (s.ringLength);
+                setUpPair (a, b, s);
+                std::vector<double> l = left, r = right;
+                for (std::size_t n = 0; n < length; ++n)
+                {
+                    a.render (&l[n], &l[n]);
+                    b.render (&r[n], &r[n]);
+                }
+                return std::vector { l, r };
+            });
+            expectNear (out[0], expectedLeft, std::string (s.name) + ", render, first line");
+            expectNear (out[1], expectedRight, std::string (s.name) + ", render, second line");
         }
 
         // renderPair, in blocks of varied length.
         {
-            InterpDelay a (s.ringLength), b (s.ringLength);
-            setUpPair (a, b, s);
-            std::vector<double> l = left, r = right;
-            std::size_t n = 0;
-            for (int k = 0; n < length; ++k)
-            {
-                const auto piece = std::min (length - n, static_cast<std::size_t> (runLengths[k % 7]));
-                InterpDelay::renderPair (a, b, &l[n], &r[n], static_cast<int> (piece));
-                n += piece;
-            }
-            expectNear (l, expectedLeft, std::string (s.name) + ", renderPair, first line");
-            expectNear (r, expectedRight, std::string (s.name) + ", renderPair, second line");
+            const auto out = onBothVariants (std::string (s.name) + ", renderPair", [&] {
+                InterpDelay a (s.ringLength), b (s.ringLength);
+                setUpPair (a, b, s);
+                std::vector<double> l = left, r = right;
+                std::size_t n = 0;
+                for (int k = 0; n < length; ++k)
+                {
+                    const auto piece = std::min (length - n, static_cast<std::size_t> (runLengths[k % 7]));
+                    InterpDelay::renderPair (a, b, &l[n], &r[n], static_cast<int> (piece));
+                    n += piece;
+                }
+                return std::vector { l, r };
+            });
+            expectNear (out[0], expectedLeft, std::string (s.name) + ", renderPair, first line");
+            expectNear (out[1], expectedRight, std::string (s.name) + ", renderPair, second line");
         }
 
         // renderRun, one line alone, in runs of varied length.
         {
-            InterpDelay a (s.ringLength);
-            setUp (a, s, s.firstDelay);
-            a.crossGain = 0.0;
-            std::vector<double> wet (length);
-            std::size_t n = 0;
-            for (int k = 0; n < length; ++k)
-            {
-                const auto piece = std::min (length - n, static_cast<std::size_t> (runLengths[k % 7]));
-                a.renderRun (&left[n], &wet[n], static_cast<int> (piece));
-                n += piece;
-            }
-            expectNear (wet, expectedAlone, std::string (s.name) + ", renderRun");
+            const auto out = onBothVariants (std::string (s.name) + ", renderRun", [&] {
+                InterpDelay a (s.ringLength);
+                setUp (a, s, s.firstDelay);
+                a.crossGain = 0.0;
+                std::vector<double> wet (length);
+                std::size_t n = 0;
+                for (int k = 0; n < length; ++k)
+                {
+                    const auto piece = std::min (length - n, static_cast<std::size_t> (runLengths[k % 7]));
+                    a.renderRun (&left[n], &wet[n], static_cast<int> (piece));
+                    n += piece;
+                }
+                return std::vector<std::vector<double>> { wet };
+            });
+            expectNear (out[0], expectedAlone, std::string (s.name) + ", renderRun");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/dsp/MatrixReverb.h"
 #include "engine/reference/ReferenceReverb.h"
+#include "support/SimdVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,12 @@
 // which sums the same terms in another order, so float roundings fall
 // differently and travel round the loop; they stay more than 90 dB below the
 // signal, while a wrong sign, line time, damping step or sample of delay
-// differs by the size of the signal itself.
+// differs by the size of the signal itself. Each path runs with the plain
+// and with the AVX2 kernels, which must agree to the bit.
 namespace
 {
+using ulka::test::onBothVariants;
+
 using Settings = ulka::reference::Reverb::Settings;
 
 struct Case
@@ -117,29 +121,35 @@ TEST (MatrixReverbReference, EveryPathFollowsThePlainReverb)
             const Stereo expected = referenceOf (c, in, stereo);
 
             // One call per sample, outputs cleared, as the processor once ran it.
-            MatrixReverb single;
-            single.setSampleRate (c.rate);
-            Stereo samples { std::vector<float> (in.left.size(), 0.0f), std::vector<float> (in.left.size(), 0.0f) };
-            for (std::size_t n = 0; n < in.left.size(); ++n)
-                single.processBlock (&in.left[n], stereo ? &in.right[n] : nullptr, s.preDelay, s.size, s.decay,
-                                     s.modFrequency, s.modDepth, s.damping, 1, &samples.left[n],
-                                     stereo ? &samples.right[n] : nullptr, 1);
-            expectClose (samples, expected, stereo, s.decay > 0.0f, stereo ? "samples" : "samples, left alone");
+            const auto samples = onBothVariants (stereo ? "samples" : "samples, left alone", [&] {
+                MatrixReverb single;
+                single.setSampleRate (c.rate);
+                Stereo out { std::vector<float> (in.left.size(), 0.0f), std::vector<float> (in.left.size(), 0.0f) };
+                for (std::size_t n = 0; n < in.left.size(); ++n)
+                    single.processBlock (&in.left[n], stereo ? &in.right[n] : nullptr, s.preDelay, s.size, s.decay,
+                                         s.modFrequency, s.modDepth, s.damping, 1, &out.left[n],
+                                         stereo ? &out.right[n] : nullptr, 1);
+                return std::vector { out.left, out.right };
+            });
+            expectClose ({ samples[0], samples[1] }, expected, stereo, s.decay > 0.0f, stereo ? "samples" : "samples, left alone");
 
             // Blocks of varied length, in place.
-            MatrixReverb blocks;
-            blocks.setSampleRate (c.rate);
-            Stereo runs = in;
-            for (int done = 0, b = 0; done < length; ++b)
-            {
-                const int n = std::min (blockLengths[b % static_cast<int> (std::size (blockLengths))], length - done);
-                const auto at = static_cast<std::size_t> (done);
-                blocks.process (&runs.left[at], stereo ? &runs.right[at] : nullptr, &runs.left[at],
-                                stereo ? &runs.right[at] : nullptr, n, s.preDelay, s.size, s.decay, s.modFrequency,
-                                s.modDepth, s.damping);
-                done += n;
-            }
-            expectClose (runs, expected, stereo, s.decay > 0.0f, stereo ? "blocks" : "blocks, left alone");
+            const auto runs = onBothVariants (stereo ? "blocks" : "blocks, left alone", [&] {
+                MatrixReverb blocks;
+                blocks.setSampleRate (c.rate);
+                Stereo out = in;
+                for (int done = 0, b = 0; done < length; ++b)
+                {
+                    const int n = std::min (blockLengths[b % static_cast<int> (std::size (blockLengths))], length - done);
+                    const auto at = static_cast<std::size_t> (done);
+                    blocks.process (&out.left[at], stereo ? &out.right[at] : nullptr, &out.left[at],
+                                    stereo ? &out.right[at] : nullptr, n, s.preDelay, s.size, s.decay, s.modFrequency,
+                                    s.modDepth, s.damping);
+                    done += n;
+                }
+                return std::vector { out.left, out.right };
+            });
+            expectClose ({ runs[0], runs[1] }, expected, stereo, s.decay > 0.0f, stereo ? "blocks" : "blocks, left alone");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/dsp/SoftClip.h"
 #include "engine/reference/ReferenceClipper.h"
+#include "support/SimdVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,12 @@
 // rounding in the next filter may land one step apart; the outputs agree to
 // far better than anything audible, and any fault in the filters' order,
 // histories or the run's bookkeeping shows as a difference many orders
-// larger.
+// larger. Each path runs with the plain and with the AVX2 kernels, which
+// must agree to the bit.
 namespace
 {
+using ulka::test::onBothVariants;
+
 constexpr double tolerance = 1.0e-6;
 constexpr double twoPi = 6.283185307179586;
 
@@ -110,18 +114,21 @@ TEST (SoftClipReference, EveryPathFollowsThePlainAlgorithm)
             for (const int run : runLengths)
                 for (const bool mixed : { false, true })
                 {
-                    SoftClip clipLeft = makeClipper(), clipRight = makeClipper();
-                    std::vector<double> a = l, b = r;
-                    int k = 0;
-                    for (int start = 0; start < length; ++k)
-                    {
-                        const int piece = std::min (length - start, mixed ? runLengths[k % 9] : run);
-                        SoftClip::renderStereo (clipLeft, clipRight, a.data() + start, b.data() + start, piece);
-                        start += piece;
-                    }
                     const std::string what = pair + (mixed ? ", mixed runs" : ", runs of " + std::to_string (run));
-                    expectNear (a, expectedLeft, what + ", left");
-                    expectNear (b, expectedRight, what + ", right");
+                    const auto out = onBothVariants (what, [&] {
+                        SoftClip clipLeft = makeClipper(), clipRight = makeClipper();
+                        std::vector<double> a = l, b = r;
+                        int k = 0;
+                        for (int start = 0; start < length; ++k)
+                        {
+                            const int piece = std::min (length - start, mixed ? runLengths[k % 9] : run);
+                            SoftClip::renderStereo (clipLeft, clipRight, a.data() + start, b.data() + start, piece);
+                            start += piece;
+                        }
+                        return std::vector { a, b };
+                    });
+                    expectNear (out[0], expectedLeft, what + ", left");
+                    expectNear (out[1], expectedRight, what + ", right");
                 }
         }
 }

@@ -196,9 +196,24 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     m.vco3Phase = nextPhase3;
     m.vco3SquareOut = m.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
 
-    // The routings point at these members; the sine is this sample's.
+    // The routings name these members; the sine is this sample's.
     m.vco3SineOut = sine;
-    const auto source = [] (const double* value) { return *value; };
+    const auto source = [&m] (ulkavoice::Source s)
+    {
+        switch (s)
+        {
+            case ulkavoice::Source::env1: return m.env1Out;
+            case ulkavoice::Source::env2: return m.env2Out;
+            case ulkavoice::Source::lfo: return m.lfoOut;
+            case ulkavoice::Source::extSource: return m.extSourceOut;
+            case ulkavoice::Source::noise: return m.noiseSample;
+            case ulkavoice::Source::vco3Saw: return m.vco3SawOut;
+            case ulkavoice::Source::vco3Sine: return m.vco3SineOut;
+            case ulkavoice::Source::vco3Square: return m.vco3SquareOut;
+            case ulkavoice::Source::unity: break;
+        }
+        return 1.0;
+    };
 
     m.vco3MixOut = ((w (m.vco3MixLevel) + w (m.vco3VelocityLevel)) * source (m.vco3OutWave)
                     + m.noiseSample * (w (m.noiseMixLevel) + w (m.noiseVelocityLevel)))

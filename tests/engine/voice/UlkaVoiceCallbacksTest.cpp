@@ -280,40 +280,41 @@ TEST (UlkaVoiceCallbacks, BendRangeAndTuneReachEveryModule)
     EXPECT_FLOAT_EQ (rig.host.referenceToneIncrement, static_cast<float> (65536.0 / 48000.0 * 440.0));
 }
 
-TEST (UlkaVoiceCallbacks, SelectorsPointAtTheChosenSourceAndIgnoreOtherValues)
+TEST (UlkaVoiceCallbacks, SelectorsRouteTheChosenSourceAndIgnoreOtherValues)
 {
     UlkaVoiceRig rig;
     auto& m = rig.module (1);
+    using Source = ulkavoice::Source;
 
     rig.set (1, "vco1modsource", 2.0f);
-    EXPECT_EQ (m.vco1ModSource, &m.lfoOut);
+    EXPECT_EQ (m.vco1ModSource, Source::lfo);
     rig.set (1, "vco2modsource", 1.0f);
-    EXPECT_EQ (m.vco2ModSource, &m.extSourceOut);
+    EXPECT_EQ (m.vco2ModSource, Source::extSource);
     rig.set (1, "vco2modsource", 0.0f);
-    EXPECT_EQ (m.vco2ModSource, &m.env2Out);
+    EXPECT_EQ (m.vco2ModSource, Source::env2);
     rig.set (1, "vcfmodsource", 0.0f);
-    EXPECT_EQ (m.filterModSource, &m.env2Out) << "the filter's envelope is ENV2";
+    EXPECT_EQ (m.filterModSource, Source::env2) << "the filter's envelope is ENV2";
     rig.set (1, "VCO3ENVSOURCE", 2.0f);
-    EXPECT_EQ (m.vco3EnvSource, &m.env2Out);
+    EXPECT_EQ (m.vco3EnvSource, Source::env2);
 
     rig.set (1, "VCO3WAVEOUT", 2.0f);
-    EXPECT_EQ (m.vco3OutWave, &m.vco3SquareOut);
-    EXPECT_EQ (m.extSourceInput, &m.vco3SquareOut);
+    EXPECT_EQ (m.vco3OutWave, Source::vco3Square);
+    EXPECT_EQ (m.extSourceInput, Source::vco3Square);
     rig.set (1, "VCO3EXT", 1.0f);
-    EXPECT_EQ (m.extSourceInput, &m.noiseSample);
+    EXPECT_EQ (m.extSourceInput, Source::noise);
     rig.set (1, "VCO3WAVEOUT", 0.0f);
-    EXPECT_EQ (m.vco3OutWave, &m.vco3SawOut);
-    EXPECT_EQ (m.extSourceInput, &m.noiseSample) << "the external source stays selected";
+    EXPECT_EQ (m.vco3OutWave, Source::vco3Saw);
+    EXPECT_EQ (m.extSourceInput, Source::noise) << "the external source stays selected";
     rig.set (1, "VCO3EXT", 0.0f);
-    EXPECT_EQ (m.extSourceInput, &m.vco3SawOut);
+    EXPECT_EQ (m.extSourceInput, Source::vco3Saw);
 
     // Values outside the options leave the choice in force.
     m.vco1ModulationSourceChanged (3.0f);
     m.vco3OutWaveChanged (-1.0f);
     m.vco3EnvSourceChanged (7.0f);
-    EXPECT_EQ (m.vco1ModSource, &m.lfoOut);
-    EXPECT_EQ (m.vco3OutWave, &m.vco3SawOut);
-    EXPECT_EQ (m.vco3EnvSource, &m.env2Out);
+    EXPECT_EQ (m.vco1ModSource, Source::lfo);
+    EXPECT_EQ (m.vco3OutWave, Source::vco3Saw);
+    EXPECT_EQ (m.vco3EnvSource, Source::env2);
 }
 
 TEST (UlkaVoiceCallbacks, VelocityAmountsFollowTheirSignAndTheChosenCurve)

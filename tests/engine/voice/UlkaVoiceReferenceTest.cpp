@@ -6,6 +6,7 @@
 #include "engine/voice/VoiceSegmentInputs.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
+#include "support/SimdVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,12 @@
 // another order, so roundings fall differently; the outputs agree to far
 // better than anything audible, while a fault in any stage (a wrong phase
 // step, residual, level, routing, coefficient or sample of delay) differs
-// by the size of the signal.
+// by the size of the signal. Each path runs with the plain and with the
+// AVX2 kernels, which must agree to the bit.
 namespace
 {
+using ulka::test::onBothVariants;
+
 namespace TAVO = ParameterSuffix::TAVO;
 
 constexpr int moduleCount = 4;
@@ -204,10 +208,13 @@ TEST (UlkaVoiceReference, EveryPathFollowsThePlainVoice)
         for (const auto& [path, name] : { std::pair { Path::samples, "samples" }, std::pair { Path::runs, "runs" },
                                          std::pair { Path::group, "group" } })
         {
-            Side engine (rings, c.settings);
-            renderEngine (engine, path);
-            expectClose (engine.left, reference.left, std::string (name) + ", left");
-            expectClose (engine.right, reference.right, std::string (name) + ", right");
+            const auto out = onBothVariants (name, [&, path = path] {
+                Side engine (rings, c.settings);
+                renderEngine (engine, path);
+                return std::vector { engine.left, engine.right };
+            });
+            expectClose (out[0], reference.left, std::string (name) + ", left");
+            expectClose (out[1], reference.right, std::string (name) + ", right");
         }
     }
 }

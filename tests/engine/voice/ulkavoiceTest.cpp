@@ -452,16 +452,16 @@ TEST_F (VoiceModuleConstruction, RenderingStateIsWiredBeforeTheFirstBlock)
 {
     auto& m = voices.module (4);
 
-    // Every source pointer that rendering reads through is set.
-    EXPECT_EQ (m.vco1ModSource, &m.env1Out);
-    EXPECT_EQ (m.vco2ModSource, &m.env2Out);
-    EXPECT_EQ (m.filterModSource, &m.env2Out);
-    EXPECT_EQ (m.vco3EnvSource, &m.unityLevel);
-    EXPECT_EQ (m.vco3OutWave, &m.vco3SineOut);
-    EXPECT_EQ (m.extSourceInput, &m.vco3SineOut);
+    // Every routing starts at its parameter's default choice.
+    using Source = ulkavoice::Source;
+    EXPECT_EQ (m.vco1ModSource, Source::env1);
+    EXPECT_EQ (m.vco2ModSource, Source::env2);
+    EXPECT_EQ (m.filterModSource, Source::env2);
+    EXPECT_EQ (m.vco3EnvSource, Source::unity);
+    EXPECT_EQ (m.vco3OutWave, Source::vco3Sine);
+    EXPECT_EQ (m.extSourceInput, Source::vco3Sine);
     ASSERT_NE (m.vibratoFactor, nullptr);
     EXPECT_EQ (*m.vibratoFactor, 1.0f);
-    EXPECT_EQ (m.unityLevel, 1.0);
 
     // Rates follow the base sample rate until the processor sets its own.
     EXPECT_DOUBLE_EQ (m.samplePeriod, 1.0 / 44100.0);

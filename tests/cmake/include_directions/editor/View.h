@@ -1,0 +1,5 @@
+#pragma once
+
+#include "engine/Voice.h"
+
+struct View { Voice voice; };

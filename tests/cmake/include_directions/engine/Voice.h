@@ -1,0 +1,5 @@
+#pragma once
+
+#include "params/Base.h"
+
+struct Voice : Base {};
