@@ -33,6 +33,43 @@ inline void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// The width a text button leaves its caption as the library draws it: the
+// button less the indents drawButtonText takes at both ends. A caption wider
+// than this is squeezed or wrapped onto a second line.
+inline float captionRoom (juce::TextButton& button)
+{
+    auto& lf = button.getLookAndFeel();
+    const auto font = lf.getTextButtonFont (button, button.getHeight());
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + cornerSize / 2);
+    return (float) (button.getWidth() - 2 * indent);
+}
+
+inline float captionWidth (juce::TextButton& button)
+{
+    return button.getLookAndFeel().getTextButtonFont (button, button.getHeight()).getStringWidthFloat (button.getButtonText());
+}
+
+// Every shown button of an alert holds its caption on one line, inside the
+// box, and no two buttons overlap.
+inline void expectButtonsReadWhole (KwJuce_ZUZ_Alert& alert)
+{
+    juce::Array<juce::TextButton*> shown;
+
+    for (auto* b : { &alert.firstButton, &alert.secondButton, &alert.thirdButton })
+        if (b->isVisible())
+            shown.add (b);
+
+    for (auto* b : shown)
+    {
+        EXPECT_LE (captionWidth (*b), captionRoom (*b)) << b->getButtonText() << " in " << b->getBounds().toString();
+        EXPECT_TRUE (alert.alertBounds.contains (b->getBounds())) << b->getButtonText() << " in " << alert.alertBounds.toString();
+    }
+
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LT (shown[i - 1]->getRight(), shown[i]->getX()) << shown[i - 1]->getButtonText() << " / " << shown[i]->getButtonText();
+}
+
 // The component alerts are laid over: like the browser, it gives every alert
 // of its manager its whole area.
 struct AlertParent : juce::Component

@@ -142,7 +142,7 @@ TEST (AlertLayout, BoxAndChildrenFollowTheParentAndTheFontSize)
     const Rect none;
     const Case cases[] {
         { 1.0f, "OK", "", "", { 250, 150, 500, 300 }, { 468, 386, 62, 37 }, none, none },
-        { 1.0f, "Yes", "No", "Cancel", { 250, 150, 500, 300 }, { 368, 386, 62, 37 }, { 468, 386, 62, 37 }, { 568, 386, 62, 37 } },
+        { 1.0f, "OK", "No", "Go", { 250, 150, 500, 300 }, { 368, 386, 62, 37 }, { 468, 386, 62, 37 }, { 568, 386, 62, 37 } },
         { 1.2f, "OK", "", "", { 200, 120, 600, 360 }, { 200 + 262, 120 + 283, 75, 45 }, none, none },
         { 0.8f, "OK", "", "", { 300, 180, 400, 240 }, { 300 + 175, 180 + 189, 50, 30 }, none, none },
         // A third button without a second places no button at all.
@@ -191,6 +191,47 @@ TEST (AlertLayout, BoxAndChildrenFollowTheParentAndTheFontSize)
     EXPECT_EQ (pair.alertBounds, Rect (200, 100, 400, 200));
 
     manager.openAlerts.clear();
+    parent.setSize (1000, 600);
+
+    // A pair's second caption longer than its first ("Yes" and "Cancel"):
+    // both as wide as the longer needs, and, wider than their slots, centred
+    // with the slots' gap of 0.075 of the box between them.
+    manager.createAndShowAlert ({}, "WARNING", "", "Yes", "Cancel", "", false, false);
+    {
+        auto& yesCancel = *manager.openAlerts.back();
+        const auto font = ZUZ_StyleSheet::getOswaldFont().withHeight (37 * 0.8f);
+        const auto width = font.getStringWidth ("Cancel") + 37;
+        ASSERT_GT (width, 62);
+        const auto x = 500 - (2 * width + 37) / 2;
+        EXPECT_EQ (yesCancel.firstButton.getBounds(), Rect (x, 386, width, 37));
+        EXPECT_EQ (yesCancel.secondButton.getBounds(), Rect (x + width + 37, 386, width, 37));
+        ulka::test::expectButtonsReadWhole (yesCancel);
+        manager.openAlerts.clear();
+    }
+
+    // Three captions, some wider than their 62-pixel slots: each button as
+    // wide as its slot or as its caption and the indents (0.6 of the font
+    // height, at most 2 + a quarter of the height: 11) need, the row centred.
+    manager.createAndShowAlert ({}, "WARNING", "", "Yes", "No", "Cancel", false, false);
+    {
+        auto& three = *manager.openAlerts.back();
+        const auto font = ZUZ_StyleSheet::getOswaldFont().withHeight (37 * 0.8f);
+        const auto need = [&font] (const char* text) { return juce::jmax (62, (int) std::ceil (font.getStringWidthFloat (text)) + 22); };
+        const int widths[] { need ("Yes"), need ("No"), need ("Cancel") };
+        ASSERT_GT (widths[2], 62);
+        auto x = 500 - (widths[0] + widths[1] + widths[2] + 2 * 37) / 2;
+        int i = 0;
+
+        for (auto* b : { &three.firstButton, &three.secondButton, &three.thirdButton })
+        {
+            EXPECT_EQ (b->getBounds(), Rect (x, 386, widths[i], 37)) << b->getButtonText();
+            x += widths[i++] + 37;
+        }
+
+        ulka::test::expectButtonsReadWhole (three);
+        manager.openAlerts.clear();
+    }
+
     parent.setLookAndFeel (nullptr);
 }
 

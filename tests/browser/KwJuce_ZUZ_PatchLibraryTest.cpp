@@ -5,6 +5,7 @@
 #include "browser/lists/ListboxSorter.h"
 #include "browser/state/BrowserGuiState.h"
 #include "patchstore/BrowserIdentifiers.h"
+#include "support/PixelChecks.h"
 #include "support/Snapshots.h"
 #include "support/XErrors.h"
 
@@ -456,6 +457,99 @@ TEST_F (PatchLibraryTest, SnapshotsWithAndWithoutProgramChangeColumn)
         const auto border = panel.whiteBorder.getBounds();
         EXPECT_EQ (image.getPixelAt (border.getRight() - 2, border.getCentreY()).getBrightness(), 1.0f) << "white separator";
         EXPECT_TRUE (ulka::test::writeSnapshot (image, progChange ? "PatchLibraryProgChange.png" : "PatchLibrary.png"));
+    }
+}
+
+// The Types and Timbres titles at the browser's layout size (every window
+// shows the browser scaled from it), with and without the program-change
+// column, at font scale 100 % and 130 %: each title and a margin end before
+// its AND/OR button, which lies over the header's right end.
+TEST_F (PatchLibraryTest, TagTitlesEndBeforeTheirAndOrButtons)
+{
+    for (const bool progChange : { false, true })
+    {
+        for (const auto scale : { 1.0f, 1.3f })
+        {
+            SCOPED_TRACE (juce::String (progChange ? "with" : "without") + " program change at " + juce::String (scale));
+            ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, scale);
+            (*gui).setProperty ("showProgChange", progChange, nullptr);
+            auto& panel = build (2551, 763);
+
+            for (auto [header, button] : { std::pair (&panel.typesHeader, &panel.typeAndOrButton),
+                                           std::pair (&panel.timbresHeader, &panel.timbreAndOrButton) })
+            {
+                SCOPED_TRACE (header->title);
+                ASSERT_TRUE (header->getBounds().intersects (button->getBounds()));
+                const auto buttonLeft = (float) (button->getX() - header->getX());
+                const auto font = header->getTitleFont();
+                const auto words = header->getTitleBounds();
+                EXPECT_NEAR (words.getWidth(), font.getStringWidthFloat (header->title), 0.01f);
+                EXPECT_GE (words.getX(), 0.0f);
+                EXPECT_LE (words.getRight() + 0.25f * ZUZ_StyleSheet::getOswaldFont().getHeight(), buttonLeft);
+                EXPECT_GE (font.getHeight(), 0.6f * ZUZ_StyleSheet::getOswaldFont().getHeight()) << "shrunk only a little if at all";
+
+                // The header's own pixels: no ink of the title from the margin on.
+                header->setOpaque (true);
+                const auto image = renderWhole (*header);
+                const auto textColour = header->findColour (juce::ListBox::textColourId);
+                const auto ink = boundsOfPixels (image, image.getBounds(), [textColour] (juce::Colour c) { return near (c, textColour, 60); });
+                EXPECT_FALSE (ink.isEmpty());
+                EXPECT_LE ((float) ink.getRight(), buttonLeft - 0.2f * ZUZ_StyleSheet::getOswaldFont().getHeight()) << ink.toString();
+            }
+
+            const auto image = renderWhole (panel);
+
+            for (const auto width : { 1220, 891, 2551 })
+            {
+                const auto factor = (float) width / 2551.0f;
+                const auto strip = image.getClippedImage (image.getBounds().withHeight (panel.typesHeader.getHeight()));
+                juce::Image scaled (juce::Image::RGB, width, juce::jmax (1, juce::roundToInt ((float) strip.getHeight() * factor)), true);
+                juce::Graphics g (scaled);
+                g.drawImageTransformed (strip, juce::AffineTransform::scale (factor));
+                EXPECT_TRUE (writeSnapshot (scaled, juce::String ("library_headers_") + (progChange ? "progchange_" : "") + juce::String (width)
+                                                        + "_" + juce::String (juce::roundToInt (scale * 100)) + ".png"));
+            }
+        }
+    }
+}
+
+// With more collections than the column shows, its scroll bar's thumb keeps
+// to the Collection side: a clear gap parts it from the Category column,
+// wider than the gap to the Collection rows, so it reads as the Collection
+// list's own.
+TEST_F (PatchLibraryTest, CollectionScrollBarKeepsClearOfTheCategoryColumn)
+{
+    for (int i = 0; i < 40; ++i)
+        manager->getLibrary().getLibraryTree().appendChild (
+            nodeFor ({ "Many " + juce::String (i), "Collection " + juce::String (i), "Pad", { "Pad" }, { "Warm" }, 0 }, folders[1]), nullptr);
+
+    auto& panel = build (2551, 763);
+    ASSERT_GT (panel.collectionList.getNumRows() * panel.collectionList.getRowHeight(), panel.collectionList.getHeight());
+    auto* bar = &panel.collectionList.getVerticalScrollBar();
+    ASSERT_TRUE (bar->isVisible());
+
+    const auto image = renderWhole (panel);
+    const auto accent = lf->getStyleSheet().getMainAccentColour();
+    const auto track = bar->getBounds() + panel.collectionList.getViewport()->getPosition() + panel.collectionList.getPosition();
+    const auto thumb = boundsOfPixels (image, track, [accent] (juce::Colour c) { return near (c, accent, 40); });
+    ASSERT_FALSE (thumb.isEmpty());
+
+    // The rows run up to the track while the bar shows.
+    const auto toCategory = panel.categoryList.getX() - thumb.getRight();
+    const auto toOwnRows = thumb.getX() - track.getX();
+    EXPECT_GE (toCategory, track.getWidth() / 3) << thumb.toString() << " in " << track.toString();
+    EXPECT_GT (toCategory, toOwnRows + 2);
+    EXPECT_GE (thumb.getWidth(), track.getWidth() / 3) << "still a thumb to take hold of";
+
+    for (const auto width : { 1220, 891, 2551 })
+    {
+        const auto factor = (float) width / 2551.0f;
+        const auto area = image.getBounds().withWidth (panel.typesList.getX());
+        juce::Image scaled (juce::Image::RGB, juce::roundToInt ((float) area.getWidth() * factor),
+                            juce::roundToInt ((float) area.getHeight() * factor), true);
+        juce::Graphics g (scaled);
+        g.drawImageTransformed (image.getClippedImage (area), juce::AffineTransform::scale (factor));
+        EXPECT_TRUE (writeSnapshot (scaled, "library_collection_scrollbar_" + juce::String (width) + ".png"));
     }
 }
 

@@ -103,13 +103,21 @@ TEST (AlertLookAndFeel, TitleAndMessageSitInTheirBands)
     EXPECT_GT (countPixels (image, { 300, 165, 100, 45 }, isWhite), 10);
     EXPECT_GT (countPixels (image, { 400, 165, 100, 45 }, isWhite), 10);
 
-    // A long message wraps but stays inside its band and never spills past six lines.
+    // A message too long for its band at 12 pixels takes the box's width
+    // inside a margin of 0.05 (x 220..580), down to just above the buttons'
+    // row (y 381), at a height of 12 or more: it never shrinks to a smudge.
     juce::String longMessage;
     for (int i = 0; i < 40; ++i)
         longMessage << "mapping" << i << " ";
     const auto crowded = paintAlert (lf, 800, 600, "Title", longMessage);
-    EXPECT_EQ (countPixels (crowded, { 204, 350, 392, 96 }, isWhite), 0);
-    EXPECT_EQ (countPixels (crowded, { 204, 240, 74, 105 }, isWhite), 0) << "left of the message band";
+    EXPECT_GT (countPixels (crowded, { 220, 345, 360, 36 }, isWhite), 100) << "below the band";
+    EXPECT_EQ (countPixels (crowded, { 204, 382, 392, 64 }, isWhite), 0) << "the buttons' row";
+    EXPECT_EQ (countPixels (crowded, { 204, 240, 15, 141 }, isWhite), 0) << "left of the room";
+    const auto layout = KwJuce_ZUZ_LookAndFeel::layOutAlertMessage (longMessage, ZUZ_StyleSheet().getCustomFont().withHeight (0.6f * 29.0f),
+                                                                   { 200, 150, 400, 300 }, KwJuce_ULKA_AlertLF::editorAlertStyle, false);
+    EXPECT_GE (layout.font.getHeight(), 12.0f);
+    EXPECT_LE (layout.font.getHeight(), 0.6f * 29.0f);
+    EXPECT_EQ (layout.area, juce::Rectangle<int> (220, 240, 360, 141));
 }
 
 TEST (AlertLookAndFeel, MissingLogoStillGivesACompleteBox)

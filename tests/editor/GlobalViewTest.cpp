@@ -229,6 +229,77 @@ TEST_F (GlobalViewTest, CaptionsFitAndStayInsideTheirParents)
     }
 }
 
+// The TUNE section's captions at the panel sizes of the first-open window on a
+// 1080p screen (1220 x 756), the smallest (891 x 552) and a large one
+// (2551 x 1580): each caption's words show whole, on the section's plain
+// ground, clear of every control: "UP OCT" and "DOWN OCT" outside the octave
+// switch, "REFERENCE TONE" off the VINTAGE knob and its pointer.
+TEST_F (GlobalViewTest, TuneCaptionsReadWholeOnThePlainSection)
+{
+    auto& p = *panel;
+    // Turned to its end: the pointer at half past four, toward the caption.
+    setPlain (Global::GlobalVintage, 1.0f);
+    pumpMessages (50);
+
+    for (const auto size : { juce::Point<int> (400, 234), juce::Point<int> (292, 171), juce::Point<int> (837, 489) })
+    {
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (name);
+        p.setSize (size.x, size.y);
+
+        // "DOWN OCT" keeps its place on the switch's bottom edge: the lever's
+        // drawing ends above it, and below it lies the logo.
+        EXPECT_FALSE (p.octaveUpCaption.getBounds().intersects (p.octaveSwitch.getBounds()));
+        EXPECT_FALSE (p.referenceToneCaption.getBounds().intersects (p.referenceToneButton.getBounds()));
+        EXPECT_FALSE (p.referenceToneCaption.getBounds().intersects (p.masterTuneDisplay.getBounds()));
+
+        const auto withCaptions = renderComponent (p.tuneSection);
+        EXPECT_TRUE (ulka::test::writeSnapshot (withCaptions, "global_view_tune_" + name + ".png"));
+
+        for (auto* caption : { &p.octaveUpCaption, &p.octaveDownCaption, &p.referenceToneCaption, &p.detuneCaption,
+                               &p.vintageCaption, &p.bendRangeCaption, &p.masterTuneCaption })
+        {
+            SCOPED_TRACE (caption->getText().replace ("\n", " "));
+
+            // The caption's own ink, drawn alone.
+            juce::Image alone (juce::Image::ARGB, caption->getWidth(), caption->getHeight(), true);
+            {
+                juce::Graphics g (alone);
+                caption->paintEntireComponent (g, true);
+            }
+            const auto isInk = [] (juce::Colour c) { return c.getAlpha() > 96; };
+            const auto ownInk = ulka::test::countPixels (alone, alone.getBounds(), isInk);
+            ASSERT_GT (ownInk, 4);
+
+            // Where the section changes when the caption is taken away, and what lies there beneath it.
+            caption->setVisible (false);
+            const auto without = renderComponent (p.tuneSection);
+            caption->setVisible (true);
+
+            int shown = 0, onSomethingElse = 0;
+            const auto area = caption->getBounds().getIntersection (p.tuneSection.getLocalBounds());
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    if (! isInk (alone.getPixelAt (x - caption->getX(), y - caption->getY())))
+                        continue;
+
+                    if (withCaptions.getPixelAt (x, y) != without.getPixelAt (x, y))
+                        ++shown;
+
+                    if (! ulka::test::near (without.getPixelAt (x, y), cream, 6))
+                        ++onSomethingElse;
+                }
+            }
+
+            EXPECT_GE (shown, ownInk * 9 / 10) << "the words show whole, nothing drawn over them";
+            EXPECT_LE (onSomethingElse, ownInk / 50) << "the words lie on the plain section";
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (GlobalViewTest, EveryBindingFollowsTheHostAndWritesInOneGesture)
 {

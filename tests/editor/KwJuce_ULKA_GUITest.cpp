@@ -1,4 +1,5 @@
 #include "controls/ControlsTestSupport.h"
+#include "browser/AlertTestSupport.h"
 #include "editor/main/KwJuce_ULKA_GUI.h"
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
@@ -150,11 +151,11 @@ TEST_F (GUITest, PanelsTakeTheirShareOfEverySize)
 
     const Case cases[] {
         { 2551, 1580, { 0, 0, 266, 545 }, { 0, 545, 266, 546 }, { 266, 0, 2285, 1091 }, { 0, 1091, 837, 489 },
-          { 837, 1091, 1714, 489 }, { 79, 510, 2393, 560 }, 586, 347, { 1275, 948 }, 266, 545 },
+          { 837, 1091, 1714, 489 }, { 79, 316, 2393, 948 }, 586, 347, { 1275, 948 }, 266, 545 },
         { 1456, 902, { 0, 0, 151, 311 }, { 0, 311, 151, 312 }, { 151, 0, 1305, 623 }, { 0, 623, 477, 279 },
-          { 477, 623, 979, 279 }, { 45, 291, 1366, 320 }, 334, 198, { 728, 541 }, 151, 311 },
+          { 477, 623, 979, 279 }, { 45, 180, 1366, 542 }, 334, 198, { 728, 541 }, 151, 311 },
         { 891, 552, { 0, 0, 93, 190 }, { 0, 190, 93, 191 }, { 93, 0, 798, 381 }, { 0, 381, 292, 171 },
-          { 292, 381, 599, 171 }, { 28, 178, 835, 196 }, 204, 121, { 445, 331 }, 93, 190 },
+          { 292, 381, 599, 171 }, { 28, 110, 835, 332 }, 204, 121, { 445, 331 }, 93, 190 },
     };
 
     build();
@@ -529,6 +530,72 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
     EXPECT_EQ (cutoff3.ccNumber, -1);
     EXPECT_EQ (hidden.ccNumber, -1);
     EXPECT_FALSE (handler.isLearnArmed()) << "the learn mode stays as it was";
+}
+
+// The confirmation read at the first-open window of a 1080p screen, the
+// smallest and a large one, with the browser's font scale at 100 % and 130 %:
+// "Yes" and "Cancel" each hold their captions on one line, the title stays in
+// the box, and the long message keeps a font of at least 12 pixels and fits
+// whole between the title and the buttons.
+TEST_F (GUITest, TheClearMappingsConfirmationReadsWholeAtEverySize)
+{
+    build();
+    const auto& style = KwJuce_ULKA_AlertLF::editorAlertStyle;
+    const auto white = [] (juce::Colour c) { return c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240; };
+
+    for (const auto scale : { 1.0f, 1.3f })
+    {
+        ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, scale);
+
+        for (const auto size : { juce::Point<int> (1220, 756), juce::Point<int> (891, 552), juce::Point<int> (2551, 1580) })
+        {
+            const auto name = juce::String (size.x) + "x" + juce::String (size.y) + "_" + juce::String (juce::roundToInt (scale * 100));
+            SCOPED_TRACE (name);
+            gui->setSize (size.x, size.y);
+            gui->keyPatchView.clearButton.setVisible (true);
+            click (gui->keyPatchView.clearButton);
+            pumpMessages();
+            auto& alert = onlyAlert();
+            ASSERT_TRUE (alert.isVisible());
+
+            ulka::test::expectButtonsReadWhole (alert);
+            EXPECT_EQ (alert.firstButton.getWidth(), alert.secondButton.getWidth()) << "the pair stays even";
+
+            const auto box = alert.alertBounds;
+            const auto sheetFont = ZUZ_StyleSheet().getCustomFont();
+            const auto message = KwJuce_ZUZ_LookAndFeel::layOutAlertMessage (
+                alert.message, sheetFont.withHeight (sheetFont.getHeight() * style.messageScale), box, style, true);
+            EXPECT_GE (message.font.getHeight(), 12.0f);
+            EXPECT_TRUE (box.contains (message.area));
+            EXPECT_LE (message.area.getBottom(), alert.firstButton.getY());
+
+            // The whole message, wrapped at the area's width, is no taller than the area.
+            juce::AttributedString text;
+            text.setWordWrap (juce::AttributedString::byWord);
+            text.append (alert.message, message.font);
+            juce::TextLayout lines;
+            lines.createLayout (text, (float) message.area.getWidth());
+            EXPECT_LE (lines.getHeight(), (float) message.area.getHeight());
+            EXPECT_GT (lines.getNumLines(), 1);
+
+            // The alert alone over black: nothing white outside the box, not
+            // the title, not a line of the message.
+            juce::Image alone (juce::Image::RGB, alert.getWidth(), alert.getHeight(), true);
+            {
+                juce::Graphics g (alone);
+                g.fillAll (juce::Colours::black);
+                alert.paintEntireComponent (g, true);
+            }
+            auto outside = alone.getBounds();
+            EXPECT_EQ (ulka::test::countPixels (alone, outside.removeFromTop (box.getY()), white), 0);
+            EXPECT_EQ (ulka::test::countPixels (alone, outside.removeFromBottom (alone.getHeight() - box.getBottom()), white), 0);
+            EXPECT_GT (ulka::test::countPixels (alone, message.area, white), 200);
+            EXPECT_TRUE (ulka::test::writeSnapshot (renderComponent (*gui), "editor_clear_mappings_" + name + ".png"));
+
+            alert.secondButton.triggerClick();
+            pumpMessages();
+        }
+    }
 }
 
 //==============================================================================

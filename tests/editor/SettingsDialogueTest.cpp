@@ -199,7 +199,8 @@ TEST_F (SettingsDialogueTest, LookAndFeelColoursAndEmbeddedFonts)
     EXPECT_EQ (lf.getComboBoxFont (combo).getTypefacePtr(), oswald);
     EXPECT_EQ (lf.getComboBoxFont (combo).getHeight(), 24.0f);
     EXPECT_EQ (lf.getPopupMenuFont().getTypefacePtr(), sintony);
-    EXPECT_EQ (lf.getPopupMenuFont().getHeight(), juce::Font().getHeight());
+    // The framework's default height (14) read too small: never below 17.
+    EXPECT_EQ (lf.getPopupMenuFont().getHeight(), juce::jmax (17.0f, juce::Font().getHeight()));
 
     // A font asked for by family name only resolves the same way.
     EXPECT_EQ (lf.getTypefaceForFont (juce::Font ("Sintony", 14.0f, juce::Font::plain)), sintony);
@@ -341,4 +342,65 @@ TEST_F (SettingsDialogueTest, LaunchKeepsOneFixedSizeWindowThatEscapeCloses)
 
     slot.reset();
     EXPECT_EQ (dialogWindowsOnScreen(), before);
+}
+
+// The row labels read whole at their size, not squeezed sideways: they share
+// one Oswald height, shrunk from 24 only as far as the longest needs to fit
+// left of its box. The drop-down rows are tall enough for a popup font of at
+// least 17 pixels, and an item drawn in one shows its words that tall.
+TEST_F (SettingsDialogueTest, RowLabelsAndDropDownItemsReadWhole)
+{
+    auto d = makeDialogue();
+    auto& lf = d->lookAndFeel;
+    const auto& rows = d->settingsWindow.settingsComponent.getRows();
+    const auto shared = lf.getLabelFont (rows.front()->label);
+
+    for (const auto& row : rows)
+    {
+        auto& label = row->label;
+        SCOPED_TRACE (label.getText());
+        const auto font = lf.getLabelFont (label);
+        EXPECT_EQ (font, shared);
+        EXPECT_EQ (font.getTypefaceName(), lf.getOswaldFont().getTypefaceName());
+        EXPECT_LE (font.getHeight(), 24.0f);
+        EXPECT_GE (font.getHeight(), 18.0f);
+        const auto room = label.getWidth() - lf.getLabelBorderSize (label).getLeftAndRight();
+        EXPECT_LE (font.getStringWidthFloat (label.getText()), (float) room);
+        EXPECT_EQ (label.getRight(), row->comboBox.getX());
+    }
+
+    // The longest label needs the shrink at 24: the fit is no accident of sizes.
+    EXPECT_GT (lf.getOswaldFont().getStringWidthFloat (rows.back()->label.getText()) + 10.0f, (float) rows.back()->comboBox.getX());
+
+    auto& fontScale = box (*d, 1);
+    juce::Label* shownText = nullptr;
+
+    for (auto* child : fontScale.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            shownText = l;
+
+    ASSERT_NE (shownText, nullptr);
+    const auto itemHeight = lf.getOptionsForComboBoxPopupMenu (fontScale, *shownText).getStandardItemHeight();
+    EXPECT_GE (itemHeight, 24);
+    EXPECT_GE (lf.getPopupMenuFont().getHeight(), 17.0f);
+
+    // The list as it opens: one item per option, the words' ink measured.
+    const auto width = fontScale.getWidth();
+    juce::Image list (juce::Image::RGB, width, itemHeight * fontScale.getNumItems(), true);
+    {
+        juce::Graphics g (list);
+        g.fillAll (lf.findColour (juce::PopupMenu::backgroundColourId));
+
+        for (int i = 0; i < fontScale.getNumItems(); ++i)
+            lf.drawPopupMenuItem (g, { 0, i * itemHeight, width, itemHeight }, false, true, i == 2, i == 0, false,
+                                  fontScale.getItemText (i), {}, nullptr, nullptr);
+    }
+
+    // The first item's words: Sintony's figures stand about 0.53 of the font
+    // height, 9 pixels at 17 (7 at the framework's 14).
+    const auto isWord = [] (juce::Colour c) { return c.getBrightness() > 0.35f && c.getSaturation() < 0.2f; };
+    const auto words = ulka::test::boundsOfPixels (list, juce::Rectangle<int> (0, 0, width, itemHeight), isWord);
+    EXPECT_GE (words.getHeight(), 9) << words.toString();
+    EXPECT_TRUE (ulka::test::writeSnapshot (list, "settings_dropdown_items.png"));
+    EXPECT_TRUE (ulka::test::writeSnapshot (renderComponent (*d), "settings_dialog_rows.png"));
 }

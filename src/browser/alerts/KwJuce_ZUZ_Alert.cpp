@@ -2,6 +2,9 @@
 
 #include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 
+#include <cmath>
+
+
 KwJuce_ZUZ_Alert::KwJuce_ZUZ_Alert (AlertList& alertList, juce::Component* alertParent, std::function<void (int)> resultCallback,
                                     juce::String alertTitle, juce::String alertMessage,
                                     juce::String button1, juce::String button2, juce::String button3,
@@ -160,27 +163,76 @@ void KwJuce_ZUZ_Alert::resized()
 
     const auto second = secondButton.isVisible();
     const auto third = thirdButton.isVisible();
+    auto& lf = getLookAndFeel();
+    const auto fittingWidth = [&lf] (juce::TextButton& button, int height)
+    {
+        return juce::jmax (0, lf.getTextButtonWidthToFitText (button, height));
+    };
 
     if (! second && ! third)
     {
         place (firstButton, 0.4375f, 0.7875f, 0.125f, 0.125f);
+        widenToFit ({ &firstButton }, bx + bw / 2, (int) (0.075f * (float) bw));
     }
     else if (second && ! third)
     {
         place (firstButton, 0.3375f, 0.7875f, 0.125f, 0.125f);
         place (secondButton, 0.5375f, 0.7875f, 0.125f, 0.125f);
 
-        // A pair such as "Yes" and "No" is as wide as the first text needs.
-        auto& lf = getLookAndFeel();
-        firstButton.setSize (juce::jmax (0, lf.getTextButtonWidthToFitText (firstButton, firstButton.getHeight())),
-                             firstButton.getHeight());
-        secondButton.setSize (juce::jmax (0, lf.getTextButtonWidthToFitText (firstButton, secondButton.getHeight())),
-                              secondButton.getHeight());
+        // A pair such as "Yes" and "No" is as wide as the first text needs,
+        // or the second's when that is the longer ("Yes" and "Cancel").
+        const auto width = juce::jmax (fittingWidth (firstButton, firstButton.getHeight()),
+                                       fittingWidth (secondButton, secondButton.getHeight()));
+        firstButton.setSize (width, firstButton.getHeight());
+        secondButton.setSize (width, secondButton.getHeight());
+
+        // Captions longer than the slots would crowd the pair: then it is
+        // centred under the message instead.
+        widenToFit ({ &firstButton, &secondButton }, bx + bw / 2, (int) (0.075f * (float) bw));
     }
     else if (second && third)
     {
         place (firstButton, 0.2375f, 0.7875f, 0.125f, 0.125f);
         place (secondButton, 0.4375f, 0.7875f, 0.125f, 0.125f);
         place (thirdButton, 0.6375f, 0.7875f, 0.125f, 0.125f);
+        widenToFit ({ &firstButton, &secondButton, &thirdButton }, bx + bw / 2, (int) (0.075f * (float) bw));
+    }
+}
+
+int KwJuce_ZUZ_Alert::widthForCaption (juce::TextButton& button)
+{
+    // The library draws a caption between indents at both ends and squeezes
+    // or wraps it when it is wider than the room between them.
+    const auto height = button.getHeight();
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, height);
+    const auto indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + height / 4);
+    return (int) std::ceil (font.getStringWidthFloat (button.getButtonText())) + 2 * indent;
+}
+
+void KwJuce_ZUZ_Alert::widenToFit (std::initializer_list<juce::TextButton*> row, int centreX, int gap)
+{
+    bool widened = false, crowded = false;
+    int total = 0;
+    const juce::TextButton* previous = nullptr;
+
+    for (auto* button : row)
+    {
+        const auto width = juce::jmax (button->getWidth(), widthForCaption (*button));
+        widened = widened || width != button->getWidth();
+        button->setSize (width, button->getHeight());
+        crowded = crowded || (previous != nullptr && previous->getRight() + gap / 3 > button->getX());
+        total += width;
+        previous = button;
+    }
+
+    if (! widened && ! crowded)
+        return;
+
+    auto x = centreX - (total + gap * ((int) row.size() - 1)) / 2;
+
+    for (auto* button : row)
+    {
+        button->setTopLeftPosition (x, button->getY());
+        x += button->getWidth() + gap;
     }
 }

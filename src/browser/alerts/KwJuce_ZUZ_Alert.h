@@ -44,6 +44,10 @@ public:
     // destroy it. Nothing of the alert may be used after this call.
     void dismiss();
 
+    // The narrowest a button of its present height can be and still draw its
+    // caption whole on one line.
+    static int widthForCaption (juce::TextButton& button);
+
     // 0, 1 or 2 for the buttons named "b1", "b2" and "b3", otherwise -1.
     static int resultForButtonName (const juce::String& name);
 
@@ -66,6 +70,11 @@ public:
 
 private:
     void buttonPressed (juce::Button& button);
+    // Widens every button of a row that is narrower than its caption needs;
+    // then, or when two buttons come closer than a third of the gap, lays the
+    // row out centred on centreX with the gap between buttons. A row whose
+    // captions all fit keeps its places.
+    void widenToFit (std::initializer_list<juce::TextButton*> row, int centreX, int gap);
 
     AlertList& alerts;
     juce::Component* parent = nullptr;

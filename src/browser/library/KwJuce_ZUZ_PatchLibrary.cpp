@@ -333,6 +333,11 @@ void KwJuce_ZUZ_PatchLibrary::resized()
         place (timbreAndOrButton, 0.67525f, 0.025f, 0.025f, 0.05f);
         clearProgChangeButton.setBounds ({});
     }
+
+    // The AND/OR buttons lie over their headers' right ends; the titles keep
+    // clear of them at every font scale.
+    for (auto [header, button] : { std::pair (&typesHeader, &typeAndOrButton), std::pair (&timbresHeader, &timbreAndOrButton) })
+        header->setReservedRight (button->getBounds().intersects (header->getBounds()) ? header->getRight() - button->getX() : 0);
 }
 
 //==============================================================================

@@ -69,7 +69,7 @@ int KwJuce_ZUZ_List::getNumRows()
 void KwJuce_ZUZ_List::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
     if (auto* lf = dynamic_cast<KwJuce_ZUZ_LookAndFeel*> (&getLookAndFeel()))
-        lf->drawListboxRow (row, g, width, height, getRowName (row), rowIsSelected);
+        lf->drawListboxRow (row, g, width, height, getRowName (row), rowIsSelected, ! getVerticalScrollBar().isVisible());
 }
 
 void KwJuce_ZUZ_List::resized()

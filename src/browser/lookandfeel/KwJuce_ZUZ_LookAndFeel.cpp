@@ -92,16 +92,24 @@ juce::Font KwJuce_ZUZ_LookAndFeel::getLabelFont (juce::Label&) { return styleShe
 
 //==============================================================================
 void KwJuce_ZUZ_LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int, int width, int,
-                                            bool, int thumbStart, int thumbSize, bool isMouseOver, bool)
+                                            bool isScrollbarVertical, int thumbStart, int thumbSize, bool isMouseOver, bool)
 {
     auto colour = bar.findColour (juce::ScrollBar::thumbColourId);
 
     if (isMouseOver)
         colour = colour.brighter (0.25f);
 
+    // A list's bar lies against the next column: its thumb keeps to the
+    // list's side of the track, next to the rows, so that the rest of the
+    // track parts it from the neighbour.
+    auto thumbWidth = (float) (juce::jmax (width, 2) - 2);
+
+    if (isScrollbarVertical)
+        thumbWidth = juce::jmax (1.0f, 0.6f * thumbWidth);
+
     g.setColour (colour);
-    g.fillRoundedRectangle ((float) (x + 1), (float) (thumbStart + 1), (float) (juce::jmax (width, 2) - 2),
-                            (float) (juce::jmax (thumbSize, 2) - 2), 8.0f);
+    g.fillRoundedRectangle ((float) (x + 1), (float) (thumbStart + 1), thumbWidth,
+                            (float) (juce::jmax (thumbSize, 2) - 2), juce::jmin (8.0f, 0.5f * thumbWidth));
 }
 
 void KwJuce_ZUZ_LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -253,7 +261,8 @@ void KwJuce_ZUZ_LookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* im
 }
 
 //==============================================================================
-void KwJuce_ZUZ_LookAndFeel::drawListboxRow (int row, juce::Graphics& g, int width, int height, juce::String text, bool selected)
+void KwJuce_ZUZ_LookAndFeel::drawListboxRow (int row, juce::Graphics& g, int width, int height, juce::String text, bool selected,
+                                             bool separator)
 {
     auto colour = row % 2 == 0 ? styleSheet->getBackgroundColour() : styleSheet->getDarkBackgroundColour();
 
@@ -266,8 +275,11 @@ void KwJuce_ZUZ_LookAndFeel::drawListboxRow (int row, juce::Graphics& g, int wid
     g.setColour (colour);
     g.fillRect (-1, -1, w, h);
 
-    g.setColour (findColour (juce::ScrollBar::backgroundColourId));
-    g.fillRect ((int) (0.975 * w), -1, (int) (0.025 * w), h);
+    if (separator)
+    {
+        g.setColour (findColour (juce::ScrollBar::backgroundColourId));
+        g.fillRect ((int) (0.975 * w), -1, (int) (0.025 * w), h);
+    }
 
     g.setColour (findColour (juce::ListBox::textColourId));
     g.setFont (styleSheet->getCustomFont());
@@ -354,11 +366,11 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
 
     // Right edge of the logo, or the box's left edge when there is none.
     auto logoRight = (float) box.getX();
+    const auto logo = getAlertLogo();
 
-    if (const auto logo = getAlertLogo(); logo.isValid())
+    if (logo.isValid())
     {
-        const juce::Rectangle<float> logoArea { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f,
-                                                style.logoWidth * bh, style.logoHeight * bh };
+        const auto logoArea = alertLogoArea (box, style);
         g.drawImage (logo, logoArea);
         logoRight = logoArea.getRight();
     }
@@ -373,8 +385,7 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     };
 
     g.setColour (juce::Colours::white);
-    const auto titleFont = ZUZ_StyleSheet::getOswaldFont();
-    g.setFont (titleFont.withHeight (titleFont.getHeight() * style.titleScale));
+    g.setFont (alertTitleFont (style, box));
     // The title's band is the middle half of the box; the logo sits on the
     // same line and may reach past the band's left edge. Then the band starts
     // past the logo and runs to the logo's margin from the right edge instead.
@@ -387,7 +398,90 @@ void KwJuce_ZUZ_LookAndFeel::paintAlert (juce::Graphics& g, juce::Rectangle<int>
     g.drawFittedText (title, titleArea, juce::Justification::centred, 1);
 
     const auto messageFont = styleSheet->getCustomFont();
-    g.setFont (messageFont.withHeight (messageFont.getHeight() * style.messageScale));
-    g.drawFittedText (message, pixels (0.2f, 0.3f, 0.6f, 0.35f), juce::Justification::centred, 6,
-                      style.messageMinimumHorizontalScale);
+    const auto layout = layOutAlertMessage (message, messageFont.withHeight (messageFont.getHeight() * style.messageScale),
+                                            box, style, logo.isValid());
+
+    if (! layout.wrapsWhole)
+    {
+        g.setFont (layout.font);
+        g.drawFittedText (message, layout.area, juce::Justification::centred, 6, style.messageMinimumHorizontalScale);
+        return;
+    }
+
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::horizontallyCentred);
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.append (message, layout.font, juce::Colours::white);
+
+    juce::TextLayout lines;
+    lines.createLayout (text, (float) layout.area.getWidth());
+    const auto messageArea = layout.area.toFloat();
+    lines.draw (g, messageArea.withSizeKeepingCentre (messageArea.getWidth(), lines.getHeight()));
+}
+
+juce::Rectangle<float> KwJuce_ZUZ_LookAndFeel::alertLogoArea (juce::Rectangle<int> box, const AlertStyle& style)
+{
+    const auto bh = (float) box.getHeight();
+    return { (float) box.getX() + 15.0f, (float) box.getY() + 15.0f, style.logoWidth * bh, style.logoHeight * bh };
+}
+
+juce::Font KwJuce_ZUZ_LookAndFeel::alertTitleFont (const AlertStyle& style, juce::Rectangle<int> box)
+{
+    const auto font = ZUZ_StyleSheet::getOswaldFont();
+    const auto band = (float) (int) (0.15f * (float) box.getHeight());
+    return font.withHeight (juce::jmax (1.0f, juce::jmin (font.getHeight() * style.titleScale, band)));
+}
+
+float KwJuce_ZUZ_LookAndFeel::wrappedTextHeight (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::AttributedString attributed;
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.append (text, font);
+
+    juce::TextLayout layout;
+    layout.createLayout (attributed, width);
+    return layout.getHeight();
+}
+
+KwJuce_ZUZ_LookAndFeel::AlertMessageLayout KwJuce_ZUZ_LookAndFeel::layOutAlertMessage (const juce::String& message,
+                                                                                     const juce::Font& font,
+                                                                                     juce::Rectangle<int> box,
+                                                                                     const AlertStyle& style, bool withLogo)
+{
+    const auto logoBottom = withLogo ? (int) std::ceil (alertLogoArea (box, style).getBottom()) : box.getY();
+    const auto bw = (float) box.getWidth();
+    const auto bh = (float) box.getHeight();
+    const auto pixels = [&] (float x, float y, float w, float h)
+    {
+        return juce::Rectangle<int> ((int) ((float) box.getX() + x * bw), (int) ((float) box.getY() + y * bh),
+                                     (int) (w * bw), (int) (h * bh));
+    };
+
+    const auto band = pixels (0.2f, 0.3f, 0.6f, 0.35f);
+
+    if (style.messageMinimumHeight <= 0.0f)
+        return { font, band, false };
+
+    // The wider room: the box's width inside a small margin, from below the
+    // logo (or the band's top, whichever is lower) to just above the buttons.
+    const auto roomTop = juce::jmax (band.getY(), logoBottom + 2);
+    const auto roomBottom = box.getY() + (int) (0.77f * bh);
+    const auto room = pixels (0.05f, 0.0f, 0.9f, 0.0f).withTop (roomTop).withBottom (juce::jmax (roomTop, roomBottom));
+
+    const auto floor = style.messageMinimumHeight;
+    const auto largest = juce::jmax (floor, font.getHeight());
+
+    for (const auto& area : { band, room })
+    {
+        for (auto height = largest;; height = juce::jmax (floor, height - 0.5f))
+        {
+            if (wrappedTextHeight (message, font.withHeight (height), (float) area.getWidth()) <= (float) area.getHeight())
+                return { font.withHeight (height), area, true };
+
+            if (height <= floor)
+                break;
+        }
+    }
+
+    return { font.withHeight (floor), room, true };
 }

@@ -43,8 +43,11 @@ public:
     virtual void drawKw_Alert (juce::Graphics& g, juce::Rectangle<int> area, juce::String title, juce::String message);
     virtual void initColours();
 
-    // A row of a tag list or edit list.
-    void drawListboxRow (int row, juce::Graphics& g, int width, int height, juce::String text, bool selected);
+    // A row of a tag list or edit list. The dark strip at its right end parts
+    // the column from the next; a list showing its scroll bar leaves it out,
+    // the bar's track taking its place (see drawScrollbar).
+    void drawListboxRow (int row, juce::Graphics& g, int width, int height, juce::String text, bool selected,
+                         bool separator = true);
     // A row of the patch list; textWidth is the width left to the name.
     void drawPatchListboxRow (int row, juce::Graphics& g, int width, int height, int textWidth,
                               juce::String text, bool selected);
@@ -56,8 +59,9 @@ public:
 
     // How an in-window alert box is laid out: the box's share of the area
     // (before the font-size multiplier), the logo's size as shares of the
-    // box height, the title font's scale, the message font's scale and the
-    // message's smallest horizontal squeeze (0: the library's default).
+    // box height, the title font's scale, the message font's scale, the
+    // message's smallest horizontal squeeze (0: the library's default) and the
+    // smallest height its font may take (0: shrunk as far as the band needs).
     struct AlertStyle
     {
         float areaFraction;
@@ -66,10 +70,37 @@ public:
         float titleScale;
         float messageScale;
         float messageMinimumHorizontalScale;
+        float messageMinimumHeight;
     };
 
+    // How an alert's message is drawn: its font and the area it is centred in.
+    // Without a floor it is the band under the title, the font fitted by the
+    // library. With one, the whole message is word-wrapped at the largest
+    // height between the style's and the floor that fits the band, or, when
+    // even the floor does not, the wider room between the logo and the
+    // buttons; past that it keeps the floor and may run long rather than
+    // shrink below it.
+    struct AlertMessageLayout
+    {
+        juce::Font font;
+        juce::Rectangle<int> area;
+        bool wrapsWhole = false;
+    };
+
+    // font: the message font at the style's scale; withLogo: the box shows
+    // the logo in its top left corner, which the wider room stays below.
+    static AlertMessageLayout layOutAlertMessage (const juce::String& message, const juce::Font& font,
+                                                  juce::Rectangle<int> box, const AlertStyle& style, bool withLogo);
+    // The logo's place in a box.
+    static juce::Rectangle<float> alertLogoArea (juce::Rectangle<int> box, const AlertStyle& style);
+    // The height a word-wrapped, centred message needs at a given width.
+    static float wrappedTextHeight (const juce::String& text, const juce::Font& font, float width);
+    // The title's font: the style's scale, never taller than the title band,
+    // so that it stays inside the box.
+    static juce::Font alertTitleFont (const AlertStyle& style, juce::Rectangle<int> box);
+
     // The library's box: half the area, a wide logo, title and message at 1.35.
-    static constexpr AlertStyle libraryAlertStyle { 0.5f, 0.625f, 0.25f, 1.35f, 1.35f, 1.0f };
+    static constexpr AlertStyle libraryAlertStyle { 0.5f, 0.625f, 0.25f, 1.35f, 1.35f, 1.0f, 0.0f };
 
     // The box of an in-window alert inside its area, centred.
     static juce::Rectangle<int> alertBox (juce::Rectangle<int> area, float areaFraction, float multiplier);

@@ -28,16 +28,6 @@ void centreAt (juce::Component& component, float x, float y)
 {
     component.setCentrePosition ((int) x, (int) y);
 }
-
-float longestLineWidth (const juce::Label& label)
-{
-    float widest = 0.0f;
-
-    for (const auto& line : juce::StringArray::fromLines (label.getText()))
-        widest = juce::jmax (widest, label.getFont().getStringWidthFloat (line));
-
-    return widest;
-}
 }
 
 KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
@@ -124,8 +114,9 @@ KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
     setUpCaption (vintageCaption, "VINTAGE", tuneSection);
     setUpCaption (octaveUpCaption, "UP OCT", tuneSection);
     setUpCaption (octaveDownCaption, "DOWN OCT", tuneSection);
-    // A 17-pixel button with no word on it tells the user nothing.
-    setUpCaption (referenceToneCaption, "REFERENCE\nTONE", tuneSection);
+    // A 17-pixel button with no word on it tells the user nothing. One line:
+    // two would lie on the VINTAGE knob.
+    setUpCaption (referenceToneCaption, "REFERENCE TONE", tuneSection);
     setUpCaption (bendRangeCaption, "BEND RANGE", tuneSection);
     setUpCaption (masterTuneCaption, "GLOBAL", tuneSection);
     addControl (detuneKnob, tuneSection, true);
@@ -422,7 +413,9 @@ void KwJuce_ULKA_GlobalView::resized()
         placeInSection (tuneSection, { { &detuneKnob, 0.2f, 0.43f }, { &vintageKnob, 0.8f, 0.43f }, { &octaveSwitch, 0.5f, 0.43f } });
         placeKnobCaptions ({ { &detuneKnob, &detuneCaption }, { &vintageKnob, &vintageCaption } }, 0.09f);
 
-        octaveUpCaption.setCentrePosition (octaveSwitch.getBounds().getCentreX(), octaveSwitch.getY());
+        // Above the switch, not on its top edge: the lever's frame hid the
+        // lower half of the words.
+        octaveUpCaption.setTopLeftPosition (octaveSwitch.getBounds().getCentreX() - captionWidth / 2, octaveSwitch.getY() - captionHeight);
         octaveDownCaption.setCentrePosition (octaveSwitch.getBounds().getCentreX(), octaveSwitch.getBottom());
 
         const auto displayWidth = (int) (0.24f * w);
@@ -438,10 +431,10 @@ void KwJuce_ULKA_GlobalView::resized()
 
         referenceToneButton.setBounds (masterTuneDisplay.getRight() - referenceToneSide, masterTuneDisplay.getY(),
                                        referenceToneSide, referenceToneSide);
-        layOutReferenceToneCaption (W, H);
 
         logo.setSize ((int) (0.27f * w), (int) (0.23f * h));
         centreAt (logo, 0.5f * w, 0.8f * h);
+        layOutReferenceToneCaption (W, H);
     }
 
     {
@@ -470,18 +463,34 @@ void KwJuce_ULKA_GlobalView::resized()
 
 void KwJuce_ULKA_GlobalView::layOutReferenceToneCaption (float W, float H)
 {
-    // Above the button, its box ending at the button's top edge so that it
-    // clears both the button and the master-tune display, as wide as its
-    // longest line needs, and inside the section's frame.
+    // One line in the strip between the VINTAGE knob's drawing (its pointer
+    // and rim reach 0.4 of its side from its centre) and the master-tune
+    // display, from right of the logo and the "DOWN OCT" words to the
+    // section's frame; two lines above the button would lie on the knob.
+    // The caption font, shrunk to the strip where it must be.
     auto& caption = referenceToneCaption;
-    caption.setFont (getOptimaFont().withHeight (0.0375f * H));
+    const auto border = caption.getBorderSize();
+    const auto display = masterTuneDisplay.getBounds();
+    const auto knob = vintageKnob.getBounds().toFloat();
+    const auto top = (int) std::ceil (knob.getCentreY() + 0.4f * knob.getWidth());
+    const auto downOctWords = (float) octaveDownCaption.getBounds().getCentreX()
+                            + 0.5f * octaveDownCaption.getFont().getStringWidthFloat (octaveDownCaption.getText());
+    const auto gap = juce::jmax (2, (int) (0.01f * W));
+    const auto left = juce::jmax (logo.getRight(), (int) std::ceil (downOctWords)) + gap;
+    const auto right = tuneSection.getWidth() - tuneSection.cornerSize / 2;
+    const auto height = juce::jmax (0, display.getY() - top);
+    const auto roomWidth = (float) (right - left - border.getLeftAndRight());
 
-    const auto border = caption.getBorderSize().getLeftAndRight();
-    const auto width = juce::jmin ((int) (0.2f * W), (int) std::ceil (longestLineWidth (caption)) + border);
-    const auto height = 2 * (int) (0.04f * H);
-    const auto button = referenceToneButton.getBounds();
-    const auto rightLimit = tuneSection.getWidth() - tuneSection.cornerSize / 2;
-    auto x = button.getCentreX() - width / 2;
-    x = juce::jmax (0, juce::jmin (x, rightLimit - width));
-    caption.setBounds (x, button.getY() - height, width, height);
+    auto captionFont = getOptimaFont().withHeight (juce::jmin (0.0375f * H, (float) (height - border.getTopAndBottom())));
+    const auto needed = captionFont.getStringWidthFloat (caption.getText());
+
+    if (needed > roomWidth && needed > 0.0f)
+        captionFont = captionFont.withHeight (captionFont.getHeight() * juce::jmax (0.0f, roomWidth) / needed);
+
+    caption.setFont (captionFont.withHeight (juce::jmax (1.0f, captionFont.getHeight())));
+    caption.setJustificationType (juce::Justification::centredRight);
+
+    const auto width = juce::jmin (right - left, (int) std::ceil (caption.getFont().getStringWidthFloat (caption.getText()))
+                                                 + border.getLeftAndRight());
+    caption.setBounds (juce::jmax (0, right - width), display.getY() - height, juce::jmax (0, width), height);
 }

@@ -15,4 +15,9 @@ public:
     void drawKw_Alert (juce::Graphics& g, juce::Rectangle<int> area, juce::String title, juce::String message) override;
 
     static constexpr float areaFraction = 0.5f;
+    // The editor is not scaled as the browser is: at 0.6 x the custom font
+    // a long message fitted into a small window's box would shrink to a few
+    // pixels, so its font keeps this height and the message takes more room.
+    static constexpr float minimumMessageHeight = 12.0f;
+    static constexpr AlertStyle editorAlertStyle { areaFraction, 2.5f / 6.0f, 1.0f / 6.0f, 1.0f, 0.6f, 0.0f, minimumMessageHeight };
 };

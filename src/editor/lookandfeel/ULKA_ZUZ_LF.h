@@ -23,7 +23,7 @@ public:
     // Oswald's height, message in the sheet's font, never squeezed.
     void drawKw_Alert (juce::Graphics& g, juce::Rectangle<int> area, juce::String title, juce::String message) override;
 
-    static constexpr AlertStyle alertStyle { 0.7f, 2.5f / 6.0f, 1.0f / 6.0f, 1.35f, 1.0f, 1.0f };
+    static constexpr AlertStyle alertStyle { 0.7f, 2.5f / 6.0f, 1.0f / 6.0f, 1.35f, 1.0f, 1.0f, 0.0f };
 
 private:
     // The button's face: the gradient (or the hover and press fill) in the

@@ -404,8 +404,11 @@ void KwJuce_ULKA_GUI::resized()
 
 juce::Rectangle<int> KwJuce_ULKA_GUI::getAlertArea() const
 {
+    // Inset by a fifth of the height, not of the width: a fifth of the
+    // width left the box a strip, too low for the words of a long message
+    // and for its buttons at any readable size.
     const auto dx = juce::roundToInt ((float) getHeight() * 0.05f);
-    const auto dy = juce::roundToInt ((float) getWidth() * 0.2f);
+    const auto dy = juce::roundToInt ((float) getHeight() * 0.2f);
     const auto area = getLocalBounds();
 
     return { area.getX() + dx, area.getY() + dy, juce::jmax (0, area.getWidth() - 2 * dx),

@@ -79,7 +79,7 @@ public:
     void createMidiFromSeq();
 
     // Where the editor's own alerts are laid: the component's bounds inset by
-    // 5 % of its height on the left and right and 20 % of its width at the
+    // 5 % of its height on the left and right and 20 % of its height at the
     // top and bottom. Follows the current size.
     juce::Rectangle<int> getAlertArea() const;
 

@@ -30,8 +30,11 @@ juce::Font KwDialogLF::getTextButtonFont (juce::TextButton&, int)
     return getOswaldFont();
 }
 
-juce::Font KwDialogLF::getLabelFont (juce::Label&)
+juce::Font KwDialogLF::getLabelFont (juce::Label& label)
 {
+    if (label.getFont().getTypefaceName() == getOswaldFont().getTypefaceName())
+        return label.getFont();
+
     return getOswaldFont();
 }
 
@@ -42,7 +45,13 @@ juce::Font KwDialogLF::getComboBoxFont (juce::ComboBox& box)
 
 juce::Font KwDialogLF::getPopupMenuFont()
 {
-    return EmbeddedTypefaces::font ("Sintony", juce::Font().getHeight());
+    return EmbeddedTypefaces::font ("Sintony", juce::jmax (minimumPopupFontHeight, juce::Font().getHeight()));
+}
+
+juce::PopupMenu::Options KwDialogLF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label)
+        .withStandardItemHeight (juce::jmax (label.getHeight(), popupItemHeight()));
 }
 
 juce::Typeface::Ptr KwDialogLF::getTypefaceForFont (const juce::Font& font)

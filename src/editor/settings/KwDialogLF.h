@@ -20,12 +20,23 @@ public:
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
+    // "Sintony" at the framework's default height, never below
+    // minimumPopupFontHeight.
     juce::Font getPopupMenuFont() override;
+    // The drop-down list of a box: rows tall enough for the popup font.
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    // Oswald at 24; a label given an Oswald font of its own (a row label
+    // shrunk to its room) keeps that one.
     juce::Font getLabelFont (juce::Label&) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     juce::Font getOswaldFont();
+
+    // At the default 14 the drop-down's words were hard to read.
+    static constexpr float minimumPopupFontHeight = 17.0f;
+    // drawPopupMenuItem keeps a font within 1 / 1.3 of the row less 2 pixels.
+    static int popupItemHeight() { return (int) std::ceil (minimumPopupFontHeight * 1.3f) + 2; }
 
     juce::Colour accentColour;
     juce::Colour backgroundColour;

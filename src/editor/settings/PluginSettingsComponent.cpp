@@ -48,11 +48,48 @@ void PluginSettingsComponent::resized()
     const auto x = juce::roundToInt (0.5f * (float) getWidth());
     const auto width = juce::roundToInt (0.45f * (float) getWidth());
 
+    fitLabels (x);
+
     for (const auto& row : rows)
     {
         const auto box = area.removeFromTop (juce::jmin (rowHeight, area.getHeight()));
         row->comboBox.setBounds (x, box.getY(), width, box.getHeight());
         area.removeFromTop (juce::jmin (area.getHeight(), rowHeight / 2));
+    }
+}
+
+void PluginSettingsComponent::fitLabels (int room)
+{
+    // The labels share one height: the look-and-feel's own, or the largest
+    // that lets the longest of them fit left of the boxes unsqueezed.
+    auto& lf = getLookAndFeel();
+    const auto fullSize = [&lf] (juce::Label& label)
+    {
+        label.setFont ({});
+        return lf.getLabelFont (label);
+    };
+
+    if (rows.empty())
+        return;
+
+    auto font = fullSize (rows.front()->label);
+    const auto fits = [&] (const juce::Font& f)
+    {
+        for (const auto& row : rows)
+            if (juce::roundToInt (f.getStringWidthFloat (row->label.getText()) + 0.5f)
+                    + lf.getLabelBorderSize (row->label).getLeftAndRight() > room)
+                return false;
+
+        return true;
+    };
+
+    while (font.getHeight() > 1.0f && ! fits (font))
+        font = font.withHeight (font.getHeight() - 0.5f);
+
+    for (const auto& row : rows)
+    {
+        row->label.setFont (font);
+        row->label.setMinimumHorizontalScale (1.0f);
     }
 }
 }

@@ -51,6 +51,9 @@ public:
     static constexpr int rowHeight = 24;
 
 private:
+    // Shrinks the row labels together until each fits the room left of the boxes.
+    void fitLabels (int room);
+
     std::shared_ptr<juce::ValueTree> settings;
     std::vector<std::unique_ptr<DropdownOption>> rows;
 
