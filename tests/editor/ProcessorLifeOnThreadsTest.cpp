@@ -141,11 +141,6 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
             ASSERT_NE (editor, nullptr);
-<<<<<<< HEAD
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-=======
->>>>>>> wip/89
             pumpMessages (30);
             editor.reset();
             pumpMessages (5);
