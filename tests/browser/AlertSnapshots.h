@@ -41,12 +41,9 @@ inline juce::Image renderOver (juce::Component& c, juce::Colour backdrop)
 inline void checkAlertSnapshots (KwJuce_ZUZ_LookAndFeel& lf, float areaFraction, const juce::String& prefix,
                                  bool viaOverload = false, juce::Rectangle<int> parentArea = { 0, 0, 2551, 1091 })
 {
-    AlertParent parent;
-    if (! viaOverload)
-        parent.setLookAndFeel (&lf);
-    parent.setBounds (parentArea);
-    KwJuce_ZUZ_AlertManager manager (&parent);
-    parent.manager = &manager;
+    ManagedAlertParent stage (viaOverload ? nullptr : &lf, parentArea);
+    auto& parent = stage.parent;
+    auto& manager = stage.manager;
 
     const auto backdrop = juce::Colour (0xff1a1a1a);
     const auto accent = lf.getStyleSheet().getMainAccentColour();

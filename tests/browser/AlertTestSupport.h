@@ -84,6 +84,23 @@ struct AlertParent : juce::Component
     KwJuce_ZUZ_AlertManager* manager = nullptr;
 };
 
+// An alert parent over the given area with its own manager; without a
+// look-and-feel the alerts find theirs through the overloads that take one.
+struct ManagedAlertParent
+{
+    ManagedAlertParent (juce::LookAndFeel* lookAndFeel, juce::Rectangle<int> area)
+    {
+        if (lookAndFeel != nullptr)
+            parent.setLookAndFeel (lookAndFeel);
+
+        parent.setBounds (area);
+        parent.manager = &manager;
+    }
+
+    AlertParent parent;
+    KwJuce_ZUZ_AlertManager manager { &parent };
+};
+
 // A window on the desktop holding a 1000 x 600 alert parent in its top left
 // corner and, outside the parent, a button that a modal alert must block.
 struct AlertStage

@@ -127,11 +127,9 @@ TEST_F (AlertWindow, AnAlertWithoutButtonTextsHasNoButtonAndTheOverloadMakesPlai
 TEST (AlertLayout, BoxAndChildrenFollowTheParentAndTheFontSize)
 {
     KwJuce_ZUZ_LookAndFeel lf { std::make_unique<ZUZ_StyleSheet>() };
-    ulka::test::AlertParent parent;
-    parent.setLookAndFeel (&lf);
-    parent.setBounds (0, 0, 1000, 600);
-    KwJuce_ZUZ_AlertManager manager (&parent);
-    parent.manager = &manager;
+    ulka::test::ManagedAlertParent stage (&lf, { 0, 0, 1000, 600 });
+    auto& parent = stage.parent;
+    auto& manager = stage.manager;
 
     struct Case
     {

@@ -22,11 +22,9 @@ TEST (InWindowAlertSnapshots, TheInstrumentsBrowserAndEditorAlerts)
 TEST (InWindowAlertSnapshots, LongButtonCaptionsReadOnOneLine)
 {
     ULKA_ZUZ_LF browserLook { std::make_unique<ULKA_ZUZ_StyleSheet>() };
-    ulka::test::AlertParent parent;
-    parent.setLookAndFeel (&browserLook);
-    parent.setBounds (0, 0, 2551, 1091);
-    KwJuce_ZUZ_AlertManager manager (&parent);
-    parent.manager = &manager;
+    ulka::test::ManagedAlertParent stage (&browserLook, { 0, 0, 2551, 1091 });
+    auto& parent = stage.parent;
+    auto& manager = stage.manager;
 
     struct Question { const char* name; const char* b1; const char* b2; const char* b3; };
     const Question questions[] { { "two", "OK", "OK & Hide", "" }, { "three", "OK", "OK & Hide", "Cancel" }, { "one", "OK & Hide", "", "" } };
