@@ -2,6 +2,7 @@
 #include "editor/window/UlkaAudioProcessorEditor.h"
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
+#include "support/HangGuard.h"
 #include "support/SlowUserFolder.h"
 #include "support/XErrors.h"
 
@@ -108,8 +109,11 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
         ASSERT_NE (cutoff, nullptr);
 
         // The host's automation and restores, while the message thread opens
-        // and closes the editor three times between its messages.
+        // and closes the editor three times between its messages, then waits
+        // for the audio thread to have had its turns too, which a loaded
+        // machine may have kept from it so far.
         int openings = 0;
+        double audioTurnsDue = 0.0;
 
         onHostThread ([&]
         {
@@ -132,7 +136,14 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
         {
             if (openings++ >= 3)
             {
-                running.store (false);
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+
+                if (audioTurnsDue == 0.0)
+                    audioTurnsDue = now + ulka::test::hangLimitMs (1000.0);
+
+                if (blocks.load() >= 16 || now > audioTurnsDue)
+                    running.store (false);
+
                 return;
             }
 
@@ -154,7 +165,7 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
 
         audio.join();
 
-        EXPECT_GT (blocks.load(), 8);
+        EXPECT_GE (blocks.load(), 16) << "the audio thread rendered beside it all";
         EXPECT_GT (restores.load(), 0);
         EXPECT_TRUE (finite.load());
         EXPECT_FALSE (p->editorOpen.load());
