@@ -33,6 +33,8 @@ cmake --build build/ci-tsan -j "$jobs" --target ulka_processor_tests ulka_editor
 processor_tests=(
     "ProcessorStateChunk.AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBack"
     "ProcessorStateChunk.AHostRestoreKeepsATempoOfZero"
+    "ProcessorStateChunk.SavesAndRestoresOnTwoThreadsWhilePatchesLoad"
+    "ProcessorStateChunk.ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessageThreadWaits"
     "MidiCCTest.LearningWhileBlocksRenderOnAnotherThread"
     "ProcessorPatchLoad.ARestoreOffTheMessageThreadReachesTheEngineWithoutAMessageLoop"
     "ApplyPatch.APatchWithTempoZeroPlaysAt120OnEveryThread"
@@ -57,6 +59,6 @@ build/ci-tsan/tests/ulka_processor_tests --gtest_color=no "--gtest_filter=$(join
 
 echo "== running the editor's threaded tests"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build/ci-tsan/tests/ulka_editor_tests --gtest_color=no --gtest_also_run_disabled_tests "--gtest_filter=$(join "${editor_tests[@]}")"
+    build/ci-tsan/tests/ulka_editor_tests --gtest_color=no "--gtest_filter=$(join "${editor_tests[@]}")"
 
 echo "== done: no race reported"

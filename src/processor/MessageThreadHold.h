@@ -44,6 +44,16 @@ public:
             hold.lock.reset();
     }
 
+    // A hold for as long as the object lives.
+    class Scoped
+    {
+    public:
+        Scoped() { begin(); }
+        ~Scoped() { end(); }
+
+        JUCE_DECLARE_NON_COPYABLE (Scoped)
+    };
+
 private:
     struct State
     {

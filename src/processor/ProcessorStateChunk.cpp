@@ -3,6 +3,7 @@
 #include "params/StateIdentifiers.h"
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/LegacyStateConverter.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/StateChunkFormat.h"
 
 #include <algorithm>
@@ -51,20 +52,34 @@ void UlkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto size = static_cast<size_t> (sizeInBytes);
 
+    // The chunk is read on the calling thread; the trees it goes into are
+    // changed while the message thread is held (MessageThreadHold.h), since
+    // the listeners and panels there read them. A host restoring on the
+    // message thread takes nothing.
     switch (StateChunkFormat::identify (data, size))
     {
         case StateChunkFormat::Form::current:
             if (const auto xml = StateChunkFormat::readCurrent (data, size))
-                restoreCurrentState (juce::ValueTree::fromXml (*xml));
+            {
+                const auto state = juce::ValueTree::fromXml (*xml);
+                const MessageThreadHold::Scoped hold;
+                restoreCurrentState (state);
+            }
             // An older chunk's unread header may begin with the magic by chance.
             else if (StateChunkFormat::legacyFormOfSize (size) != StateChunkFormat::Form::unknown)
+            {
+                const MessageThreadHold::Scoped hold;
                 restoreLegacyState (data, size);
+            }
             break;
 
         case StateChunkFormat::Form::shortLegacy:
         case StateChunkFormat::Form::longLegacy:
+        {
+            const MessageThreadHold::Scoped hold;
             restoreLegacyState (data, size);
             break;
+        }
 
         case StateChunkFormat::Form::unknown:
             break;

@@ -2,6 +2,7 @@
 #include "editor/window/UlkaAudioProcessorEditor.h"
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
+#include "support/HangGuard.h"
 #include "support/SlowUserFolder.h"
 #include "support/XErrors.h"
 
@@ -34,19 +35,7 @@ juce::File writeSlowUserPatch()
     return file;
 }
 
-// Runs call on a thread of its own, as a host's thread, while this (the
-// message) thread dispatches messages until it has returned.
-template <typename Call>
-void onHostThread (Call&& call)
-{
-    std::atomic<bool> done { false };
-    std::thread host ([&] { call(); done.store (true); });
-
-    while (! done.load())
-        pumpMessages (5);
-
-    host.join();
-}
+using ulka::test::onHostThread;
 
 class ProcessorLifeOnThreads : public ::testing::Test
 {
@@ -65,12 +54,7 @@ protected:
 };
 }
 
-// Off in the ordinary runs: a state restored on the host's thread while the
-// message thread builds an editor still races on the per-instance trees (the
-// module-lock tree is copied by the patch manager's listener while the
-// restore replaces it), which crashes this test now and then on a loaded
-// machine. The thread-sanitizer script runs it.
-TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
+TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
 {
     for (int round = 0; round < 3; ++round)
     {
@@ -124,7 +108,14 @@ TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBe
         ASSERT_NE (mix, nullptr);
         ASSERT_NE (cutoff, nullptr);
 
-        std::thread automation ([&]
+        // The host's automation and restores, while the message thread opens
+        // and closes the editor three times between its messages, then waits
+        // for the audio thread to have had its turns too, which a loaded
+        // machine may have kept from it so far.
+        int openings = 0;
+        double audioTurnsDue = 0.0;
+
+        onHostThread ([&]
         {
             for (int i = 0; running.load() || i < 4; ++i)
             {
@@ -140,22 +131,41 @@ TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBe
 
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
-        });
-
-        for (int opening = 0; opening < 3; ++opening)
+        },
+        [&]
         {
+            if (openings++ >= 3)
+            {
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+
+                if (audioTurnsDue == 0.0)
+                    audioTurnsDue = now + ulka::test::hangLimitMs (1000.0);
+
+                if (blocks.load() >= 16 || now > audioTurnsDue)
+                    running.store (false);
+
+                return;
+            }
+
             std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
-            ASSERT_NE (editor, nullptr);
+            EXPECT_NE (editor, nullptr);
+
+            // The last round's editor is on screen, so that it also paints
+            // while the restores announce the locks to its panels.
+            if (editor != nullptr && round == 2)
+            {
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+            }
+
             pumpMessages (30);
             editor.reset();
             pumpMessages (5);
-        }
+        });
 
-        running.store (false);
-        automation.join();
         audio.join();
 
-        EXPECT_GT (blocks.load(), 8);
+        EXPECT_GE (blocks.load(), 16) << "the audio thread rendered beside it all";
         EXPECT_GT (restores.load(), 0);
         EXPECT_TRUE (finite.load());
         EXPECT_FALSE (p->editorOpen.load());

@@ -250,8 +250,7 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
 
     // A host restores on a thread of its own.
     auto target = makeProcessor();
-    std::thread host ([&] { restoreState (*target, chunk); });
-    host.join();
+    ulka::test::onHostThread ([&] { restoreState (*target, chunk); });
 
     const auto sourceParams = realParameters (*source);
     const auto targetParams = realParameters (*target);
@@ -321,19 +320,24 @@ TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
             saved.push_back (saveState (*p));
     });
 
-    std::thread restorer ([&]
+    // The message thread loads patches between its messages until both
+    // threads have been at it for a while.
+    int loads = 0;
+
+    ulka::test::onHostThread ([&]
     {
         for (; ! done.load(); ++restores)
             restoreState (*p, restored[static_cast<size_t> (restores.load()) % restored.size()]);
+    },
+    [&]
+    {
+        if (loads < 12 || saves.load() < 4 || restores.load() < 4)
+            loadNamedPatch (*p, loadedNames[loads++ % loadedNames.size()]);
+        else
+            done.store (true);
     });
 
-    // Until both threads have been at it for a while.
-    for (int i = 0; i < 12 || saves.load() < 4 || restores.load() < 4; ++i)
-        loadNamedPatch (*p, loadedNames[i % loadedNames.size()]);
-
-    done.store (true);
     saver.join();
-    restorer.join();
 
     for (const auto& chunk : saved)
     {
@@ -349,6 +353,72 @@ TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
     restoreState (*p, restored[1]);
     EXPECT_EQ (currentPatchName (*p), "Restored B");
     EXPECT_EQ (moduleLocks (*p), (std::vector<int> { 0, 0, 1, 1, 0, 0, 0, 0 }));
+}
+
+// Listeners and panels on the message thread read the trees a restore
+// changes (the per-instance tree it replaces, the parameters and the current
+// patch's node). A restore on a host's thread, in either form, changes them
+// only while the message thread waits: a message thread that kept running
+// would see the watcher's slowed change under way.
+TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessageThreadWaits)
+{
+    auto donor = makeProcessor();
+    setModuleLock (*donor, 4, 1);
+    auto longLegacy = legacyChunk (39684, 704);
+    putLegacyText (longLegacy, legacyDocument);
+
+    const std::pair<const char*, Bytes> chunks[] { { "current form", saveState (*donor) }, { "long legacy form", longLegacy } };
+
+    // Marks the restore's changes as under way for a while, when they come
+    // off the message thread.
+    struct Watcher : juce::ValueTree::Listener, KwJuce_UniversalPatchManager::Listener
+    {
+        void prePatchChange (KwJuce_UniversalPatchManager*) override { slowChange(); }
+        void valueTreeRedirected (juce::ValueTree&) override { slowChange(); }
+
+        void slowChange()
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                return;
+
+            changing.store (true);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            changing.store (false);
+            ++changes;
+        }
+
+        std::atomic<bool> changing { false };
+        std::atomic<int> changes { 0 };
+    };
+
+    for (const auto& [form, chunk] : chunks)
+    {
+        SCOPED_TRACE (form);
+        auto p = makeProcessor();
+        Watcher watcher;
+        p->perInstanceState.addListener (&watcher);
+        p->patchManager.addListener (&watcher);
+
+        int seenChanging = 0;
+
+        ulka::test::onHostThread ([&p, &chunk = chunk]
+        {
+            for (int i = 0; i < 4; ++i)
+                restoreState (*p, chunk);
+        },
+        [&] { seenChanging += watcher.changing.load() ? 1 : 0; });
+
+        p->patchManager.removeListener (&watcher);
+        p->perInstanceState.removeListener (&watcher);
+
+        EXPECT_GE (watcher.changes.load(), 4) << "the restores reached the watcher";
+        EXPECT_EQ (seenChanging, 0) << "the message thread ran while the restore changed the trees";
+    }
+
+    // And the restores applied what the chunks hold.
+    auto p = makeProcessor();
+    ulka::test::onHostThread ([&p, &chunks] { restoreState (*p, chunks[0].second); });
+    EXPECT_EQ (moduleLocks (*p), (std::vector<int> { 0, 0, 0, 1, 0, 0, 0, 0 }));
 }
 
 // Unlike a patch load, a host restore also sets the tuning, the meta
@@ -370,8 +440,7 @@ TEST (ProcessorStateChunk, AHostRestoreKeepsATempoOfZero)
 
         if (onHostThread)
         {
-            std::thread host ([&] { restoreState (*p, chunk); });
-            host.join();
+            ulka::test::onHostThread ([&] { restoreState (*p, chunk); });
         }
         else
         {
@@ -448,8 +517,7 @@ TEST (ProcessorStateChunk, TheEngineHoldsTheRestoredLocksFromTheFirstBlockOn)
     const auto restore = [&chunk] (UlkaAudioProcessor& p) { restoreState (p, chunk); };
     const auto restoreOnAHostThread = [&chunk] (UlkaAudioProcessor& p)
     {
-        std::thread host ([&] { restoreState (p, chunk); });
-        host.join();
+        ulka::test::onHostThread ([&] { restoreState (p, chunk); });
     };
     const auto writeTree = [] (UlkaAudioProcessor& p)
     {

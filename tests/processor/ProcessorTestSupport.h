@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace ulka::test
 {
@@ -13,6 +15,31 @@ namespace ulka::test
 inline std::unique_ptr<UlkaAudioProcessor> makeProcessor()
 {
     return std::make_unique<UlkaAudioProcessor>();
+}
+
+// Runs call on a thread of its own, as a host's thread, while this (the
+// message) thread dispatches messages until it has returned, calling
+// betweenMessages after each turn: whatever the call changes off the message
+// thread holds the message thread first, which waits for it to dispatch.
+template <typename Call, typename Between>
+void onHostThread (Call&& call, Between&& betweenMessages)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] { call(); done.store (true); });
+
+    while (! done.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        betweenMessages();
+    }
+
+    host.join();
+}
+
+template <typename Call>
+void onHostThread (Call&& call)
+{
+    onHostThread (std::forward<Call> (call), [] {});
 }
 
 // Sets up the processor the way a host does before it starts calling processBlock.
