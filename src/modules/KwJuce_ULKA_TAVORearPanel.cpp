@@ -19,6 +19,21 @@ void initCaption (juce::Label& label, const juce::String& text)
     label.setInterceptsMouseClicks (false, false);
 }
 
+void addCaptions (juce::Component& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
+{
+    for (const auto& [label, caption] : captions)
+    {
+        section.addAndMakeVisible (label);
+        initCaption (*label, caption);
+    }
+}
+
+void addControls (juce::Component& parent, std::initializer_list<juce::Component*> controls)
+{
+    for (auto* control : controls)
+        parent.addAndMakeVisible (control);
+}
+
 using CentredPlacement::place;
 using CentredPlacement::placeCaption;
 
@@ -62,100 +77,15 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
         section->backgroundColour = getColourFromHex ("EAE2D6");
     }
 
-    const auto addCaptions = [] (juce::Component& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
-    {
-        for (const auto& [label, caption] : captions)
-        {
-            section.addAndMakeVisible (label);
-            initCaption (*label, caption);
-        }
-    };
-
-    const auto addControls = [] (juce::Component& section, std::initializer_list<juce::Component*> controls)
-    {
-        for (auto* control : controls)
-            section.addAndMakeVisible (control);
-    };
-
-    // VCO 3: captions below the controls.
-    initRange (vco3FrequencyKnob, -24.0f, 24.0f, 0.0f);
-    vco3FrequencyKnob.stepOnRightOrCtrlDrag = true;
-    vco3FrequencyKnob.centreClickIsFine = true;
-    initRange (vco3WaveShapeSwitch, 0.0f, 2.0f, 1.0f);
-    initRange (vco3ModSourceSwitch, 0.0f, 1.0f, 0.0f);
-    initRange (vco3ModEnvSwitch, 0.0f, 2.0f, 1.0f);
-    initRange (vco3LfoRateSwitch, 0.0f, 2.0f, 0.0f);
-    initRange (vco3RetriggerSwitch, 0.0f, 1.0f, 0.0f);
-    initRange (vco3IntroKnob, 0.0f, 10.0f, 0.0f);
-
-    addCaptions (vco3Section, { { &vco3TitleLabel, "VCO 3" }, { &vco3FrequencyLabel, "FREQUENCY" },
-                                { &vco3WaveShapeLabel, "WAVE SHAPE" }, { &vco3SawLabel, "SAW" }, { &vco3SinLabel, "SIN" },
-                                { &vco3SqrLabel, "SQR" }, { &vco3ModSourceLabel, "MOD SOURCE" }, { &vco3WavLabel, "WAV" },
-                                { &vco3NoiLabel, "NOI" }, { &vco3ModEnvLabel, "MOD ENV" }, { &vco3Env1Label, "ENV\n1" },
-                                { &vco3NilLabel, "NIL" }, { &vco3Env2Label, "ENV\n2" }, { &vco3LfoRateLabel, "LFO RATE" },
-                                { &vco3OffLabel, "OFF" }, { &vco3OnLabel, "ON" }, { &vco3SyncLabel, "SYNC" },
-                                { &vco3RetriggerLabel, "RETRIGGER" }, { &vco3RetriggerOnLabel, "ON" },
-                                { &vco3IntroLabel, "INTRO" } });
-    addControls (vco3Section, { &vco3FrequencyKnob, &vco3WaveShapeSwitch, &vco3ModSourceSwitch, &vco3ModEnvSwitch,
-                                &vco3LfoRateSwitch, &vco3RetriggerSwitch, &vco3IntroKnob });
-
-    // LFO 1.
-    setUpScreen (lfo1WaveDisplay);
-    initRange (lfo1WaveDisplay, 0.0f, 5.0f, 0.0f);
-    lfo1WaveDisplay.value = 0.0f;
-    lfo1WaveDisplay.enabled = true;
-    lfo1WaveKnob.maximum = 5.0f;
-    lfo1WaveKnob.continuous = false;
-    initRange (lfo1IntroKnob, 0.0f, 15.0f, 0.0f);
-
-    addCaptions (lfo1Section, { { &lfo1TitleLabel, "LFO 1" }, { &lfo1WaveLabel, "WAVE" },
-                                { &lfo1RetriggerLabel, "RETRIGGER" }, { &lfo1RetriggerOnLabel, "ON" },
-                                { &lfo1IntroLabel, "INTRO" } });
-    addControls (lfo1Section, { &lfo1WaveDisplay, &lfo1WaveKnob, &lfo1RetriggerSwitch, &lfo1IntroKnob });
-
-    // VELOCITY: knobs first, so their captions lie on top.
-    for (const auto& v : velocityKnobGrid())
-    {
-        v.knob->arrows = true;
-        velocitySection.addAndMakeVisible (v.knob);
-    }
-
-    addCaptions (velocitySection, { { &velocityTitleLabel, "VELOCITY" }, { &velocityCutoffLabel, "CUTOFF" },
-                                    { &velocityModeLabel, "MODE" }, { &velocityResLabel, "RES" },
-                                    { &velocityMod1Label, "MOD1" }, { &velocityMod1FqLabel, "FQ" },
-                                    { &velocityMod1PwLabel, "PW" }, { &velocityMod2Label, "MOD2" },
-                                    { &velocityMod2FqLabel, "FQ" }, { &velocityMod2PwLabel, "PW" },
-                                    { &velocityAmpLabel, "AMP" }, { &velocityEnv1Label, "ENV1 AT" },
-                                    { &velocityEnv2Label, "ENV2 AT" }, { &velocityVco1Label, "VCO1" },
-                                    { &velocityVco1SawLabel, "SAW" }, { &velocityVco1PulLabel, "PUL" },
-                                    { &velocityVco2Label, "VCO2" }, { &velocityVco2SawLabel, "SAW" },
-                                    { &velocityVco2PulLabel, "PUL" }, { &velocityVco3Label, "VCO3" },
-                                    { &velocityVco3WavLabel, "WAV" }, { &velocityVco3NoiLabel, "NOI" } });
-
-    // FILTER TRACK.
-    addCaptions (filterTrackSection, { { &filterTrackTitleLabel, "FILTER TRACK" }, { &filterTrackAmountLabel, "AMOUNT" },
-                                       { &filterTrackCentreLabel, "CENTRE" }, { &filterTrackLinLabel, "LIN" },
-                                       { &filterTrackExpLabel, "EXP" } });
-    addControls (filterTrackSection, { &filterTrackAmountKnob, &filterTrackCentreDisplay, &filterTrackCurveSwitch });
-
-    // AFTERTOUCH. The screen's menu holds the five destinations already.
-    initRange (aftertouchAmountKnob, -1.0f, 1.0f, 0.0f);
-    aftertouchAmountKnob.arrows = true;
-    setUpScreen (aftertouchDestDisplay);
-    initRange (aftertouchDestDisplay, 0.0f, 4.0f, 0.0f);
-    aftertouchDestDisplay.value = 0.0f;
-    aftertouchDestDisplay.fontHeightFactor = 0.42f;
-
-    addCaptions (aftertouchSection, { { &aftertouchTitleLabel, "AFTERTOUCH" }, { &aftertouchAmountLabel, "AMOUNT" },
-                                      { &aftertouchDestLabel, "DEST" } });
-    addControls (aftertouchSection, { &aftertouchAmountKnob, &aftertouchDestDisplay });
+    setUpVco3();
+    setUpLfo1();
+    setUpVelocity();
+    setUpFilterTrackAndAftertouch();
 
     // The panel's own children, in painting order.
-    for (auto* child : std::initializer_list<juce::Component*> { &vco3Section, &lfo1Section, &velocitySection,
-                                                                  &rearPlayLed, &filterTrackSection, &aftertouchSection,
-                                                                  &rearZoomButton, &rearLoadButton, &rearSaveButton,
-                                                                  &rearZoomLabel, &rearLoadLabel, &rearSaveLabel })
-        addAndMakeVisible (child);
+    addControls (*this, { &vco3Section, &lfo1Section, &velocitySection, &rearPlayLed, &filterTrackSection,
+                          &aftertouchSection, &rearZoomButton, &rearLoadButton, &rearSaveButton,
+                          &rearZoomLabel, &rearLoadLabel, &rearSaveLabel });
 
     rearZoomButton.shadowSize = 2;
     rearLoadButton.shadowSize = 2;
@@ -189,6 +119,94 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
     rearPlayLed.valueCallback = [this] (float v) { sendNoteOnToProcesor ((int) v); };
 
     rearZoomButton.addActionListener (this);
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpVco3()
+{
+    // What each control shows before its binding gives it the parameter's
+    // range: minimum, maximum, default.
+    const std::tuple<KwJuce_View*, float, float, float> ranges[] {
+        { &vco3FrequencyKnob, -24.0f, 24.0f, 0.0f }, { &vco3WaveShapeSwitch, 0.0f, 2.0f, 1.0f },
+        { &vco3ModSourceSwitch, 0.0f, 1.0f, 0.0f },  { &vco3ModEnvSwitch, 0.0f, 2.0f, 1.0f },
+        { &vco3LfoRateSwitch, 0.0f, 2.0f, 0.0f },    { &vco3RetriggerSwitch, 0.0f, 1.0f, 0.0f },
+        { &vco3IntroKnob, 0.0f, 10.0f, 0.0f },
+    };
+
+    for (const auto& [control, lowest, highest, initial] : ranges)
+        initRange (*control, lowest, highest, initial);
+
+    vco3FrequencyKnob.stepOnRightOrCtrlDrag = true;
+    vco3FrequencyKnob.centreClickIsFine = true;
+
+    // Captions below the controls.
+    addCaptions (vco3Section, { { &vco3TitleLabel, "VCO 3" }, { &vco3FrequencyLabel, "FREQUENCY" },
+                                { &vco3WaveShapeLabel, "WAVE SHAPE" }, { &vco3SawLabel, "SAW" }, { &vco3SinLabel, "SIN" },
+                                { &vco3SqrLabel, "SQR" }, { &vco3ModSourceLabel, "MOD SOURCE" }, { &vco3WavLabel, "WAV" },
+                                { &vco3NoiLabel, "NOI" }, { &vco3ModEnvLabel, "MOD ENV" }, { &vco3Env1Label, "ENV\n1" },
+                                { &vco3NilLabel, "NIL" }, { &vco3Env2Label, "ENV\n2" }, { &vco3LfoRateLabel, "LFO RATE" },
+                                { &vco3OffLabel, "OFF" }, { &vco3OnLabel, "ON" }, { &vco3SyncLabel, "SYNC" },
+                                { &vco3RetriggerLabel, "RETRIGGER" }, { &vco3RetriggerOnLabel, "ON" },
+                                { &vco3IntroLabel, "INTRO" } });
+    addControls (vco3Section, { &vco3FrequencyKnob, &vco3WaveShapeSwitch, &vco3ModSourceSwitch, &vco3ModEnvSwitch,
+                                &vco3LfoRateSwitch, &vco3RetriggerSwitch, &vco3IntroKnob });
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpLfo1()
+{
+    setUpScreen (lfo1WaveDisplay);
+    initRange (lfo1WaveDisplay, 0.0f, 5.0f, 0.0f);
+    lfo1WaveDisplay.value = 0.0f;
+    lfo1WaveDisplay.enabled = true;
+    lfo1WaveKnob.maximum = 5.0f;
+    lfo1WaveKnob.continuous = false;
+    initRange (lfo1IntroKnob, 0.0f, 15.0f, 0.0f);
+
+    addCaptions (lfo1Section, { { &lfo1TitleLabel, "LFO 1" }, { &lfo1WaveLabel, "WAVE" },
+                                { &lfo1RetriggerLabel, "RETRIGGER" }, { &lfo1RetriggerOnLabel, "ON" },
+                                { &lfo1IntroLabel, "INTRO" } });
+    addControls (lfo1Section, { &lfo1WaveDisplay, &lfo1WaveKnob, &lfo1RetriggerSwitch, &lfo1IntroKnob });
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpVelocity()
+{
+    // Knobs first, so that their captions lie on top.
+    for (const auto& v : velocityKnobGrid())
+    {
+        v.knob->arrows = true;
+        velocitySection.addAndMakeVisible (v.knob);
+    }
+
+    addCaptions (velocitySection, { { &velocityTitleLabel, "VELOCITY" }, { &velocityCutoffLabel, "CUTOFF" },
+                                    { &velocityModeLabel, "MODE" }, { &velocityResLabel, "RES" },
+                                    { &velocityMod1Label, "MOD1" }, { &velocityMod1FqLabel, "FQ" },
+                                    { &velocityMod1PwLabel, "PW" }, { &velocityMod2Label, "MOD2" },
+                                    { &velocityMod2FqLabel, "FQ" }, { &velocityMod2PwLabel, "PW" },
+                                    { &velocityAmpLabel, "AMP" }, { &velocityEnv1Label, "ENV1 AT" },
+                                    { &velocityEnv2Label, "ENV2 AT" }, { &velocityVco1Label, "VCO1" },
+                                    { &velocityVco1SawLabel, "SAW" }, { &velocityVco1PulLabel, "PUL" },
+                                    { &velocityVco2Label, "VCO2" }, { &velocityVco2SawLabel, "SAW" },
+                                    { &velocityVco2PulLabel, "PUL" }, { &velocityVco3Label, "VCO3" },
+                                    { &velocityVco3WavLabel, "WAV" }, { &velocityVco3NoiLabel, "NOI" } });
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpFilterTrackAndAftertouch()
+{
+    addCaptions (filterTrackSection, { { &filterTrackTitleLabel, "FILTER TRACK" }, { &filterTrackAmountLabel, "AMOUNT" },
+                                       { &filterTrackCentreLabel, "CENTRE" }, { &filterTrackLinLabel, "LIN" },
+                                       { &filterTrackExpLabel, "EXP" } });
+    addControls (filterTrackSection, { &filterTrackAmountKnob, &filterTrackCentreDisplay, &filterTrackCurveSwitch });
+
+    // The DEST screen's menu holds the five destinations already.
+    initRange (aftertouchAmountKnob, -1.0f, 1.0f, 0.0f);
+    aftertouchAmountKnob.arrows = true;
+    setUpScreen (aftertouchDestDisplay);
+    initRange (aftertouchDestDisplay, 0.0f, 4.0f, 0.0f);
+    aftertouchDestDisplay.value = 0.0f;
+    aftertouchDestDisplay.fontHeightFactor = 0.42f;
+
+    addCaptions (aftertouchSection, { { &aftertouchTitleLabel, "AFTERTOUCH" }, { &aftertouchAmountLabel, "AMOUNT" },
+                                      { &aftertouchDestLabel, "DEST" } });
+    addControls (aftertouchSection, { &aftertouchAmountKnob, &aftertouchDestDisplay });
 }
 
 KwJuce_ULKA_TAVORearPanel::~KwJuce_ULKA_TAVORearPanel()
