@@ -1,5 +1,6 @@
 #include "modules/KwJuce_ULKA_TAVOFrontPanel.h"
 
+#include "controls/LayoutTable.h"
 #include "engine/voice/SimpleVoice.h"
 #include "modules/UndoFreeAttachment.h"
 #include "params/ParameterSuffix.h"
@@ -32,31 +33,66 @@ void addChildren (juce::Component& parent, std::initializer_list<juce::Component
         parent.addAndMakeVisible (child);
 }
 
-// Every layout size and coordinate: worked out in floating point, truncated.
-int px (double v) { return static_cast<int> (v); }
-
-double width (const juce::Component& c) { return c.getWidth(); }
-double height (const juce::Component& c) { return c.getHeight(); }
-
-// A component of the given size with its centre at (x, y) of its parent.
-void place (juce::Component& c, int w, int h, int x, int y)
+void setFont (std::initializer_list<juce::Label*> labels, const juce::Font& font)
 {
-    c.setSize (w, h);
-    c.setCentrePosition (x, y);
+    for (auto* label : labels)
+        label->setFont (font);
 }
 
-// The point at the fractions (fx, fy) of a component's bounds.
-juce::Point<int> at (const juce::Component& c, double fx, double fy)
+using CentredPlacement::px;
+
+// A box's own area, for the controls in it.
+juce::Rectangle<double> inside (const juce::Component& c) { return c.getLocalBounds().toDouble(); }
+
+// Captions placed on a control, as fractions of its bounds.
+void placeOn (const juce::Component& c, std::initializer_list<LayoutRow<double>> captions)
 {
-    return { px (c.getX() + fx * width (c)), px (c.getY() + fy * height (c)) };
+    placeAll (captions, c.getBounds().toDouble());
 }
 
-void place (juce::Component& c, int w, int h, juce::Point<int> centre) { place (c, w, h, centre.x, centre.y); }
+// The three captions of a modulation source switch, on its top edge: at its
+// left end, its middle and its right end.
+void placeSourceCaptions (const juce::Component& s, juce::Label& left, juce::Label& middle, juce::Label& right,
+                          double U, int height)
+{
+    placeOn (s, { { &left, -0.0225, 0.0, px (U), height },
+                  { &middle, 0.5, 0.0, px (0.9 * U), height },
+                  { &right, 1.0, 0.0, px (0.8 * U), height } });
+}
 
 void makeSwitch (KwJuce_ULKA_Switch& s, float maximum, float value)
 {
     s.maximum = maximum;
     s.setValue (value);
+}
+
+// VCO 1 and VCO 2: knobs, captions, then the switch.
+void setUpOscillator (KwJuce_View& section, int number, KwJuce_ULKA_LargeKnob& frequency, KwJuce_ULKA_SmallKnob& mod,
+                      KwJuce_ULKA_SmallKnob& pulseWidth, KwJuce_ULKA_Switch& source,
+                      KwJuce_ULKA_TAVOFrontPanel::OscillatorCaptions& c)
+{
+    addChildren (section, { &frequency, &mod, &pulseWidth });
+    const juce::String n (number);
+    addCaptions (section, { { &c.title, "VCO " + n },
+                            { &c.frequency, "FREQUENCY" },
+                            { &c.mod, "MOD" + n },
+                            { &c.fq, "FQ" },
+                            { &c.pw, "PW" },
+                            { &c.envelope, "ENV\n" + n },
+                            { &c.vco3, "VCO3\n." },
+                            { &c.lfo, "LFO\n1" },
+                            { &c.pulseWidth, "PULSE WIDTH" },
+                            { &c.low, "10%" },
+                            { &c.high, "90%" } });
+    section.addAndMakeVisible (source);
+
+    frequency.minimum = -24.0f;
+    frequency.maximum = 24.0f;
+    frequency.stepOnRightOrCtrlDrag = true;
+    frequency.centreClickIsFine = true;
+    mod.arrows = true;
+    pulseWidth.arrows = true;
+    makeSwitch (source, 2.0f, 1.0f);
 }
 }
 
@@ -84,39 +120,38 @@ KwJuce_ULKA_TAVOFrontPanel::KwJuce_ULKA_TAVOFrontPanel (int module, UlkaAudioPro
     // The filter box lets the panel's face show through.
     vcfSection.backgroundColour = juce::Colour (0x00ffffff);
 
-    // VCO 1 and VCO 2: knobs, captions, then the switch.
-    const auto buildOscillator = [] (KwJuce_View& section, int number, KwJuce_ULKA_LargeKnob& frequency,
-                                     KwJuce_ULKA_SmallKnob& mod, KwJuce_ULKA_SmallKnob& pulseWidth,
-                                     KwJuce_ULKA_Switch& source, OscillatorCaptions& c)
-    {
-        addChildren (section, { &frequency, &mod, &pulseWidth });
-        const juce::String n (number);
-        addCaptions (section, { { &c.title, "VCO " + n },
-                                { &c.frequency, "FREQUENCY" },
-                                { &c.mod, "MOD" + n },
-                                { &c.fq, "FQ" },
-                                { &c.pw, "PW" },
-                                { &c.envelope, "ENV\n" + n },
-                                { &c.vco3, "VCO3\n." },
-                                { &c.lfo, "LFO\n1" },
-                                { &c.pulseWidth, "PULSE WIDTH" },
-                                { &c.low, "10%" },
-                                { &c.high, "90%" } });
-        section.addAndMakeVisible (source);
+    setUpOscillator (vco1Section, 1, vco1FrequencyKnob, vco1ModKnob, vco1PulseWidthKnob, vco1ModSourceSwitch, vco1Captions);
+    setUpOscillator (vco2Section, 2, vco2FrequencyKnob, vco2ModKnob, vco2PulseWidthKnob, vco2ModSourceSwitch, vco2Captions);
+    setUpFilter();
 
-        frequency.minimum = -24.0f;
-        frequency.maximum = 24.0f;
-        frequency.stepOnRightOrCtrlDrag = true;
-        frequency.centreClickIsFine = true;
-        mod.arrows = true;
-        pulseWidth.arrows = true;
-        makeSwitch (source, 2.0f, 1.0f);
-    };
+    // ENV1 (the amplifier's): knobs, then captions; ENV2 the other way round.
+    addChildren (env1Section, { &env1AttackKnob, &env1DecayKnob, &env1SustainKnob });
+    addCaptions (env1Section, { { &env1Captions.title, "ENV1" }, { &vcaLabel, "(VCA)" }, { &env1Captions.attack, "ATTACK" },
+                                { &env1Captions.decay, "DECAY" }, { &env1Captions.sustain, "SUSTAIN" } });
+    addCaptions (env2Section, { { &env2Captions.title, "ENV2" }, { &env2Captions.attack, "ATTACK" },
+                                { &env2Captions.decay, "DECAY" }, { &env2Captions.sustain, "SUSTAIN" } });
+    addChildren (env2Section, { &env2AttackKnob, &env2DecayKnob, &env2SustainKnob });
 
-    buildOscillator (vco1Section, 1, vco1FrequencyKnob, vco1ModKnob, vco1PulseWidthKnob, vco1ModSourceSwitch, vco1Captions);
-    buildOscillator (vco2Section, 2, vco2FrequencyKnob, vco2ModKnob, vco2PulseWidthKnob, vco2ModSourceSwitch, vco2Captions);
+    setUpPanelControls();
 
-    // VCF: seven knobs, the filter captions, two switches, the mixer captions.
+    frontPlayLed.valueCallback = [this] (float v) { playPad (v); };
+
+    frontZoomButton.addActionListener (this);
+    frontLockButton.addActionListener (this);
+
+    createComponentLists();
+    setComponentIDs();
+
+    for (auto* knob : { &env1AttackKnob, &env2AttackKnob, &env1DecayKnob, &env2DecayKnob })
+        knob->skewed = true;
+
+    logoImage.setImage (images.logoGraphic);
+    addAndMakeVisible (logoImage);
+}
+
+void KwJuce_ULKA_TAVOFrontPanel::setUpFilter()
+{
+    // Seven knobs, the filter captions, two switches, the mixer captions.
     addChildren (vcfSection, { &vcfFrequencyKnob, &vcfResonanceKnob, &vcfModKnob, &vcfModeKnob,
                                &vco1MixKnob, &vco2MixKnob, &vco3MixKnob });
     auto& f = vcfCaptions;
@@ -137,17 +172,12 @@ KwJuce_ULKA_TAVOFrontPanel::KwJuce_ULKA_TAVOFrontPanel (int module, UlkaAudioPro
 
     makeSwitch (vcfModSourceSwitch, 2.0f, 1.0f);
     makeSwitch (bandpassSwitch, 1.0f, 0.0f);
+}
 
-    // ENV1 (the amplifier's): knobs, then captions; ENV2 the other way round.
-    addChildren (env1Section, { &env1AttackKnob, &env1DecayKnob, &env1SustainKnob });
-    addCaptions (env1Section, { { &env1Captions.title, "ENV1" }, { &vcaLabel, "(VCA)" }, { &env1Captions.attack, "ATTACK" },
-                                { &env1Captions.decay, "DECAY" }, { &env1Captions.sustain, "SUSTAIN" } });
-    addCaptions (env2Section, { { &env2Captions.title, "ENV2" }, { &env2Captions.attack, "ATTACK" },
-                                { &env2Captions.decay, "DECAY" }, { &env2Captions.sustain, "SUSTAIN" } });
-    addChildren (env2Section, { &env2AttackKnob, &env2DecayKnob, &env2SustainKnob });
-
-    // Panel level. The oscillator sync caption sits across the gap between
-    // the two VCO boxes and hides their dashed edges there.
+void KwJuce_ULKA_TAVOFrontPanel::setUpPanelControls()
+{
+    // The oscillator sync caption sits across the gap between the two VCO
+    // boxes and hides their dashed edges there.
     addCaptions (*this, { { &oscSyncLabel, "SYNC" }, { &oscSyncOnLabel, "ON" }, { &lfoSyncLabel, "SYNC" },
                           { &lfoRateLabel, "LFO1\nRATE" } });
     oscSyncLabel.setColour (juce::Label::backgroundColourId, getColourFromHex ("EAE2D6"));
@@ -172,20 +202,6 @@ KwJuce_ULKA_TAVOFrontPanel::KwJuce_ULKA_TAVOFrontPanel (int module, UlkaAudioPro
         button->onColour = colour;
         button->litColour = colour;
     }
-
-    frontPlayLed.valueCallback = [this] (float v) { playPad (v); };
-
-    frontZoomButton.addActionListener (this);
-    frontLockButton.addActionListener (this);
-
-    createComponentLists();
-    setComponentIDs();
-
-    for (auto* knob : { &env1AttackKnob, &env2AttackKnob, &env1DecayKnob, &env2DecayKnob })
-        knob->skewed = true;
-
-    logoImage.setImage (images.logoGraphic);
-    addAndMakeVisible (logoImage);
 }
 
 KwJuce_ULKA_TAVOFrontPanel::~KwJuce_ULKA_TAVOFrontPanel()
@@ -347,33 +363,53 @@ void KwJuce_ULKA_TAVOFrontPanel::playPad (float v)
 }
 
 //==============================================================================
+// The layout's standard sizes and fonts, from the panel's width and height.
+struct KwJuce_ULKA_TAVOFrontPanel::Sizes
+{
+    Sizes (double W, double H, bool zoomed)
+        : U (0.125 * W), V (0.035 * H),
+          knob (px (0.1388 * W)),
+          switchWidth (px (0.12 * W)),
+          twoWayWidth (px (0.12 * W / 3 + 0.12 * W / 3)),
+          switchHeight (px (0.04 * W)),
+          oneLineWidth (px (U)),
+          oneLineHeight (px (V)),
+          twoLineHeight (px (V + V)),
+          titleWidth (px (5 * U)),
+          titleHeight (px (1.2 * V)),
+          title (optima (0.045 * H)),
+          caption (optima (zoomed ? 0.025 * H : 0.027 * H)),
+          ends (optima (0.025 * H))
+    {
+    }
+
+    static juce::Font optima (double height)
+    {
+        return KwJuce_View::getOptimaFont().withHeight (static_cast<float> (height));
+    }
+
+    // A caption's width unit and its line height.
+    double U, V;
+    int knob, switchWidth, twoWayWidth, switchHeight;
+    int oneLineWidth, oneLineHeight, twoLineHeight, titleWidth, titleHeight;
+    juce::Font title, caption, ends;
+};
+
 void KwJuce_ULKA_TAVOFrontPanel::resized()
 {
     zoomed = frontZoomButton.getEffectiveValue() != 0.0f;
 
     const double W = getWidth();
     const double H = getHeight();
-    const double k = 0.1388 * W;
-    const double U = 0.125 * W;
-    const double V = 0.035 * H;
-
-    const auto optima = [] (double h) { return KwJuce_View::getOptimaFont().withHeight (static_cast<float> (h)); };
-    const auto titleFont = optima (0.045 * H);
-    const auto endFont = optima (0.025 * H);
-
-    place (frontTitleLabel, getWidth(), px (0.2 * H), px (0.5 * W), px (0.036 * H));
-    frontTitleLabel.setFont (titleFont);
-
-    const auto setOutline = [&] (KwJuce_View& box)
-    {
-        box.dashLength = px (0.015 * W);
-        box.dashThickness = static_cast<float> (0.0008 * W);
-        box.dashGap = px (0.009 * W);
-        box.cornerSize = px (0.03 * W);
-    };
+    const Sizes z (W, H, zoomed);
 
     for (auto* box : { &vco1Section, &vco2Section, &vcfSection, &env1Section, &env2Section })
-        setOutline (*box);
+    {
+        box->dashLength = px (0.015 * W);
+        box->dashThickness = static_cast<float> (0.0008 * W);
+        box->dashGap = px (0.009 * W);
+        box->cornerSize = px (0.03 * W);
+    }
 
     vco1Section.setBoundsRelative (0.04f, 0.08f, 0.2f, 0.61f);
     vco2Section.setBoundsRelative (0.28f, 0.08f, 0.2f, 0.61f);
@@ -383,155 +419,177 @@ void KwJuce_ULKA_TAVOFrontPanel::resized()
     env1Section.setCentrePosition (px (0.26 * W), px (env1Section.getHeight() / 2 + 0.705 * H));
     env2Section.setCentrePosition (px (0.74 * W), px (env2Section.getHeight() / 2 + 0.705 * H));
 
-    place (logoImage, px (0.08 * W), px (0.08 * W), px (0.7375 * W), px (0.265 * H));
-
-    const auto captionFont = optima (zoomed ? 0.025 * H : 0.027 * H);
+    frontTitleLabel.setFont (z.title);
     logoImage.setImage (zoomed ? images.zoomLogoGraphic : images.logoGraphic);
+    placeAll ({ { &frontTitleLabel, 0.5, 0.036, getWidth(), px (0.2 * H) },
+                { &logoImage, 0.7375, 0.265, px (0.08 * W), px (0.08 * W) } },
+              inside (*this));
 
-    const int knob = px (k);
-    const int switchWidth = px (0.12 * W);
-    const int switchHeight = px (0.04 * W);
-    const int oneLineWidth = px (U);
-    const int oneLineHeight = px (V);
-    const int twoLineHeight = px (V + V);
+    layOutOscillator (vco1Section, vco1FrequencyKnob, vco1ModKnob, vco1ModSourceSwitch, vco1PulseWidthKnob, vco1Captions, z);
+    layOutOscillator (vco2Section, vco2FrequencyKnob, vco2ModKnob, vco2ModSourceSwitch, vco2PulseWidthKnob, vco2Captions, z);
+    layOutFilter (z);
 
-    const auto caption = [&] (juce::Label& label, int w, int h, juce::Point<int> centre, const juce::Font& labelFont)
-    {
-        place (label, w, h, centre);
-        label.setFont (labelFont);
-    };
+    layOutEnvelope (env1Section, env1AttackKnob, env1DecayKnob, env1SustainKnob, env1Captions, 0.68, 0.68, z);
+    placeAll ({ { &vcaLabel, 0.71, 0.155, z.oneLineWidth, z.oneLineHeight } }, inside (env1Section));
+    vcaLabel.setFont (Sizes::optima (0.026 * H));
+    layOutEnvelope (env2Section, env2AttackKnob, env2DecayKnob, env2SustainKnob, env2Captions, 0.675, 0.67, z);
 
-    const auto sectionTitle = [&] (juce::Label& label, int x, int y)
-    {
-        place (label, px (5 * U), px (1.2 * V), x, y);
-        label.setFont (titleFont);
-    };
+    layOutLfoAndSync (z);
+    layOutBottomRow (z);
+}
 
-    // The three captions of a modulation source switch, on its top edge: at
-    // its left end, its middle and its right end.
-    const auto sourceCaptions = [&] (const KwJuce_ULKA_Switch& s, juce::Label& left, juce::Label& middle, juce::Label& right)
-    {
-        caption (left, oneLineWidth, twoLineHeight, { px (s.getX() - 0.0225 * width (s)), s.getY() }, captionFont);
-        caption (middle, px (0.9 * U), twoLineHeight, { s.getX() + s.getWidth() / 2, s.getY() }, captionFont);
-        caption (right, px (0.8 * U), twoLineHeight, { s.getRight(), s.getY() }, captionFont);
-    };
+void KwJuce_ULKA_TAVOFrontPanel::layOutOscillator (KwJuce_View& box, KwJuce_ULKA_LargeKnob& frequency,
+                                                   KwJuce_ULKA_SmallKnob& mod, KwJuce_ULKA_Switch& source,
+                                                   KwJuce_ULKA_SmallKnob& pulseWidth, OscillatorCaptions& c,
+                                                   const Sizes& z)
+{
+    const auto knob = z.knob;
+    const auto one = z.oneLineWidth;
+    const auto two = px (z.U + z.U);
+    const auto line = z.oneLineHeight;
 
-    // Captions on a knob: its name near its top, its two ends low at its sides.
-    const auto knobCaptions = [&] (const juce::Component& knobControl, juce::Label& name, int nameWidth, double nameX,
-                                   juce::Label& low, juce::Label& high, int endWidth, double lowX, double highX,
-                                   const juce::Font& endsFont)
-    {
-        caption (name, nameWidth, oneLineHeight, at (knobControl, nameX, 0.05), captionFont);
-        caption (low, endWidth, oneLineHeight, at (knobControl, lowX, 0.85), endsFont);
-        caption (high, endWidth, oneLineHeight, at (knobControl, highX, 0.85), endsFont);
-    };
+    placeAll ({ { &frequency, 0.5, 0.24, knob, knob },
+                { &mod, 0.5, 0.5, knob, knob },
+                { &source, 0.5, 0.7, z.switchWidth, z.switchHeight },
+                { &pulseWidth, 0.5, 0.88, knob, knob },
+                { &c.title, 0.5, 0.055, z.titleWidth, z.titleHeight } },
+              inside (box));
 
-    // VCO 1 and VCO 2.
-    const auto layOutOscillator = [&] (KwJuce_View& s, KwJuce_ULKA_LargeKnob& frequency, KwJuce_ULKA_SmallKnob& mod,
-                                       KwJuce_ULKA_Switch& source, KwJuce_ULKA_SmallKnob& pulseWidth, OscillatorCaptions& c)
-    {
-        const double w = s.getWidth(), h = s.getHeight();
-        place (frequency, knob, knob, px (0.5 * w), px (0.24 * h));
-        place (mod, knob, knob, px (0.5 * w), px (0.5 * h));
-        place (source, switchWidth, switchHeight, px (0.5 * w), px (0.7 * h));
-        place (pulseWidth, knob, knob, px (0.5 * w), px (0.88 * h));
+    placeOn (frequency, { { &c.frequency, 0.5, -0.025, px (3 * z.U), line } });
+    placeOn (mod, { { &c.mod, 0.5, 0.05, one, line }, { &c.fq, 0.2, 0.85, one, line }, { &c.pw, 0.8, 0.85, one, line } });
+    placeSourceCaptions (source, c.envelope, c.vco3, c.lfo, z.U, z.twoLineHeight);
+    placeOn (pulseWidth, { { &c.pulseWidth, 0.5, 0.05, two, line },
+                           { &c.low, 0.2, 0.85, two, line },
+                           { &c.high, 0.8, 0.85, two, line } });
 
-        sectionTitle (c.title, s.getWidth() / 2, px (0.055 * h));
-        caption (c.frequency, px (3 * U), oneLineHeight, at (frequency, 0.5, -0.025), captionFont);
-        knobCaptions (mod, c.mod, oneLineWidth, 0.5, c.fq, c.pw, oneLineWidth, 0.2, 0.8, captionFont);
-        sourceCaptions (source, c.envelope, c.vco3, c.lfo);
-        knobCaptions (pulseWidth, c.pulseWidth, px (U + U), 0.5, c.low, c.high, px (U + U), 0.2, 0.8, captionFont);
-    };
+    c.title.setFont (z.title);
+    setFont ({ &c.frequency, &c.mod, &c.fq, &c.pw, &c.envelope, &c.vco3, &c.lfo, &c.pulseWidth, &c.low, &c.high },
+             z.caption);
+}
 
-    layOutOscillator (vco1Section, vco1FrequencyKnob, vco1ModKnob, vco1ModSourceSwitch, vco1PulseWidthKnob, vco1Captions);
-    layOutOscillator (vco2Section, vco2FrequencyKnob, vco2ModKnob, vco2ModSourceSwitch, vco2PulseWidthKnob, vco2Captions);
+void KwJuce_ULKA_TAVOFrontPanel::layOutFilter (const Sizes& z)
+{
+    auto& c = vcfCaptions;
+    const auto knob = z.knob;
+    const auto one = z.oneLineWidth;
+    const auto line = z.oneLineHeight;
 
-    // VCF: filter on the left and right columns, the mixer across the bottom.
-    {
-        const double w = vcfSection.getWidth(), h = vcfSection.getHeight();
-        auto& c = vcfCaptions;
+    // The filter on the left and right columns, the mixer across the bottom.
+    placeAll ({ { &vcfFrequencyKnob, 0.225, 0.24, knob, knob },
+                { &vcfModKnob, 0.225, 0.5, knob, knob },
+                { &vcfModSourceSwitch, 0.225, 0.7, z.switchWidth, z.switchHeight },
+                { &vcfResonanceKnob, 0.775, 0.24, knob, knob },
+                { &vcfModeKnob, 0.775, 0.5, knob, knob },
+                { &bandpassSwitch, 0.775, 0.7, z.twoWayWidth, z.switchHeight },
+                { &vco1MixKnob, 0.225, 0.88, knob, knob },
+                { &vco2MixKnob, 0.5, 0.88, knob, knob },
+                { &vco3MixKnob, 0.775, 0.88, knob, knob },
+                { &c.title, 0.5, 0.055, z.titleWidth, z.titleHeight } },
+              inside (vcfSection));
 
-        place (vcfFrequencyKnob, knob, knob, px (0.225 * w), px (0.24 * h));
-        place (vcfModKnob, knob, knob, px (0.225 * w), px (0.5 * h));
-        place (vcfModSourceSwitch, switchWidth, switchHeight, px (0.225 * w), px (0.7 * h));
-        sectionTitle (c.title, px (0.5 * w), px (0.055 * h));
-        caption (c.frequency, px (3 * U), oneLineHeight, at (vcfFrequencyKnob, 0.5, -0.025), captionFont);
-        knobCaptions (vcfModKnob, c.mod, oneLineWidth, 0.49, c.minus, c.plus, oneLineWidth, 0.2, 0.8, endFont);
-        sourceCaptions (vcfModSourceSwitch, c.envelope, c.vco3, c.lfo);
+    placeOn (vcfFrequencyKnob, { { &c.frequency, 0.5, -0.025, px (3 * z.U), line } });
+    placeOn (vcfModKnob, { { &c.mod, 0.49, 0.05, one, line }, { &c.minus, 0.2, 0.85, one, line },
+                           { &c.plus, 0.8, 0.85, one, line } });
+    placeSourceCaptions (vcfModSourceSwitch, c.envelope, c.vco3, c.lfo, z.U, z.twoLineHeight);
+    placeOn (vcfResonanceKnob, { { &c.resonance, 0.5, -0.025, px (3 * z.U), line } });
+    placeOn (vcfModeKnob, { { &c.notch, 0.5, 0.05, one, line }, { &c.lp, 0.2, 0.85, one, line },
+                            { &c.hp, 0.8, 0.85, one, line } });
+    placeOn (bandpassSwitch, { { &c.bp, 1.15, 0.5, one, line } });
 
-        place (vcfResonanceKnob, knob, knob, px (0.775 * w), px (0.24 * h));
-        place (vcfModeKnob, knob, knob, px (0.775 * w), px (0.5 * h));
-        place (bandpassSwitch, px (0.12 * W / 3 + 0.12 * W / 3), switchHeight, px (0.775 * w), px (0.7 * h));
-        caption (c.resonance, px (3 * U), oneLineHeight, at (vcfResonanceKnob, 0.5, -0.025), captionFont);
-        knobCaptions (vcfModeKnob, c.notch, oneLineWidth, 0.5, c.lp, c.hp, oneLineWidth, 0.2, 0.8, captionFont);
-        caption (c.bp, oneLineWidth, oneLineHeight, at (bandpassSwitch, 1.15, 0.5), captionFont);
+    // Each mixer knob: its source over it, the source's two waves at the ends of its scale.
+    placeOn (vco1MixKnob, { { &c.vco1, 0.5, 0.05, one, line }, { &c.vco1Saw, 0.25, 0.85, one, line },
+                            { &c.vco1Pulse, 0.75, 0.85, one, line } });
+    placeOn (vco2MixKnob, { { &c.vco2, 0.5, 0.05, one, line }, { &c.vco2Saw, 0.25, 0.85, one, line },
+                            { &c.vco2Pulse, 0.75, 0.85, one, line } });
+    placeOn (vco3MixKnob, { { &c.vco3Mix, 0.5, 0.05, one, line }, { &c.vco3Wave, 0.25, 0.85, one, line },
+                            { &c.vco3Noise, 0.75, 0.85, one, line } });
 
-        const std::tuple<KwJuce_ULKA_SmallKnob*, double, juce::Label*, juce::Label*, juce::Label*> mixers[] {
-            { &vco1MixKnob, 0.225, &c.vco1, &c.vco1Saw, &c.vco1Pulse },
-            { &vco2MixKnob, 0.5, &c.vco2, &c.vco2Saw, &c.vco2Pulse },
-            { &vco3MixKnob, 0.775, &c.vco3Mix, &c.vco3Wave, &c.vco3Noise },
-        };
+    c.title.setFont (z.title);
+    setFont ({ &c.frequency, &c.mod, &c.envelope, &c.vco3, &c.lfo, &c.resonance, &c.notch, &c.lp, &c.hp, &c.bp,
+               &c.vco1, &c.vco2, &c.vco3Mix },
+             z.caption);
+    setFont ({ &c.minus, &c.plus, &c.vco1Saw, &c.vco1Pulse, &c.vco2Saw, &c.vco2Pulse, &c.vco3Wave, &c.vco3Noise },
+             z.ends);
+}
 
-        for (const auto& [mixKnob, fx, name, low, high] : mixers)
-        {
-            place (*mixKnob, knob, knob, px (fx * w), px (0.88 * h));
-            knobCaptions (*mixKnob, *name, oneLineWidth, 0.5, *low, *high, oneLineWidth, 0.25, 0.75, endFont);
-        }
-    }
+void KwJuce_ULKA_TAVOFrontPanel::layOutEnvelope (KwJuce_View& box, KwJuce_ULKA_SmallKnob& attack,
+                                                 KwJuce_ULKA_SmallKnob& decay, KwJuce_ULKA_SmallKnob& sustain,
+                                                 EnvelopeCaptions& c, double row, double sustainRow, const Sizes& z)
+{
+    const auto knob = z.knob;
+    const auto wide = px (1.5 * z.U);
+    const auto line = z.oneLineHeight;
 
-    // ENV1 and ENV2.
-    const auto layOutEnvelope = [&] (KwJuce_View& s, KwJuce_ULKA_SmallKnob& attack, KwJuce_ULKA_SmallKnob& decay,
-                                     KwJuce_ULKA_SmallKnob& sustain, EnvelopeCaptions& c, double r, double rSustain)
-    {
-        const double w = s.getWidth(), h = s.getHeight();
-        place (attack, knob, knob, px (0.17 * w), px (r * h));
-        place (decay, knob, knob, px (0.5 * w), px (r * h));
-        place (sustain, knob, knob, px (0.83 * w), px (rSustain * h));
-        sectionTitle (c.title, s.getWidth() / 2, px (0.15 * h));
+    placeAll ({ { &attack, 0.17, row, knob, knob },
+                { &decay, 0.5, row, knob, knob },
+                { &sustain, 0.83, sustainRow, knob, knob },
+                { &c.title, 0.5, 0.15, z.titleWidth, z.titleHeight } },
+              inside (box));
 
-        for (const auto& [k2, label] : { std::pair<KwJuce_View*, juce::Label*> { &attack, &c.attack },
-                                         { &decay, &c.decay }, { &sustain, &c.sustain } })
-            caption (*label, px (1.5 * U), oneLineHeight, at (*k2, 0.5, 0.05), captionFont);
-    };
+    placeOn (attack, { { &c.attack, 0.5, 0.05, wide, line } });
+    placeOn (decay, { { &c.decay, 0.5, 0.05, wide, line } });
+    placeOn (sustain, { { &c.sustain, 0.5, 0.05, wide, line } });
 
-    layOutEnvelope (env1Section, env1AttackKnob, env1DecayKnob, env1SustainKnob, env1Captions, 0.68, 0.68);
-    caption (vcaLabel, oneLineWidth, oneLineHeight,
-             { px (0.71 * env1Section.getWidth()), px (0.155 * env1Section.getHeight()) }, optima (0.026 * H));
-    layOutEnvelope (env2Section, env2AttackKnob, env2DecayKnob, env2SustainKnob, env2Captions, 0.675, 0.67);
+    c.title.setFont (z.title);
+    setFont ({ &c.attack, &c.decay, &c.sustain }, z.caption);
+}
+
+void KwJuce_ULKA_TAVOFrontPanel::layOutLfoAndSync (const Sizes& z)
+{
+    const auto one = z.oneLineWidth;
+    const auto line = z.oneLineHeight;
 
     // The LFO rate between the envelopes, the oscillator sync across the gap
     // between the VCO boxes.
-    place (lfoRateKnob, knob, knob, getWidth() / 2, px (0.78 * H));
+    placeAll ({ { &lfoRateKnob, 0.5, 0.78, z.knob, z.knob } }, inside (*this));
     lfoSyncSwitch.setBoundsRelative (0.47f, 0.855f, 0.06f, 0.04f);
     oscSyncSwitch.setBoundsRelative (0.2325f, 0.265f, 0.06f, 0.04f);
-    caption (oscSyncLabel, px (0.8 * U), oneLineHeight, at (oscSyncSwitch, 0.5, -0.3), captionFont);
-    caption (oscSyncOnLabel, oneLineWidth, oneLineHeight, at (oscSyncSwitch, 1.25, 0.5), captionFont);
-    caption (lfoRateLabel, px (1.5 * U), px (3 * V),
-             { px (lfoRateKnob.getX() + 0.5 * width (lfoRateKnob)),
-               px (lfoRateKnob.getY() + 0.05 * height (lfoSyncSwitch)) },
-             captionFont);
-    caption (lfoSyncLabel, oneLineWidth, oneLineHeight, at (lfoSyncSwitch, 0.5, -0.3), captionFont);
 
-    // The bottom row.
+    placeOn (oscSyncSwitch, { { &oscSyncLabel, 0.5, -0.3, px (0.8 * z.U), line },
+                              { &oscSyncOnLabel, 1.25, 0.5, one, line } });
+    placeOn (lfoSyncSwitch, { { &lfoSyncLabel, 0.5, -0.3, one, line } });
+
+    // The rate caption hangs from the knob's top by a twentieth of the sync
+    // switch's height.
+    const auto& knob = lfoRateKnob;
+    CentredPlacement::place (lfoRateLabel, px (1.5 * z.U), px (3 * z.V), px (knob.getX() + 0.5 * knob.getWidth()),
+                             px (knob.getY() + 0.05 * lfoSyncSwitch.getHeight()));
+
+    setFont ({ &oscSyncLabel, &oscSyncOnLabel, &lfoRateLabel, &lfoSyncLabel }, z.caption);
+}
+
+void KwJuce_ULKA_TAVOFrontPanel::layOutBottomRow (const Sizes& z)
+{
+    const double W = getWidth();
+    const double H = getHeight();
     const int b = px ((zoomed ? 0.045 : 0.0575) * W);
     const int d = px ((zoomed ? 0.0525 : 0.065) * W);
-    const double f = zoomed ? 1.3 : 1.175;
-    const int y = px (0.94 * H);
+    const double below = zoomed ? 1.3 : 1.175;
 
-    place (copyButton, b, b, vco1Section.getX() + vco1Section.getWidth() / 2, y);
-    place (frontZoomButton, b, b, vco2Section.getX() + vco2Section.getWidth() / 2, y);
-    place (pasteButton, b, b, px (0.26 * W), y);
-    place (frontPlayLed, d, d, getWidth() / 2, y);
-    place (frontLockButton, b, b, px (W / 2 + copyButton.getX() + 0.125 * width (copyButton)), y);
-    place (soloButton, b, b, px (0.74 * W), y);
-    place (muteButton, b, b, px (W / 2 + frontZoomButton.getX() + 0.125 * width (frontZoomButton)), y);
+    // The panel's height, over the width of a box or a button.
+    const auto column = [H] (const juce::Component& c) { return juce::Rectangle<double> (c.getX(), 0.0, c.getWidth(), H); };
 
-    const std::tuple<juce::Label*, const juce::Component*, double> buttonCaptions[] {
+    // COPY under VCO 1 and ZOOM under VCO 2; LOCK and MUTE as far right of
+    // the middle as those two are right of the left edge, and an eighth of a
+    // button further.
+    placeAll ({ { &copyButton, 0.5, 0.94, b, b } }, column (vco1Section));
+    placeAll ({ { &frontZoomButton, 0.5, 0.94, b, b } }, column (vco2Section));
+    placeAll ({ { &pasteButton, 0.26, 0.94, b, b },
+                { &frontPlayLed, 0.5, 0.94, d, d },
+                { &soloButton, 0.74, 0.94, b, b } },
+              inside (*this));
+    placeAll ({ { &frontLockButton, 0.125, 0.94, b, b } }, column (copyButton).translated (W / 2, 0.0));
+    placeAll ({ { &muteButton, 0.125, 0.94, b, b } }, column (frontZoomButton).translated (W / 2, 0.0));
+
+    const std::tuple<juce::Label*, const juce::Component*, double> captions[] {
         { &copyLabel, &copyButton, 0.5 },        { &pasteLabel, &pasteButton, 0.55 },
         { &zoomLabel, &frontZoomButton, 0.5 },   { &lockLabel, &frontLockButton, 0.5 },
         { &soloLabel, &soloButton, 0.5 },        { &muteLabel, &muteButton, 0.5 },
     };
 
-    for (const auto& [label, button, fx] : buttonCaptions)
-        caption (*label, oneLineWidth, oneLineHeight, at (*button, fx, f), captionFont);
+    for (const auto& [label, button, x] : captions)
+    {
+        placeOn (*button, { { label, x, below, z.oneLineWidth, z.oneLineHeight } });
+        label->setFont (z.caption);
+    }
 }

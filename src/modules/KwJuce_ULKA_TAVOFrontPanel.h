@@ -118,6 +118,24 @@ public:
     Images images;
 
 private:
+    // The layout's standard sizes and fonts, from the panel's size.
+    struct Sizes;
+
+    void setUpFilter();
+    // The LFO rate, the two sync switches and the bottom row.
+    void setUpPanelControls();
+
+    void layOutOscillator (KwJuce_View& box, KwJuce_ULKA_LargeKnob& frequency, KwJuce_ULKA_SmallKnob& mod,
+                           KwJuce_ULKA_Switch& source, KwJuce_ULKA_SmallKnob& pulseWidth, OscillatorCaptions& captions,
+                           const Sizes& sizes);
+    void layOutFilter (const Sizes& sizes);
+    // The knobs' centres at the given fractions of the box's height.
+    void layOutEnvelope (KwJuce_View& box, KwJuce_ULKA_SmallKnob& attack, KwJuce_ULKA_SmallKnob& decay,
+                         KwJuce_ULKA_SmallKnob& sustain, EnvelopeCaptions& captions, double row, double sustainRow,
+                         const Sizes& sizes);
+    void layOutLfoAndSync (const Sizes& sizes);
+    void layOutBottomRow (const Sizes& sizes);
+
     // The play pad: the note, and the allocator's cycle position.
     void playPad (float value);
     // The LEVEL knob's muted look: the module muted, or its group silent.

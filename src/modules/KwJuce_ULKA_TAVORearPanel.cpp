@@ -1,6 +1,6 @@
 #include "modules/KwJuce_ULKA_TAVORearPanel.h"
 
-#include "controls/CentredPlacement.h"
+#include "controls/LayoutTable.h"
 #include "params/ParameterSuffix.h"
 
 namespace
@@ -19,10 +19,37 @@ void initCaption (juce::Label& label, const juce::String& text)
     label.setInterceptsMouseClicks (false, false);
 }
 
-using CentredPlacement::place;
-using CentredPlacement::placeCaption;
+void addCaptions (juce::Component& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
+{
+    for (const auto& [label, caption] : captions)
+    {
+        section.addAndMakeVisible (label);
+        initCaption (*label, caption);
+    }
+}
 
-int cx (const juce::Component& c) { return c.getX() + c.getWidth() / 2; }
+void addControls (juce::Component& parent, std::initializer_list<juce::Component*> controls)
+{
+    for (auto* control : controls)
+        parent.addAndMakeVisible (control);
+}
+
+// A box's own area, for the controls in it, and a control's bounds, for its
+// captions; the rear panel's layout is worked out in single precision.
+juce::Rectangle<float> inside (const juce::Component& c) { return c.getLocalBounds().toFloat(); }
+juce::Rectangle<float> on (const juce::Component& c) { return c.getBounds().toFloat(); }
+
+void setFont (std::initializer_list<juce::Label*> labels, const juce::Font& font)
+{
+    for (auto* label : labels)
+        label->setFont (font);
+}
+
+// Over a control, level with the captions over the top of a knob beside it.
+juce::Rectangle<float> levelWith (const juce::Component& c, const juce::Component& knob)
+{
+    return { (float) c.getX(), (float) knob.getY(), (float) c.getWidth(), (float) knob.getHeight() };
+}
 
 // What a control shows before its binding gives it the parameter's range.
 void initRange (KwJuce_View& control, float minimum, float maximum, float defaultValue)
@@ -62,100 +89,15 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
         section->backgroundColour = getColourFromHex ("EAE2D6");
     }
 
-    const auto addCaptions = [] (juce::Component& section, std::initializer_list<std::pair<juce::Label*, const char*>> captions)
-    {
-        for (const auto& [label, caption] : captions)
-        {
-            section.addAndMakeVisible (label);
-            initCaption (*label, caption);
-        }
-    };
-
-    const auto addControls = [] (juce::Component& section, std::initializer_list<juce::Component*> controls)
-    {
-        for (auto* control : controls)
-            section.addAndMakeVisible (control);
-    };
-
-    // VCO 3: captions below the controls.
-    initRange (vco3FrequencyKnob, -24.0f, 24.0f, 0.0f);
-    vco3FrequencyKnob.stepOnRightOrCtrlDrag = true;
-    vco3FrequencyKnob.centreClickIsFine = true;
-    initRange (vco3WaveShapeSwitch, 0.0f, 2.0f, 1.0f);
-    initRange (vco3ModSourceSwitch, 0.0f, 1.0f, 0.0f);
-    initRange (vco3ModEnvSwitch, 0.0f, 2.0f, 1.0f);
-    initRange (vco3LfoRateSwitch, 0.0f, 2.0f, 0.0f);
-    initRange (vco3RetriggerSwitch, 0.0f, 1.0f, 0.0f);
-    initRange (vco3IntroKnob, 0.0f, 10.0f, 0.0f);
-
-    addCaptions (vco3Section, { { &vco3TitleLabel, "VCO 3" }, { &vco3FrequencyLabel, "FREQUENCY" },
-                                { &vco3WaveShapeLabel, "WAVE SHAPE" }, { &vco3SawLabel, "SAW" }, { &vco3SinLabel, "SIN" },
-                                { &vco3SqrLabel, "SQR" }, { &vco3ModSourceLabel, "MOD SOURCE" }, { &vco3WavLabel, "WAV" },
-                                { &vco3NoiLabel, "NOI" }, { &vco3ModEnvLabel, "MOD ENV" }, { &vco3Env1Label, "ENV\n1" },
-                                { &vco3NilLabel, "NIL" }, { &vco3Env2Label, "ENV\n2" }, { &vco3LfoRateLabel, "LFO RATE" },
-                                { &vco3OffLabel, "OFF" }, { &vco3OnLabel, "ON" }, { &vco3SyncLabel, "SYNC" },
-                                { &vco3RetriggerLabel, "RETRIGGER" }, { &vco3RetriggerOnLabel, "ON" },
-                                { &vco3IntroLabel, "INTRO" } });
-    addControls (vco3Section, { &vco3FrequencyKnob, &vco3WaveShapeSwitch, &vco3ModSourceSwitch, &vco3ModEnvSwitch,
-                                &vco3LfoRateSwitch, &vco3RetriggerSwitch, &vco3IntroKnob });
-
-    // LFO 1.
-    setUpScreen (lfo1WaveDisplay);
-    initRange (lfo1WaveDisplay, 0.0f, 5.0f, 0.0f);
-    lfo1WaveDisplay.value = 0.0f;
-    lfo1WaveDisplay.enabled = true;
-    lfo1WaveKnob.maximum = 5.0f;
-    lfo1WaveKnob.continuous = false;
-    initRange (lfo1IntroKnob, 0.0f, 15.0f, 0.0f);
-
-    addCaptions (lfo1Section, { { &lfo1TitleLabel, "LFO 1" }, { &lfo1WaveLabel, "WAVE" },
-                                { &lfo1RetriggerLabel, "RETRIGGER" }, { &lfo1RetriggerOnLabel, "ON" },
-                                { &lfo1IntroLabel, "INTRO" } });
-    addControls (lfo1Section, { &lfo1WaveDisplay, &lfo1WaveKnob, &lfo1RetriggerSwitch, &lfo1IntroKnob });
-
-    // VELOCITY: knobs first, so their captions lie on top.
-    for (const auto& v : velocityKnobGrid())
-    {
-        v.knob->arrows = true;
-        velocitySection.addAndMakeVisible (v.knob);
-    }
-
-    addCaptions (velocitySection, { { &velocityTitleLabel, "VELOCITY" }, { &velocityCutoffLabel, "CUTOFF" },
-                                    { &velocityModeLabel, "MODE" }, { &velocityResLabel, "RES" },
-                                    { &velocityMod1Label, "MOD1" }, { &velocityMod1FqLabel, "FQ" },
-                                    { &velocityMod1PwLabel, "PW" }, { &velocityMod2Label, "MOD2" },
-                                    { &velocityMod2FqLabel, "FQ" }, { &velocityMod2PwLabel, "PW" },
-                                    { &velocityAmpLabel, "AMP" }, { &velocityEnv1Label, "ENV1 AT" },
-                                    { &velocityEnv2Label, "ENV2 AT" }, { &velocityVco1Label, "VCO1" },
-                                    { &velocityVco1SawLabel, "SAW" }, { &velocityVco1PulLabel, "PUL" },
-                                    { &velocityVco2Label, "VCO2" }, { &velocityVco2SawLabel, "SAW" },
-                                    { &velocityVco2PulLabel, "PUL" }, { &velocityVco3Label, "VCO3" },
-                                    { &velocityVco3WavLabel, "WAV" }, { &velocityVco3NoiLabel, "NOI" } });
-
-    // FILTER TRACK.
-    addCaptions (filterTrackSection, { { &filterTrackTitleLabel, "FILTER TRACK" }, { &filterTrackAmountLabel, "AMOUNT" },
-                                       { &filterTrackCentreLabel, "CENTRE" }, { &filterTrackLinLabel, "LIN" },
-                                       { &filterTrackExpLabel, "EXP" } });
-    addControls (filterTrackSection, { &filterTrackAmountKnob, &filterTrackCentreDisplay, &filterTrackCurveSwitch });
-
-    // AFTERTOUCH. The screen's menu holds the five destinations already.
-    initRange (aftertouchAmountKnob, -1.0f, 1.0f, 0.0f);
-    aftertouchAmountKnob.arrows = true;
-    setUpScreen (aftertouchDestDisplay);
-    initRange (aftertouchDestDisplay, 0.0f, 4.0f, 0.0f);
-    aftertouchDestDisplay.value = 0.0f;
-    aftertouchDestDisplay.fontHeightFactor = 0.42f;
-
-    addCaptions (aftertouchSection, { { &aftertouchTitleLabel, "AFTERTOUCH" }, { &aftertouchAmountLabel, "AMOUNT" },
-                                      { &aftertouchDestLabel, "DEST" } });
-    addControls (aftertouchSection, { &aftertouchAmountKnob, &aftertouchDestDisplay });
+    setUpVco3();
+    setUpLfo1();
+    setUpVelocity();
+    setUpFilterTrackAndAftertouch();
 
     // The panel's own children, in painting order.
-    for (auto* child : std::initializer_list<juce::Component*> { &vco3Section, &lfo1Section, &velocitySection,
-                                                                  &rearPlayLed, &filterTrackSection, &aftertouchSection,
-                                                                  &rearZoomButton, &rearLoadButton, &rearSaveButton,
-                                                                  &rearZoomLabel, &rearLoadLabel, &rearSaveLabel })
-        addAndMakeVisible (child);
+    addControls (*this, { &vco3Section, &lfo1Section, &velocitySection, &rearPlayLed, &filterTrackSection,
+                          &aftertouchSection, &rearZoomButton, &rearLoadButton, &rearSaveButton,
+                          &rearZoomLabel, &rearLoadLabel, &rearSaveLabel });
 
     rearZoomButton.shadowSize = 2;
     rearLoadButton.shadowSize = 2;
@@ -189,6 +131,94 @@ KwJuce_ULKA_TAVORearPanel::KwJuce_ULKA_TAVORearPanel (int module, UlkaAudioProce
     rearPlayLed.valueCallback = [this] (float v) { sendNoteOnToProcesor ((int) v); };
 
     rearZoomButton.addActionListener (this);
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpVco3()
+{
+    // What each control shows before its binding gives it the parameter's
+    // range: minimum, maximum, default.
+    const std::tuple<KwJuce_View*, float, float, float> ranges[] {
+        { &vco3FrequencyKnob, -24.0f, 24.0f, 0.0f }, { &vco3WaveShapeSwitch, 0.0f, 2.0f, 1.0f },
+        { &vco3ModSourceSwitch, 0.0f, 1.0f, 0.0f },  { &vco3ModEnvSwitch, 0.0f, 2.0f, 1.0f },
+        { &vco3LfoRateSwitch, 0.0f, 2.0f, 0.0f },    { &vco3RetriggerSwitch, 0.0f, 1.0f, 0.0f },
+        { &vco3IntroKnob, 0.0f, 10.0f, 0.0f },
+    };
+
+    for (const auto& [control, lowest, highest, initial] : ranges)
+        initRange (*control, lowest, highest, initial);
+
+    vco3FrequencyKnob.stepOnRightOrCtrlDrag = true;
+    vco3FrequencyKnob.centreClickIsFine = true;
+
+    // Captions below the controls.
+    addCaptions (vco3Section, { { &vco3TitleLabel, "VCO 3" }, { &vco3FrequencyLabel, "FREQUENCY" },
+                                { &vco3WaveShapeLabel, "WAVE SHAPE" }, { &vco3SawLabel, "SAW" }, { &vco3SinLabel, "SIN" },
+                                { &vco3SqrLabel, "SQR" }, { &vco3ModSourceLabel, "MOD SOURCE" }, { &vco3WavLabel, "WAV" },
+                                { &vco3NoiLabel, "NOI" }, { &vco3ModEnvLabel, "MOD ENV" }, { &vco3Env1Label, "ENV\n1" },
+                                { &vco3NilLabel, "NIL" }, { &vco3Env2Label, "ENV\n2" }, { &vco3LfoRateLabel, "LFO RATE" },
+                                { &vco3OffLabel, "OFF" }, { &vco3OnLabel, "ON" }, { &vco3SyncLabel, "SYNC" },
+                                { &vco3RetriggerLabel, "RETRIGGER" }, { &vco3RetriggerOnLabel, "ON" },
+                                { &vco3IntroLabel, "INTRO" } });
+    addControls (vco3Section, { &vco3FrequencyKnob, &vco3WaveShapeSwitch, &vco3ModSourceSwitch, &vco3ModEnvSwitch,
+                                &vco3LfoRateSwitch, &vco3RetriggerSwitch, &vco3IntroKnob });
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpLfo1()
+{
+    setUpScreen (lfo1WaveDisplay);
+    initRange (lfo1WaveDisplay, 0.0f, 5.0f, 0.0f);
+    lfo1WaveDisplay.value = 0.0f;
+    lfo1WaveDisplay.enabled = true;
+    lfo1WaveKnob.maximum = 5.0f;
+    lfo1WaveKnob.continuous = false;
+    initRange (lfo1IntroKnob, 0.0f, 15.0f, 0.0f);
+
+    addCaptions (lfo1Section, { { &lfo1TitleLabel, "LFO 1" }, { &lfo1WaveLabel, "WAVE" },
+                                { &lfo1RetriggerLabel, "RETRIGGER" }, { &lfo1RetriggerOnLabel, "ON" },
+                                { &lfo1IntroLabel, "INTRO" } });
+    addControls (lfo1Section, { &lfo1WaveDisplay, &lfo1WaveKnob, &lfo1RetriggerSwitch, &lfo1IntroKnob });
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpVelocity()
+{
+    // Knobs first, so that their captions lie on top.
+    for (const auto& v : velocityKnobGrid())
+    {
+        v.knob->arrows = true;
+        velocitySection.addAndMakeVisible (v.knob);
+    }
+
+    addCaptions (velocitySection, { { &velocityTitleLabel, "VELOCITY" }, { &velocityCutoffLabel, "CUTOFF" },
+                                    { &velocityModeLabel, "MODE" }, { &velocityResLabel, "RES" },
+                                    { &velocityMod1Label, "MOD1" }, { &velocityMod1FqLabel, "FQ" },
+                                    { &velocityMod1PwLabel, "PW" }, { &velocityMod2Label, "MOD2" },
+                                    { &velocityMod2FqLabel, "FQ" }, { &velocityMod2PwLabel, "PW" },
+                                    { &velocityAmpLabel, "AMP" }, { &velocityEnv1Label, "ENV1 AT" },
+                                    { &velocityEnv2Label, "ENV2 AT" }, { &velocityVco1Label, "VCO1" },
+                                    { &velocityVco1SawLabel, "SAW" }, { &velocityVco1PulLabel, "PUL" },
+                                    { &velocityVco2Label, "VCO2" }, { &velocityVco2SawLabel, "SAW" },
+                                    { &velocityVco2PulLabel, "PUL" }, { &velocityVco3Label, "VCO3" },
+                                    { &velocityVco3WavLabel, "WAV" }, { &velocityVco3NoiLabel, "NOI" } });
+}
+
+void KwJuce_ULKA_TAVORearPanel::setUpFilterTrackAndAftertouch()
+{
+    addCaptions (filterTrackSection, { { &filterTrackTitleLabel, "FILTER TRACK" }, { &filterTrackAmountLabel, "AMOUNT" },
+                                       { &filterTrackCentreLabel, "CENTRE" }, { &filterTrackLinLabel, "LIN" },
+                                       { &filterTrackExpLabel, "EXP" } });
+    addControls (filterTrackSection, { &filterTrackAmountKnob, &filterTrackCentreDisplay, &filterTrackCurveSwitch });
+
+    // The DEST screen's menu holds the five destinations already.
+    initRange (aftertouchAmountKnob, -1.0f, 1.0f, 0.0f);
+    aftertouchAmountKnob.arrows = true;
+    setUpScreen (aftertouchDestDisplay);
+    initRange (aftertouchDestDisplay, 0.0f, 4.0f, 0.0f);
+    aftertouchDestDisplay.value = 0.0f;
+    aftertouchDestDisplay.fontHeightFactor = 0.42f;
+
+    addCaptions (aftertouchSection, { { &aftertouchTitleLabel, "AFTERTOUCH" }, { &aftertouchAmountLabel, "AMOUNT" },
+                                      { &aftertouchDestLabel, "DEST" } });
+    addControls (aftertouchSection, { &aftertouchAmountKnob, &aftertouchDestDisplay });
 }
 
 KwJuce_ULKA_TAVORearPanel::~KwJuce_ULKA_TAVORearPanel()
@@ -437,7 +467,7 @@ void KwJuce_ULKA_TAVORearPanel::resized()
                         getOptimaFont().withHeight (0.025f * H) };
 
     rearTitleLabel.setFont (fonts.title);
-    place (rearTitleLabel, getWidth(), (int) (0.2f * H), (int) (0.5f * W), (int) (0.036f * H));
+    placeAll ({ { &rearTitleLabel, 0.5f, 0.036f, getWidth(), (int) (0.2f * H) } }, inside (*this));
 
     for (auto* section : { &vco3Section, &lfo1Section, &velocitySection, &filterTrackSection, &aftertouchSection })
     {
@@ -487,138 +517,104 @@ struct KwJuce_ULKA_TAVORearPanel::Sizes
     int captionWide, captionHigh, titleWide, titleHigh;
 };
 
-namespace
-{
-// The centre height of a caption laid over the top edge of its knob.
-int overTopY (const juce::Component& c) { return (int) ((float) c.getY() + 0.05f * (float) c.getHeight()); }
-}
-
 void KwJuce_ULKA_TAVORearPanel::layOutColumns (const Fonts& fonts)
 {
     const Sizes s ((float) getWidth(), (float) getHeight());
+    const auto knob = s.knob;
+    const auto three = s.threeWide;
+    const auto two = s.twoWide;
+    const auto high = s.switchHigh;
+    const auto wide = s.captionWide;
+    const auto line = s.captionHigh;
+    const auto U = (int) s.U;
+
     // Both columns are placed by the LFO 1 box. The VCO 3 box has the same
     // width; its column runs down to 1.24 of the LFO 1 box's height, inside
-    // the taller VCO 3 box.
-    const auto Lw = (float) lfo1Section.getWidth();
-    const auto Lh = (float) lfo1Section.getHeight();
-    const auto mid = (int) (0.5f * Lw);
-    const auto& f = fonts.caption;
-    const auto U = s.U;
-    const auto V = s.V;
+    // the taller VCO 3 box. LFO 1's title box is one caption high, VCO 3's a
+    // little higher.
+    placeAll ({ { &vco3FrequencyKnob, 0.5f, 0.24f, knob, knob },
+                { &vco3WaveShapeSwitch, 0.5f, 0.47f, three, high },
+                { &vco3ModSourceSwitch, 0.5f, 0.6f, two, high },
+                { &vco3ModEnvSwitch, 0.5f, 0.77f, three, high },
+                { &vco3LfoRateSwitch, 0.5f, 0.945f, three, high },
+                { &vco3RetriggerSwitch, 0.5f, 1.08f, two, high },
+                { &vco3IntroKnob, 0.5f, 1.24f, knob, knob },
+                { &vco3TitleLabel, 0.5f, 0.055f, s.titleWide, s.titleHigh },
+                { &lfo1WaveDisplay, 0.5f, 0.24f, s.screenWide, s.screenHigh },
+                { &lfo1WaveKnob, 0.5f, 0.5f, knob, knob },
+                { &lfo1RetriggerSwitch, 0.5f, 0.67f, two, high },
+                { &lfo1IntroKnob, 0.5f, 0.88f, knob, knob },
+                { &lfo1TitleLabel, 0.5f, 0.055f, s.titleWide, line } },
+              inside (lfo1Section));
 
-    place (vco3FrequencyKnob, s.knob, s.knob, mid, (int) (0.24f * Lh));
-    place (vco3WaveShapeSwitch, s.threeWide, s.switchHigh, mid, (int) (0.47f * Lh));
-    place (vco3ModSourceSwitch, s.twoWide, s.switchHigh, mid, (int) (0.6f * Lh));
-    place (vco3ModEnvSwitch, s.threeWide, s.switchHigh, mid, (int) (0.77f * Lh));
-    place (vco3LfoRateSwitch, s.threeWide, s.switchHigh, mid, (int) (0.945f * Lh));
-    place (vco3RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (1.08f * Lh));
-    place (vco3IntroKnob, s.knob, s.knob, mid, (int) (1.24f * Lh));
+    // Three-position switches: a heading above, a name over each position;
+    // two-position RETRIGGER switches: a heading above, "ON" beside the right end.
+    placeAll ({ { &vco3FrequencyLabel, 0.5f, -0.025f, (int) (3.0f * s.U), line } }, on (vco3FrequencyKnob));
+    placeAll ({ { &vco3WaveShapeLabel, 0.5f, -0.8f, wide, (int) (1.1f * s.V) },
+                { &vco3SawLabel, 0.0f, -0.2f, U, line },
+                { &vco3SinLabel, 0.5f, -0.2f, U, line },
+                { &vco3SqrLabel, 1.0f, -0.2f, U, line } },
+              on (vco3WaveShapeSwitch));
+    placeAll ({ { &vco3ModSourceLabel, 0.5f, -0.3f, wide, line },
+                { &vco3WavLabel, -0.325f, 0.5f, wide, line },
+                { &vco3NoiLabel, 1.3f, 0.5f, wide, line } },
+              on (vco3ModSourceSwitch));
+    placeAll ({ { &vco3ModEnvLabel, 0.5f, -0.8f, wide, line },
+                { &vco3Env1Label, 0.0f, 0.1f, U, (int) (2.0f * s.V) },
+                { &vco3NilLabel, 0.5f, -0.2f, U, (int) (2.0f * s.V) },
+                { &vco3Env2Label, 1.0f, 0.1f, U, (int) (2.0f * s.V) } },
+              on (vco3ModEnvSwitch));
+    placeAll ({ { &vco3LfoRateLabel, 0.5f, -0.8f, wide, line },
+                { &vco3OffLabel, 0.0f, -0.2f, U, line },
+                { &vco3OnLabel, 0.5f, -0.2f, U, line },
+                { &vco3SyncLabel, 1.0f, -0.2f, U, line } },
+              on (vco3LfoRateSwitch));
+    placeAll ({ { &vco3RetriggerLabel, 0.5f, -0.3f, wide, line }, { &vco3RetriggerOnLabel, 1.25f, 0.475f, wide, line } },
+              on (vco3RetriggerSwitch));
+    placeAll ({ { &vco3IntroLabel, 0.5f, 0.075f, wide, line } }, on (vco3IntroKnob));
 
-    placeCaption (vco3TitleLabel, fonts.title, s.titleWide, s.titleHigh, (int) Lw / 2, (int) (0.055f * Lh));
+    placeAll ({ { &lfo1WaveLabel, 0.5f, 0.05f, wide, line } }, on (lfo1WaveKnob));
+    placeAll ({ { &lfo1RetriggerLabel, 0.5f, -0.3f, wide, line }, { &lfo1RetriggerOnLabel, 1.25f, 0.475f, wide, line } },
+              on (lfo1RetriggerSwitch));
+    placeAll ({ { &lfo1IntroLabel, 0.5f, 0.05f, wide, line } }, on (lfo1IntroKnob));
 
-    const auto& freq = vco3FrequencyKnob;
-    placeCaption (vco3FrequencyLabel, f, (int) (3.0f * U), (int) V, cx (freq), (int) ((float) freq.getY() - 0.025f * (float) freq.getHeight()));
-
-    // A two-position RETRIGGER switch: its heading above, "ON" beside its right end.
-    const auto retriggerCaptions = [&] (const juce::Component& c, juce::Label& heading, juce::Label& on)
-    {
-        const auto y = (float) c.getY();
-        const auto h = (float) c.getHeight();
-        placeCaption (heading, f, s.captionWide, s.captionHigh, cx (c), (int) (y - 0.3f * h));
-        placeCaption (on, f, s.captionWide, s.captionHigh, (int) ((float) c.getX() + 1.25f * (float) c.getWidth()),
-                      (int) (y + 0.475f * h));
-    };
-
-    // Three-position switches: a heading above, a name over each position.
-    const auto threeWay = [&] (const juce::Component& c, juce::Label& heading, float headingHeight,
-                               std::array<juce::Label*, 3> ends)
-    {
-        const auto x = c.getX();
-        const auto y = (float) c.getY();
-        const auto h = (float) c.getHeight();
-        placeCaption (heading, f, (int) (2.0f * U), (int) (headingHeight * V), cx (c), (int) (y - 0.8f * h));
-        const int centres[] { x, cx (c), x + c.getWidth() };
-
-        for (size_t i = 0; i < 3; ++i)
-            placeCaption (*ends[i], f, (int) U, (int) V, centres[i], (int) (y - 0.2f * h));
-    };
-
-    threeWay (vco3WaveShapeSwitch, vco3WaveShapeLabel, 1.1f, { &vco3SawLabel, &vco3SinLabel, &vco3SqrLabel });
-
-    {
-        const auto& c = vco3ModSourceSwitch;
-        const auto x = (float) c.getX();
-        const auto w = (float) c.getWidth();
-        placeCaption (vco3ModSourceLabel, f, s.captionWide, s.captionHigh, cx (c), (int) ((float) c.getY() - 0.3f * (float) c.getHeight()));
-        placeCaption (vco3WavLabel, f, s.captionWide, s.captionHigh, (int) (x - 0.325f * w), c.getY() + c.getHeight() / 2);
-        placeCaption (vco3NoiLabel, f, s.captionWide, s.captionHigh, (int) (x + 1.3f * w), c.getY() + c.getHeight() / 2);
-    }
-
-    {
-        const auto& c = vco3ModEnvSwitch;
-        const auto y = (float) c.getY();
-        const auto h = (float) c.getHeight();
-        placeCaption (vco3ModEnvLabel, f, s.captionWide, s.captionHigh, cx (c), (int) (y - 0.8f * h));
-        placeCaption (vco3Env1Label, f, (int) U, (int) (2.0f * V), c.getX(), (int) (y + 0.1f * h));
-        placeCaption (vco3NilLabel, f, (int) U, (int) (2.0f * V), cx (c), (int) (y - 0.2f * h));
-        placeCaption (vco3Env2Label, f, (int) U, (int) (2.0f * V), c.getX() + c.getWidth(), (int) (y + 0.1f * h));
-    }
-
-    threeWay (vco3LfoRateSwitch, vco3LfoRateLabel, 1.0f, { &vco3OffLabel, &vco3OnLabel, &vco3SyncLabel });
-
-    retriggerCaptions (vco3RetriggerSwitch, vco3RetriggerLabel, vco3RetriggerOnLabel);
-
-    const auto& intro = vco3IntroKnob;
-    placeCaption (vco3IntroLabel, f, s.captionWide, s.captionHigh, cx (intro), (int) ((float) intro.getY() + 0.075f * (float) intro.getHeight()));
-
-    // LFO 1.
-    place (lfo1WaveDisplay, s.screenWide, s.screenHigh, mid, (int) (0.24f * Lh));
-    place (lfo1WaveKnob, s.knob, s.knob, mid, (int) (0.5f * Lh));
-    place (lfo1RetriggerSwitch, s.twoWide, s.switchHigh, mid, (int) (0.67f * Lh));
-    place (lfo1IntroKnob, s.knob, s.knob, mid, (int) (0.88f * Lh));
-
-    // Its title box is one caption high, VCO 3's a little higher.
-    placeCaption (lfo1TitleLabel, fonts.title, s.titleWide, s.captionHigh, (int) Lw / 2, (int) (0.055f * Lh));
-
-    const auto overTop = [&] (juce::Label& label, const juce::Component& c)
-    { placeCaption (label, f, s.captionWide, s.captionHigh, cx (c), overTopY (c)); };
-
-    overTop (lfo1WaveLabel, lfo1WaveKnob);
-    retriggerCaptions (lfo1RetriggerSwitch, lfo1RetriggerLabel, lfo1RetriggerOnLabel);
-    overTop (lfo1IntroLabel, lfo1IntroKnob);
+    setFont ({ &vco3TitleLabel, &lfo1TitleLabel }, fonts.title);
+    setFont ({ &vco3FrequencyLabel, &vco3WaveShapeLabel, &vco3SawLabel, &vco3SinLabel, &vco3SqrLabel,
+               &vco3ModSourceLabel, &vco3WavLabel, &vco3NoiLabel, &vco3ModEnvLabel, &vco3Env1Label, &vco3NilLabel,
+               &vco3Env2Label, &vco3LfoRateLabel, &vco3OffLabel, &vco3OnLabel, &vco3SyncLabel, &vco3RetriggerLabel,
+               &vco3RetriggerOnLabel, &vco3IntroLabel, &lfo1WaveLabel, &lfo1RetriggerLabel, &lfo1RetriggerOnLabel,
+               &lfo1IntroLabel },
+             fonts.caption);
 }
 
 void KwJuce_ULKA_TAVORearPanel::layOutVelocity (const Fonts& fonts)
 {
     const Sizes s ((float) getWidth(), (float) getHeight());
-    const auto Ew = (float) velocitySection.getWidth();
-    const auto Eh = (float) velocitySection.getHeight();
+    const auto box = inside (velocitySection);
     const auto grid = velocityKnobGrid();
 
     for (const auto& v : grid)
-        place (*v.knob, s.knob, s.knob, (int) (v.column * Ew), (int) (v.row * Eh));
+        placeAll ({ { v.knob, v.column, v.row, s.knob, s.knob } }, box);
 
-    placeCaption (velocityTitleLabel, fonts.title, s.titleWide, s.titleHigh, (int) Ew / 2, (int) (0.055f * Eh));
+    placeAll ({ { &velocityTitleLabel, 0.5f, 0.055f, s.titleWide, s.titleHigh } }, box);
+    velocityTitleLabel.setFont (fonts.title);
 
     // The filter captions name the front panel's knobs in full when there
     // is room for it.
     velocityCutoffLabel.setText (zoomed ? "FREQUENCY" : "CUTOFF", juce::dontSendNotification);
     velocityResLabel.setText (zoomed ? "RESONANCE" : "RES", juce::dontSendNotification);
 
+    // Each knob's name over its top, the ends of its scale arc low at its sides.
     for (const auto& v : grid)
     {
-        const auto& c = *v.knob;
-        const auto x = (float) c.getX();
-        const auto y = (float) c.getY();
-        const auto w = (float) c.getWidth();
-        const auto h = (float) c.getHeight();
-        placeCaption (*v.caption, fonts.caption, s.captionWide, s.captionHigh, cx (c), overTopY (c));
+        placeAll ({ { v.caption, 0.5f, 0.05f, s.captionWide, s.captionHigh } }, on (*v.knob));
+        v.caption->setFont (fonts.caption);
 
-        // The ends of the scale arc.
         if (v.leftEnd != nullptr)
         {
-            placeCaption (*v.leftEnd, fonts.endLabel, (int) s.U, (int) s.V, (int) (x + 0.25f * w), (int) (y + 0.85f * h));
-            placeCaption (*v.rightEnd, fonts.endLabel, (int) s.U, (int) s.V, (int) (x + 0.75f * w), (int) (y + 0.85f * h));
+            placeAll ({ { v.leftEnd, 0.25f, 0.85f, (int) s.U, (int) s.V }, { v.rightEnd, 0.75f, 0.85f, (int) s.U, (int) s.V } },
+                      on (*v.knob));
+            setFont ({ v.leftEnd, v.rightEnd }, fonts.endLabel);
         }
     }
 }
@@ -627,65 +623,63 @@ void KwJuce_ULKA_TAVORearPanel::placeLowerTitle (juce::Label& title, const Fonts
 {
     // The lower boxes are short: their titles sit as high as those above.
     const auto* box = title.getParentComponent();
-    placeCaption (title, fonts.title, s.titleWide, s.titleHigh, box->getWidth() / 2,
-                  (int) (0.055f * (float) lfo1Section.getHeight()));
+    placeAll ({ { &title, 0.5f, 0.055f, s.titleWide, s.titleHigh } },
+              juce::Rectangle<float> ((float) box->getWidth(), (float) lfo1Section.getHeight()));
+    title.setFont (fonts.title);
 }
 
 void KwJuce_ULKA_TAVORearPanel::layOutFilterTrack (const Fonts& fonts)
 {
     const Sizes s ((float) getWidth(), (float) getHeight());
-    const auto Tw = (float) filterTrackSection.getWidth();
-    const auto Th = (float) filterTrackSection.getHeight();
-    const auto captionWide = s.captionWide;
-    const auto captionHigh = s.captionHigh;
+    const auto box = inside (filterTrackSection);
+    const auto wide = s.captionWide;
+    const auto line = s.captionHigh;
 
-    place (filterTrackAmountKnob, s.knob, s.knob, (int) (0.315f * Tw), (int) (0.68f * Th));
-    place (filterTrackCentreDisplay, (int) (0.24f * Tw), (int) (0.2f * Th), (int) (0.705f * Tw), (int) (0.5f * Th));
-    place (filterTrackCurveSwitch, s.twoWide, s.switchHigh, (int) (0.705f * Tw), (int) (0.75f * Th));
+    placeAll ({ { &filterTrackAmountKnob, 0.315f, 0.68f, s.knob, s.knob },
+                { &filterTrackCentreDisplay, 0.705f, 0.5f, (int) (0.24f * box.getWidth()), (int) (0.2f * box.getHeight()) },
+                { &filterTrackCurveSwitch, 0.705f, 0.75f, s.twoWide, s.switchHigh } },
+              box);
 
-    const auto& curve = filterTrackCurveSwitch;
-    const auto curveX = (float) curve.getX();
-    const auto curveW = (float) curve.getWidth();
-    const auto curveMid = curve.getY() + curve.getHeight() / 2;
-    placeCaption (filterTrackLinLabel, fonts.caption, captionWide, captionHigh, (int) (curveX - 0.2f * curveW), curveMid);
-    placeCaption (filterTrackExpLabel, fonts.caption, captionWide, captionHigh, (int) (curveX + 1.2f * curveW), curveMid);
+    placeAll ({ { &filterTrackLinLabel, -0.2f, 0.5f, wide, line }, { &filterTrackExpLabel, 1.2f, 0.5f, wide, line } },
+              on (filterTrackCurveSwitch));
+    placeAll ({ { &filterTrackAmountLabel, 0.5f, 0.05f, wide, line } }, on (filterTrackAmountKnob));
+    placeAll ({ { &filterTrackCentreLabel, 0.5f, 0.05f, wide, line } },
+              levelWith (filterTrackCentreDisplay, filterTrackAmountKnob));
 
     placeLowerTitle (filterTrackTitleLabel, fonts, s);
-    placeCaption (filterTrackAmountLabel, fonts.caption, captionWide, captionHigh, cx (filterTrackAmountKnob),
-                  overTopY (filterTrackAmountKnob));
-    placeCaption (filterTrackCentreLabel, fonts.caption, captionWide, captionHigh, cx (filterTrackCentreDisplay),
-                  filterTrackAmountLabel.getBounds().getCentreY());
+    setFont ({ &filterTrackLinLabel, &filterTrackExpLabel, &filterTrackAmountLabel, &filterTrackCentreLabel },
+             fonts.caption);
 }
 
 void KwJuce_ULKA_TAVORearPanel::layOutAftertouch (const Fonts& fonts)
 {
     const Sizes s ((float) getWidth(), (float) getHeight());
-    const auto Aw = (float) aftertouchSection.getWidth();
-    const auto Ah = (float) aftertouchSection.getHeight();
 
-    place (aftertouchAmountKnob, s.knob, s.knob, (int) (0.315f * Aw), (int) (0.68f * Ah));
-    place (aftertouchDestDisplay, s.screenWide, s.screenHigh, (int) (0.705f * Aw), (int) (0.68f * Ah));
+    placeAll ({ { &aftertouchAmountKnob, 0.315f, 0.68f, s.knob, s.knob },
+                { &aftertouchDestDisplay, 0.705f, 0.68f, s.screenWide, s.screenHigh } },
+              inside (aftertouchSection));
+
+    placeAll ({ { &aftertouchAmountLabel, 0.5f, 0.05f, s.captionWide, s.captionHigh } }, on (aftertouchAmountKnob));
+    placeAll ({ { &aftertouchDestLabel, 0.5f, 0.05f, s.captionWide, s.captionHigh } },
+              levelWith (aftertouchDestDisplay, aftertouchAmountKnob));
 
     placeLowerTitle (aftertouchTitleLabel, fonts, s);
-
-    const auto captionY = overTopY (aftertouchAmountKnob);
-    placeCaption (aftertouchAmountLabel, fonts.caption, s.captionWide, s.captionHigh, cx (aftertouchAmountKnob), captionY);
-    placeCaption (aftertouchDestLabel, fonts.caption, s.captionWide, s.captionHigh, cx (aftertouchDestDisplay), captionY);
+    setFont ({ &aftertouchAmountLabel, &aftertouchDestLabel }, fonts.caption);
 }
 
 void KwJuce_ULKA_TAVORearPanel::layOutBottomRow (const Fonts& fonts)
 {
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
-    const auto rowY = (int) (0.94f * H);
+    const auto panel = inside (*this);
     const auto captionWide = (int) (0.125f * W);
     const auto captionHigh = (int) (0.035f * H);
 
     // The caption under its button.
     const auto under = [&] (juce::Label& label, const juce::Component& b, float below)
     {
-        placeCaption (label, fonts.caption, captionWide, captionHigh, (int) ((float) b.getX() + 0.5f * (float) b.getWidth()),
-                      (int) ((float) b.getY() + below * (float) b.getHeight()));
+        placeAll ({ { &label, 0.5f, below, captionWide, captionHigh } }, on (b));
+        label.setFont (fonts.caption);
     };
 
     // On the zoom page the module is zoomed out from there, and played from
@@ -700,8 +694,8 @@ void KwJuce_ULKA_TAVORearPanel::layOutBottomRow (const Fonts& fonts)
     {
         rearPlayLed.shadowSize = (int) (0.00575f * W);
         const auto button = (int) (0.045f * W);
-        place (rearLoadButton, button, button, (int) (0.425f * W), rowY);
-        place (rearSaveButton, button, button, (int) (0.575f * W), rowY);
+        placeAll ({ { &rearLoadButton, 0.425f, 0.94f, button, button }, { &rearSaveButton, 0.575f, 0.94f, button, button } },
+                  panel);
         under (rearLoadLabel, rearLoadButton, 1.3f);
         under (rearSaveLabel, rearSaveButton, 1.3f);
         return;
@@ -709,12 +703,15 @@ void KwJuce_ULKA_TAVORearPanel::layOutBottomRow (const Fonts& fonts)
 
     rearPlayLed.shadowSize = (int) (0.0075f * W);
     const auto led = (int) (0.065f * W);
-    place (rearPlayLed, led, led, getWidth() / 2, rowY);
-
     const auto button = (int) (0.0575f * W);
-    place (rearZoomButton, button, button, lfo1Section.getX() + lfo1Section.getWidth() / 2, rowY);
-    place (rearLoadButton, button, button, (int) (0.625f * W), rowY);
-    place (rearSaveButton, button, button, (int) (0.735f * W), rowY);
+
+    // ZOOM under the LFO 1 box.
+    placeAll ({ { &rearZoomButton, 0.5f, 0.94f, button, button } },
+              juce::Rectangle<float> ((float) lfo1Section.getX(), 0.0f, (float) lfo1Section.getWidth(), H));
+    placeAll ({ { &rearPlayLed, 0.5f, 0.94f, led, led },
+                { &rearLoadButton, 0.625f, 0.94f, button, button },
+                { &rearSaveButton, 0.735f, 0.94f, button, button } },
+              panel);
 
     under (rearZoomLabel, rearZoomButton, 1.175f);
     under (rearLoadLabel, rearLoadButton, 1.175f);

@@ -145,6 +145,11 @@ private:
     // AMP, VCO1, VCO2, VCO3.
     std::array<VelocityKnob, 11> velocityKnobGrid() noexcept;
 
+    void setUpVco3();
+    void setUpLfo1();
+    void setUpVelocity();
+    void setUpFilterTrackAndAftertouch();
+
     GroupAndOffsetAttachment* oneToMany (const juce::String& suffix) const;
     void activateOneToMany (const juce::String& suffix);
     void deactivateOneToMany (const juce::String& suffix);

@@ -1,5 +1,6 @@
 #include "modules/KwJuce_ULKA_VolumePanel.h"
 
+#include "controls/LayoutTable.h"
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/ulkavoice.h"
 #include "modules/GroupAndOffsetAttachment.h"
@@ -28,14 +29,10 @@ void setUpBox (KwJuce_View& box)
     box.backgroundColour = KwJuce_View::getColourFromHex ("EAE2D6");
 }
 
-// Sizes are worked out in floating point and truncated.
-int px (double v) { return static_cast<int> (v); }
+using CentredPlacement::px;
 
-void place (juce::Component& c, int w, int h, int x, int y)
-{
-    c.setSize (w, h);
-    c.setCentrePosition (x, y);
-}
+// A component's own area, for its children.
+juce::Rectangle<double> inside (const juce::Component& c) { return c.getLocalBounds().toDouble(); }
 
 // X11 reports a letter key as typed ('a' without shift), other systems in capitals.
 bool isAKey (int keyCode) { return keyCode == 'A' || keyCode == 'a'; }
@@ -369,7 +366,6 @@ void KwJuce_ULKA_VolumePanel::resized()
     for (auto* label : { &lockCaption, &soloCaption, &muteCaption })
         label->setFont (buttonFont);
 
-    place (titleLabel, getWidth(), px (0.2 * H), px (0.5 * W), px (0.036 * H));
     levelsBox.setBoundsRelative (0.1f, 0.08f, 0.8f, 0.59f);
     masterBox.setBoundsRelative (0.1f, 0.69f, 0.8f, 0.2f);
 
@@ -381,44 +377,39 @@ void KwJuce_ULKA_VolumePanel::resized()
         box->cornerSize = px (0.0643 * W);
     }
 
-    const auto w1 = (double) levelsBox.getWidth();
-    const auto h1 = (double) levelsBox.getHeight();
-    const auto w2 = (double) masterBox.getWidth();
-    const auto h2 = (double) masterBox.getHeight();
-
     // These three in single precision: their truncations depend on it.
     const auto Wf = (float) getWidth();
     const double knobSize = 0.2978f * Wf;
-    const auto s = px (knobSize);
     const double a = 0.26699f * Wf;
     const double b = 0.09f * Wf;
+
+    const auto knob = px (knobSize);
+    const auto button = px (0.425 * knobSize);
+    const auto levels = inside (levelsBox);
+
+    // A row a module: its LEVEL knob, its number, its PAN knob.
     constexpr double rows[] { 0.15, 0.38, 0.62, 0.85 };
 
     for (size_t i = 0; i < 4; ++i)
-    {
-        const auto y = px (rows[i] * h1);
-        place (levelKnobs[i], s, s, px (0.3 * w1), y);
-        place (panKnobs[i], s, s, px (0.7 * w1), y);
-        place (moduleNumberLabels[i], px (a), px (b), px (0.5 * w1), y);
-    }
+        placeAll ({ { &levelKnobs[i], 0.3, rows[i], knob, knob },
+                    { &panKnobs[i], 0.7, rows[i], knob, knob },
+                    { &moduleNumberLabels[i], 0.5, rows[i], px (a), px (b) } },
+                  levels);
 
-    place (levelsCaption, px (2 * a), px (10 * b), px (0.075 * w1), px (0.5 * h1));
-    place (pansCaption, px (2 * a), px (10 * b), px (0.925 * w1), px (0.5 * h1));
+    placeAll ({ { &levelsCaption, 0.075, 0.5, px (2 * a), px (10 * b) },
+                { &pansCaption, 0.925, 0.5, px (2 * a), px (10 * b) } },
+              levels);
+    placeAll ({ { &masterKnob, 0.5, 0.55, knob, knob }, { &masterCaption, 0.5, 0.12, px (2 * a), px (9 * b) } },
+              inside (masterBox));
+    placeAll ({ { &titleLabel, 0.5, 0.036, getWidth(), px (0.2 * H) },
+                { &groupLockButton, 0.25, 0.94, button, button },
+                { &groupSoloButton, 0.5, 0.94, button, button },
+                { &groupMuteButton, 0.75, 0.94, button, button } },
+              inside (*this));
 
-    place (masterKnob, s, s, px (0.5 * w2), px (0.55 * h2));
-    place (masterCaption, px (2 * a), px (9 * b), px (0.5 * w2), px (0.12 * h2));
-
-    const auto c = px (0.425 * knobSize);
-    const auto buttonY = px (0.94 * H);
-    const std::pair<KwJuce_View*, juce::Label*> buttons[] { { &groupLockButton, &lockCaption },
-                                                           { &groupSoloButton, &soloCaption },
-                                                           { &groupMuteButton, &muteCaption } };
-    constexpr double columns[] { 0.25, 0.5, 0.75 };
-
-    for (size_t i = 0; i < 3; ++i)
-    {
-        auto& [button, caption] = buttons[i];
-        place (*button, c, c, px (columns[i] * W), buttonY);
-        place (*caption, px (a), px (b), px (button->getX() + 0.5 * c), px (button->getY() + 1.2 * c));
-    }
+    // Each button's caption under it.
+    for (const auto& [control, caption] : { std::pair<KwJuce_View*, juce::Label*> { &groupLockButton, &lockCaption },
+                                       { &groupSoloButton, &soloCaption },
+                                       { &groupMuteButton, &muteCaption } })
+        placeAll ({ { caption, 0.5, 1.2, px (a), px (b) } }, control->getBounds().toDouble());
 }

@@ -424,6 +424,50 @@ TEST (ModuleFrontPanel, LayoutAtAThousandBySevenHundred)
     }
 }
 
+// The captions at the module's own size, each hung from its control. At
+// 326 x 307 a caption line is (int) (0.125 W) = 40 by (int) (0.035 H) = 10,
+// a two-line one 21 high; knobs are 45, buttons 18. The VCO 1 box is
+// (13, 25, 65, 187), the filter box (170, 25, 143, 187).
+TEST (ModuleFrontPanel, CaptionsHangFromTheirControlsAtTheModuleSize)
+{
+    FrontPanels bank;
+    auto& p = bank.panel (2);
+    p.setSize (326, 307);
+
+    // VCO 1's source switch, 39 x 13 centred on (32, 130), so at (13, 124):
+    // captions on its top edge at its left end less 0.0225 of its width,
+    // its middle and its right end, 40, 36 and 32 wide.
+    ASSERT_EQ (p.vco1ModSourceSwitch.getBounds(), juce::Rectangle<int> (13, 124, 39, 13));
+    // VCO 3's mixer knob centred on (110, 164), so at (88, 142): its name at
+    // its top, its ends at a quarter and three quarters across, low down.
+    ASSERT_EQ (p.vco3MixKnob.getBounds(), juce::Rectangle<int> (88, 142, 45, 45));
+    // The LFO rate knob at (141, 217), the sync switch below it 12 high: the
+    // rate caption, 61 x 32, hangs from (163, 217 + 0.05 x 12).
+    ASSERT_EQ (p.lfoRateKnob.getBounds(), juce::Rectangle<int> (141, 217, 45, 45));
+    ASSERT_EQ (p.lfoSyncSwitch.getHeight(), 12);
+    // LOCK centred on (163 + 36 + 18 / 8, 288) = (201, 288): its caption at
+    // 1.175 of its height below its top, (201, 279 + 21).
+    ASSERT_EQ (p.frontLockButton.getBounds(), juce::Rectangle<int> (192, 279, 18, 18));
+
+    const std::pair<juce::Label*, juce::Rectangle<int>> captions[] {
+        { &p.vco1Captions.envelope, { -8, 114, 40, 21 } },
+        { &p.vco1Captions.vco3, { 14, 114, 36, 21 } },
+        { &p.vco1Captions.lfo, { 36, 114, 32, 21 } },
+        { &p.vcfCaptions.vco3Mix, { 90, 139, 40, 10 } },
+        { &p.vcfCaptions.vco3Wave, { 79, 175, 40, 10 } },
+        { &p.vcfCaptions.vco3Noise, { 101, 175, 40, 10 } },
+        { &p.lfoRateLabel, { 133, 201, 61, 32 } },
+        { &p.lockLabel, { 181, 295, 40, 10 } },
+    };
+
+    for (const auto& [label, bounds] : captions)
+        EXPECT_EQ (label->getBounds(), bounds) << label->getText();
+
+    // The mixer's names in the caption size, its ends smaller.
+    EXPECT_FLOAT_EQ (p.vcfCaptions.vco3Mix.getFont().getHeight(), 0.027f * 307);
+    EXPECT_FLOAT_EQ (p.vcfCaptions.vco3Wave.getFont().getHeight(), 0.025f * 307);
+}
+
 TEST (ModuleFrontPanel, ZoomChangesOnlyTheBottomRowTheCaptionsAndThePicture)
 {
     FrontPanels bank;
