@@ -216,7 +216,8 @@ public:
     void prepareLfoTables();
 
     //==========================================================================
-    // Rendering (ulkavoice_render.cpp)
+    // Rendering (ulkavoice_render.cpp; the stages and kernels in render/,
+    // the filter, amplifier and group files beside it)
 
     // Renders up to numSamples samples, adding them to left[0..] and
     // right[0..]; stops after the sample on which the module ends. What the
