@@ -6,8 +6,10 @@
 #   bench/compare_with_baseline.sh --reference FILE the baseline's render of the
 #                                                   null test's scene, into FILE
 #   bench/compare_with_baseline.sh --identical      whether both builds render the
-#                                                   null test's scene to the same
-#                                                   bits, at blocks 64, 512, 2048
+#                                                   null test's scene, alone and
+#                                                   with the step sequencer
+#                                                   running, to the same bits, at
+#                                                   blocks 64, 512, 2048
 #
 # The baseline's sources are exported with git archive into build/baseline/src
 # (no worktree, no branch change) and built in build/baseline/build with the
@@ -86,15 +88,19 @@ if [[ "${1:-}" == "--identical" ]]; then
     renders="$(mktemp -d)"
     trap 'rm -rf "$renders"' EXIT
     status=0
-    for block in 64 512 2048; do
-        "$base_build/bench/ulka_reference_render" "$renders/old.$block" "$block" raw
-        "$new_build/bench/ulka_reference_render" "$renders/new.$block" "$block" raw
-        if cmp -s "$renders/old.$block" "$renders/new.$block"; then
-            echo "block $block: identical to $baseline ($(stat -c %s "$renders/new.$block") bytes)"
-        else
-            echo "block $block: DIFFERS from $baseline"
-            status=1
-        fi
+    for scene in plain seq; do
+        for block in 64 512 2048; do
+            extra=()
+            [[ "$scene" == seq ]] && extra=(seq)
+            "$base_build/bench/ulka_reference_render" "$renders/old.$block" "$block" raw "${extra[@]}"
+            "$new_build/bench/ulka_reference_render" "$renders/new.$block" "$block" raw "${extra[@]}"
+            if cmp -s "$renders/old.$block" "$renders/new.$block"; then
+                echo "$scene scene, block $block: identical to $baseline ($(stat -c %s "$renders/new.$block") bytes)"
+            else
+                echo "$scene scene, block $block: DIFFERS from $baseline"
+                status=1
+            fi
+        done
     done
     exit "$status"
 fi

@@ -157,9 +157,9 @@ void benchVoiceModules (double seconds)
         m = std::make_unique<ulkavoice> (&bank, i + 1, host.parameters, &host);
         m->pinkNoiseRing = pink.data();
         m->whiteNoiseRing = white.data();
-        m->noiseIndex = ringStarts[static_cast<std::size_t> (i)][0];
-        m->vco1DriftIndex = ringStarts[static_cast<std::size_t> (i)][1];
-        m->vco2DriftIndex = ringStarts[static_cast<std::size_t> (i)][2];
+        m->controlStage.noiseAt = ringStarts[static_cast<std::size_t> (i)][0];
+        m->controlStage.drift1At = ringStarts[static_cast<std::size_t> (i)][1];
+        m->controlStage.drift2At = ringStarts[static_cast<std::size_t> (i)][2];
         m->vibratoFactor = &vibrato;
     }
 

@@ -4,7 +4,9 @@
 //
 // `ulka_reference_render FILE BLOCK raw` renders the scene in blocks of
 // BLOCK frames and stores the output's floats as they are, for a comparison
-// of two builds to the bit (compare_with_baseline.sh --identical).
+// of two builds to the bit (compare_with_baseline.sh --identical);
+// `ulka_reference_render FILE BLOCK raw seq` the same with the step
+// sequencer running.
 
 #include "support/ReferenceRender.h"
 #include "support/ReferenceScene.h"
@@ -17,10 +19,11 @@
 
 int main (int argc, char** argv)
 {
-    const bool raw = argc == 4 && std::strcmp (argv[3], "raw") == 0;
-    if (argc != 2 && ! raw)
+    const bool raw = (argc == 4 || argc == 5) && std::strcmp (argv[3], "raw") == 0;
+    const bool sequencer = argc == 5 && std::strcmp (argv[4], "seq") == 0;
+    if ((argc != 2 && ! raw) || (argc == 5 && ! sequencer))
     {
-        std::fprintf (stderr, "usage: ulka_reference_render FILE [BLOCK raw]\n");
+        std::fprintf (stderr, "usage: ulka_reference_render FILE [BLOCK raw [seq]]\n");
         return 2;
     }
 
@@ -31,7 +34,7 @@ int main (int argc, char** argv)
     if (raw)
     {
         const int block = std::atoi (argv[2]);
-        const auto samples = ulka::test::ReferenceScene::render (block > 0 ? block : 256);
+        const auto samples = ulka::test::ReferenceScene::render (block > 0 ? block : 256, sequencer);
         file.deleteFile();
         ok = file.replaceWithData (samples.data(), samples.size() * sizeof (float));
     }

@@ -248,9 +248,9 @@ void UlkaAudioProcessor::prefillDriftNoise()
         const auto& start = driftStartPositions[i];
         voice->pinkNoiseRing = pinkNoiseRing.data();
         voice->whiteNoiseRing = whiteNoiseRing.data();
-        voice->noiseIndex = start.noise;
-        voice->vco1DriftIndex = start.vco1;
-        voice->vco2DriftIndex = start.vco2;
+        voice->controlStage.noiseAt = start.noise;
+        voice->controlStage.drift1At = start.vco1;
+        voice->controlStage.drift2At = start.vco2;
     }
 }
 

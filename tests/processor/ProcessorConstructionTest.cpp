@@ -163,7 +163,7 @@ TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsO
         EXPECT_EQ (module->pinkNoiseRing, p->pinkNoiseRing.data());
         EXPECT_EQ (module->whiteNoiseRing, p->whiteNoiseRing.data());
 
-        for (const int position : { module->noiseIndex, module->vco1DriftIndex, module->vco2DriftIndex })
+        for (const int position : { module->controlStage.noiseAt, module->controlStage.drift1At, module->controlStage.drift2At })
         {
             EXPECT_GE (position, 0);
             EXPECT_LT (position, UlkaAudioProcessor::driftRingLength);
@@ -174,8 +174,8 @@ TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsO
     // 24 distinct read positions: no two modules, and no two sources in a
     // module, drift alike.
     EXPECT_EQ (positions.size(), 24u);
-    EXPECT_EQ (p->voices[0]->noiseIndex, 23);
-    EXPECT_EQ (p->voices[7]->vco2DriftIndex, 29150);
+    EXPECT_EQ (p->voices[0]->controlStage.noiseAt, 23);
+    EXPECT_EQ (p->voices[7]->controlStage.drift2At, 29150);
 }
 
 TEST (ProcessorConstruction, TwoInstancesDriftDifferently)

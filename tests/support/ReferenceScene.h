@@ -31,7 +31,9 @@ struct ReferenceScene
     // Interleaved left/right, numBlocks * blockSize frames. Other block sizes
     // that divide the cutoff's step (2048 frames) play the same events at the
     // same frames, for comparing builds at the host's block sizes.
-    static std::vector<float> render (int blocksOf = blockSize)
+    // withSequencer: the step sequencer runs the whole scene on its own
+    // clock, playing an eight-step pattern over the held chords.
+    static std::vector<float> render (int blocksOf = blockSize, bool withSequencer = false)
     {
         const int frames = numBlocks * blockSize;
         // The engine's random draws (tuning offsets, phases) and the drift
@@ -72,6 +74,14 @@ struct ReferenceScene
             set (*p, id ("env1sustain"), 0.8f);
             set (*p, id ("env1decay"), 1.0f);
             set (*p, id ("pan"), static_cast<float> (m - 1) / 7.0f);
+        }
+
+        if (withSequencer)
+        {
+            const std::array<float, 8> steps { 48.0f, 55.0f, 60.0f, 63.0f, 67.0f, 60.0f, 58.0f, 53.0f };
+            for (int step = 1; step <= 8; ++step)
+                set (*p, "Sequencer" + juce::String (step), steps[static_cast<std::size_t> (step - 1)]);
+            set (*p, "SequencerOn", 1.0f);
         }
 
         std::vector<float> out;

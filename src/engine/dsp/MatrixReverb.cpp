@@ -213,8 +213,8 @@ ULKA_ALWAYS_INLINE void readPointOf (const F32x8& w, const F32x8& d, const F32x8
 {
     F32x8 r = w - d;
     r = r < F32x8 {} ? r + sizeF : r;
-    i = __builtin_convertvector (r, I32x8);
-    fraction = r - __builtin_convertvector (i, F32x8);
+    i = simd::convert<I32x8> (r);
+    fraction = r - simd::convert<F32x8> (i);
 }
 
 // The linear read between the samples before and at the read point.
@@ -292,7 +292,7 @@ ULKA_ALWAYS_INLINE float stepNetwork (MatrixReverb8x8& net, float input, float g
     const F32x8 d = lineDelayOf (base * lengthFactor + swing, net.sampleRate, longest);
     I32x8 i;
     F32x8 fraction;
-    readPointOf (__builtin_convertvector (w, F32x8), d, __builtin_convertvector (size, F32x8), i, fraction);
+    readPointOf (simd::convert<F32x8> (w), d, simd::convert<F32x8> (size), i, fraction);
     const I32x8 before = start + (i == 0 ? size - 1 : i - 1);
     const I32x8 at = start + (i >= size ? i - size : i);
     store (net.writeIndex, w + 1 >= size ? I32x8 {} : w + 1);
@@ -372,7 +372,7 @@ ULKA_ALWAYS_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
         const float* const ring = b + net.lineStart[line];
         const int w0 = net.writeIndex[line];
         const I32x8 size = none + net.lineSize[line];
-        const F32x8 sizeF = __builtin_convertvector (size, F32x8);
+        const F32x8 sizeF = simd::convert<F32x8> (size);
         const F32x8 longest = zero + net.longestDelay[line];
         const float base = baseLineSeconds[k] * lengthFactor;
         float* const outputs = s.outputs[k];
@@ -404,7 +404,7 @@ ULKA_ALWAYS_INLINE bool readLines (const MatrixReverb8x8& net, const ChannelRun&
 
             I32x8 i;
             F32x8 fraction;
-            readPointOf (__builtin_convertvector (w, F32x8), d, sizeF, i, fraction);
+            readPointOf (simd::convert<F32x8> (w), d, sizeF, i, fraction);
             const I32x8 before = i == 0 ? size - 1 : i - 1;
             const I32x8 at = i >= size ? i - size : i;
 
@@ -501,16 +501,16 @@ ULKA_ALWAYS_INLINE void modulate (const MatrixReverb& reverb, const float* phase
     {
         F32x8 p;
         p = simd::load<F32x8> (phases + j);
-        const auto phase = __builtin_convertvector (__builtin_convertvector (p, F64x8) * twoPiDouble, F32x8);
+        const auto phase = simd::convert<F32x8> (simd::convert<F64x8> (p) * twoPiDouble);
         const F32x8 q = phase * reverb.modTableScale;
 
         // The phase stays in 0..1, so i stays below 2047; the limit only
         // guards against a phase that a non-finite frequency pushed out of
         // range.
-        I32x8 i = __builtin_convertvector (q, I32x8);
+        I32x8 i = simd::convert<I32x8> (q);
         i = i < 0 ? I32x8 {} : i;
         i = i > MatrixReverb::modTableSize - 2 ? I32x8 {} + (MatrixReverb::modTableSize - 2) : i;
-        const F32x8 f = q - __builtin_convertvector (i, F32x8);
+        const F32x8 f = q - simd::convert<F32x8> (i);
 
         alignas (32) int index[lanes];
         alignas (32) float at[lanes], next[lanes];
@@ -588,7 +588,7 @@ ULKA_ALWAYS_INLINE bool boundLines (MatrixReverb8x8& net, const ChannelRun& chan
     // them.
     I32x8 size;
     load (size, net.lineSize);
-    const F32x8 sizeF = __builtin_convertvector (size, F32x8);
+    const F32x8 sizeF = simd::convert<F32x8> (size);
     const I32x8 lastFirst = size - lanes;
     std::memcpy (b.lastFirst, &lastFirst, sizeof (b.lastFirst));
     std::memcpy (b.firstWrite, net.writeIndex.data(), sizeof (b.firstWrite));
@@ -621,7 +621,7 @@ ULKA_ALWAYS_INLINE void boundedReadPoint (const BoundedNetwork& b, int k, const 
     w = w >= size ? w - size : w;
 
     const F32x8 d = ((k & 1) != 0 ? b.base[k] - offset : b.base[k] + offset) * b.net->sampleRate;
-    readPointOf (__builtin_convertvector (w, F32x8), d, b.sizeF[k], i, fraction);
+    readPointOf (simd::convert<F32x8> (w), d, b.sizeF[k], i, fraction);
 }
 
 constexpr int cacheLineFloats = 16;

@@ -19,6 +19,10 @@
 
 // Vectors of 32 bytes are passed to helpers that are always inlined, so the
 // ABI change GCC warns of (how such vectors pass without AVX) never applies.
+// Silenced here only; the warning also fires where a kernel file
+// instantiates these helpers, and those few files are built without it
+// (CMakeLists.txt).
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // The inner steps of a kernel: inlined into every variant that calls them,
@@ -253,3 +257,5 @@ ULKA_ALWAYS_INLINE I32x8 broadcastFirst (const I32x8& v) noexcept
     return __builtin_shufflevector (v, v, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 } // namespace kestrow::simd
+
+#pragma GCC diagnostic pop

@@ -3,6 +3,9 @@
 #include "engine/dsp/InterpDelay.h"
 #include "engine/dsp/WavetableHandler.h"
 #include "engine/framework/SimpleObject.h"
+#include "engine/voice/render/ControlStage.h"
+#include "engine/voice/render/PairStage.h"
+#include "engine/voice/render/Vco3Stage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -213,7 +216,8 @@ public:
     void prepareLfoTables();
 
     //==========================================================================
-    // Rendering (ulkavoice_render.cpp)
+    // Rendering (ulkavoice_render.cpp; the stages and kernels in render/,
+    // the filter, amplifier and group files beside it)
 
     // Renders up to numSamples samples, adding them to left[0..] and
     // right[0..]; stops after the sample on which the module ends. What the
@@ -408,21 +412,13 @@ public:
     double vco1TargetFrequency = 0.0;
     double vco2TargetFrequency = 0.0;
     float vco3TargetFrequency = 0.0f;
-    float vco1GlideFrequency = 440.0f;
-    float vco2GlideFrequency = 0.0f;
-    float vco3GlideFrequency = 0.0f;
     float vco1GlideStep = 0.0f;
     float vco2GlideStep = 0.0f;
     float vco3GlideStep = 0.0f;
-    int vco1GlideCount = 0;
-    int vco2GlideCount = 0;
-    int vco3GlideCount = 0;
     int glideSamples = 150;
     int bendRangeSemitones = 0;
     double pitchBendTarget = 1.0;   // written by the processor's MIDI handling
-    double pitchBendRatio = 1.0;
     double bendParamTarget = 1.0;
-    double bendParamRatio = 1.0;
 
     // The processor points this at its group's vibrato multiplier or at a
     // unity value; until then it points at unityVibrato.
@@ -439,20 +435,17 @@ public:
 
     //==========================================================================
     // Noise: the processor's two rings of 48000 values and the read positions.
-    // The processor sets all five before the first sample is rendered.
+    // The processor sets both, and the stages' read positions
+    // (controlStage.noiseAt, drift1At, drift2At), before the first sample
+    // is rendered.
 
     const double* pinkNoiseRing = nullptr;
     const double* whiteNoiseRing = nullptr;
-    int noiseIndex = 0;
-    int vco1DriftIndex = 0;
-    int vco2DriftIndex = 0;
-    double noiseSample = 0.0;
 
     //==========================================================================
     // VCO1 and VCO2
 
     double vco1Frequency = 0.0;
-    double vco1Phase = 0.0;
     double vco1ShiftedPhase = 0.0;
     double vco1Gain = 0.0;
     float vco1PulseWidth = 0.0f;
@@ -471,7 +464,6 @@ public:
     double vco1Out = 0.0;
 
     double vco2Frequency = 0.0;
-    double vco2Phase = 0.0;
     double vco2ShiftedPhase = 0.0;
     double vco2Gain = 0.0;
     float vco2PulseWidth = 0.0f;
@@ -495,7 +487,6 @@ public:
     // VCO3, mixer and EXT SRC
 
     double vco3Frequency = 0.0;
-    double vco3Phase = 0.0;          // runs downwards
     double vco3Gain = 0.0;
     const float* sineTable = nullptr;
     int sineTableSize = 0;
@@ -510,7 +501,6 @@ public:
     double vco3MixOut = 0.0;
     Source extSourceInput = Source::vco3Sine; // noise or the VCO3 wave
     Source vco3EnvSource = Source::unity;    // env1, unity or env2
-    float vco3IntroPosition = 0.0f;
     float vco3IntroStep = 0.0f;
     const float* vco3IntroCurve = nullptr;
     double extSourceOut = 0.0;
@@ -529,13 +519,10 @@ public:
     const float* lfoWaveBase = nullptr;
     std::unique_ptr<float[]> lfoWaveTables;
     float lfoDepth = 0.0f;
-    float lfoPhase = 0.0f;                   // 0..65536
     float lfoStep = 0.0f;
     float lfoRatePressure = 0.0f;
-    float lfoIntroPosition = 0.0f;
     float lfoIntroStep = 0.0f;
     const float* lfoIntroCurve = nullptr;
-    double lfoOut = 0.0;
     double env1Out = 0.0;
     double env2Out = 0.0;
 
@@ -543,7 +530,6 @@ public:
     // Filter
 
     float cutoffSquared = 1.0f;
-    double cutoffSmoothed = 0.0;
     float cutoffVelocityOffset = 0.0f;
     float filterPressure = 0.0f;
     float filterModDepth = 0.5f;
@@ -635,10 +621,12 @@ public:
     // it back; it is there to be inspected.
     double filterCutoffHz = 0.0;
 
-    // The last exponent of each oscillator's frequency modulation and its
-    // power of two, reused while the exponent stays the same.
-    double vco1FmExponent = 0.0, vco1FmFactor = 1.0;
-    double vco2FmExponent = 0.0, vco2FmFactor = 1.0;
+    // The render's stages, each with the state it carries from sample to
+    // sample (glides, intros, LFO, ring positions, smoothers; VCO3's phase;
+    // the pair's phases and FM powers).
+    kestrow::voicerender::ControlStage controlStage;
+    kestrow::voicerender::Vco3Stage vco3Stage;
+    kestrow::voicerender::PairStage pairStage;
 
     // A run's first part and, while deferRunBack is set, renderRun stopping
     // there: renderModules runs the rest later.

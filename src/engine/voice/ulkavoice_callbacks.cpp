@@ -101,12 +101,12 @@ void ulkavoice::portamentoChanged (float seconds)
     vco2FrequencyCallback (0.0f);
     vco3FrequencyCallback (0.0f);
 
-    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (vco1GlideFrequency)) / glideSamples);
-    vco1GlideCount = 0;
-    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (vco2GlideFrequency)) / glideSamples);
-    vco2GlideCount = 0;
-    vco3GlideStep = (vco3TargetFrequency - vco3GlideFrequency) / static_cast<float> (glideSamples);
-    vco3GlideCount = 0;
+    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (controlStage.glide1)) / glideSamples);
+    controlStage.glideCount1 = 0;
+    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (controlStage.glide2)) / glideSamples);
+    controlStage.glideCount2 = 0;
+    vco3GlideStep = (vco3TargetFrequency - controlStage.glide3) / static_cast<float> (glideSamples);
+    controlStage.glideCount3 = 0;
 }
 
 void ulkavoice::pitchbendAmountChanged (float semitones)
@@ -138,21 +138,21 @@ void ulkavoice::octaveChanged (float shift)
     vco2FrequencyCallback (0.0f);
     vco3FrequencyCallback (0.0f);
 
-    jumpToTarget (vco1TargetFrequency, vco1GlideFrequency, vco1GlideStep, vco1GlideCount, glideSamples);
-    jumpToTarget (vco2TargetFrequency, vco2GlideFrequency, vco2GlideStep, vco2GlideCount, glideSamples);
-    jumpToTarget (vco3TargetFrequency, vco3GlideFrequency, vco3GlideStep, vco3GlideCount, glideSamples);
+    jumpToTarget (vco1TargetFrequency, controlStage.glide1, vco1GlideStep, controlStage.glideCount1, glideSamples);
+    jumpToTarget (vco2TargetFrequency, controlStage.glide2, vco2GlideStep, controlStage.glideCount2, glideSamples);
+    jumpToTarget (vco3TargetFrequency, controlStage.glide3, vco3GlideStep, controlStage.glideCount3, glideSamples);
 }
 
 void ulkavoice::vco1CoarseChanged (float)
 {
     vco1FrequencyCallback (0.0f);
-    jumpToTarget (vco1TargetFrequency, vco1GlideFrequency, vco1GlideStep, vco1GlideCount, glideSamples);
+    jumpToTarget (vco1TargetFrequency, controlStage.glide1, vco1GlideStep, controlStage.glideCount1, glideSamples);
 }
 
 void ulkavoice::vco2CoarseChanged (float)
 {
     vco2FrequencyCallback (0.0f);
-    jumpToTarget (vco2TargetFrequency, vco2GlideFrequency, vco2GlideStep, vco2GlideCount, glideSamples);
+    jumpToTarget (vco2TargetFrequency, controlStage.glide2, vco2GlideStep, controlStage.glideCount2, glideSamples);
 }
 
 void ulkavoice::globalTuneChanged (float hertz)

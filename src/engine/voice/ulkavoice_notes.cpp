@@ -199,11 +199,11 @@ void ulkavoice::reset()
 
     sustained = false;
 
-    vco1Phase = randomPhase();
-    vco2Phase = randomPhase();
-    vco3Phase = randomPhase();
+    pairStage.phase1 = randomPhase();
+    pairStage.phase2 = randomPhase();
+    vco3Stage.phase = randomPhase();
 
-    lfoPhase = 0.0f;
+    controlStage.lfoPhase = 0.0f;
     svfLowPass = 0.0;
     svfHighPass = 0.0;
     svfBandPass = 0.0;
@@ -211,7 +211,7 @@ void ulkavoice::reset()
     svfState2 = 0.0;
 
     pitchBendTarget = 1.0;
-    pitchBendRatio = 1.0;
+    controlStage.pitchBend = 1.0;
 
     pressure = 0.0f;
     midiChannel = 0;
@@ -268,11 +268,11 @@ void ulkavoice::vco1FrequencyCallback (float)
     vco1TargetFrequency = static_cast<double> (vco1RandomOffset) + static_cast<double> (spread);
 
     if (portamentoOff || skipGlide)
-        vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
+        controlStage.glide1 = static_cast<float> (vco1TargetFrequency);
 
-    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (vco1GlideFrequency))
+    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (controlStage.glide1))
                                         * (1.0 / glideSamples));
-    vco1GlideCount = 0;
+    controlStage.glideCount1 = 0;
 }
 
 void ulkavoice::vco2FrequencyCallback (float)
@@ -288,11 +288,11 @@ void ulkavoice::vco2FrequencyCallback (float)
     vco2TargetFrequency = static_cast<double> (vco2RandomOffset) + static_cast<double> (spread);
 
     if (portamentoOff || skipGlide)
-        vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
+        controlStage.glide2 = static_cast<float> (vco2TargetFrequency);
 
-    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (vco2GlideFrequency))
+    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (controlStage.glide2))
                                         * (1.0 / glideSamples));
-    vco2GlideCount = 0;
+    controlStage.glideCount2 = 0;
 }
 
 void ulkavoice::vco3FrequencyCallback (float)
@@ -323,24 +323,24 @@ void ulkavoice::vco3FrequencyCallback (float)
     vco3TargetFrequency = frequency * octaveFactor + vco3RandomOffset;
 
     if (portamentoOff || skipGlide)
-        vco3GlideFrequency = vco3TargetFrequency;
+        controlStage.glide3 = vco3TargetFrequency;
 
-    vco3GlideStep = (vco3TargetFrequency - vco3GlideFrequency) * (1.0f / static_cast<float> (glideSamples));
-    vco3GlideCount = 0;
+    vco3GlideStep = (vco3TargetFrequency - controlStage.glide3) * (1.0f / static_cast<float> (glideSamples));
+    controlStage.glideCount3 = 0;
 }
 
 void ulkavoice::settleGlides()
 {
     vco1FrequencyCallback (vco1FrequencyParam->getValue());
-    vco1GlideFrequency = static_cast<float> (vco1TargetFrequency);
+    controlStage.glide1 = static_cast<float> (vco1TargetFrequency);
     vco1GlideStep = 0.0f;
 
     vco2FrequencyCallback (vco2FrequencyParam->getValue());
-    vco2GlideFrequency = static_cast<float> (vco2TargetFrequency);
+    controlStage.glide2 = static_cast<float> (vco2TargetFrequency);
     vco2GlideStep = 0.0f;
 
     vco3FrequencyCallback (vco3FrequencyParam->getValue());
-    vco3GlideFrequency = vco3TargetFrequency;
+    controlStage.glide3 = vco3TargetFrequency;
     vco3GlideStep = 0.0f;
 }
 

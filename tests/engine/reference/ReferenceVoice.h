@@ -143,10 +143,10 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     if (m.delayCounter == m.startDelay)
         m.startPendingNote();
 
-    glide (m.vco1GlideFrequency, m.vco1GlideCount, m.vco1GlideStep, static_cast<float> (m.vco1TargetFrequency), m.glideSamples);
-    glide (m.vco2GlideFrequency, m.vco2GlideCount, m.vco2GlideStep, static_cast<float> (m.vco2TargetFrequency), m.glideSamples);
-    glide (m.vco3GlideFrequency, m.vco3GlideCount, m.vco3GlideStep, m.vco3TargetFrequency, m.glideSamples);
-    intro (m.vco3IntroPosition, m.vco3IntroStep);
+    glide (m.controlStage.glide1, m.controlStage.glideCount1, m.vco1GlideStep, static_cast<float> (m.vco1TargetFrequency), m.glideSamples);
+    glide (m.controlStage.glide2, m.controlStage.glideCount2, m.vco2GlideStep, static_cast<float> (m.vco2TargetFrequency), m.glideSamples);
+    glide (m.controlStage.glide3, m.controlStage.glideCount3, m.vco3GlideStep, m.vco3TargetFrequency, m.glideSamples);
+    intro (m.controlStage.vco3Intro, m.vco3IntroStep);
 
     double unused = 0.0;
     m.env1->getSample (&m.env1Out, &unused);
@@ -154,46 +154,46 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
 
     // The LFO: a table wave read at its phase, or white noise sampled on
     // each wrap and held.
-    intro (m.lfoIntroPosition, m.lfoIntroStep);
+    intro (m.controlStage.lfoIntro, m.lfoIntroStep);
     const float lfoStep = std::max (0.0f, m.lfoStep + m.lfoRatePressure);
-    m.lfoPhase += lfoStep;
-    const double lfoIntro = entry (m.lfoIntroCurve, w (m.lfoIntroPosition));
+    m.controlStage.lfoPhase += lfoStep;
+    const double lfoIntro = entry (m.lfoIntroCurve, w (m.controlStage.lfoIntro));
     if (m.lfoWave < ulkavoice::noiseLfoWave)
     {
-        while (m.lfoPhase >= 65536.0f)
-            m.lfoPhase -= 65536.0f;
-        m.lfoOut = entry (m.lfoTable, w (m.lfoPhase)) * lfoIntro;
+        while (m.controlStage.lfoPhase >= 65536.0f)
+            m.controlStage.lfoPhase -= 65536.0f;
+        m.controlStage.lfoOut = entry (m.lfoTable, w (m.controlStage.lfoPhase)) * lfoIntro;
     }
     else
     {
-        while (m.lfoPhase >= 65536.0f)
+        while (m.controlStage.lfoPhase >= 65536.0f)
         {
-            m.lfoPhase -= 65536.0f;
-            m.lfoOut = lfoIntro * m.whiteNoiseRing[m.noiseIndex];
+            m.controlStage.lfoPhase -= 65536.0f;
+            m.controlStage.lfoOut = lfoIntro * m.whiteNoiseRing[m.controlStage.noiseAt];
         }
     }
 
-    m.pitchBendRatio = 0.99 * m.pitchBendRatio + 0.01 * m.pitchBendTarget;
-    m.bendParamRatio = 0.999 * m.bendParamRatio + 0.001 * m.bendParamTarget;
+    m.controlStage.pitchBend = 0.99 * m.controlStage.pitchBend + 0.01 * m.pitchBendTarget;
+    m.controlStage.bendParam = 0.999 * m.controlStage.bendParam + 0.001 * m.bendParamTarget;
     const double vibrato = *m.vibratoFactor;
-    const double pitch = m.bendParamRatio * m.pitchBendRatio * vibrato;
+    const double pitch = m.controlStage.bendParam * m.controlStage.pitchBend * vibrato;
 
     // VCO3, its phase running downwards; the sine at the phase before the step.
-    const int sineIndex = std::min (static_cast<int> (m.sineTableSize * m.vco3Phase), m.sineTableSize - 1);
+    const int sineIndex = std::min (static_cast<int> (m.sineTableSize * m.vco3Stage.phase), m.sineTableSize - 1);
     const double sine = static_cast<double> (m.sineTable[sineIndex]);
-    m.noiseSample = m.pinkNoiseRing[m.noiseIndex];
-    m.noiseIndex = nextSlot (m.noiseIndex);
+    m.controlStage.noiseSample = m.pinkNoiseRing[m.controlStage.noiseAt];
+    m.controlStage.noiseAt = nextSlot (m.controlStage.noiseAt);
 
-    m.vco3Frequency = std::min (w (m.vco3GlideFrequency) * pitch + 0.0005 * m.noiseSample, w (m.maxOscFrequency));
+    m.vco3Frequency = std::min (w (m.controlStage.glide3) * pitch + 0.0005 * m.controlStage.noiseSample, w (m.maxOscFrequency));
     m.vco3Gain = levelAt (m, m.vco3Frequency);
     const double d3 = m.vco3Frequency * m.samplePeriod;
-    const double p3 = m.vco3Phase;
+    const double p3 = m.vco3Stage.phase;
     m.vco3SawOut = 2.0 * p3 - 1.0 - residual (p3, d3);
     const double q3 = p3 - 0.5 < 0.0 ? p3 - 0.5 + 1.0 : p3 - 0.5;
     double nextPhase3 = p3 - d3;
     while (nextPhase3 < 0.0)
         nextPhase3 += 1.0;
-    m.vco3Phase = nextPhase3;
+    m.vco3Stage.phase = nextPhase3;
     m.vco3SquareOut = m.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
 
     // The routings name these members; the sine is this sample's.
@@ -204,9 +204,9 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
         {
             case ulkavoice::Source::env1: return m.env1Out;
             case ulkavoice::Source::env2: return m.env2Out;
-            case ulkavoice::Source::lfo: return m.lfoOut;
+            case ulkavoice::Source::lfo: return m.controlStage.lfoOut;
             case ulkavoice::Source::extSource: return m.extSourceOut;
-            case ulkavoice::Source::noise: return m.noiseSample;
+            case ulkavoice::Source::noise: return m.controlStage.noiseSample;
             case ulkavoice::Source::vco3Saw: return m.vco3SawOut;
             case ulkavoice::Source::vco3Sine: return m.vco3SineOut;
             case ulkavoice::Source::vco3Square: return m.vco3SquareOut;
@@ -216,27 +216,27 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     };
 
     m.vco3MixOut = ((w (m.vco3MixLevel) + w (m.vco3VelocityLevel)) * source (m.vco3OutWave)
-                    + m.noiseSample * (w (m.noiseMixLevel) + w (m.noiseVelocityLevel)))
+                    + m.controlStage.noiseSample * (w (m.noiseMixLevel) + w (m.noiseVelocityLevel)))
                    * m.vco3Gain;
     const double e = source (m.vco3EnvSource);
-    m.extSourceOut = e + e * entry (m.vco3IntroCurve, w (m.vco3IntroPosition)) * source (m.extSourceInput);
+    m.extSourceOut = e + e * entry (m.vco3IntroCurve, w (m.controlStage.vco3Intro)) * source (m.extSourceInput);
 
     // VCO1 and VCO2: frequency (relative drift), pulse width and level.
     const double mod1 = source (m.vco1ModSource);
     const double mod2 = source (m.vco2ModSource);
     const double fm1 = std::exp2 ((w (m.vco1FmVelocity) + m.vco1FmDepth + w (m.vco1FmPressure)) * mod1);
     const double fm2 = std::exp2 ((w (m.vco2FmVelocity) + m.vco2FmDepth + w (m.vco2FmPressure)) * mod2);
-    m.vco1Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.vco1DriftIndex] + fm1 * pitch) * w (m.vco1GlideFrequency), w (m.maxOscFrequency));
-    m.vco2Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.vco2DriftIndex] + fm2 * pitch) * w (m.vco2GlideFrequency), w (m.maxOscFrequency));
-    m.vco1DriftIndex = nextSlot (m.vco1DriftIndex);
-    m.vco2DriftIndex = nextSlot (m.vco2DriftIndex);
+    m.vco1Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift1At] + fm1 * pitch) * w (m.controlStage.glide1), w (m.maxOscFrequency));
+    m.vco2Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift2At] + fm2 * pitch) * w (m.controlStage.glide2), w (m.maxOscFrequency));
+    m.controlStage.drift1At = nextSlot (m.controlStage.drift1At);
+    m.controlStage.drift2At = nextSlot (m.controlStage.drift2At);
     const double pw1 = clamp01 (w (m.vco1PulseWidth) + (w (m.vco1PwmVelocity) + m.vco1PwmDepth + w (m.vco1PwmPressure)) * mod1);
     const double pw2 = clamp01 (w (m.vco2PulseWidth) + (w (m.vco2PwmVelocity) + m.vco2PwmDepth + w (m.vco2PwmPressure)) * mod2);
     m.vco1Gain = levelAt (m, m.vco1Frequency);
     m.vco2Gain = levelAt (m, m.vco2Frequency);
 
     // VCO1: a falling saw and the same shifted by the pulse width.
-    const double p1 = m.vco1Phase;
+    const double p1 = m.pairStage.phase1;
     const double d1 = m.vco1Frequency * m.samplePeriod;
     const double s1 = residual (p1, d1) - (2.0 * p1 - 1.0);
     const double c1 = p1 - pw1 < 0.0 ? p1 - pw1 + 1.0 : p1 - pw1;
@@ -255,7 +255,7 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
 
         double P = p1 * ratio;
         const double i = reduce (P);
-        m.vco2Phase = P;
+        m.pairStage.phase2 = P;
         const double A = (n < 1.0 || i == n) ? f : 1.0;
         s2 = syncedResidual (P, i, A, f, d2) - (2.0 * P - 1.0);
 
@@ -269,12 +269,12 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     }
     else
     {
-        const double p2 = m.vco2Phase;
+        const double p2 = m.pairStage.phase2;
         const double c2 = p2 - pw2 < 0.0 ? p2 - pw2 + 1.0 : p2 - pw2;
         double next2 = p2 - d2;
         while (next2 < 0.0)
             next2 += 1.0;
-        m.vco2Phase = next2;
+        m.pairStage.phase2 = next2;
         s2 = 2.0 * p2 - 1.0 - residual (p2, d2);
         h2 = 2.0 * c2 - 1.0 - residual (c2, d2);
     }
@@ -282,9 +282,9 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     double next1 = p1 + d1;
     while (next1 > 1.0)
         next1 -= 1.0;
-    m.vco1Phase = next1;
+    m.pairStage.phase1 = next1;
     if (synced)
-        m.vco2Phase = next1;
+        m.pairStage.phase2 = next1;
 
     m.vco2MainOut = s2 * (w (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel);
     m.vco2Out = (m.vco2MainOut + h2 * (w (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel)) * m.vco2Gain;
@@ -293,8 +293,8 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     const double u = m.vco3MixOut + (m.vco1Out + m.vco2Out);
 
     // The cutoff and the filter's coefficients, at twice the sample rate.
-    m.cutoffSmoothed = 0.99 * m.cutoffSmoothed + 0.01 * (w (m.cutoffSquared) + w (m.filterPressure) + w (m.cutoffVelocityOffset));
-    const double c = clamp01 (w (m.filterModDepth) * source (m.filterModSource) + m.cutoffSmoothed + w (m.cutoffVintageOffset));
+    m.controlStage.cutoffLevel = 0.99 * m.controlStage.cutoffLevel + 0.01 * (w (m.cutoffSquared) + w (m.filterPressure) + w (m.cutoffVelocityOffset));
+    const double c = clamp01 (w (m.filterModDepth) * source (m.filterModSource) + m.controlStage.cutoffLevel + w (m.cutoffVintageOffset));
     double fc = w (m.cutoffMinHz) + w (m.cutoffRangeHz) * c * c;
     if (m.keyscaleCurveOn.load())
     {

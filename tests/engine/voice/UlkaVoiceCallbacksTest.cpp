@@ -256,9 +256,9 @@ TEST (UlkaVoiceCallbacks, PortamentoSetsARandomisedGlideOfAtLeastOneSample)
     {
         EXPECT_GE (m->glideSamples, 4801);
         EXPECT_LE (m->glideSamples, 6529);
-        EXPECT_EQ (m->vco1GlideCount, 0);
+        EXPECT_EQ (m->controlStage.glideCount1, 0);
         EXPECT_NEAR (m->vco1GlideStep * static_cast<float> (m->glideSamples),
-                     static_cast<float> (m->vco1TargetFrequency) - m->vco1GlideFrequency, 1.0e-3f);
+                     static_cast<float> (m->vco1TargetFrequency) - m->controlStage.glide1, 1.0e-3f);
         allEqual = allEqual && m->glideSamples == rig.module (1).glideSamples;
     }
     EXPECT_FALSE (allEqual) << "each module draws its own glide length";

@@ -56,8 +56,8 @@ TEST (UlkaVoiceNotes, ModuleOneTunesToConcertPitchWithinItsOwnOffsetAndOctaveDou
     EXPECT_NEAR (withoutOffset2 (m), 880.0, 1.0e-3);
     EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 880.0f, 1.0e-2f);
     // An octave change jumps, it does not glide.
-    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency));
-    EXPECT_FLOAT_EQ (m.vco3GlideFrequency, m.vco3TargetFrequency);
+    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.controlStage.glide3, m.vco3TargetFrequency);
 
     rig.setGlobal ("GlobalOctaveShift", -1.0f);
     EXPECT_NEAR (withoutOffset1 (m), 220.0, 1.0e-3);
@@ -71,13 +71,13 @@ TEST (UlkaVoiceNotes, PitchFollowsCoarseFineAndTuneWithoutGlideForCoarse)
 
     rig.setGlobal ("GlobalPortamento", 1.0f);
     rig.setGlobal ("VCO1GlobalFrequency", 7.0f);
-    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency)) << "coarse jumps";
+    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency)) << "coarse jumps";
     rig.set (2, "vco2frequency", -12.0f);
     rig.setGlobal ("GlobalTune", 432.0f);
 
     EXPECT_NEAR (withoutOffset1 (m), keyFrequency (432.0, 67.0), 1.0e-3);
     EXPECT_NEAR (withoutOffset2 (m), keyFrequency (432.0, 48.0), 1.0e-3);
-    EXPECT_NE (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency)) << "tuning glides";
+    EXPECT_NE (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency)) << "tuning glides";
     EXPECT_FLOAT_EQ (rig.host.referenceToneIncrement, static_cast<float> (65536.0 / 48000.0 * 432.0));
 }
 
@@ -190,12 +190,12 @@ TEST (UlkaVoiceNotes, GlideRunsOnlyWhereThePortamentoGroupAllows)
     playPitch (m, 72);
     EXPECT_GT (m.vco1GlideStep, 0.0f);
     EXPECT_NEAR (m.vco1GlideStep * static_cast<float> (m.glideSamples),
-                 static_cast<float> (m.vco1TargetFrequency) - m.vco1GlideFrequency, 0.05f);
+                 static_cast<float> (m.vco1TargetFrequency) - m.controlStage.glide1, 0.05f);
 
     m.portamentoOff = true;
     playPitch (m, 48);
-    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency));
-    EXPECT_FLOAT_EQ (m.vco3GlideFrequency, m.vco3TargetFrequency);
+    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.controlStage.glide3, m.vco3TargetFrequency);
 }
 
 TEST (UlkaVoiceNotes, SyncDivisionsAreBeatsPerCycleAndZeroOutsideTheTable)
@@ -296,9 +296,9 @@ TEST (UlkaVoiceNotes, ResetReturnsToRestEvenUnderTheSustainPedal)
     auto& m = rig.module (5);
     m.on (60, 100, 0);
     m.sustained = true;
-    m.pitchBendTarget = m.pitchBendRatio = 1.5;
+    m.pitchBendTarget = m.controlStage.pitchBend = 1.5;
     m.midiChannel = 3;
-    m.lfoPhase = 1234.0f;
+    m.controlStage.lfoPhase = 1234.0f;
     m.svfState1 = m.svfState2 = 0.3;
     m.panDelayLeft.ring[100] = 1.0;
     m.panDelayRight.modPhase = 7.0;
@@ -312,19 +312,19 @@ TEST (UlkaVoiceNotes, ResetReturnsToRestEvenUnderTheSustainPedal)
     EXPECT_EQ (m.note, 60) << "the pedal kept the internal kill from releasing";
     EXPECT_EQ (m.midiChannel, 0);
     EXPECT_EQ (m.pitchBendTarget, 1.0);
-    EXPECT_EQ (m.pitchBendRatio, 1.0);
-    EXPECT_EQ (m.lfoPhase, 0.0f);
+    EXPECT_EQ (m.controlStage.pitchBend, 1.0);
+    EXPECT_EQ (m.controlStage.lfoPhase, 0.0f);
     EXPECT_EQ (m.svfState1, 0.0);
     EXPECT_EQ (m.svfState2, 0.0);
     EXPECT_TRUE (m.panDelayLeft.jumpOnChange);
     EXPECT_TRUE (m.panDelayRight.jumpOnChange);
     EXPECT_TRUE (std::all_of (m.panDelayLeft.ring.begin(), m.panDelayLeft.ring.end(), [] (double v) { return v == 0.0; }));
     EXPECT_EQ (m.panDelayRight.modPhase, 0.0);
-    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, static_cast<float> (m.vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency));
     EXPECT_EQ (m.vco1GlideStep, 0.0f);
     EXPECT_EQ (m.vco3GlideStep, 0.0f);
 
-    for (double phase : { m.vco1Phase, m.vco2Phase, m.vco3Phase })
+    for (double phase : { m.pairStage.phase1, m.pairStage.phase2, m.vco3Stage.phase })
     {
         EXPECT_GE (phase, 0.0);
         EXPECT_LT (phase, 1.0);
@@ -345,8 +345,8 @@ TEST (UlkaVoiceNotes, AResetPhaseDrawnAtTheGeneratorsMaximumWrapsToZero)
     kestrow::EngineRandom::reseed (seedBeforeMaximum);
     m.reset();
 
-    EXPECT_EQ (m.vco1Phase, 0.0);
-    EXPECT_LT (m.vco2Phase, 1.0);
+    EXPECT_EQ (m.pairStage.phase1, 0.0);
+    EXPECT_LT (m.pairStage.phase2, 1.0);
 }
 
 TEST (UlkaVoiceNotes, SampleRateReachesDelayLinesAndRerunsEveryCallback)

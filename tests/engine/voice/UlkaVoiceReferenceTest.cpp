@@ -82,9 +82,9 @@ struct Side
             auto& m = module (i);
             m.pinkNoiseRing = rings.pink.data();
             m.whiteNoiseRing = rings.white.data();
-            m.noiseIndex = starts[static_cast<std::size_t> (i)][0];
-            m.vco1DriftIndex = starts[static_cast<std::size_t> (i)][1];
-            m.vco2DriftIndex = starts[static_cast<std::size_t> (i)][2];
+            m.controlStage.noiseAt = starts[static_cast<std::size_t> (i)][0];
+            m.controlStage.drift1At = starts[static_cast<std::size_t> (i)][1];
+            m.controlStage.drift2At = starts[static_cast<std::size_t> (i)][2];
             m.setVintage (0.0f);
             m.setDetune (0.0f);
 

@@ -153,9 +153,9 @@ struct VoiceBench
             auto* m = rig.modules[i];
             m->pinkNoiseRing = noise.pink.data();
             m->whiteNoiseRing = noise.white.data();
-            m->noiseIndex = ringStarts[i][0];
-            m->vco1DriftIndex = ringStarts[i][1];
-            m->vco2DriftIndex = ringStarts[i][2];
+            m->controlStage.noiseAt = ringStarts[i][0];
+            m->controlStage.drift1At = ringStarts[i][1];
+            m->controlStage.drift2At = ringStarts[i][2];
             m->setVintage (0.0f);
             m->setDetune (0.0f);
         }
@@ -241,9 +241,9 @@ TEST_F (UlkaVoiceRender, ModuleFinishesOnceEnv1HasFadedAfterRelease)
     // At rest: no note, the glides on their targets, the pan delays jump on
     // the next change.
     EXPECT_EQ (voice().pitchNote, -1);
-    EXPECT_EQ (voice().vco1GlideFrequency, static_cast<float> (voice().vco1TargetFrequency));
-    EXPECT_EQ (voice().vco2GlideFrequency, static_cast<float> (voice().vco2TargetFrequency));
-    EXPECT_EQ (voice().vco3GlideFrequency, voice().vco3TargetFrequency);
+    EXPECT_EQ (voice().controlStage.glide1, static_cast<float> (voice().vco1TargetFrequency));
+    EXPECT_EQ (voice().controlStage.glide2, static_cast<float> (voice().vco2TargetFrequency));
+    EXPECT_EQ (voice().controlStage.glide3, voice().vco3TargetFrequency);
     EXPECT_EQ (voice().vco1GlideStep, 0.0f);
     EXPECT_TRUE (voice().panDelayLeft.jumpOnChange);
     EXPECT_TRUE (voice().panDelayRight.jumpOnChange);
@@ -285,11 +285,11 @@ TEST_F (UlkaVoiceRender, ModuleDeactivatedByAnotherSoloAddsNothingAndAdvancesNot
 
     const auto snapshot = [this] {
         auto& v = voice();
-        return std::vector<double> { v.vco1Phase, v.vco2Phase, v.vco3Phase, v.lfoPhase, v.lfoIntroPosition,
-                                     v.vco3IntroPosition, v.vco1GlideFrequency, static_cast<double> (v.vco1GlideCount),
-                                     v.env1Out, v.env2Out, v.svfState1, v.svfState2, static_cast<double> (v.noiseIndex),
-                                     static_cast<double> (v.vco1DriftIndex), static_cast<double> (v.delayCounter),
-                                     v.panDelayLeft.readPosition, v.amplitudeSmoothed, v.cutoffSmoothed };
+        return std::vector<double> { v.pairStage.phase1, v.pairStage.phase2, v.vco3Stage.phase, v.controlStage.lfoPhase, v.controlStage.lfoIntro,
+                                     v.controlStage.vco3Intro, v.controlStage.glide1, static_cast<double> (v.controlStage.glideCount1),
+                                     v.env1Out, v.env2Out, v.svfState1, v.svfState2, static_cast<double> (v.controlStage.noiseAt),
+                                     static_cast<double> (v.controlStage.drift1At), static_cast<double> (v.delayCounter),
+                                     v.panDelayLeft.readPosition, v.amplitudeSmoothed, v.controlStage.cutoffLevel };
     };
 
     const auto before = snapshot();
@@ -317,12 +317,12 @@ TEST_F (UlkaVoiceRender, MuteSilencesTheModuleButKeepsItRunningUnlessItIsSoloed)
         rig.takeActivity();
 
         voice().on (69, 100, 0);
-        const double phaseBefore = voice().vco1Phase;
+        const double phaseBefore = voice().pairStage.phase1;
         const auto sound = render (seconds (0.2));
 
         EXPECT_EQ (rmsOf (sound.left) > 0.01, c.audible);
         EXPECT_EQ (rmsOf (sound.right) > 0.01, c.audible);
-        EXPECT_NE (voice().vco1Phase, phaseBefore);
+        EXPECT_NE (voice().pairStage.phase1, phaseBefore);
         EXPECT_GT (voice().env1Out, 0.1);
         EXPECT_EQ (rig.takeActivity().size(), c.lightEvents);
 
@@ -343,22 +343,22 @@ TEST_F (UlkaVoiceRender, LfoFreezesUnderNegativePressureAndItsNoiseIsHeldBetween
 
     // Pressure asks for a rate below zero: the LFO stops instead.
     voice().setPressure (1.0f);
-    const float frozenAt = voice().lfoPhase;
+    const float frozenAt = voice().controlStage.lfoPhase;
     render (500);
-    EXPECT_EQ (voice().lfoPhase, frozenAt);
+    EXPECT_EQ (voice().controlStage.lfoPhase, frozenAt);
 
     // Noise wave: a new white value each time the phase passes a cycle
     // (twelve times a second), held in between.
     voice().setPressure (0.0f);
     set (TAVO::LFOWV, 5.0f);
     int changes = 0;
-    double last = voice().lfoOut;
+    double last = voice().controlStage.lfoOut;
 
     for (int i = 0; i < seconds (1.0); ++i)
     {
         render (1);
-        changes += voice().lfoOut != last ? 1 : 0;
-        last = voice().lfoOut;
+        changes += voice().controlStage.lfoOut != last ? 1 : 0;
+        last = voice().controlStage.lfoOut;
     }
 
     EXPECT_GE (changes, 11);
@@ -386,7 +386,7 @@ protected:
         render (1);
         voice().vco1TargetFrequency = vco1Hz;
         voice().vco2TargetFrequency = vco2Hz;
-        voice().vco1GlideCount = voice().vco2GlideCount = voice().glideSamples;
+        voice().controlStage.glideCount1 = voice().controlStage.glideCount2 = voice().glideSamples;
     }
 };
 
@@ -407,8 +407,8 @@ TEST_F (UlkaVoiceSync, ExtremeRatiosStayFiniteAndBoundedForTenSeconds)
             ASSERT_TRUE (allFinite (sound.right));
             ASSERT_LT (peakOf (sound.left), 8.0);
             ASSERT_LT (peakOf (sound.right), 8.0);
-            ASSERT_GE (voice().vco2Phase, 0.0);
-            ASSERT_LE (voice().vco2Phase, 1.0);
+            ASSERT_GE (voice().pairStage.phase2, 0.0);
+            ASSERT_LE (voice().pairStage.phase2, 1.0);
             ASSERT_GE (voice().vco2ShiftedPhase, 0.0);
             ASSERT_LE (voice().vco2ShiftedPhase, 1.0);
         }
@@ -787,7 +787,7 @@ TEST_F (UlkaVoiceRender, ExternalSourceFeedsVco3sWaveOrTheNoiseIntoTheModulation
         {
             render (1);
             // The drift adds 0.0005 x 0.5 to the factor.
-            const double factor = voice().vco1Frequency / static_cast<double> (voice().vco1GlideFrequency) - 0.00025;
+            const double factor = voice().vco1Frequency / static_cast<double> (voice().controlStage.glide1) - 0.00025;
             if (std::abs (factor - 1.0) < 1.0e-4)
                 ++low;
             else if (std::abs (factor - std::pow (2.0, 2.0 * depth)) < 1.0e-4)
@@ -825,26 +825,26 @@ TEST_F (UlkaVoiceRender, Vco3RetriggerRestartsOnlyVco3)
         voice().on (60, 100, 0);
         render (777);
 
-        const double vco1Before = voice().vco1Phase;
-        const double vco2Before = voice().vco2Phase;
-        const double vco3Before = voice().vco3Phase;
+        const double vco1Before = voice().pairStage.phase1;
+        const double vco2Before = voice().pairStage.phase2;
+        const double vco3Before = voice().vco3Stage.phase;
         voice().on (64, 100, 0);
         render (1);
 
         auto wrap = [] (double p) { return p > 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p); };
-        EXPECT_NEAR (voice().vco1Phase, wrap (vco1Before + voice().vco1Frequency / rate_), 1.0e-9);
-        EXPECT_NEAR (voice().vco2Phase, wrap (vco2Before - voice().vco2Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().pairStage.phase1, wrap (vco1Before + voice().vco1Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().pairStage.phase2, wrap (vco2Before - voice().vco2Frequency / rate_), 1.0e-9);
 
         const double vco3Step = static_cast<double> (voice().vco3Frequency) / rate_;
         if (retrigger)
         {
             EXPECT_EQ (voice().vco3Sine(), 1.0);
-            EXPECT_NEAR (voice().vco3Phase, 1.0 - vco3Step, 1.0e-6);
+            EXPECT_NEAR (voice().vco3Stage.phase, 1.0 - vco3Step, 1.0e-6);
         }
         else
         {
             EXPECT_NE (voice().vco3Sine(), 1.0);
-            EXPECT_NEAR (voice().vco3Phase, wrap (vco3Before - vco3Step), 1.0e-6);
+            EXPECT_NEAR (voice().vco3Stage.phase, wrap (vco3Before - vco3Step), 1.0e-6);
         }
     }
 }
@@ -912,9 +912,9 @@ struct RunSide
         bench = std::make_unique<VoiceBench>();
         auto& v = bench->voice();
         v.vibratoFactor = &vibrato;
-        v.noiseIndex = readers.noise;
-        v.vco1DriftIndex = readers.drift1;
-        v.vco2DriftIndex = readers.drift2;
+        v.controlStage.noiseAt = readers.noise;
+        v.controlStage.drift1At = readers.drift1;
+        v.controlStage.drift2At = readers.drift2;
         writer.seed (99);
 
         bench->set (TAVO::LFOWV, 5.0f);        // noise: reads the white ring
@@ -975,7 +975,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
         single.advance (i);
         if (! single.bench->voice().isFinished())
             single.bench->voice().getSample (&singleLeft[static_cast<std::size_t> (i)], &singleRight[static_cast<std::size_t> (i)]);
-        singleLfo[static_cast<std::size_t> (i)] = single.bench->voice().lfoOut;
+        singleLfo[static_cast<std::size_t> (i)] = single.bench->voice().controlStage.lfoOut;
     }
 
     // Runs of varied lengths, the first starting the note 300 samples in.
@@ -1011,7 +1011,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
 
         if (! runs.bench->voice().isFinished())
             runs.bench->voice().renderSamples (shared, &runLeft[static_cast<std::size_t> (i)], &runRight[static_cast<std::size_t> (i)], n);
-        lfoMismatches += runs.bench->voice().lfoOut != singleLfo[static_cast<std::size_t> (i + n - 1)] ? 1 : 0;
+        lfoMismatches += runs.bench->voice().controlStage.lfoOut != singleLfo[static_cast<std::size_t> (i + n - 1)] ? 1 : 0;
 
         i += n;
     }
@@ -1023,7 +1023,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
     EXPECT_EQ (firstDifference, total);
     EXPECT_EQ (singleLeft, runLeft);
     EXPECT_EQ (singleRight, runRight);
-    EXPECT_EQ (single.bench->voice().vco1Phase, runs.bench->voice().vco1Phase);
+    EXPECT_EQ (single.bench->voice().pairStage.phase1, runs.bench->voice().pairStage.phase1);
     EXPECT_EQ (lfoMismatches, 0);
 }
 } // namespace
@@ -1227,7 +1227,7 @@ void expectGroupRendersWhatModulesRenderAlone (const GroupCase& c)
         EXPECT_EQ (a.svfLowPass, b.svfLowPass);
         EXPECT_EQ (a.svfPreviousInput, b.svfPreviousInput);
         EXPECT_EQ (a.amplitudeSmoothed, b.amplitudeSmoothed);
-        EXPECT_EQ (a.vco1Phase, b.vco1Phase);
+        EXPECT_EQ (a.pairStage.phase1, b.pairStage.phase1);
         EXPECT_EQ (a.delayCounter, b.delayCounter);
     }
 }

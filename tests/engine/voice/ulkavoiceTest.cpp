@@ -468,9 +468,9 @@ TEST_F (VoiceModuleConstruction, RenderingStateIsWiredBeforeTheFirstBlock)
     EXPECT_DOUBLE_EQ (m.twiceRate, 88200.0);
 
     EXPECT_EQ (m.glideSamples, 150);
-    EXPECT_FLOAT_EQ (m.vco1GlideFrequency, 440.0f);
+    EXPECT_FLOAT_EQ (m.controlStage.glide1, 440.0f);
     EXPECT_DOUBLE_EQ (m.pitchBendTarget, 1.0);
-    EXPECT_DOUBLE_EQ (m.pitchBendRatio, 1.0);
+    EXPECT_DOUBLE_EQ (m.controlStage.pitchBend, 1.0);
     EXPECT_FALSE (m.keyscaleCurveOn.load());
     EXPECT_TRUE (m.released);
 
