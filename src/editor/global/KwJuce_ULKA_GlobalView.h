@@ -99,6 +99,16 @@ private:
     void setEditMode (int mode);
     // Shows "EditMode" on GROUP and OFFSET, changing nothing else.
     void showEditMode();
+    // The sizes the panel's controls take, from its width and height.
+    struct Sizes
+    {
+        int knob, leverWidth, leverHeight, captionWidth, captionHeight, splitCaptionWidth;
+    };
+
+    void layOutUpperSections (const Sizes& s);
+    void layOutTuneSection (const Sizes& s, float panelWidth, float panelHeight);
+    void layOutEditStrip (const Sizes& s, float panelWidth);
+    static void placeSplitCaptions (const KwJuce_View& lever, std::array<juce::Label*, 3> captions, const Sizes& s);
     void layOutReferenceToneCaption (float panelWidth, float panelHeight);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_ULKA_GlobalView)
