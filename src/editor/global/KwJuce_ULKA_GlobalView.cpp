@@ -58,93 +58,37 @@ KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
     for (auto* section : { &vibratoSection, &tuneSection, &editStrip, &vco1Section, &vco2Section, &portamentoSection })
         addAndMakeVisible (section);
 
-    const auto addControl = [this] (KwJuce_View& control, juce::Component& parent, bool learnable) {
-        parent.addAndMakeVisible (control);
+    setUpCaptions();
+    setUpRanges();
+
+    // Learnable controls first, in binding order; the reference-tone button
+    // is added after the display whose corner it sits on, or the display
+    // hides it.
+    for (const auto& [control, parent, learnable] :
+         { std::tuple<KwJuce_View*, KwJuce_View*, bool> { &vco1FrequencyKnob, &vco1Section, true },
+           { &vco2FrequencyKnob, &vco2Section, true },
+           { &portamentoKnob, &portamentoSection, true },
+           { &portamentoSplitSwitch, &portamentoSection, true },
+           { &vibratoRateKnob, &vibratoSection, true },
+           { &vibratoAmountKnob, &vibratoSection, true },
+           { &vibratoSplitSwitch, &vibratoSection, true },
+           { &detuneKnob, &tuneSection, true },
+           { &vintageKnob, &tuneSection, true },
+           { &octaveSwitch, &tuneSection, true },
+           { &bendRangeDisplay, &tuneSection, false },
+           { &masterTuneDisplay, &tuneSection, false },
+           { &referenceToneButton, &tuneSection, false } })
+    {
+        parent->addAndMakeVisible (control);
 
         if (learnable)
-            learnableControls.push_back (&control);
-    };
-
-    // The two oscillators' global frequencies: whole steps up to 12.
-    for (const auto& [section, title, caption, knob, name] :
-         { std::tuple (&vco1Section, &vco1Title, &vco1FrequencyCaption, &vco1FrequencyKnob, "VCO1"),
-           std::tuple (&vco2Section, &vco2Title, &vco2FrequencyCaption, &vco2FrequencyKnob, "VCO2") })
-    {
-        setUpCaption (*title, name, *section);
-        setUpCaption (*caption, "FREQUENCY", *section);
-        knob->maximum = 12.0f;
-        knob->defaultValue = 0.0f;
-        knob->continuous = false;
-        addControl (*knob, *section, true);
+            learnableControls.push_back (control);
     }
-
-    setUpCaption (portamentoTitle, "PORTAMENTO", portamentoSection);
-    setUpCaption (portamentoUpperCaption, "UPPER", portamentoSection, juce::Justification::left);
-    setUpCaption (portamentoBothCaption, "BOTH", portamentoSection, juce::Justification::left);
-    setUpCaption (portamentoLowerCaption, "LOWER", portamentoSection, juce::Justification::left);
-    portamentoKnob.maximum = 5.0f;
-    portamentoKnob.defaultValue = 0.0f;
-    portamentoKnob.skewed = true;
-    addControl (portamentoKnob, portamentoSection, true);
-    portamentoSplitSwitch.maximum = 2.0f;
-    portamentoSplitSwitch.defaultValue = 1.0f;
-    addControl (portamentoSplitSwitch, portamentoSection, true);
-
-    setUpCaption (vibratoTitle, "VIBRATO", vibratoSection);
-    setUpCaption (vibratoUpperCaption, "UPPER", vibratoSection, juce::Justification::left);
-    setUpCaption (vibratoBothCaption, "BOTH", vibratoSection, juce::Justification::left);
-    setUpCaption (vibratoLowerCaption, "LOWER", vibratoSection, juce::Justification::left);
-    setUpCaption (vibratoRateCaption, "RATE", vibratoSection);
-    setUpCaption (vibratoAmountCaption, "AMOUNT", vibratoSection);
-    vibratoRateKnob.minimum = 0.1f;
-    vibratoRateKnob.maximum = 12.0f;
-    vibratoRateKnob.defaultValue = 2.0f;
-    addControl (vibratoRateKnob, vibratoSection, true);
-    addControl (vibratoAmountKnob, vibratoSection, true);
-    vibratoSplitSwitch.maximum = 2.0f;
-    vibratoSplitSwitch.defaultValue = 1.0f;
-    addControl (vibratoSplitSwitch, vibratoSection, true);
-
-    setUpCaption (tuneTitle, "TUNE", tuneSection);
-    setUpCaption (detuneCaption, "DETUNE", tuneSection);
-    setUpCaption (vintageCaption, "VINTAGE", tuneSection);
-    setUpCaption (octaveUpCaption, "UP OCT", tuneSection);
-    setUpCaption (octaveDownCaption, "DOWN OCT", tuneSection);
-    // A 17-pixel button with no word on it tells the user nothing. One line:
-    // two would lie on the VINTAGE knob.
-    setUpCaption (referenceToneCaption, "REFERENCE TONE", tuneSection);
-    setUpCaption (bendRangeCaption, "BEND RANGE", tuneSection);
-    setUpCaption (masterTuneCaption, "GLOBAL", tuneSection);
-    addControl (detuneKnob, tuneSection, true);
-    vintageKnob.defaultValue = 0.0f;
-    addControl (vintageKnob, tuneSection, true);
-    octaveSwitch.minimum = -1.0f;
-    octaveSwitch.maximum = 1.0f;
-    octaveSwitch.defaultValue = 0.0f;
-    addControl (octaveSwitch, tuneSection, true);
-    bendRangeDisplay.maximum = 48.0f;
-    bendRangeDisplay.defaultValue = 0.0f;
-    bendRangeDisplay.setValue (2.0f);
-    addControl (bendRangeDisplay, tuneSection, false);
-    masterTuneDisplay.minimum = 430.0f;
-    masterTuneDisplay.maximum = 450.0f;
-    masterTuneDisplay.defaultValue = 440.0f;
-    masterTuneDisplay.setValue (440.0f);
-    addControl (masterTuneDisplay, tuneSection, false);
-    // Added after the display whose corner it sits on, or the display hides it.
-    addControl (referenceToneButton, tuneSection, false);
-
-    // Below the strip, so children of the panel.
-    setUpCaption (undoCaption, "UNDO", *this);
-    setUpCaption (redoCaption, "REDO", *this);
-    setUpCaption (flipCaption, "FLIP", *this);
-    setUpCaption (groupCaption, "GROUP", *this);
-    setUpCaption (offsetCaption, "OFFSET", *this);
 
     for (auto* button : { &undoButton, &redoButton, static_cast<KwJuce_ULKA_ImageButton*> (&flipButton), &groupButton, &offsetButton })
     {
         button->shadowSize = 1;
-        addControl (*button, editStrip, false);
+        editStrip.addAndMakeVisible (button);
     }
 
     groupButton.litColour = juce::Colour (0xff56be48);
@@ -161,6 +105,83 @@ KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
 KwJuce_ULKA_GlobalView::~KwJuce_ULKA_GlobalView()
 {
     flipButton.removeActionListener (this);
+}
+
+void KwJuce_ULKA_GlobalView::setUpCaptions()
+{
+    const auto centred = juce::Justification::centred;
+    const auto left = juce::Justification::left;
+
+    // The edit buttons' captions lie below the strip, so they are children
+    // of the panel. The reference tone's caption is one line: a 17-pixel
+    // button with no word on it tells the user nothing, and two lines would
+    // lie on the VINTAGE knob.
+    for (const auto& [caption, words, parent, justification] :
+         { std::tuple<juce::Label*, const char*, juce::Component*, juce::Justification> { &vco1Title, "VCO1", &vco1Section, centred },
+           { &vco1FrequencyCaption, "FREQUENCY", &vco1Section, centred },
+           { &vco2Title, "VCO2", &vco2Section, centred },
+           { &vco2FrequencyCaption, "FREQUENCY", &vco2Section, centred },
+           { &portamentoTitle, "PORTAMENTO", &portamentoSection, centred },
+           { &portamentoUpperCaption, "UPPER", &portamentoSection, left },
+           { &portamentoBothCaption, "BOTH", &portamentoSection, left },
+           { &portamentoLowerCaption, "LOWER", &portamentoSection, left },
+           { &vibratoTitle, "VIBRATO", &vibratoSection, centred },
+           { &vibratoUpperCaption, "UPPER", &vibratoSection, left },
+           { &vibratoBothCaption, "BOTH", &vibratoSection, left },
+           { &vibratoLowerCaption, "LOWER", &vibratoSection, left },
+           { &vibratoRateCaption, "RATE", &vibratoSection, centred },
+           { &vibratoAmountCaption, "AMOUNT", &vibratoSection, centred },
+           { &tuneTitle, "TUNE", &tuneSection, centred },
+           { &detuneCaption, "DETUNE", &tuneSection, centred },
+           { &vintageCaption, "VINTAGE", &tuneSection, centred },
+           { &octaveUpCaption, "UP OCT", &tuneSection, centred },
+           { &octaveDownCaption, "DOWN OCT", &tuneSection, centred },
+           { &referenceToneCaption, "REFERENCE TONE", &tuneSection, centred },
+           { &bendRangeCaption, "BEND RANGE", &tuneSection, centred },
+           { &masterTuneCaption, "GLOBAL", &tuneSection, centred },
+           { &undoCaption, "UNDO", this, centred },
+           { &redoCaption, "REDO", this, centred },
+           { &flipCaption, "FLIP", this, centred },
+           { &groupCaption, "GROUP", this, centred },
+           { &offsetCaption, "OFFSET", this, centred } })
+        setUpCaption (*caption, words, *parent, justification);
+}
+
+// The controls' ranges and defaults, where they differ from a view's.
+void KwJuce_ULKA_GlobalView::setUpRanges()
+{
+    // The two oscillators' global frequencies: whole steps up to 12.
+    for (auto* knob : { &vco1FrequencyKnob, &vco2FrequencyKnob })
+    {
+        knob->maximum = 12.0f;
+        knob->defaultValue = 0.0f;
+        knob->continuous = false;
+    }
+
+    portamentoKnob.maximum = 5.0f;
+    portamentoKnob.defaultValue = 0.0f;
+    portamentoKnob.skewed = true;
+
+    for (auto* lever : { &portamentoSplitSwitch, &vibratoSplitSwitch })
+    {
+        lever->maximum = 2.0f;
+        lever->defaultValue = 1.0f;
+    }
+
+    vibratoRateKnob.minimum = 0.1f;
+    vibratoRateKnob.maximum = 12.0f;
+    vibratoRateKnob.defaultValue = 2.0f;
+    vintageKnob.defaultValue = 0.0f;
+    octaveSwitch.minimum = -1.0f;
+    octaveSwitch.maximum = 1.0f;
+    octaveSwitch.defaultValue = 0.0f;
+    bendRangeDisplay.maximum = 48.0f;
+    bendRangeDisplay.defaultValue = 0.0f;
+    bendRangeDisplay.setValue (2.0f);
+    masterTuneDisplay.minimum = 430.0f;
+    masterTuneDisplay.maximum = 450.0f;
+    masterTuneDisplay.defaultValue = 440.0f;
+    masterTuneDisplay.setValue (440.0f);
 }
 
 void KwJuce_ULKA_GlobalView::setUpCaption (juce::Label& caption, const juce::String& captionText, juce::Component& parent,

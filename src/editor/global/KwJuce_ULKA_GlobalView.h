@@ -93,6 +93,8 @@ public:
     static const std::array<juce::String, numBindings>& boundParameterIDs();
 
 private:
+    void setUpCaptions();
+    void setUpRanges();
     void setUpCaption (juce::Label& caption, const juce::String& captionText, juce::Component& parent,
                        juce::Justification justification = juce::Justification::centred);
     // Sets "EditMode" inside a transaction of its own: the press undoes alone.
