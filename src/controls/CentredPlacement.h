@@ -5,9 +5,12 @@
 // The two steps of the panels' proportional layouts: a child gets its size
 // first and then its centre, in its parent's coordinates (so an odd size
 // puts the extra pixel right of and below the centre); a caption also gets
-// its font.
+// its font. Sizes and coordinates are worked out in floating point and
+// truncated to whole pixels.
 namespace CentredPlacement
 {
+inline int px (double v) { return static_cast<int> (v); }
+
 inline void place (juce::Component& c, int width, int height, int centreX, int centreY)
 {
     c.setSize (width, height);

@@ -360,11 +360,12 @@ void KwJuce_ULKA_GlobalView::resized()
 
     const Sizes sizes {
         (int) (0.152f * W), (int) (0.05f * W), (int) (0.135f * W), (int) (0.2f * W), (int) (0.04f * H), (int) (0.1f * W),
+        (int) (0.152f * W * 0.35f),
     };
 
     layOutUpperSections (sizes);
     layOutTuneSection (sizes, W, H);
-    layOutEditStrip (sizes, W);
+    layOutEditStrip (sizes);
 }
 
 void KwJuce_ULKA_GlobalView::layOutUpperSections (const Sizes& s)
@@ -375,20 +376,20 @@ void KwJuce_ULKA_GlobalView::layOutUpperSections (const Sizes& s)
     for (const auto& [section, knob, caption] : { std::tuple (&vco1Section, &vco1FrequencyKnob, &vco1FrequencyCaption),
                                                   std::tuple (&vco2Section, &vco2FrequencyKnob, &vco2FrequencyCaption) })
     {
-        const auto area = section->getLocalBounds().toDouble();
-        placeAll ({ { knob, 0.5, 0.62, K, K } }, area);
-        CentredPlacement::place (*caption, s.captionWidth, s.captionHeight, (int) (0.5 * area.getWidth()), knob->getY());
+        const auto area = section->getLocalBounds().toFloat();
+        placeAll ({ { knob, 0.5f, 0.62f, K, K } }, area);
+        CentredPlacement::place (*caption, s.captionWidth, s.captionHeight, (int) (0.5f * area.getWidth()), knob->getY());
     }
 
-    placeAll ({ { &portamentoKnob, 0.3, 0.6, K, K }, { &portamentoSplitSwitch, 0.65, 0.6, s.leverWidth, s.leverHeight } },
-              portamentoSection.getLocalBounds().toDouble());
+    placeAll ({ { &portamentoKnob, 0.3f, 0.6f, K, K }, { &portamentoSplitSwitch, 0.65f, 0.6f, s.leverWidth, s.leverHeight } },
+              portamentoSection.getLocalBounds().toFloat());
     placeSplitCaptions (portamentoSplitSwitch, { &portamentoUpperCaption, &portamentoBothCaption, &portamentoLowerCaption }, s);
 
-    placeAll ({ { &vibratoRateKnob, 0.15, 0.635, K, K }, { &vibratoAmountKnob, 0.45, 0.635, K, K },
-                { &vibratoSplitSwitch, 0.7, 0.635, s.leverWidth, s.leverHeight } },
-              vibratoSection.getLocalBounds().toDouble());
-    placeAll ({ { &vibratoRateCaption, 0.5, 0.85, s.captionWidth, s.captionHeight } }, vibratoRateKnob.getBounds().toDouble());
-    placeAll ({ { &vibratoAmountCaption, 0.5, 0.85, s.captionWidth, s.captionHeight } }, vibratoAmountKnob.getBounds().toDouble());
+    placeAll ({ { &vibratoRateKnob, 0.15f, 0.635f, K, K }, { &vibratoAmountKnob, 0.45f, 0.635f, K, K },
+                { &vibratoSplitSwitch, 0.7f, 0.635f, s.leverWidth, s.leverHeight } },
+              vibratoSection.getLocalBounds().toFloat());
+    placeAll ({ { &vibratoRateCaption, 0.5f, 0.85f, s.captionWidth, s.captionHeight } }, vibratoRateKnob.getBounds().toFloat());
+    placeAll ({ { &vibratoAmountCaption, 0.5f, 0.85f, s.captionWidth, s.captionHeight } }, vibratoAmountKnob.getBounds().toFloat());
     placeSplitCaptions (vibratoSplitSwitch, { &vibratoUpperCaption, &vibratoBothCaption, &vibratoLowerCaption }, s);
 }
 
@@ -396,25 +397,25 @@ void KwJuce_ULKA_GlobalView::layOutUpperSections (const Sizes& s)
 // positions.
 void KwJuce_ULKA_GlobalView::placeSplitCaptions (const KwJuce_View& lever, std::array<juce::Label*, 3> captions, const Sizes& s)
 {
-    const auto area = lever.getBounds().toDouble();
-    placeAll ({ { captions[0], 1.85, 0.2, s.splitCaptionWidth, s.captionHeight },
-                { captions[1], 1.85, 0.5, s.splitCaptionWidth, s.captionHeight },
-                { captions[2], 1.85, 0.82, s.splitCaptionWidth, s.captionHeight } },
+    const auto area = lever.getBounds().toFloat();
+    placeAll ({ { captions[0], 1.85f, 0.2f, s.splitCaptionWidth, s.captionHeight },
+                { captions[1], 1.85f, 0.5f, s.splitCaptionWidth, s.captionHeight },
+                { captions[2], 1.85f, 0.82f, s.splitCaptionWidth, s.captionHeight } },
               area);
 }
 
 void KwJuce_ULKA_GlobalView::layOutTuneSection (const Sizes& s, float W, float H)
 {
     const auto K = s.knob;
-    const auto area = tuneSection.getLocalBounds().toDouble();
+    const auto area = tuneSection.getLocalBounds().toFloat();
     const auto w = (float) tuneSection.getWidth();
     const auto h = (float) tuneSection.getHeight();
 
-    placeAll ({ { &detuneKnob, 0.2, 0.43, K, K }, { &vintageKnob, 0.8, 0.43, K, K },
-                { &octaveSwitch, 0.5, 0.43, s.leverWidth, s.leverHeight } },
+    placeAll ({ { &detuneKnob, 0.2f, 0.43f, K, K }, { &vintageKnob, 0.8f, 0.43f, K, K },
+                { &octaveSwitch, 0.5f, 0.43f, s.leverWidth, s.leverHeight } },
               area);
-    placeAll ({ { &detuneCaption, 0.5, 0.09, s.captionWidth, s.captionHeight } }, detuneKnob.getBounds().toDouble());
-    placeAll ({ { &vintageCaption, 0.5, 0.09, s.captionWidth, s.captionHeight } }, vintageKnob.getBounds().toDouble());
+    placeAll ({ { &detuneCaption, 0.5f, 0.09f, s.captionWidth, s.captionHeight } }, detuneKnob.getBounds().toFloat());
+    placeAll ({ { &vintageCaption, 0.5f, 0.09f, s.captionWidth, s.captionHeight } }, vintageKnob.getBounds().toFloat());
 
     // Above the switch, not on its top edge: the lever's frame hid the
     // lower half of the words.
@@ -425,25 +426,25 @@ void KwJuce_ULKA_GlobalView::layOutTuneSection (const Sizes& s, float W, float H
     const auto displayWidth = (int) (0.24f * w);
     const auto displayHeight = (int) (0.2f * h);
 
-    placeAll ({ { &bendRangeDisplay, 0.2, 0.8, displayWidth, displayHeight }, { &masterTuneDisplay, 0.8, 0.8, displayWidth, displayHeight },
-                { &logo, 0.5, 0.8, (int) (0.27f * w), (int) (0.23f * h) } },
+    placeAll ({ { &bendRangeDisplay, 0.2f, 0.8f, displayWidth, displayHeight }, { &masterTuneDisplay, 0.8f, 0.8f, displayWidth, displayHeight },
+                { &logo, 0.5f, 0.8f, (int) (0.27f * w), (int) (0.23f * h) } },
               area);
 
     for (const auto& [display, caption] : { std::pair { &bendRangeDisplay, &bendRangeCaption }, std::pair { &masterTuneDisplay, &masterTuneCaption } })
-        placeAll ({ { caption, 0.5, 1.25, s.captionWidth, s.captionHeight } }, display->getBounds().toDouble());
+        placeAll ({ { caption, 0.5f, 1.25f, s.captionWidth, s.captionHeight } }, display->getBounds().toFloat());
 
-    const auto referenceToneSide = (int) ((float) (int) (0.152f * W * 0.35f) * 0.4f);
+    const auto referenceToneSide = (int) ((float) s.buttonUnit * 0.4f);
     referenceToneButton.setBounds (masterTuneDisplay.getRight() - referenceToneSide, masterTuneDisplay.getY(),
                                    referenceToneSide, referenceToneSide);
     layOutReferenceToneCaption (W, H);
 }
 
 // The edit buttons in a row on the strip, each captioned below the strip.
-void KwJuce_ULKA_GlobalView::layOutEditStrip (const Sizes& s, float W)
+void KwJuce_ULKA_GlobalView::layOutEditStrip (const Sizes& s)
 {
-    const auto side = (int) ((float) (int) (0.152f * W * 0.35f) * 1.2f);
-    const auto strip = editStrip.getBounds().toDouble();
-    const auto within = editStrip.getLocalBounds().toDouble();
+    const auto side = (int) ((float) s.buttonUnit * 1.2f);
+    const auto strip = editStrip.getBounds().toFloat();
+    const auto within = editStrip.getLocalBounds().toFloat();
     const std::pair<KwJuce_ULKA_ImageButton*, juce::Label*> buttons[] { { &undoButton, &undoCaption }, { &redoButton, &redoCaption },
                                                                          { &flipButton, &flipCaption }, { &groupButton, &groupCaption },
                                                                          { &offsetButton, &offsetCaption } };
@@ -451,8 +452,8 @@ void KwJuce_ULKA_GlobalView::layOutEditStrip (const Sizes& s, float W)
 
     for (const auto& [button, caption] : buttons)
     {
-        placeAll ({ { button, fraction, 0.5, side, side } }, within);
-        placeAll ({ { caption, fraction, 1.2, s.captionWidth, s.captionHeight } }, strip);
+        placeAll ({ { button, fraction, 0.5f, side, side } }, within);
+        placeAll ({ { caption, fraction, 1.2f, s.captionWidth, s.captionHeight } }, strip);
         fraction += 0.2f;
     }
 

@@ -101,15 +101,16 @@ private:
     void setEditMode (int mode);
     // Shows "EditMode" on GROUP and OFFSET, changing nothing else.
     void showEditMode();
-    // The sizes the panel's controls take, from its width and height.
+    // The sizes the panel's controls take, from its width and height; the
+    // edit and reference-tone buttons are multiples of buttonUnit.
     struct Sizes
     {
-        int knob, leverWidth, leverHeight, captionWidth, captionHeight, splitCaptionWidth;
+        int knob, leverWidth, leverHeight, captionWidth, captionHeight, splitCaptionWidth, buttonUnit;
     };
 
     void layOutUpperSections (const Sizes& s);
     void layOutTuneSection (const Sizes& s, float panelWidth, float panelHeight);
-    void layOutEditStrip (const Sizes& s, float panelWidth);
+    void layOutEditStrip (const Sizes& s);
     static void placeSplitCaptions (const KwJuce_View& lever, std::array<juce::Label*, 3> captions, const Sizes& s);
     void layOutReferenceToneCaption (float panelWidth, float panelHeight);
 

@@ -476,18 +476,18 @@ void KwJuce_ULKA_KeyPatchView::layOutKeyboardSection (float W, float H)
                          &splitCaption, &splitOnCaption, &continuousCaption })
         label->setFont (captionFont);
 
-    const auto voiceMode = voiceModeSwitch.getBounds().toDouble();
-    const auto polyCycle = polyCycleSwitch.getBounds().toDouble();
+    const auto voiceMode = voiceModeSwitch.getBounds().toFloat();
+    const auto polyCycle = polyCycleSwitch.getBounds().toFloat();
 
-    placeAll ({ { &polyCaption, -0.175, 0.5, P, Q }, { &monoCaption, 0.5, -0.15, P, Q }, { &legatoCaption, 1.275, 0.5, P, Q } },
+    placeAll ({ { &polyCaption, -0.175f, 0.5f, P, Q }, { &monoCaption, 0.5f, -0.15f, P, Q }, { &legatoCaption, 1.275f, 0.5f, P, Q } },
               voiceMode);
-    placeAll ({ { &unisonCaption, 0.5, -0.15, P, Q }, { &unisonOnCaption, 1.175, 0.5, P, Q } }, unisonSwitch.getBounds().toDouble());
-    placeAll ({ { &splitCaption, 0.5, -0.15, P, Q }, { &splitOnCaption, 1.175, 0.5, P, Q } }, splitSwitch.getBounds().toDouble());
+    placeAll ({ { &unisonCaption, 0.5f, -0.15f, P, Q }, { &unisonOnCaption, 1.175f, 0.5f, P, Q } }, unisonSwitch.getBounds().toFloat());
+    placeAll ({ { &splitCaption, 0.5f, -0.15f, P, Q }, { &splitOnCaption, 1.175f, 0.5f, P, Q } }, splitSwitch.getBounds().toFloat());
 
     // CONTINUOUS is measured by the wider voice-mode switch, so the word
     // clears the narrower poly-cycle switch.
-    placeAll ({ { &resetCaption, -0.3, 0.5, P, Q } }, polyCycle);
-    placeAll ({ { &continuousCaption, 1.215, 0.5, P, Q } }, polyCycle.withWidth (voiceMode.getWidth()));
+    placeAll ({ { &resetCaption, -0.3f, 0.5f, P, Q } }, polyCycle);
+    placeAll ({ { &continuousCaption, 1.215f, 0.5f, P, Q } }, polyCycle.withWidth (voiceMode.getWidth()));
 }
 
 void KwJuce_ULKA_KeyPatchView::layOutPatchSection (float W, float H)
@@ -510,12 +510,12 @@ void KwJuce_ULKA_KeyPatchView::layOutPatchSection (float W, float H)
 
     learnButton.setBounds (12, 15, S, S);
     learnCaption.setFont (captionFont);
-    placeAll ({ { &learnCaption, 0.5, 1.3, P, Q } }, learnButton.getBounds().toDouble());
+    placeAll ({ { &learnCaption, 0.5f, 1.3f, P, Q } }, learnButton.getBounds().toFloat());
 
     const auto M = juce::jmin ((int) H, (int) (0.25f * (H - (float) keyboardSection.getHeight())));
     clearButton.setBounds (12, M + 15, S, S);
     clearCaption.setFont (captionFont);
-    placeAll ({ { &clearCaption, 0.5, 1.3, P, Q } }, clearButton.getBounds().toDouble());
+    placeAll ({ { &clearCaption, 0.5f, 1.3f, P, Q } }, clearButton.getBounds().toFloat());
 
     const auto buttons = patchRowButtons();
 
@@ -524,7 +524,7 @@ void KwJuce_ULKA_KeyPatchView::layOutPatchSection (float W, float H)
         const auto fi = (float) i;
         place (*buttons[i], (int) N, (int) N, (int) (tx + (fi + 0.5f) * N + fi * G), (int) (ty + 1.82f * th));
         patchRowCaptions[i].setFont (captionFont);
-        placeAll ({ { &patchRowCaptions[i], 0.5, 1.3, P, Q } }, buttons[i]->getBounds().toDouble());
+        placeAll ({ { &patchRowCaptions[i], 0.5f, 1.3f, P, Q } }, buttons[i]->getBounds().toFloat());
     }
 
     parameterDisplayCaption.setFont (captionFont);
@@ -551,7 +551,7 @@ void KwJuce_ULKA_KeyPatchView::layOutSwitchRow (float W, float H)
     sequencerCaption.setFont (groupFont);
     place (sequencerCaption, (int) (2.0f * P), 2 * Q, (int) (0.545f * W), (int) row);
     sequencerOnCaption.setFont (captionFont);
-    placeAll ({ { &sequencerOnCaption, 1.5, 0.5, (int) (0.5f * P), Q } }, sequencerOnButton.getBounds().toDouble());
+    placeAll ({ { &sequencerOnCaption, 1.5f, 0.5f, (int) (0.5f * P), Q } }, sequencerOnButton.getBounds().toFloat());
 
     place (fxOnButton, S, S, (int) (0.74f * W), (int) row);
     place (fxLockButton, S, S, (int) (0.785f * W), (int) row);
