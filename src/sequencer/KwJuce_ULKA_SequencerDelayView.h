@@ -144,10 +144,16 @@ private:
     void buildSequencerSection();
     void buildDelaySection();
     void buildReverbSection();
-    void layOutNormal();
-    void layOutZoomed();
-    void layOutSequencerCaptions (const juce::Font& large, const juce::Font& medium, const juce::Font& small,
-                                  int boxW, int boxH);
+    // The page's two forms, normal and zoomed, are two tables of numbers
+    // laid out by one routine.
+    struct Form;
+    struct Measures;
+    static const Form normalForm, zoomedForm;
+    void layOut (const Form& form);
+    void layOutSequencerSection (const Form& form, const Measures& m);
+    void layOutSequencerCaptions (const Form& form, const Measures& m);
+    void layOutEffectSections (const Measures& m);
+    void layOutEffectCaptions (const Measures& m);
     // Gives a section its dashed frame and adds it to the page.
     void addSection (KwJuce_View& section);
     // Captions a label in the page's ink, centred.

@@ -2,11 +2,12 @@
 // fraction of the page's width W or height H, worked out in floating point
 // and cut to whole pixels; a control gets its size first and is then
 // centred. Normal form: the three sections side by side. Zoomed form: the
-// sequencer section alone, with larger controls.
+// sequencer section alone, with larger controls. The two forms are two
+// tables of numbers over one layout routine.
 
 #include "sequencer/KwJuce_ULKA_SequencerDelayView.h"
 
-#include "controls/CentredPlacement.h"
+#include "controls/LayoutTable.h"
 
 namespace
 {
@@ -21,8 +22,156 @@ CaptionFonts makeFonts (double H, double scale)
     return { font (0.09), font (0.065), font (0.055), font (0.05) };
 }
 
-using CentredPlacement::place;
-using CentredPlacement::placeCaption;
+// The rows of one form, in the page's pixels, from the top of the sequencer
+// section: the step rows, the rows of the buttons and of the three switches.
+struct FormRows
+{
+    double note, led, gate, velo;
+    double topButtons, middleButtons;
+    double output, noteInput, kbdTranspose;
+};
+
+// A button of the right-hand block: its column, as whole steps and gaps
+// between steps past the block's start, and its row.
+struct ButtonSpot
+{
+    double steps, gaps;
+    double FormRows::*row;
+};
+}
+
+// The numbers that tell the two forms apart; everything else is shared.
+struct KwJuce_ULKA_SequencerDelayView::Form
+{
+    // Normal: the delay and reverb sections and the sequencer's title show.
+    bool showsEffects;
+    // The sequencer section's top, width and height, fractions of the page.
+    double top, width, height;
+    // Scales of the caption fonts, knobs, displays, buttons and switches.
+    double fontScale, knobScale, displayScale, buttonScale, switchScale;
+    // The first step column, a fraction of the section's width, and the
+    // factor that moves the right-hand block's start.
+    double columnStart, rightBlockShift;
+    // The RESET buttons sit this many button heights below their rows.
+    double resetDrop;
+    // The row captions: left of the first column by this fraction of the
+    // (scaled) page width; the gate and velocity captions at this fraction
+    // of their rows.
+    double rowCaptionInset, rowCaptionLift;
+    // The switches' centres, a fraction of the section's width.
+    double switchX;
+    FormRows (*rows) (const Measures& m);
+    // LOCK, ZOOM, LOAD, SAVE, DAW SYNC and MIDI, in that order.
+    std::array<ButtonSpot, 6> buttons;
+    // The LOCK and ZOOM captions' centres, fractions of their buttons.
+    double lockCaptionX, lockCaptionY;
+    juce::Font CaptionFonts::*scaleFont;
+};
+
+// The sizes one form works out from the page's size, in pixels.
+struct KwJuce_ULKA_SequencerDelayView::Measures
+{
+    double W, H;
+    int sectionW, sectionH;
+    CaptionFonts fonts;
+    int boxW, boxH;
+    double knobExact;
+    int knob;
+    double D;
+    int displayW, displayH, led, button, switch3W, switch2W, switchH;
+    FormRows rows;
+
+    // The x of a step column; the right-hand block's columns start further
+    // right by the form's shift.
+    int column (const Form& form, double steps, double gaps, bool rightBlock) const
+    {
+        const auto start = rightBlock ? form.columnStart * sectionW * form.rightBlockShift : form.columnStart * sectionW;
+        return (int) (start + steps * D + gaps * 0.27 * D);
+    }
+
+    int column (const Form& form, int i, bool rightBlock = false) const { return column (form, i, i, rightBlock); }
+};
+
+// The three sections side by side; the rows follow the section's height.
+const KwJuce_ULKA_SequencerDelayView::Form KwJuce_ULKA_SequencerDelayView::normalForm {
+    true, 0.05, 0.66, 0.9,
+    1.0, 1.0, 1.0, 1.0, 1.0,
+    0.2, 1.1,
+    0.0,
+    0.035, 1.0,
+    0.07,
+    [] (const Measures& m) {
+        FormRows r {};
+        const auto u = 0.16 * m.sectionH;
+        r.note = 0.22 * m.sectionH;
+        r.led = r.note + 0.85 * u;
+        r.gate = r.led + 1.3 * u;
+        r.velo = r.gate + 1.9 * u;
+        r.topButtons = 0.22 * m.sectionH * 0.4;
+        r.middleButtons = r.note;
+        r.output = 0.96 * r.led;
+        r.noteInput = 1.025 * r.gate;
+        r.kbdTranspose = r.velo;
+        return r;
+    },
+    { { { 9, 9, &FormRows::topButtons }, { 11, 11, &FormRows::topButtons }, { 9, 9, &FormRows::note },
+        { 10, 10, &FormRows::note }, { 11, 11, &FormRows::note }, { 12, 12, &FormRows::note } } },
+    2.0, 0.5,
+    &CaptionFonts::large,
+};
+
+// Zoomed, the sequencer alone: the lamps between the gate and velocity
+// knobs, whose rows follow the knobs' size; the six buttons stand in two
+// columns right of the knobs, and LOCK and ZOOM are captioned below their
+// buttons as the others.
+const KwJuce_ULKA_SequencerDelayView::Form KwJuce_ULKA_SequencerDelayView::zoomedForm {
+    false, 0.025, 0.99, 0.95,
+    1.3, 1.5, 1.4, 1.25, 1.5,
+    0.175, 1.0,
+    0.1,
+    0.032, 0.98,
+    0.05,
+    [] (const Measures& m) {
+        FormRows r {};
+        r.note = 0.12 * m.sectionH;
+        r.gate = r.note + 0.675 * m.knobExact;
+        r.led = r.gate + 0.16 * m.sectionH * 1.3;
+        r.velo = r.led + 0.475 * m.knobExact;
+        r.topButtons = r.note;
+        r.middleButtons = (r.note + r.velo) * 0.5;
+        r.output = 0.26 * m.sectionH;
+        r.noteInput = 0.59 * m.sectionH;
+        r.kbdTranspose = m.sectionH - 0.65 * 0.08 * m.H * 1.5;
+        return r;
+    },
+    { { { 13, 13, &FormRows::note }, { 14, 13, &FormRows::note }, { 13, 13, &FormRows::middleButtons },
+        { 14, 13, &FormRows::middleButtons }, { 13, 13, &FormRows::velo }, { 14, 13, &FormRows::velo } } },
+    0.5, 1.35,
+    &CaptionFonts::medium,
+};
+
+namespace
+{
+// A caption's place beside its anchor: its centre at fractions of the
+// anchor's bounds, in the caption box.
+struct Beside
+{
+    juce::Label* label;
+    const juce::Component* anchor;
+    double x, y;
+};
+
+void placeBeside (std::initializer_list<Beside> rows, const juce::Font& font, int boxW, int boxH)
+{
+    for (const auto& [label, anchor, x, y] : rows)
+    {
+        label->setFont (font);
+        placeAll ({ { label, x, y, boxW, boxH } }, anchor->getBounds().toDouble());
+    }
+}
+
+// Rows whose centres are already worked out in the parent's pixels.
+const juce::Rectangle<double> inPixels { 0.0, 0.0, 1.0, 1.0 };
 }
 
 //==============================================================================
@@ -38,339 +187,221 @@ void KwJuce_ULKA_SequencerDelayView::resized()
         section->dashThickness = 0.0002666f * (float) W;
     }
 
-    if (sequencerZoomed)
-        layOutZoomed();
-    else
-        layOutNormal();
+    layOut (sequencerZoomed ? zoomedForm : normalForm);
 }
 
-void KwJuce_ULKA_SequencerDelayView::layOutNormal()
+void KwJuce_ULKA_SequencerDelayView::layOut (const Form& form)
 {
-    const double W = getWidth();
-    const double H = getHeight();
+    Measures m {};
+    m.W = getWidth();
+    m.H = getHeight();
+    m.sectionW = (int) (form.width * m.W);
+    m.sectionH = (int) (form.height * m.H);
+    m.fonts = makeFonts (m.H, form.fontScale);
+    m.boxW = (int) (0.1 * m.W);
+    m.boxH = (int) (0.1 * m.H);
+    m.knobExact = 0.275 * m.H * form.knobScale;
+    m.knob = (int) m.knobExact;
+    m.D = 0.032 * m.W * form.displayScale;
+    m.displayW = (int) m.D;
+    m.displayH = (int) (0.125 * m.H * form.displayScale);
+    m.led = (int) (0.11 * m.H);
+    m.button = (int) (0.1 * m.H * form.buttonScale);
+    m.switch3W = (int) (0.042 * m.W * form.switchScale);
+    m.switch2W = (int) (0.042 * m.W * form.switchScale * 0.66);
+    m.switchH = (int) (0.08 * m.H * form.switchScale);
+    m.rows = form.rows (m);
 
-    delaySection.setVisible (true);
-    reverbSection.setVisible (true);
-    sequencerTitleLabel.setVisible (true);
+    for (auto* c : std::initializer_list<juce::Component*> { &delaySection, &reverbSection, &sequencerTitleLabel })
+        c->setVisible (form.showsEffects);
 
-    const auto Ws = (int) (0.66 * W);
-    const auto Hs = (int) (0.9 * H);
-    const auto Wf = (int) (0.16 * W);
-    const auto top = (int) (0.05 * H);
-    sequencerSection.setBounds ((int) (0.005 * W), top, Ws, Hs);
-    delaySection.setBounds ((int) (0.67 * W), top, Wf, Hs);
-    reverbSection.setBounds ((int) (0.835 * W), top, Wf, Hs);
+    sequencerSection.setBounds ((int) (0.005 * m.W), (int) (form.top * m.H), m.sectionW, m.sectionH);
+    layOutSequencerSection (form, m);
+    layOutSequencerCaptions (form, m);
 
-    const auto fonts = makeFonts (H, 1.0);
-    const auto boxW = (int) (0.1 * W);
-    const auto boxH = (int) (0.1 * H);
+    if (form.showsEffects)
+    {
+        layOutEffectSections (m);
+        layOutEffectCaptions (m);
+    }
+}
 
-    // Sizes.
-    const auto K = (int) (0.275 * H);
-    const auto switch3W = (int) (0.042 * W);
-    const auto switch2W = (int) (0.042 * W * 0.66);
-    const auto switchH = (int) (0.08 * H);
-    const auto D = 0.032 * W;
-    const auto displayW = (int) D;
-    const auto displayH = (int) (0.125 * H);
-    const auto led = (int) (0.11 * H);
-    const auto button = (int) (0.1 * H);
+void KwJuce_ULKA_SequencerDelayView::layOutSequencerSection (const Form& form, const Measures& m)
+{
+    const auto& r = m.rows;
+    const auto K = m.knob;
 
-    // Rows, shared by the three sections.
-    const auto u = 0.16 * Hs;
-    const auto y1 = 0.22 * Hs;
-    const auto y2 = y1 + 0.85 * u;
-    const auto y3 = y2 + 1.3 * u;
-    const auto y4 = y3 + 1.9 * u;
-    const auto ys = (int) (0.23 * Hs);
-
-    // Step columns 0 to 8, and the right-hand block's columns 9 to 12.
-    const auto cx = [&] (int i) { return (int) (0.2 * Ws + i * D + i * 0.27 * D); };
-    const auto cxr = [&] (int j) { return (int) (0.2 * Ws * 1.1 + j * D + j * 0.27 * D); };
-
-    //==========================================================================
-    // Sequencer section.
     for (int k = 0; k < 8; ++k)
     {
         const auto i = (size_t) k;
-        place (stepNoteDisplays[i], displayW, displayH, cx (k), (int) y1);
-        place (stepLEDButtons[i], led, led, cx (k), (int) y2);
-        place (gateKnobs[i], K, K, cx (k), (int) y3);
-        place (veloKnobs[i], K, K, cx (k), (int) y4);
+        const double x = m.column (form, k);
+        placeAll ({ { &stepNoteDisplays[i], x, r.note, m.displayW, m.displayH },
+                    { &stepLEDButtons[i], x, r.led, m.led, m.led },
+                    { &gateKnobs[i], x, r.gate, K, K },
+                    { &veloKnobs[i], x, r.velo, K, K } },
+                  inPixels);
     }
 
-    place (scaleDisplay, (int) (0.032 * W * 1.3), displayH, cx (8), (int) y1);
-    place (gateResetButton, button, button, cx (8), (int) y3);
-    place (veloResetButton, button, button, cx (8), (int) y4);
+    const double x8 = m.column (form, 8);
+    const auto resetDrop = form.resetDrop * m.button;
+    placeAll ({ { &scaleDisplay, x8, r.note, (int) (m.D * 1.3), m.displayH },
+                { &gateResetButton, x8, (double) (int) (r.gate + resetDrop), m.button, m.button },
+                { &veloResetButton, x8, (double) (int) (r.velo + resetDrop), m.button, m.button } },
+              inPixels);
 
-    const auto buttonRow = (int) (0.22 * Hs * 0.4);
-    place (lockButton, button, button, cxr (9), buttonRow);
-    place (zoomButton, button, button, cxr (11), buttonRow);
+    // The right-hand block: four columns of knobs under the buttons.
+    const auto right = [&] (int j) { return (double) m.column (form, j, true); };
+    placeAll ({ { &modeKnob, right (9), r.gate, K, K }, { &rhythmKnob, right (10), r.gate, K, K },
+                { &octavesKnob, right (11), r.gate, K, K }, { &startTavoKnob, right (12), r.gate, K, K },
+                { &stepsKnob, right (9), r.velo, K, K }, { &startKnob, right (10), r.velo, K, K },
+                { &rateKnob, right (11), r.velo, K, K }, { &swingKnob, right (12), r.velo, K, K } },
+              inPixels);
 
+    juce::Component* const buttons[] { &lockButton, &zoomButton, &loadButton, &saveButton, &dawSyncButton, &midiDragButton };
+
+    for (size_t i = 0; i < form.buttons.size(); ++i)
     {
-        int j = 9;
-
-        for (auto* b : std::initializer_list<juce::Component*> { &loadButton, &saveButton, &dawSyncButton, &midiDragButton })
-            place (*b, button, button, cxr (j++), (int) y1);
-
-        j = 9;
-
-        for (auto* knob : { &modeKnob, &rhythmKnob, &octavesKnob, &startTavoKnob })
-            place (*knob, K, K, cxr (j++), (int) y3);
-
-        j = 9;
-
-        for (auto* knob : { &stepsKnob, &startKnob, &rateKnob, &swingKnob })
-            place (*knob, K, K, cxr (j++), (int) y4);
+        const auto& spot = form.buttons[i];
+        placeAll ({ { buttons[i], (double) m.column (form, spot.steps, spot.gaps, true), (double) (int) (r.*spot.row),
+                      m.button, m.button } },
+                  inPixels);
     }
 
-    place (outputSwitch, switch2W, switchH, (int) (0.07 * Ws), (int) (0.96 * y2));
-    place (noteInputSwitch, switch3W, switchH, (int) (0.07 * Ws), (int) (1.025 * y3));
-    place (kbdTransposeSwitch, switch3W, switchH, (int) (0.07 * Ws), (int) y4);
+    const double switchX = (int) (form.switchX * m.sectionW);
+    placeAll ({ { &outputSwitch, switchX, r.output, m.switch2W, m.switchH },
+                { &noteInputSwitch, switchX, r.noteInput, m.switch3W, m.switchH },
+                { &kbdTransposeSwitch, switchX, r.kbdTranspose, m.switch3W, m.switchH } },
+              inPixels);
+}
 
-    placeCaption (sequencerTitleLabel, fonts.title, (int) (0.3 * W), (int) (0.3 * H), (int) (0.5 * Ws), (int) (0.08 * Hs));
+// The sequencer captions, from their anchors' final bounds.
+void KwJuce_ULKA_SequencerDelayView::layOutSequencerCaptions (const Form& form, const Measures& m)
+{
+    const auto& fonts = m.fonts;
+    const auto& r = m.rows;
 
-    const auto rowCaptionX = (int) (0.2 * Ws - 0.035 * W);
-    const auto rowCaptionW = (int) (0.1 * W * 0.8);
-    placeCaption (noteRowLabel, fonts.large, rowCaptionW, boxH, rowCaptionX, (int) y1);
-    placeCaption (gateRowLabel, fonts.large, rowCaptionW, boxH, rowCaptionX, (int) y3);
-    placeCaption (veloRowLabel, fonts.large, rowCaptionW, boxH, rowCaptionX, (int) y4);
+    const auto rowCaptionX = (double) (int) (form.columnStart * m.sectionW - form.rowCaptionInset * m.W * form.displayScale);
+    const auto rowCaptionW = (int) (0.1 * m.W * 0.8);
 
-    scaleLabel.setFont (fonts.large);
-    lockLabel.setFont (fonts.medium);
-    zoomLabel.setFont (fonts.medium);
+    for (auto* label : { &noteRowLabel, &gateRowLabel, &veloRowLabel })
+        label->setFont (fonts.large);
 
-    const auto b = lockButton.getBounds();
-    place (lockLabel, boxW, boxH, b.getX() + 2 * b.getWidth(), (int) (b.getY() + 0.5 * b.getHeight()));
-    const auto z = zoomButton.getBounds();
-    place (zoomLabel, boxW, boxH, z.getX() + 2 * z.getWidth(), (int) (z.getY() + 0.5 * z.getHeight()));
+    placeAll ({ { &noteRowLabel, rowCaptionX, (double) (int) r.note, rowCaptionW, m.boxH },
+                { &gateRowLabel, rowCaptionX, (double) (int) (form.rowCaptionLift * r.gate), rowCaptionW, m.boxH },
+                { &veloRowLabel, rowCaptionX, (double) (int) (form.rowCaptionLift * r.velo), rowCaptionW, m.boxH } },
+              inPixels);
 
-    layOutSequencerCaptions (fonts.large, fonts.medium, fonts.small, boxW, boxH);
+    scaleLabel.setFont (fonts.*form.scaleFont);
+    placeBeside ({ { &lockLabel, &lockButton, form.lockCaptionX, form.lockCaptionY },
+                   { &zoomLabel, &zoomButton, form.lockCaptionX, form.lockCaptionY } },
+                 fonts.medium, m.boxW, m.boxH);
 
-    //==========================================================================
-    // Delay and reverb sections: four columns, the shared rows.
-    const auto c1 = (int) (0.145f * (float) Wf);
-    const auto c2 = (int) (0.3825f * (float) Wf);
-    const auto c3 = (int) (0.6175f * (float) Wf);
-    const auto c4 = (int) (0.855f * (float) Wf);
+    placeBeside ({ { &outputLabel, &outputSwitch, 0.5, -1.0 }, { &noteInputLabel, &noteInputSwitch, 0.5, -1.0 },
+                   { &kbdTransposeLabel, &kbdTransposeSwitch, 0.5, -1.0 },
+                   { &gateResetLabel, &gateResetButton, 0.5, 1.4 }, { &veloResetLabel, &veloResetButton, 0.5, 1.4 } },
+                 fonts.large, m.boxW, m.boxH);
 
-    place (delaySplitSwitch, switch3W, switchH, c2, ys);
-    place (delaySyncSwitch, switch2W, switchH, c4, ys);
-    place (delayTimeLeftKnob, K, K, c1, (int) y3);
-    place (delayTimeRightKnob, K, K, c2, (int) y3);
-    place (delayLfoDepthKnob, K, K, c3, (int) y3);
-    place (delayLfoRateKnob, K, K, c4, (int) y3);
-    place (delayCrossFeedSwitch, switch2W, switchH, c1, (int) y4);
-    place (delayHiPassKnob, K, K, c2, (int) y4);
-    place (delayFeedbackKnob, K, K, c3, (int) y4);
-    place (delayMixKnob, K, K, c4, (int) y4);
+    placeBeside ({ { &outputTavo8Label, &outputSwitch, -0.1, -0.2 }, { &outputAllLabel, &outputSwitch, 1.1, -0.2 },
+                   { &noteInputSetLabel, &noteInputSwitch, -0.01, -0.2 }, { &noteInputOffLabel, &noteInputSwitch, 0.5, -0.2 },
+                   { &noteInputAutoLabel, &noteInputSwitch, 1.05, -0.2 },
+                   { &kbdTransposeOffLabel, &kbdTransposeSwitch, -0.01, -0.2 },
+                   { &kbdTransposeOnLabel, &kbdTransposeSwitch, 0.5, -0.2 },
+                   { &kbdTransposeHoldLabel, &kbdTransposeSwitch, 1.05, -0.2 } },
+                 fonts.small, m.boxW, m.boxH);
 
-    place (reverbSplitSwitch, switch3W, switchH, c2, ys);
-    place (reverbPresetDisplay, displayW, displayH, c4, (int) y1);
-    place (reverbPreDelayKnob, K, K, c1, (int) y3);
-    place (reverbSizeKnob, K, K, c2, (int) y3);
-    place (reverbDecayKnob, K, K, c3, (int) y3);
-    place (reverbModFreqKnob, K, K, c1, (int) y4);
-    place (reverbModDepthKnob, K, K, c2, (int) y4);
-    place (reverbFilterKnob, K, K, c3, (int) y4);
-    place (reverbMixKnob, K, K, c4, (int) y4);
+    placeAll ({ { &scaleLabel, 0.5, 1.35, m.boxW, m.boxH } }, scaleDisplay.getBounds().toDouble());
 
-    for (auto* title : { &delayTitleLabel, &reverbTitleLabel })
-        placeCaption (*title, fonts.title, (int) (0.3 * W), (int) (0.3 * H), (int) (0.5 * Wf), (int) (0.08 * Hs));
+    placeBeside ({ { &loadLabel, &loadButton, 0.5, 1.35 }, { &saveLabel, &saveButton, 0.5, 1.35 },
+                   { &dawSyncLabel, &dawSyncButton, 0.5, 1.35 }, { &midiLabel, &midiDragButton, 0.5, 1.35 },
+                   { &modeLabel, &modeKnob, 0.5, 0.06 }, { &rhythmLabel, &rhythmKnob, 0.5, 0.06 },
+                   { &octavesLabel, &octavesKnob, 0.5, 0.06 }, { &startTavoLabel, &startTavoKnob, 0.5, 0.06 },
+                   { &stepsLabel, &stepsKnob, 0.5, 0.06 }, { &startLabel, &startKnob, 0.5, 0.06 },
+                   { &rateLabel, &rateKnob, 0.5, 0.06 }, { &swingLabel, &swingKnob, 0.5, 0.06 } },
+                 fonts.medium, m.boxW, m.boxH);
+}
 
-    // Captions beside a control, from its final bounds.
-    const auto beside = [&] (juce::Label& label, const juce::Font& captionFont, const juce::Component& anchor, double fx, double fy)
-    {
-        const auto a = anchor.getBounds();
-        placeCaption (label, captionFont, boxW, boxH, (int) (a.getX() + fx * a.getWidth()), (int) (a.getY() + fy * a.getHeight()));
-    };
+//==============================================================================
+// Normal form only: the delay and reverb sections right of the sequencer,
+// four columns each on the sequencer's rows.
+void KwJuce_ULKA_SequencerDelayView::layOutEffectSections (const Measures& m)
+{
+    const auto Wf = (int) (0.16 * m.W);
+    const auto top = (int) (0.05 * m.H);
+    delaySection.setBounds ((int) (0.67 * m.W), top, Wf, m.sectionH);
+    reverbSection.setBounds ((int) (0.835 * m.W), top, Wf, m.sectionH);
 
-    beside (delaySyncLabel, fonts.medium, delaySyncSwitch, 0.5, -0.25);
-    beside (delaySyncOnLabel, fonts.medium, delaySyncSwitch, 0.7, 1.2);
-    beside (delayCrossFeedLabel, fonts.medium, delayCrossFeedSwitch, 0.5, -0.725);
+    const double c1 = (int) (0.145f * (float) Wf);
+    const double c2 = (int) (0.3825f * (float) Wf);
+    const double c3 = (int) (0.6175f * (float) Wf);
+    const double c4 = (int) (0.855f * (float) Wf);
+    const double ys = (int) (0.23 * m.sectionH);
+    const auto y1 = m.rows.note;
+    const auto y3 = m.rows.gate;
+    const auto y4 = m.rows.velo;
+    const auto K = m.knob;
+    const auto s3 = m.switch3W;
+    const auto s2 = m.switch2W;
+    const auto sh = m.switchH;
 
-    for (const auto& [both, lower, upper, anchor] :
-         { std::tuple { &delayBothLabel, &delayLowerLabel, &delayUpperLabel, &delaySplitSwitch },
-           std::tuple { &reverbBothLabel, &reverbLowerLabel, &reverbUpperLabel, &reverbSplitSwitch } })
-    {
-        beside (*both, fonts.medium, *anchor, 0.5, -0.25);
-        beside (*lower, fonts.medium, *anchor, -0.35, 0.5);
-        beside (*upper, fonts.medium, *anchor, 1.28, 0.5);
-    }
+    placeAll ({ { &delaySplitSwitch, c2, ys, s3, sh }, { &delaySyncSwitch, c4, ys, s2, sh },
+                { &delayTimeLeftKnob, c1, y3, K, K }, { &delayTimeRightKnob, c2, y3, K, K },
+                { &delayLfoDepthKnob, c3, y3, K, K }, { &delayLfoRateKnob, c4, y3, K, K },
+                { &delayCrossFeedSwitch, c1, y4, s2, sh }, { &delayHiPassKnob, c2, y4, K, K },
+                { &delayFeedbackKnob, c3, y4, K, K }, { &delayMixKnob, c4, y4, K, K },
+
+                { &reverbSplitSwitch, c2, ys, s3, sh }, { &reverbPresetDisplay, c4, y1, m.displayW, m.displayH },
+                { &reverbPreDelayKnob, c1, y3, K, K }, { &reverbSizeKnob, c2, y3, K, K },
+                { &reverbDecayKnob, c3, y3, K, K },
+                { &reverbModFreqKnob, c1, y4, K, K }, { &reverbModDepthKnob, c2, y4, K, K },
+                { &reverbFilterKnob, c3, y4, K, K }, { &reverbMixKnob, c4, y4, K, K } },
+              inPixels);
+}
+
+void KwJuce_ULKA_SequencerDelayView::layOutEffectCaptions (const Measures& m)
+{
+    const auto& fonts = m.fonts;
+    const auto titleW = (int) (0.3 * m.W);
+    const auto titleH = (int) (0.3 * m.H);
+    const auto titleY = (double) (int) (0.08 * m.sectionH);
+
+    for (auto* title : { &sequencerTitleLabel, &delayTitleLabel, &reverbTitleLabel })
+        title->setFont (fonts.title);
+
+    placeAll ({ { &sequencerTitleLabel, (double) (int) (0.5 * m.sectionW), titleY, titleW, titleH } }, inPixels);
+    placeAll ({ { &delayTitleLabel, (double) (int) (0.5 * delaySection.getWidth()), titleY, titleW, titleH },
+                { &reverbTitleLabel, (double) (int) (0.5 * reverbSection.getWidth()), titleY, titleW, titleH } },
+              inPixels);
+
+    placeBeside ({ { &delaySyncLabel, &delaySyncSwitch, 0.5, -0.25 }, { &delaySyncOnLabel, &delaySyncSwitch, 0.7, 1.2 },
+                   { &delayCrossFeedLabel, &delayCrossFeedSwitch, 0.5, -0.725 },
+                   { &delayBothLabel, &delaySplitSwitch, 0.5, -0.25 }, { &delayLowerLabel, &delaySplitSwitch, -0.35, 0.5 },
+                   { &delayUpperLabel, &delaySplitSwitch, 1.28, 0.5 },
+                   { &reverbBothLabel, &reverbSplitSwitch, 0.5, -0.25 }, { &reverbLowerLabel, &reverbSplitSwitch, -0.35, 0.5 },
+                   { &reverbUpperLabel, &reverbSplitSwitch, 1.28, 0.5 },
+                   { &delayLeftLabel, &delayTimeLeftKnob, 0.5, 0.06 }, { &delayRightLabel, &delayTimeRightKnob, 0.5, 0.06 },
+                   { &delayDepthLabel, &delayLfoDepthKnob, 0.5, 0.06 }, { &delayRateLabel, &delayLfoRateKnob, 0.5, 0.06 },
+                   { &delayFeedbackLabel, &delayFeedbackKnob, 0.5, 0.06 }, { &delayMixLabel, &delayMixKnob, 0.5, 0.06 },
+                   { &delayHiPassLabel, &delayHiPassKnob, 0.5, 0.06 },
+                   { &reverbPreDelayLabel, &reverbPreDelayKnob, 0.5, 0.06 }, { &reverbSizeLabel, &reverbSizeKnob, 0.5, 0.06 },
+                   { &reverbDecayLabel, &reverbDecayKnob, 0.5, 0.06 }, { &reverbFreqLabel, &reverbModFreqKnob, 0.5, 0.06 },
+                   { &reverbDepthLabel, &reverbModDepthKnob, 0.5, 0.06 }, { &reverbFilterLabel, &reverbFilterKnob, 0.5, 0.06 },
+                   { &reverbMixLabel, &reverbMixKnob, 0.5, 0.06 }, { &reverbPresetLabel, &reverbPresetDisplay, 0.5, 1.31 } },
+                 fonts.medium, m.boxW, m.boxH);
+
+    placeBeside ({ { &reverbLpLabel, &reverbFilterKnob, 0.25, 0.85 }, { &reverbHpLabel, &reverbFilterKnob, 0.75, 0.85 } },
+                 fonts.small, m.boxW, m.boxH);
 
     // The headings over a knob pair sit between the two knobs.
-    const auto heading = [&] (juce::Label& label, const juce::Component& a, const juce::Component& b2)
+    for (const auto& [label, a, b] : { std::tuple { &delayTimeLabel, &delayTimeLeftKnob, &delayTimeRightKnob },
+                                       std::tuple { &delayLfoLabel, &delayLfoDepthKnob, &delayLfoRateKnob },
+                                       std::tuple { &reverbModLabel, &reverbModFreqKnob, &reverbModDepthKnob } })
     {
-        const auto A = a.getBounds();
-        label.setFont (fonts.large);
-        place (label, (int) (0.1 * W * 0.34), boxH, (int) (0.5 * A.getWidth() + (A.getX() + b2.getX()) / 2),
-               (int) (A.getY() - 0.15 * A.getHeight()));
-    };
-
-    heading (delayTimeLabel, delayTimeLeftKnob, delayTimeRightKnob);
-    heading (delayLfoLabel, delayLfoDepthKnob, delayLfoRateKnob);
-    heading (reverbModLabel, reverbModFreqKnob, reverbModDepthKnob);
-
-    const std::pair<juce::Label*, juce::Component*> knobCaptions[] {
-        { &delayLeftLabel, &delayTimeLeftKnob }, { &delayRightLabel, &delayTimeRightKnob },
-        { &delayDepthLabel, &delayLfoDepthKnob }, { &delayRateLabel, &delayLfoRateKnob },
-        { &delayFeedbackLabel, &delayFeedbackKnob }, { &delayMixLabel, &delayMixKnob },
-        { &delayHiPassLabel, &delayHiPassKnob }, { &reverbPreDelayLabel, &reverbPreDelayKnob },
-        { &reverbSizeLabel, &reverbSizeKnob }, { &reverbDecayLabel, &reverbDecayKnob },
-        { &reverbFreqLabel, &reverbModFreqKnob }, { &reverbDepthLabel, &reverbModDepthKnob },
-        { &reverbFilterLabel, &reverbFilterKnob }, { &reverbMixLabel, &reverbMixKnob },
-    };
-
-    for (const auto& [label, knob] : knobCaptions)
-        beside (*label, fonts.medium, *knob, 0.5, 0.06);
-
-    beside (reverbPresetLabel, fonts.medium, reverbPresetDisplay, 0.5, 1.31);
-    beside (reverbLpLabel, fonts.small, reverbFilterKnob, 0.25, 0.85);
-    beside (reverbHpLabel, fonts.small, reverbFilterKnob, 0.75, 0.85);
-}
-
-void KwJuce_ULKA_SequencerDelayView::layOutZoomed()
-{
-    const double W = getWidth();
-    const double H = getHeight();
-
-    delaySection.setVisible (false);
-    reverbSection.setVisible (false);
-    sequencerTitleLabel.setVisible (false);
-
-    const auto Wz = (int) (0.99 * W);
-    const auto Hz = (int) (0.95 * H);
-    sequencerSection.setBounds ((int) (0.005 * W), (int) (0.025 * H), Wz, Hz);
-
-    const auto fonts = makeFonts (H, 1.3);
-    const auto boxW = (int) (0.1 * W);
-    const auto boxH = (int) (0.1 * H);
-
-    const auto Kexact = 0.275 * H * 1.5;
-    const auto K = (int) Kexact;
-    const auto Dz = 0.032 * W * 1.4;
-    const auto displayH = (int) (0.125 * H * 1.4);
-    const auto led = (int) (0.11 * H);
-    const auto button = (int) (0.1 * H * 1.25);
-
-    const auto z1 = 0.12 * Hz;
-    const auto zg = z1 + 0.675 * Kexact;
-    const auto zl = zg + 0.16 * Hz * 1.3;
-    const auto zv = zl + 0.475 * Kexact;
-
-    const auto cz = [&] (int i) { return (int) (0.175 * Wz + i * Dz + i * 0.27 * Dz); };
-    const auto b1 = (int) (0.175 * Wz + 13 * Dz + 13 * 0.27 * Dz);
-    const auto b2 = (int) (0.175 * Wz + 14 * Dz + 13 * 0.27 * Dz);
-
-    for (int k = 0; k < 8; ++k)
-    {
-        const auto i = (size_t) k;
-        place (stepNoteDisplays[i], (int) Dz, displayH, cz (k), (int) z1);
-        place (gateKnobs[i], K, K, cz (k), (int) zg);
-        place (stepLEDButtons[i], led, led, cz (k), (int) zl);
-        place (veloKnobs[i], K, K, cz (k), (int) zv);
+        const auto A = a->getBounds();
+        label->setFont (fonts.large);
+        placeAll ({ { label, 0.5 * A.getWidth() + (A.getX() + b->getX()) / 2, (double) (int) (A.getY() - 0.15 * A.getHeight()),
+                      (int) (0.1 * m.W * 0.34), m.boxH } },
+                  inPixels);
     }
-
-    place (scaleDisplay, (int) (Dz * 1.3), displayH, cz (8), (int) z1);
-    place (gateResetButton, button, button, cz (8), (int) (zg + 0.1 * button));
-    place (veloResetButton, button, button, cz (8), (int) (zv + 0.1 * button));
-
-    {
-        int j = 9;
-
-        for (auto* knob : { &modeKnob, &rhythmKnob, &octavesKnob, &startTavoKnob })
-            place (*knob, K, K, cz (j++), (int) zg);
-
-        j = 9;
-
-        for (auto* knob : { &stepsKnob, &startKnob, &rateKnob, &swingKnob })
-            place (*knob, K, K, cz (j++), (int) zv);
-    }
-
-    place (lockButton, button, button, b1, (int) z1);
-    place (zoomButton, button, button, b2, (int) z1);
-    place (loadButton, button, button, b1, (int) ((z1 + zv) * 0.5));
-    place (saveButton, button, button, b2, (int) ((z1 + zv) * 0.5));
-    place (dawSyncButton, button, button, b1, (int) zv);
-    place (midiDragButton, button, button, b2, (int) zv);
-
-    place (outputSwitch, (int) (0.042 * W * 1.5 * 0.66), (int) (0.08 * H * 1.5), (int) (0.05 * Wz), (int) (0.26 * Hz));
-    place (noteInputSwitch, (int) (0.042 * W * 1.5), (int) (0.08 * H * 1.5), (int) (0.05 * Wz), (int) (0.59 * Hz));
-    place (kbdTransposeSwitch, (int) (0.042 * W * 1.5), (int) (0.08 * H * 1.5), (int) (0.05 * Wz),
-           (int) (Hz - 0.65 * 0.08 * H * 1.5));
-
-    const auto rowCaptionX = (int) (0.175 * Wz - Dz);
-    const auto rowCaptionW = (int) (0.1 * W * 0.8);
-    placeCaption (noteRowLabel, fonts.large, rowCaptionW, boxH, rowCaptionX, (int) z1);
-    placeCaption (gateRowLabel, fonts.large, rowCaptionW, boxH, rowCaptionX, (int) (0.98 * zg));
-    placeCaption (veloRowLabel, fonts.large, rowCaptionW, boxH, rowCaptionX, (int) (0.98 * zv));
-
-    // Zoomed, LOCK and ZOOM are captioned below their buttons as the others.
-    scaleLabel.setFont (fonts.medium);
-
-    for (const auto& [label, anchor] : { std::pair { &lockLabel, &lockButton }, std::pair { &zoomLabel, &zoomButton } })
-    {
-        const auto a = anchor->getBounds();
-        placeCaption (*label, fonts.medium, boxW, boxH, (int) (a.getX() + 0.5 * a.getWidth()), (int) (a.getY() + 1.35 * a.getHeight()));
-    }
-
-    layOutSequencerCaptions (fonts.large, fonts.medium, fonts.small, boxW, boxH);
-}
-
-// The sequencer captions that both forms place alike, from their anchors'
-// final bounds.
-void KwJuce_ULKA_SequencerDelayView::layOutSequencerCaptions (const juce::Font& large, const juce::Font& medium,
-                                                              const juce::Font& small, int boxW, int boxH)
-{
-    const auto beside = [&] (juce::Label& label, const juce::Font* captionFont, const juce::Component& anchor, double fx, double fy)
-    {
-        const auto a = anchor.getBounds();
-
-        if (captionFont != nullptr)
-            label.setFont (*captionFont);
-
-        place (label, boxW, boxH, (int) (a.getX() + fx * a.getWidth()), (int) (a.getY() + fy * a.getHeight()));
-    };
-
-    {
-        const auto o = outputSwitch.getBounds();
-        outputLabel.setFont (large);
-        place (outputLabel, boxW, boxH, (int) (o.getX() + 0.5 * o.getWidth()), o.getY() - o.getHeight());
-    }
-
-    for (const auto& [label, anchor] : { std::pair { &noteInputLabel, &noteInputSwitch }, std::pair { &kbdTransposeLabel, &kbdTransposeSwitch } })
-    {
-        const auto a = anchor->getBounds();
-        label->setFont (large);
-        place (*label, boxW, boxH, (int) (a.getX() + 0.5 * a.getWidth()), a.getY() - a.getHeight());
-    }
-
-    beside (outputTavo8Label, &small, outputSwitch, -0.1, -0.2);
-    beside (outputAllLabel, &small, outputSwitch, 1.1, -0.2);
-
-    for (const auto& [left, middle, right, anchor] :
-         { std::tuple { &noteInputSetLabel, &noteInputOffLabel, &noteInputAutoLabel, &noteInputSwitch },
-           std::tuple { &kbdTransposeOffLabel, &kbdTransposeOnLabel, &kbdTransposeHoldLabel, &kbdTransposeSwitch } })
-    {
-        beside (*left, &small, *anchor, -0.01, -0.2);
-        beside (*middle, &small, *anchor, 0.5, -0.2);
-        beside (*right, &small, *anchor, 1.05, -0.2);
-    }
-
-    beside (scaleLabel, nullptr, scaleDisplay, 0.5, 1.35);
-    beside (gateResetLabel, &large, gateResetButton, 0.5, 1.4);
-    beside (veloResetLabel, &large, veloResetButton, 0.5, 1.4);
-
-    for (const auto& [label, anchor] : { std::pair { &loadLabel, &loadButton }, std::pair { &saveLabel, &saveButton },
-                                         std::pair { &dawSyncLabel, &dawSyncButton },
-                                         std::pair<juce::Label*, KwJuce_ULKA_Button*> { &midiLabel, &midiDragButton } })
-        beside (*label, &medium, *anchor, 0.5, 1.35);
-
-    for (const auto& [label, knob] : { std::pair { &modeLabel, &modeKnob }, std::pair { &rhythmLabel, &rhythmKnob },
-                                       std::pair { &octavesLabel, &octavesKnob }, std::pair { &startTavoLabel, &startTavoKnob },
-                                       std::pair { &stepsLabel, &stepsKnob }, std::pair { &startLabel, &startKnob },
-                                       std::pair { &rateLabel, &rateKnob }, std::pair { &swingLabel, &swingKnob } })
-        beside (*label, &medium, *knob, 0.5, 0.06);
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #include "editor/global/KwJuce_ULKA_GlobalView.h"
 
+#include "controls/CentredPlacement.h"
 #include "controls/KwJuce_TextDisplay.h"
+#include "controls/LayoutTable.h"
 #include "params/ParameterSuffix.h"
 #include "processor/PluginProcessor.h"
 
@@ -22,12 +24,6 @@ enum EditMode
     single = 1,
     offset = 2
 };
-
-// Places a component's centre on a point given in fractions of its parent.
-void centreAt (juce::Component& component, float x, float y)
-{
-    component.setCentrePosition ((int) x, (int) y);
-}
 }
 
 KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
@@ -62,93 +58,37 @@ KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
     for (auto* section : { &vibratoSection, &tuneSection, &editStrip, &vco1Section, &vco2Section, &portamentoSection })
         addAndMakeVisible (section);
 
-    const auto addControl = [this] (KwJuce_View& control, juce::Component& parent, bool learnable) {
-        parent.addAndMakeVisible (control);
+    setUpCaptions();
+    setUpRanges();
+
+    // Learnable controls first, in binding order; the reference-tone button
+    // is added after the display whose corner it sits on, or the display
+    // hides it.
+    for (const auto& [control, parent, learnable] :
+         { std::tuple<KwJuce_View*, KwJuce_View*, bool> { &vco1FrequencyKnob, &vco1Section, true },
+           { &vco2FrequencyKnob, &vco2Section, true },
+           { &portamentoKnob, &portamentoSection, true },
+           { &portamentoSplitSwitch, &portamentoSection, true },
+           { &vibratoRateKnob, &vibratoSection, true },
+           { &vibratoAmountKnob, &vibratoSection, true },
+           { &vibratoSplitSwitch, &vibratoSection, true },
+           { &detuneKnob, &tuneSection, true },
+           { &vintageKnob, &tuneSection, true },
+           { &octaveSwitch, &tuneSection, true },
+           { &bendRangeDisplay, &tuneSection, false },
+           { &masterTuneDisplay, &tuneSection, false },
+           { &referenceToneButton, &tuneSection, false } })
+    {
+        parent->addAndMakeVisible (control);
 
         if (learnable)
-            learnableControls.push_back (&control);
-    };
-
-    // The two oscillators' global frequencies: whole steps up to 12.
-    for (const auto& [section, title, caption, knob, name] :
-         { std::tuple (&vco1Section, &vco1Title, &vco1FrequencyCaption, &vco1FrequencyKnob, "VCO1"),
-           std::tuple (&vco2Section, &vco2Title, &vco2FrequencyCaption, &vco2FrequencyKnob, "VCO2") })
-    {
-        setUpCaption (*title, name, *section);
-        setUpCaption (*caption, "FREQUENCY", *section);
-        knob->maximum = 12.0f;
-        knob->defaultValue = 0.0f;
-        knob->continuous = false;
-        addControl (*knob, *section, true);
+            learnableControls.push_back (control);
     }
-
-    setUpCaption (portamentoTitle, "PORTAMENTO", portamentoSection);
-    setUpCaption (portamentoUpperCaption, "UPPER", portamentoSection, juce::Justification::left);
-    setUpCaption (portamentoBothCaption, "BOTH", portamentoSection, juce::Justification::left);
-    setUpCaption (portamentoLowerCaption, "LOWER", portamentoSection, juce::Justification::left);
-    portamentoKnob.maximum = 5.0f;
-    portamentoKnob.defaultValue = 0.0f;
-    portamentoKnob.skewed = true;
-    addControl (portamentoKnob, portamentoSection, true);
-    portamentoSplitSwitch.maximum = 2.0f;
-    portamentoSplitSwitch.defaultValue = 1.0f;
-    addControl (portamentoSplitSwitch, portamentoSection, true);
-
-    setUpCaption (vibratoTitle, "VIBRATO", vibratoSection);
-    setUpCaption (vibratoUpperCaption, "UPPER", vibratoSection, juce::Justification::left);
-    setUpCaption (vibratoBothCaption, "BOTH", vibratoSection, juce::Justification::left);
-    setUpCaption (vibratoLowerCaption, "LOWER", vibratoSection, juce::Justification::left);
-    setUpCaption (vibratoRateCaption, "RATE", vibratoSection);
-    setUpCaption (vibratoAmountCaption, "AMOUNT", vibratoSection);
-    vibratoRateKnob.minimum = 0.1f;
-    vibratoRateKnob.maximum = 12.0f;
-    vibratoRateKnob.defaultValue = 2.0f;
-    addControl (vibratoRateKnob, vibratoSection, true);
-    addControl (vibratoAmountKnob, vibratoSection, true);
-    vibratoSplitSwitch.maximum = 2.0f;
-    vibratoSplitSwitch.defaultValue = 1.0f;
-    addControl (vibratoSplitSwitch, vibratoSection, true);
-
-    setUpCaption (tuneTitle, "TUNE", tuneSection);
-    setUpCaption (detuneCaption, "DETUNE", tuneSection);
-    setUpCaption (vintageCaption, "VINTAGE", tuneSection);
-    setUpCaption (octaveUpCaption, "UP OCT", tuneSection);
-    setUpCaption (octaveDownCaption, "DOWN OCT", tuneSection);
-    // A 17-pixel button with no word on it tells the user nothing. One line:
-    // two would lie on the VINTAGE knob.
-    setUpCaption (referenceToneCaption, "REFERENCE TONE", tuneSection);
-    setUpCaption (bendRangeCaption, "BEND RANGE", tuneSection);
-    setUpCaption (masterTuneCaption, "GLOBAL", tuneSection);
-    addControl (detuneKnob, tuneSection, true);
-    vintageKnob.defaultValue = 0.0f;
-    addControl (vintageKnob, tuneSection, true);
-    octaveSwitch.minimum = -1.0f;
-    octaveSwitch.maximum = 1.0f;
-    octaveSwitch.defaultValue = 0.0f;
-    addControl (octaveSwitch, tuneSection, true);
-    bendRangeDisplay.maximum = 48.0f;
-    bendRangeDisplay.defaultValue = 0.0f;
-    bendRangeDisplay.setValue (2.0f);
-    addControl (bendRangeDisplay, tuneSection, false);
-    masterTuneDisplay.minimum = 430.0f;
-    masterTuneDisplay.maximum = 450.0f;
-    masterTuneDisplay.defaultValue = 440.0f;
-    masterTuneDisplay.setValue (440.0f);
-    addControl (masterTuneDisplay, tuneSection, false);
-    // Added after the display whose corner it sits on, or the display hides it.
-    addControl (referenceToneButton, tuneSection, false);
-
-    // Below the strip, so children of the panel.
-    setUpCaption (undoCaption, "UNDO", *this);
-    setUpCaption (redoCaption, "REDO", *this);
-    setUpCaption (flipCaption, "FLIP", *this);
-    setUpCaption (groupCaption, "GROUP", *this);
-    setUpCaption (offsetCaption, "OFFSET", *this);
 
     for (auto* button : { &undoButton, &redoButton, static_cast<KwJuce_ULKA_ImageButton*> (&flipButton), &groupButton, &offsetButton })
     {
         button->shadowSize = 1;
-        addControl (*button, editStrip, false);
+        editStrip.addAndMakeVisible (button);
     }
 
     groupButton.litColour = juce::Colour (0xff56be48);
@@ -165,6 +105,83 @@ KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
 KwJuce_ULKA_GlobalView::~KwJuce_ULKA_GlobalView()
 {
     flipButton.removeActionListener (this);
+}
+
+void KwJuce_ULKA_GlobalView::setUpCaptions()
+{
+    const auto centred = juce::Justification::centred;
+    const auto left = juce::Justification::left;
+
+    // The edit buttons' captions lie below the strip, so they are children
+    // of the panel. The reference tone's caption is one line: a 17-pixel
+    // button with no word on it tells the user nothing, and two lines would
+    // lie on the VINTAGE knob.
+    for (const auto& [caption, words, parent, justification] :
+         { std::tuple<juce::Label*, const char*, juce::Component*, juce::Justification> { &vco1Title, "VCO1", &vco1Section, centred },
+           { &vco1FrequencyCaption, "FREQUENCY", &vco1Section, centred },
+           { &vco2Title, "VCO2", &vco2Section, centred },
+           { &vco2FrequencyCaption, "FREQUENCY", &vco2Section, centred },
+           { &portamentoTitle, "PORTAMENTO", &portamentoSection, centred },
+           { &portamentoUpperCaption, "UPPER", &portamentoSection, left },
+           { &portamentoBothCaption, "BOTH", &portamentoSection, left },
+           { &portamentoLowerCaption, "LOWER", &portamentoSection, left },
+           { &vibratoTitle, "VIBRATO", &vibratoSection, centred },
+           { &vibratoUpperCaption, "UPPER", &vibratoSection, left },
+           { &vibratoBothCaption, "BOTH", &vibratoSection, left },
+           { &vibratoLowerCaption, "LOWER", &vibratoSection, left },
+           { &vibratoRateCaption, "RATE", &vibratoSection, centred },
+           { &vibratoAmountCaption, "AMOUNT", &vibratoSection, centred },
+           { &tuneTitle, "TUNE", &tuneSection, centred },
+           { &detuneCaption, "DETUNE", &tuneSection, centred },
+           { &vintageCaption, "VINTAGE", &tuneSection, centred },
+           { &octaveUpCaption, "UP OCT", &tuneSection, centred },
+           { &octaveDownCaption, "DOWN OCT", &tuneSection, centred },
+           { &referenceToneCaption, "REFERENCE TONE", &tuneSection, centred },
+           { &bendRangeCaption, "BEND RANGE", &tuneSection, centred },
+           { &masterTuneCaption, "GLOBAL", &tuneSection, centred },
+           { &undoCaption, "UNDO", this, centred },
+           { &redoCaption, "REDO", this, centred },
+           { &flipCaption, "FLIP", this, centred },
+           { &groupCaption, "GROUP", this, centred },
+           { &offsetCaption, "OFFSET", this, centred } })
+        setUpCaption (*caption, words, *parent, justification);
+}
+
+// The controls' ranges and defaults, where they differ from a view's.
+void KwJuce_ULKA_GlobalView::setUpRanges()
+{
+    // The two oscillators' global frequencies: whole steps up to 12.
+    for (auto* knob : { &vco1FrequencyKnob, &vco2FrequencyKnob })
+    {
+        knob->maximum = 12.0f;
+        knob->defaultValue = 0.0f;
+        knob->continuous = false;
+    }
+
+    portamentoKnob.maximum = 5.0f;
+    portamentoKnob.defaultValue = 0.0f;
+    portamentoKnob.skewed = true;
+
+    for (auto* lever : { &portamentoSplitSwitch, &vibratoSplitSwitch })
+    {
+        lever->maximum = 2.0f;
+        lever->defaultValue = 1.0f;
+    }
+
+    vibratoRateKnob.minimum = 0.1f;
+    vibratoRateKnob.maximum = 12.0f;
+    vibratoRateKnob.defaultValue = 2.0f;
+    vintageKnob.defaultValue = 0.0f;
+    octaveSwitch.minimum = -1.0f;
+    octaveSwitch.maximum = 1.0f;
+    octaveSwitch.defaultValue = 0.0f;
+    bendRangeDisplay.maximum = 48.0f;
+    bendRangeDisplay.defaultValue = 0.0f;
+    bendRangeDisplay.setValue (2.0f);
+    masterTuneDisplay.minimum = 430.0f;
+    masterTuneDisplay.maximum = 450.0f;
+    masterTuneDisplay.defaultValue = 440.0f;
+    masterTuneDisplay.setValue (440.0f);
 }
 
 void KwJuce_ULKA_GlobalView::setUpCaption (juce::Label& caption, const juce::String& captionText, juce::Component& parent,
@@ -302,15 +319,14 @@ void KwJuce_ULKA_GlobalView::resized()
     const auto H = (float) getHeight();
 
     // The top row's y follows the width, not the height.
-    vco1Section.setBounds ((int) (0.05f * W), (int) (0.03f * W), (int) (0.235f * W), (int) (0.34f * H));
-    vco2Section.setBounds ((int) (0.325f * W), (int) (0.03f * W), (int) (0.235f * W), (int) (0.34f * H));
-    portamentoSection.setBounds ((int) (0.62f * W), (int) (0.03f * W), (int) (0.3375f * W), (int) (0.34f * H));
-    vibratoSection.setBounds ((int) (0.05f * W), (int) (0.425f * H), (int) (0.45f * W), (int) (0.34f * H));
-    tuneSection.setBounds ((int) (0.535f * W), (int) (0.425f * H), (int) (0.42f * W), (int) (0.5f * H));
-    editStrip.setBounds ((int) (0.06f * W), (int) (0.785f * H), (int) (0.43f * W), (int) (0.135f * H));
-
-    for (auto* section : { &vco1Section, &vco2Section, &portamentoSection, &vibratoSection, &tuneSection, &editStrip })
+    for (const auto& [section, x, y, w, h] : { std::tuple { &vco1Section, 0.05f * W, 0.03f * W, 0.235f * W, 0.34f * H },
+                                               std::tuple { &vco2Section, 0.325f * W, 0.03f * W, 0.235f * W, 0.34f * H },
+                                               std::tuple { &portamentoSection, 0.62f * W, 0.03f * W, 0.3375f * W, 0.34f * H },
+                                               std::tuple { &vibratoSection, 0.05f * W, 0.425f * H, 0.45f * W, 0.34f * H },
+                                               std::tuple { &tuneSection, 0.535f * W, 0.425f * H, 0.42f * W, 0.5f * H },
+                                               std::tuple { &editStrip, 0.06f * W, 0.785f * H, 0.43f * W, 0.135f * H } })
     {
+        section->setBounds ((int) x, (int) y, (int) w, (int) h);
         section->dashLength = (int) (0.01023f * W);
         section->dashGap = (int) (0.006138f * W);
         section->dashThickness = 0.000425f * W;
@@ -318,147 +334,132 @@ void KwJuce_ULKA_GlobalView::resized()
         section->repaint();
     }
 
-    const float s = 0.152f * W;
-    const auto knobSide = (int) s;
-    const auto switchWidth = (int) (0.05f * W);
-    const auto switchHeight = (int) (0.135f * W);
-    const auto captionWidth = (int) (0.2f * W);
-    const auto captionHeight = (int) (0.04f * H);
-    const auto splitCaptionWidth = (int) (0.1f * W);
     const auto captionFont = getOptimaFont().withHeight (0.0375f * H);
-    const auto titleFont = getOptimaFont().withHeight (0.06f * H);
-    const auto titleWidth = vco1Section.getWidth();
-    const auto titleHeight = (int) (0.2f * (float) vco1Section.getHeight());
-    const auto titleY = 0.11f * (float) vco1Section.getHeight();
-    const auto editButtonSide = (int) ((float) (int) (s * 0.35f) * 1.2f);
-    const auto referenceToneSide = (int) ((float) (int) (s * 0.35f) * 0.4f);
-
-    for (auto* knob : std::initializer_list<KwJuce_View*> { &vco1FrequencyKnob, &vco2FrequencyKnob, &portamentoKnob,
-                                                           &vibratoRateKnob, &vibratoAmountKnob, &detuneKnob, &vintageKnob })
-        knob->setSize (knobSide, knobSide);
-
-    for (auto* lever : { &portamentoSplitSwitch, &vibratoSplitSwitch, &octaveSwitch })
-        lever->setSize (switchWidth, switchHeight);
 
     for (auto* caption : { &vco1FrequencyCaption, &vco2FrequencyCaption, &vibratoRateCaption, &vibratoAmountCaption,
                            &detuneCaption, &vintageCaption, &octaveUpCaption, &octaveDownCaption, &bendRangeCaption,
-                           &masterTuneCaption, &undoCaption, &redoCaption, &flipCaption, &groupCaption, &offsetCaption })
-    {
-        caption->setSize (captionWidth, captionHeight);
-        caption->setFont (captionFont);
-    }
-
-    for (auto* caption : { &portamentoUpperCaption, &portamentoBothCaption, &portamentoLowerCaption,
+                           &masterTuneCaption, &undoCaption, &redoCaption, &flipCaption, &groupCaption, &offsetCaption,
+                           &portamentoUpperCaption, &portamentoBothCaption, &portamentoLowerCaption,
                            &vibratoUpperCaption, &vibratoBothCaption, &vibratoLowerCaption })
-    {
-        caption->setSize (splitCaptionWidth, captionHeight);
         caption->setFont (captionFont);
-    }
 
-    const std::pair<juce::Label*, KwJuce_View*> titles[] { { &vco1Title, &vco1Section }, { &vco2Title, &vco2Section },
-                                                          { &portamentoTitle, &portamentoSection },
-                                                          { &vibratoTitle, &vibratoSection }, { &tuneTitle, &tuneSection } };
+    const auto titleFont = getOptimaFont().withHeight (0.06f * H);
+    // The box is the VCO1 section's width: "PORTAMENTO" needs all of it.
+    const auto titleWidth = vco1Section.getWidth();
+    const auto titleHeight = (int) (0.2f * (float) vco1Section.getHeight());
+    const auto titleY = 0.11f * (float) vco1Section.getHeight();
 
-    for (const auto& [title, section] : titles)
+    for (const auto& [title, section] : { std::pair { &vco1Title, &vco1Section }, std::pair { &vco2Title, &vco2Section },
+                                          std::pair { &portamentoTitle, &portamentoSection },
+                                          std::pair { &vibratoTitle, &vibratoSection }, std::pair { &tuneTitle, &tuneSection } })
     {
-        title->setSize (titleWidth, titleHeight);
         title->setFont (titleFont);
-        // The box is the VCO1 section's width: "PORTAMENTO" needs all of it.
         title->setBorderSize ({ 1, 0, 1, 0 });
-        centreAt (*title, 0.5f * (float) section->getWidth(), titleY);
+        CentredPlacement::place (*title, titleWidth, titleHeight, (int) (0.5f * (float) section->getWidth()), (int) titleY);
     }
+
+    const Sizes sizes {
+        (int) (0.152f * W), (int) (0.05f * W), (int) (0.135f * W), (int) (0.2f * W), (int) (0.04f * H), (int) (0.1f * W),
+        (int) (0.152f * W * 0.35f),
+    };
+
+    layOutUpperSections (sizes);
+    layOutTuneSection (sizes, W, H);
+    layOutEditStrip (sizes);
+}
+
+void KwJuce_ULKA_GlobalView::layOutUpperSections (const Sizes& s)
+{
+    const auto K = s.knob;
 
     // Oscillator frequencies: the caption sits on the knob's top edge.
     for (const auto& [section, knob, caption] : { std::tuple (&vco1Section, &vco1FrequencyKnob, &vco1FrequencyCaption),
                                                   std::tuple (&vco2Section, &vco2FrequencyKnob, &vco2FrequencyCaption) })
     {
-        const auto w = (float) section->getWidth();
-        const auto h = (float) section->getHeight();
-        centreAt (*knob, 0.5f * w, 0.62f * h);
-        caption->setCentrePosition ((int) (0.5f * w), knob->getY());
+        const auto area = section->getLocalBounds().toFloat();
+        placeAll ({ { knob, 0.5f, 0.62f, K, K } }, area);
+        CentredPlacement::place (*caption, s.captionWidth, s.captionHeight, (int) (0.5f * area.getWidth()), knob->getY());
     }
 
-    const auto placeSplitCaptions = [] (const KwJuce_View& lever, juce::Label& upper, juce::Label& both, juce::Label& lower) {
-        const auto x = (float) lever.getX() + 1.85f * (float) lever.getWidth();
-        const auto y = (float) lever.getY();
-        const auto h = (float) lever.getHeight();
-        centreAt (upper, x, y + 0.2f * h);
-        centreAt (both, x, y + 0.5f * h);
-        centreAt (lower, x, y + 0.82f * h);
-    };
+    placeAll ({ { &portamentoKnob, 0.3f, 0.6f, K, K }, { &portamentoSplitSwitch, 0.65f, 0.6f, s.leverWidth, s.leverHeight } },
+              portamentoSection.getLocalBounds().toFloat());
+    placeSplitCaptions (portamentoSplitSwitch, { &portamentoUpperCaption, &portamentoBothCaption, &portamentoLowerCaption }, s);
 
-    // A knob's caption on its centre line, at a fraction of its height.
-    const auto placeKnobCaptions = [] (std::initializer_list<std::pair<KwJuce_View*, juce::Label*>> pairs, float fraction) {
-        for (const auto& [knob, caption] : pairs)
-            centreAt (*caption, (float) knob->getBounds().getCentreX(), (float) knob->getY() + fraction * (float) knob->getHeight());
-    };
+    placeAll ({ { &vibratoRateKnob, 0.15f, 0.635f, K, K }, { &vibratoAmountKnob, 0.45f, 0.635f, K, K },
+                { &vibratoSplitSwitch, 0.7f, 0.635f, s.leverWidth, s.leverHeight } },
+              vibratoSection.getLocalBounds().toFloat());
+    placeAll ({ { &vibratoRateCaption, 0.5f, 0.85f, s.captionWidth, s.captionHeight } }, vibratoRateKnob.getBounds().toFloat());
+    placeAll ({ { &vibratoAmountCaption, 0.5f, 0.85f, s.captionWidth, s.captionHeight } }, vibratoAmountKnob.getBounds().toFloat());
+    placeSplitCaptions (vibratoSplitSwitch, { &vibratoUpperCaption, &vibratoBothCaption, &vibratoLowerCaption }, s);
+}
 
-    // Centres each component at fractions of its section's width and height.
-    const auto placeInSection = [] (const KwJuce_View& section, std::initializer_list<std::tuple<juce::Component*, float, float>> places) {
-        for (const auto& [component, fx, fy] : places)
-            centreAt (*component, fx * (float) section.getWidth(), fy * (float) section.getHeight());
-    };
+// UPPER, BOTH and LOWER right of a split lever, level with its three
+// positions.
+void KwJuce_ULKA_GlobalView::placeSplitCaptions (const KwJuce_View& lever, std::array<juce::Label*, 3> captions, const Sizes& s)
+{
+    const auto area = lever.getBounds().toFloat();
+    placeAll ({ { captions[0], 1.85f, 0.2f, s.splitCaptionWidth, s.captionHeight },
+                { captions[1], 1.85f, 0.5f, s.splitCaptionWidth, s.captionHeight },
+                { captions[2], 1.85f, 0.82f, s.splitCaptionWidth, s.captionHeight } },
+              area);
+}
 
-    placeInSection (portamentoSection, { { &portamentoKnob, 0.3f, 0.6f }, { &portamentoSplitSwitch, 0.65f, 0.6f } });
-    placeSplitCaptions (portamentoSplitSwitch, portamentoUpperCaption, portamentoBothCaption, portamentoLowerCaption);
+void KwJuce_ULKA_GlobalView::layOutTuneSection (const Sizes& s, float W, float H)
+{
+    const auto K = s.knob;
+    const auto area = tuneSection.getLocalBounds().toFloat();
+    const auto w = (float) tuneSection.getWidth();
+    const auto h = (float) tuneSection.getHeight();
 
-    placeInSection (vibratoSection, { { &vibratoRateKnob, 0.15f, 0.635f }, { &vibratoAmountKnob, 0.45f, 0.635f },
-                                      { &vibratoSplitSwitch, 0.7f, 0.635f } });
-    placeKnobCaptions ({ { &vibratoRateKnob, &vibratoRateCaption }, { &vibratoAmountKnob, &vibratoAmountCaption } }, 0.85f);
-    placeSplitCaptions (vibratoSplitSwitch, vibratoUpperCaption, vibratoBothCaption, vibratoLowerCaption);
+    placeAll ({ { &detuneKnob, 0.2f, 0.43f, K, K }, { &vintageKnob, 0.8f, 0.43f, K, K },
+                { &octaveSwitch, 0.5f, 0.43f, s.leverWidth, s.leverHeight } },
+              area);
+    placeAll ({ { &detuneCaption, 0.5f, 0.09f, s.captionWidth, s.captionHeight } }, detuneKnob.getBounds().toFloat());
+    placeAll ({ { &vintageCaption, 0.5f, 0.09f, s.captionWidth, s.captionHeight } }, vintageKnob.getBounds().toFloat());
 
+    // Above the switch, not on its top edge: the lever's frame hid the
+    // lower half of the words.
+    const auto octave = octaveSwitch.getBounds();
+    octaveUpCaption.setBounds (octave.getCentreX() - s.captionWidth / 2, octave.getY() - s.captionHeight, s.captionWidth, s.captionHeight);
+    CentredPlacement::place (octaveDownCaption, s.captionWidth, s.captionHeight, octave.getCentreX(), octave.getBottom());
+
+    const auto displayWidth = (int) (0.24f * w);
+    const auto displayHeight = (int) (0.2f * h);
+
+    placeAll ({ { &bendRangeDisplay, 0.2f, 0.8f, displayWidth, displayHeight }, { &masterTuneDisplay, 0.8f, 0.8f, displayWidth, displayHeight },
+                { &logo, 0.5f, 0.8f, (int) (0.27f * w), (int) (0.23f * h) } },
+              area);
+
+    for (const auto& [display, caption] : { std::pair { &bendRangeDisplay, &bendRangeCaption }, std::pair { &masterTuneDisplay, &masterTuneCaption } })
+        placeAll ({ { caption, 0.5f, 1.25f, s.captionWidth, s.captionHeight } }, display->getBounds().toFloat());
+
+    const auto referenceToneSide = (int) ((float) s.buttonUnit * 0.4f);
+    referenceToneButton.setBounds (masterTuneDisplay.getRight() - referenceToneSide, masterTuneDisplay.getY(),
+                                   referenceToneSide, referenceToneSide);
+    layOutReferenceToneCaption (W, H);
+}
+
+// The edit buttons in a row on the strip, each captioned below the strip.
+void KwJuce_ULKA_GlobalView::layOutEditStrip (const Sizes& s)
+{
+    const auto side = (int) ((float) s.buttonUnit * 1.2f);
+    const auto strip = editStrip.getBounds().toFloat();
+    const auto within = editStrip.getLocalBounds().toFloat();
+    const std::pair<KwJuce_ULKA_ImageButton*, juce::Label*> buttons[] { { &undoButton, &undoCaption }, { &redoButton, &redoCaption },
+                                                                         { &flipButton, &flipCaption }, { &groupButton, &groupCaption },
+                                                                         { &offsetButton, &offsetCaption } };
+    auto fraction = 0.1f;
+
+    for (const auto& [button, caption] : buttons)
     {
-        const auto w = (float) tuneSection.getWidth();
-        const auto h = (float) tuneSection.getHeight();
-        placeInSection (tuneSection, { { &detuneKnob, 0.2f, 0.43f }, { &vintageKnob, 0.8f, 0.43f }, { &octaveSwitch, 0.5f, 0.43f } });
-        placeKnobCaptions ({ { &detuneKnob, &detuneCaption }, { &vintageKnob, &vintageCaption } }, 0.09f);
-
-        // Above the switch, not on its top edge: the lever's frame hid the
-        // lower half of the words.
-        octaveUpCaption.setTopLeftPosition (octaveSwitch.getBounds().getCentreX() - captionWidth / 2, octaveSwitch.getY() - captionHeight);
-        octaveDownCaption.setCentrePosition (octaveSwitch.getBounds().getCentreX(), octaveSwitch.getBottom());
-
-        const auto displayWidth = (int) (0.24f * w);
-        const auto displayHeight = (int) (0.2f * h);
-
-        for (const auto& [display, x, caption] : { std::tuple (&bendRangeDisplay, 0.2f, &bendRangeCaption),
-                                                   std::tuple (&masterTuneDisplay, 0.8f, &masterTuneCaption) })
-        {
-            display->setSize (displayWidth, displayHeight);
-            centreAt (*display, x * w, 0.8f * h);
-            centreAt (*caption, (float) display->getBounds().getCentreX(), (float) display->getY() + 1.25f * (float) displayHeight);
-        }
-
-        referenceToneButton.setBounds (masterTuneDisplay.getRight() - referenceToneSide, masterTuneDisplay.getY(),
-                                       referenceToneSide, referenceToneSide);
-
-        logo.setSize ((int) (0.27f * w), (int) (0.23f * h));
-        centreAt (logo, 0.5f * w, 0.8f * h);
-        layOutReferenceToneCaption (W, H);
+        placeAll ({ { button, fraction, 0.5f, side, side } }, within);
+        placeAll ({ { caption, fraction, 1.2f, s.captionWidth, s.captionHeight } }, strip);
+        fraction += 0.2f;
     }
 
-    {
-        const auto x = (float) editStrip.getX();
-        const auto y = (float) editStrip.getY();
-        const auto w = (float) editStrip.getWidth();
-        const auto h = (float) editStrip.getHeight();
-        const std::pair<KwJuce_ULKA_ImageButton*, juce::Label*> strip[] { { &undoButton, &undoCaption }, { &redoButton, &redoCaption },
-                                                                          { &flipButton, &flipCaption }, { &groupButton, &groupCaption },
-                                                                          { &offsetButton, &offsetCaption } };
-        auto fraction = 0.1f;
-
-        for (const auto& [button, caption] : strip)
-        {
-            button->setSize (editButtonSide, editButtonSide);
-            centreAt (*button, fraction * w, 0.5f * h);
-            centreAt (*caption, x + fraction * w, y + 1.2f * h);
-            fraction += 0.2f;
-        }
-
-        // Lit only while pressed.
-        undoButton.toggle = false;
-        redoButton.toggle = false;
-    }
+    // Lit only while pressed.
+    undoButton.toggle = false;
+    redoButton.toggle = false;
 }
 
 void KwJuce_ULKA_GlobalView::layOutReferenceToneCaption (float W, float H)

@@ -93,12 +93,25 @@ public:
     static const std::array<juce::String, numBindings>& boundParameterIDs();
 
 private:
+    void setUpCaptions();
+    void setUpRanges();
     void setUpCaption (juce::Label& caption, const juce::String& captionText, juce::Component& parent,
                        juce::Justification justification = juce::Justification::centred);
     // Sets "EditMode" inside a transaction of its own: the press undoes alone.
     void setEditMode (int mode);
     // Shows "EditMode" on GROUP and OFFSET, changing nothing else.
     void showEditMode();
+    // The sizes the panel's controls take, from its width and height; the
+    // edit and reference-tone buttons are multiples of buttonUnit.
+    struct Sizes
+    {
+        int knob, leverWidth, leverHeight, captionWidth, captionHeight, splitCaptionWidth, buttonUnit;
+    };
+
+    void layOutUpperSections (const Sizes& s);
+    void layOutTuneSection (const Sizes& s, float panelWidth, float panelHeight);
+    void layOutEditStrip (const Sizes& s);
+    static void placeSplitCaptions (const KwJuce_View& lever, std::array<juce::Label*, 3> captions, const Sizes& s);
     void layOutReferenceToneCaption (float panelWidth, float panelHeight);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_ULKA_GlobalView)

@@ -1,5 +1,7 @@
 #include "editor/strip/KwJuce_ULKA_KeyPatchView.h"
 
+#include "controls/CentredPlacement.h"
+#include "controls/LayoutTable.h"
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "processor/PluginProcessor.h"
@@ -27,19 +29,7 @@ void caption (juce::Label& label, const juce::String& text, juce::Colour colour,
     label.setInterceptsMouseClicks (false, false);
 }
 
-// Sizes a child and puts its centre on a point, halving in whole pixels.
-void centreAt (juce::Component& c, int w, int h, float x, float y)
-{
-    c.setSize (juce::jmax (0, w), juce::jmax (0, h));
-    c.setCentrePosition ((int) x, (int) y);
-}
-
-// A caption centred under (or beside) its control at fractions of its size.
-void centreOn (juce::Component& c, int w, int h, juce::Rectangle<int> anchor, float fx, float fy)
-{
-    centreAt (c, w, h, (float) anchor.getX() + fx * (float) anchor.getWidth(),
-              (float) anchor.getY() + fy * (float) anchor.getHeight());
-}
+using CentredPlacement::place;
 }
 
 KwJuce_ULKA_KeyPatchView::KwJuce_ULKA_KeyPatchView (UlkaAudioProcessor& p, KeyPatchBrowser* browser)
@@ -65,6 +55,29 @@ KwJuce_ULKA_KeyPatchView::KwJuce_ULKA_KeyPatchView (UlkaAudioProcessor& p, KeyPa
     setWantsKeyboardFocus (true);
     pages.setOutline (0);
 
+    setUpKeyboardSection();
+    setUpPatchSection();
+    setUpSwitchRow();
+
+    sequencerPage.addActionListener (this);
+
+    pages.addTab ("Keyboard", juce::Colour (0xff31322d), &keyboard, false);
+    pages.addTab ("Sequencer", cream, &sequencerPage, false);
+    pages.setTabBarDepth (0);
+    addAndMakeVisible (pages);
+
+    if (patchBrowser != nullptr)
+    {
+        patchBrowser->browserComponent().addComponentListener (this);
+        patchBrowser->savePanel().addComponentListener (this);
+        patchBrowser->libraryPanel().addComponentListener (this);
+    }
+}
+
+// The voice-mode, unison, poly-cycle and split switches in their framed
+// section, with their captions.
+void KwJuce_ULKA_KeyPatchView::setUpKeyboardSection()
+{
     keyboardSection.dashedOutline = true;
     keyboardSection.cornerSize = 10;
     keyboardSection.dashLength = 2;
@@ -102,7 +115,11 @@ KwJuce_ULKA_KeyPatchView::KwJuce_ULKA_KeyPatchView (UlkaAudioProcessor& p, KeyPa
         keyboardSection.addAndMakeVisible (s);
         learnableViews.push_back (s);
     }
+}
 
+// The parameter read-out, the tempo and the patch buttons below them.
+void KwJuce_ULKA_KeyPatchView::setUpPatchSection()
+{
     caption (parameterDisplayCaption, "PARAMETER DISPLAY", juce::Colours::white);
     static const char* const rowTexts[] { "BROWSE", "SAVE", "MONO", "POLY", "M-1", "M-2", "M-3", "M-4", "PREV", "NEXT" };
 
@@ -142,7 +159,12 @@ KwJuce_ULKA_KeyPatchView::KwJuce_ULKA_KeyPatchView (UlkaAudioProcessor& p, KeyPa
 
     for (auto* b : patchRowButtons())
         addAndMakeVisible (b);
+}
 
+// The row of switches above the pages: sequencer and effects on, the
+// effects lock, the page switch, the settings cog, and MIDI learn.
+void KwJuce_ULKA_KeyPatchView::setUpSwitchRow()
+{
     caption (sequencerCaption, "SEQUENCER", cream);
     caption (sequencerOnCaption, "ON", cream);
     caption (fxCaption, "FX", cream);
@@ -196,20 +218,6 @@ KwJuce_ULKA_KeyPatchView::KwJuce_ULKA_KeyPatchView (UlkaAudioProcessor& p, KeyPa
     addAndMakeVisible (clearCaption);
     clearCaption.setVisible (false);
     clearButton.setVisible (false);
-
-    sequencerPage.addActionListener (this);
-
-    pages.addTab ("Keyboard", juce::Colour (0xff31322d), &keyboard, false);
-    pages.addTab ("Sequencer", cream, &sequencerPage, false);
-    pages.setTabBarDepth (0);
-    addAndMakeVisible (pages);
-
-    if (patchBrowser != nullptr)
-    {
-        patchBrowser->browserComponent().addComponentListener (this);
-        patchBrowser->savePanel().addComponentListener (this);
-        patchBrowser->libraryPanel().addComponentListener (this);
-    }
 }
 
 KwJuce_ULKA_KeyPatchView::~KwJuce_ULKA_KeyPatchView()
@@ -447,7 +455,7 @@ void KwJuce_ULKA_KeyPatchView::layOutKeyboardSection (float W, float H)
     const auto captionFont = getOptimaFont().withHeight (0.0375f * H);
 
     auto& K = keyboardSection;
-    centreAt (K, (int) (0.225f * W), (int) (0.325f * H), 0.16f * W, 0.2f * H);
+    place (K, (int) (0.225f * W), (int) (0.325f * H), (int) (0.16f * W), (int) (0.2f * H));
     K.dashLength = (int) (0.00375f * W);
     K.dashThickness = 0.0002666f * W;
     K.dashGap = (int) (0.00225f * W);
@@ -457,32 +465,29 @@ void KwJuce_ULKA_KeyPatchView::layOutKeyboardSection (float W, float H)
     const auto kh = (float) K.getHeight();
 
     voiceModeSwitch.setBounds ((int) (0.175f * kw), (int) (0.45f * kh - a / 2.0f), (int) (3.0f * b), (int) a);
-    centreAt (unisonSwitch, (int) (2.0f * b), (int) a, 0.775f * kw, 0.45f * kh);
+    place (unisonSwitch, (int) (2.0f * b), (int) a, (int) (0.775f * kw), (int) (0.45f * kh));
     polyCycleSwitch.setBounds ((int) (0.175f * kw), (int) (0.85f * kh - a / 2.0f), (int) (2.0f * b), (int) a);
-    centreAt (splitSwitch, (int) (2.0f * b), (int) a, 0.775f * kw, 0.85f * kh);
+    place (splitSwitch, (int) (2.0f * b), (int) a, (int) (0.775f * kw), (int) (0.85f * kh));
 
     keyboardTitle.setFont (getOptimaFont().withHeight (0.06f * H));
-    centreAt (keyboardTitle, K.getWidth(), (int) (0.2f * kh), 0.5f * kw, 0.1f * kh);
+    place (keyboardTitle, K.getWidth(), (int) (0.2f * kh), (int) (0.5f * kw), (int) (0.1f * kh));
 
-    const auto voiceMode = voiceModeSwitch.getBounds();
-    const auto polyCycle = polyCycleSwitch.getBounds();
-
-    for (const auto& [label, anchor, fx, fy] :
-         { std::tuple { &polyCaption, voiceMode, -0.175f, 0.5f }, std::tuple { &monoCaption, voiceMode, 0.5f, -0.15f },
-           std::tuple { &legatoCaption, voiceMode, 1.275f, 0.5f }, std::tuple { &unisonCaption, unisonSwitch.getBounds(), 0.5f, -0.15f },
-           std::tuple { &unisonOnCaption, unisonSwitch.getBounds(), 1.175f, 0.5f }, std::tuple { &resetCaption, polyCycle, -0.3f, 0.5f },
-           std::tuple { &splitCaption, splitSwitch.getBounds(), 0.5f, -0.15f },
-           std::tuple { &splitOnCaption, splitSwitch.getBounds(), 1.175f, 0.5f } })
-    {
+    for (auto* label : { &polyCaption, &monoCaption, &legatoCaption, &unisonCaption, &unisonOnCaption, &resetCaption,
+                         &splitCaption, &splitOnCaption, &continuousCaption })
         label->setFont (captionFont);
-        centreOn (*label, P, Q, anchor, fx, fy);
-    }
 
-    // Measured by the wider voice-mode switch, so the word clears the
-    // narrower poly-cycle switch.
-    continuousCaption.setFont (captionFont);
-    centreAt (continuousCaption, P, Q, (float) polyCycle.getX() + 1.215f * (float) voiceMode.getWidth(),
-              (float) polyCycle.getY() + 0.5f * (float) polyCycle.getHeight());
+    const auto voiceMode = voiceModeSwitch.getBounds().toFloat();
+    const auto polyCycle = polyCycleSwitch.getBounds().toFloat();
+
+    placeAll ({ { &polyCaption, -0.175f, 0.5f, P, Q }, { &monoCaption, 0.5f, -0.15f, P, Q }, { &legatoCaption, 1.275f, 0.5f, P, Q } },
+              voiceMode);
+    placeAll ({ { &unisonCaption, 0.5f, -0.15f, P, Q }, { &unisonOnCaption, 1.175f, 0.5f, P, Q } }, unisonSwitch.getBounds().toFloat());
+    placeAll ({ { &splitCaption, 0.5f, -0.15f, P, Q }, { &splitOnCaption, 1.175f, 0.5f, P, Q } }, splitSwitch.getBounds().toFloat());
+
+    // CONTINUOUS is measured by the wider voice-mode switch, so the word
+    // clears the narrower poly-cycle switch.
+    placeAll ({ { &resetCaption, -0.3f, 0.5f, P, Q } }, polyCycle);
+    placeAll ({ { &continuousCaption, 1.215f, 0.5f, P, Q } }, polyCycle.withWidth (voiceMode.getWidth()));
 }
 
 void KwJuce_ULKA_KeyPatchView::layOutPatchSection (float W, float H)
@@ -491,8 +496,8 @@ void KwJuce_ULKA_KeyPatchView::layOutPatchSection (float W, float H)
     const auto Q = (int) (0.04f * H);
     const auto captionFont = getOptimaFont().withHeight (0.0375f * H);
 
-    centreAt (textDisplay, (int) (0.42f * W), (int) (0.095f * H), W / 2.0f, 0.11f * H);
-    centreAt (tempoDisplay, (int) (0.04f * W), (int) (0.095f * H), 0.74f * W, 0.11f * H);
+    place (textDisplay, (int) (0.42f * W), (int) (0.095f * H), (int) (W / 2.0f), (int) (0.11f * H));
+    place (tempoDisplay, (int) (0.04f * W), (int) (0.095f * H), (int) (0.74f * W), (int) (0.11f * H));
 
     const auto T = textDisplay.getBounds();
     const auto tx = (float) T.getX();
@@ -505,27 +510,27 @@ void KwJuce_ULKA_KeyPatchView::layOutPatchSection (float W, float H)
 
     learnButton.setBounds (12, 15, S, S);
     learnCaption.setFont (captionFont);
-    centreOn (learnCaption, P, Q, learnButton.getBounds(), 0.5f, 1.3f);
+    placeAll ({ { &learnCaption, 0.5f, 1.3f, P, Q } }, learnButton.getBounds().toFloat());
 
     const auto M = juce::jmin ((int) H, (int) (0.25f * (H - (float) keyboardSection.getHeight())));
     clearButton.setBounds (12, M + 15, S, S);
     clearCaption.setFont (captionFont);
-    centreOn (clearCaption, P, Q, clearButton.getBounds(), 0.5f, 1.3f);
+    placeAll ({ { &clearCaption, 0.5f, 1.3f, P, Q } }, clearButton.getBounds().toFloat());
 
     const auto buttons = patchRowButtons();
 
     for (size_t i = 0; i < buttons.size(); ++i)
     {
         const auto fi = (float) i;
-        centreAt (*buttons[i], (int) N, (int) N, tx + (fi + 0.5f) * N + fi * G, ty + 1.82f * th);
+        place (*buttons[i], (int) N, (int) N, (int) (tx + (fi + 0.5f) * N + fi * G), (int) (ty + 1.82f * th));
         patchRowCaptions[i].setFont (captionFont);
-        centreOn (patchRowCaptions[i], P, Q, buttons[i]->getBounds(), 0.5f, 1.3f);
+        placeAll ({ { &patchRowCaptions[i], 0.5f, 1.3f, P, Q } }, buttons[i]->getBounds().toFloat());
     }
 
     parameterDisplayCaption.setFont (captionFont);
-    centreAt (parameterDisplayCaption, P, Q, tx + 0.5f * tw, ty - 0.2f * th);
+    place (parameterDisplayCaption, P, Q, (int) (tx + 0.5f * tw), (int) (ty - 0.2f * th));
     patchCaption.setFont (captionFont);
-    centreAt (patchCaption, (int) (0.5f * (float) P), Q, tx + 0.5f * tw, ty + 1.19f * th);
+    place (patchCaption, (int) (0.5f * (float) P), Q, (int) (tx + 0.5f * tw), (int) (ty + 1.19f * th));
 }
 
 void KwJuce_ULKA_KeyPatchView::layOutSwitchRow (float W, float H)
@@ -539,31 +544,31 @@ void KwJuce_ULKA_KeyPatchView::layOutSwitchRow (float W, float H)
     const auto groupFont = getOptimaFont().withHeight (0.05f * H);
 
     const auto m4 = patchSlotButtons[3]->getBounds();
-    centreAt (sequencerOnButton, S, S, (float) m4.getX() + (float) (m4.getWidth() / 2), row);
+    place (sequencerOnButton, S, S, (int) ((float) m4.getX() + (float) (m4.getWidth() / 2)), (int) row);
     const auto prev = prevButton.getBounds();
-    centreAt (sequencerLED, S, S, (float) prev.getX() + 0.4f * (float) prev.getWidth(), row);
+    place (sequencerLED, S, S, (int) ((float) prev.getX() + 0.4f * (float) prev.getWidth()), (int) row);
 
     sequencerCaption.setFont (groupFont);
-    centreAt (sequencerCaption, (int) (2.0f * P), 2 * Q, 0.545f * W, row);
+    place (sequencerCaption, (int) (2.0f * P), 2 * Q, (int) (0.545f * W), (int) row);
     sequencerOnCaption.setFont (captionFont);
-    centreOn (sequencerOnCaption, (int) (0.5f * P), Q, sequencerOnButton.getBounds(), 1.5f, 0.5f);
+    placeAll ({ { &sequencerOnCaption, 1.5f, 0.5f, (int) (0.5f * P), Q } }, sequencerOnButton.getBounds().toFloat());
 
-    centreAt (fxOnButton, S, S, 0.74f * W, row);
-    centreAt (fxLockButton, S, S, 0.785f * W, row);
+    place (fxOnButton, S, S, (int) (0.74f * W), (int) row);
+    place (fxLockButton, S, S, (int) (0.785f * W), (int) row);
     const auto fxOn = fxOnButton.getBounds();
     const auto fxLock = fxLockButton.getBounds();
 
     fxCaption.setFont (groupFont);
-    centreAt (fxCaption, (int) (2.0f * P), 2 * Q, (float) fxOn.getX() - 0.8f * (float) fxOn.getWidth(), row);
+    place (fxCaption, (int) (2.0f * P), 2 * Q, (int) ((float) fxOn.getX() - 0.8f * (float) fxOn.getWidth()), (int) row);
     fxOnCaption.setFont (captionFont);
-    centreAt (fxOnCaption, (int) P, Q, (float) fxOn.getX() + 1.4f * (float) fxOn.getWidth(), row);
+    place (fxOnCaption, (int) P, Q, (int) ((float) fxOn.getX() + 1.4f * (float) fxOn.getWidth()), (int) row);
     fxLockCaption.setFont (captionFont);
-    centreAt (fxLockCaption, (int) P, Q, (float) fxLock.getX() + 1.8f * (float) fxLock.getWidth(), row);
+    place (fxLockCaption, (int) P, Q, (int) ((float) fxLock.getX() + 1.8f * (float) fxLock.getWidth()), (int) row);
 
-    centreAt (pageSwitch, (int) (0.85f * N), (int) (0.85f * N), 0.9875f * W, row);
+    place (pageSwitch, (int) (0.85f * N), (int) (0.85f * N), (int) (0.9875f * W), (int) row);
     const auto ps = pageSwitch.getBounds();
     pageCaption.setFont (captionFont);
-    centreAt (pageCaption, (int) (0.6f * P), Q, (float) ps.getX() - 1.1f * (float) ps.getWidth(), row);
+    place (pageCaption, (int) (0.6f * P), Q, (int) ((float) ps.getX() - 1.1f * (float) ps.getWidth()), (int) row);
 
-    centreAt (settingsButton, S, S, 0.9875f * W, 0.05f * H);
+    place (settingsButton, S, S, (int) (0.9875f * W), (int) (0.05f * H));
 }

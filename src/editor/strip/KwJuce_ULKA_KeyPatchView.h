@@ -125,6 +125,9 @@ private:
     void setBrowserVisibleSetting (bool visible);
     void selectLibraryPatch (const juce::String& name);
 
+    void setUpKeyboardSection();
+    void setUpPatchSection();
+    void setUpSwitchRow();
     void layOutKeyboardSection (float W, float H);
     void layOutPatchSection (float W, float H);
     void layOutSwitchRow (float W, float H);
