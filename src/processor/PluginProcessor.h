@@ -273,9 +273,9 @@ public:
     WavetableHandler& wavetables = WavetableHandler::shared();
 
     //------------------------------------------------------------------------------
-    // Global engine parameters (ProcessorGlobalParameters.cpp) and the delay
-    // and reverb wiring (ProcessorEffects.cpp). Each parameter is owned by this
-    // node's parameter list; the pointers are what the callbacks read.
+    // Global engine parameters (ProcessorGlobalParameters.cpp); the delay's
+    // and reverbs' belong to the effects rack. Each parameter is owned by
+    // this node's parameter list; the pointers are what the callbacks read.
 
     SimpleParam* portamentoSplitParam = nullptr;
     SimpleParam* lowerVolumeParam = nullptr;
@@ -297,32 +297,6 @@ public:
     SimpleParam* drumModeParam = nullptr;
     SimpleParam* referenceToneParam = nullptr;
 
-    SimpleParam* delayBypassParam = nullptr;
-    SimpleParam* delayLeftParam = nullptr;
-    SimpleParam* delayRightParam = nullptr;
-    SimpleParam* delayFeedbackParam = nullptr;
-    SimpleParam* delayMixParam = nullptr;
-    SimpleParam* delayLfoDepthParam = nullptr;
-    SimpleParam* delayLfoRateParam = nullptr;
-    SimpleParam* delaySyncParam = nullptr;
-    SimpleParam* delayCrossoverParam = nullptr;
-    SimpleParam* delaySplitParam = nullptr;
-    SimpleParam* delayLeftSyncParam = nullptr;
-    SimpleParam* delayRightSyncParam = nullptr;
-    SimpleParam* delayHighpassParam = nullptr;
-
-    SimpleParam* reverbSplitParam = nullptr;
-    SimpleParam* reverbPreDelayParam = nullptr;
-    SimpleParam* reverbSizeParam = nullptr;
-    SimpleParam* reverbDecayParam = nullptr;
-    SimpleParam* reverbModFrequencyParam = nullptr;
-    SimpleParam* reverbModDepthParam = nullptr;
-    SimpleParam* reverbDampingParam = nullptr;
-    SimpleParam* reverbMixParam = nullptr;
-
-    // Per delay line: true while its feedback runs through its partner.
-    std::array<bool, 4> delayCrossoverOn {};
-
     // The module host parameters that the group solo, mute and lock switches
     // set, looked up once at construction.
     struct GroupSwitchTarget
@@ -333,20 +307,11 @@ public:
 
     std::array<GroupSwitchTarget, 3> groupSwitchTargets {};
 
-    // Number of tempo-synced delay divisions, "1/32" .. "4/4".
-    static constexpr int numDelayDivisions = 14;
-
     // Sets the host parameter of this suffix on modules 1-4 (lower) or 5-8
     // (upper) to a normalised value and notifies its listeners. A module
     // without such a parameter is skipped.
     void setParameterAcrossLowerModule (float value, const juce::String& suffix);
     void setParameterAcrossUpperModule (float value, const juce::String& suffix);
-
-    // Recompute the four delay lines' lengths, or their feedback amounts and
-    // feedback-filter coefficients, from the delay parameters, the tempo and
-    // the sample rate. The argument is not used.
-    void delayTimeChangedCallback (float);
-    void delayFeedbackCallback (float);
 
     //------------------------------------------------------------------------------
     // Global engine state read by the audio block. The global engine
@@ -365,10 +330,9 @@ public:
     float groupGain = 0.4f;
     float outputLevel = 1.0f;
 
-    // "Delay Bypass" on skips the effects; the delay and reverbs with their
-    // routing and settings (EffectsRack.h).
-    bool fxBypassed = true;
-    EffectsRack effects;
+    // The delay and reverbs with their parameters, routing and settings
+    // (EffectsRack.h).
+    EffectsRack effects { EffectsRack::Host { *this, currentTempo, SimpleObject::sampleRate } };
 
     // Drift noise: the last 48000 white and pink values, shared by all modules.
     std::array<double, driftRingLength> pinkNoiseRing {};
@@ -441,16 +405,12 @@ private:
                                    const char* unit, std::function<void (float)> callback,
                                    const juce::String& id, bool queueNow = true);
     void registerGlobalParameters();
-    void registerDelayParameters();
     void registerDrumModeParameter();
-    void registerReverbParameters();
     void registerReferenceToneParameter();
 
     // Callbacks too long for a line.
     void portamentoSplitChanged();
     void vibratoSplitChanged();
-    void delayCrossoverChanged();
-    void delayHighpassChanged();
 
     void setParameterAcrossGroup (int firstModule, float value, const juce::String& suffix);
     juce::RangedAudioParameter* findModuleHostParameter (int moduleNumber, const juce::String& suffix);
@@ -459,12 +419,9 @@ private:
     void applyTavoPresetValue (int module, const juce::String& suffix, double plainValue, bool snapToSteps);
 
     static double vibratoDepthFor (float amount) noexcept;
-    static float delayDivisionBeats (int index) noexcept;
-    static float delayFeedbackFilterCoefficient (float feedback) noexcept;
 
     // Construction steps that set up engine state beside the parameters.
     void linkModuleParameters();
-    void wireDelayLines();
     void prefillDriftNoise();
     void createSectionLockNodes();
     void createModuleLockNodes();

@@ -206,7 +206,7 @@ TEST (ProcessorConstruction, DelayLinesArePairedAndEffectsStartBypassed)
         EXPECT_DOUBLE_EQ (line.dampingComplement + line.dampingCoefficient, 1.0);
     }
 
-    EXPECT_TRUE (p->fxBypassed);
+    EXPECT_TRUE (p->effects.bypassed);
     EXPECT_EQ (p->effects.delaySplit, 1);
 
     for (const auto& clipper : p->outputStage.clippers)
