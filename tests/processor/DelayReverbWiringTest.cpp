@@ -348,7 +348,7 @@ class BurstModule : public ulkavoice
 {
 public:
     BurstModule (UlkaAudioProcessor& p, int moduleNumber)
-        : ulkavoice (&p.wavetables, moduleNumber, p.parameters, &p)
+        : ulkavoice (&WavetableHandler::shared(), moduleNumber, p.parameters, &p)
     {
         // The group renders a deactivated module through its renderSamples.
         deactivated = true;
