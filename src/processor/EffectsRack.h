@@ -2,14 +2,19 @@
 
 #include "engine/dsp/InterpDelay.h"
 #include "engine/dsp/MatrixReverb.h"
+#include "engine/framework/SimpleParam.h"
 #include "processor/Stillness.h"
 
 #include <array>
+#include <functional>
+
+class SimpleObject;
 
 // The stereo delay and the two reverbs behind the module groups, as sends:
 // lines 1 and 2 are the lower group's left and right, lines 3 and 4 the
 // upper group's (each pair cross-feeds); reverb 1 takes the lower group's
-// delayed signal, reverb 2 the upper group's. The processor's parameter
+// delayed signal, reverb 2 the upper group's. The rack registers and holds
+// the delay and reverb engine parameters (EffectsRackParameters.cpp); their
 // callbacks set the lines and the settings below; render mixes a chunk.
 //
 // The rack rests once its inputs have held exactly still, with the same
@@ -17,12 +22,39 @@
 // tolerance for longer than it reaches back (restWindow): the held wet
 // output then stands in for the reads, while the lines and reverbs move on
 // with their writes. The first moving input wakes it with its state as it
-// was. Audio thread only, but for setSampleRate.
+// was. Audio thread only, but for setSampleRate and the registration.
 class EffectsRack
 {
 public:
     // The longest chunk render takes: the processor's.
     static constexpr int maxSamples = 256;
+    // Number of tempo-synced delay divisions, "1/32" .. "4/4".
+    static constexpr int numDelayDivisions = 14;
+
+    // What the rack uses of the instance that owns it; every reference must
+    // outlive the rack.
+    struct Host
+    {
+        // The engine tree's root: it binds and owns the parameters.
+        SimpleObject& engine;
+        // As the engine holds them: bpm and Hz.
+        const double& tempo;
+        const double& sampleRate;
+    };
+
+    explicit EffectsRack (Host host) noexcept;
+
+    // Create and bind the delay's and the reverbs' engine parameters, and
+    // give the lines their starting wiring. Once each, on the constructing
+    // thread; the reverbs come later in the registration order.
+    void registerDelayParameters();
+    void registerReverbParameters();
+
+    // Recompute the four delay lines' lengths, or their feedback amounts and
+    // feedback-filter coefficients, from the delay parameters, the tempo and
+    // the sample rate.
+    void updateDelayTimes() noexcept;
+    void updateDelayFeedback() noexcept;
 
     // Fresh lines and reverbs for a rate (their tails are cleared), and
     // nothing at rest.
@@ -44,6 +76,8 @@ public:
     static bool routesLower (int split) noexcept { return split == 0 || split == 1; }
     static bool routesUpper (int split) noexcept { return split == 1 || split == 2; }
 
+    // "Delay Bypass" on skips the effects.
+    bool bypassed = true;
     int delaySplit = 1;
     int reverbSplit = 1;
     float reverbPreDelay = 0.1f;
@@ -65,6 +99,44 @@ public:
     Stillness wetStillness;
 
 private:
+    Host host;
+
+    SimpleParam* delayBypassParam = nullptr;
+    SimpleParam* delayLeftParam = nullptr;
+    SimpleParam* delayRightParam = nullptr;
+    SimpleParam* delayFeedbackParam = nullptr;
+    SimpleParam* delayMixParam = nullptr;
+    SimpleParam* delayLfoDepthParam = nullptr;
+    SimpleParam* delayLfoRateParam = nullptr;
+    SimpleParam* delaySyncParam = nullptr;
+    SimpleParam* delayCrossoverParam = nullptr;
+    SimpleParam* delaySplitParam = nullptr;
+    SimpleParam* delayLeftSyncParam = nullptr;
+    SimpleParam* delayRightSyncParam = nullptr;
+    SimpleParam* delayHighpassParam = nullptr;
+
+    SimpleParam* reverbSplitParam = nullptr;
+    SimpleParam* reverbPreDelayParam = nullptr;
+    SimpleParam* reverbSizeParam = nullptr;
+    SimpleParam* reverbDecayParam = nullptr;
+    SimpleParam* reverbModFrequencyParam = nullptr;
+    SimpleParam* reverbModDepthParam = nullptr;
+    SimpleParam* reverbDampingParam = nullptr;
+    SimpleParam* reverbMixParam = nullptr;
+
+    // Per delay line: true while its feedback runs through its partner.
+    std::array<bool, 4> delayCrossoverOn {};
+
+    void addParameter (SimpleParam*& member, const char* engineName, float defaultValue, float minimum,
+                       float maximum, SimpleParamType type, bool smoothed, const char* unit,
+                       std::function<void (float)> callback, const juce::String& id);
+    // Two stereo pairs, each line cross-feeding its partner: the starting
+    // values until the delay parameters bring theirs.
+    void wireDelayLines() noexcept;
+    void delayCrossoverChanged() noexcept;
+    void delayHighpassChanged() noexcept;
+    static float delayDivisionBeats (int index) noexcept;
+
     // Whether the inputs held exactly still since the last chunk, with the
     // same routing and settings; records them for the next chunk.
     bool inputsHeldStill (const double* lowerL, const double* lowerR, const double* upperL, const double* upperR,

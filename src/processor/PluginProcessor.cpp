@@ -84,10 +84,10 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // Global engine parameters and the engine state beside them.
     registerGlobalParameters();
     sequencer.registerParameters();
-    registerDelayParameters();
+    effects.registerDelayParameters();
     sequencer.registerScaleParameter();
     registerDrumModeParameter();
-    registerReverbParameters();
+    effects.registerReverbParameters();
 
     outputStage.setSampleRate (SimpleObject::sampleRate);
 
@@ -186,46 +186,6 @@ void UlkaAudioProcessor::linkModuleParameters()
             }
         }
     }
-}
-
-void UlkaAudioProcessor::wireDelayLines()
-{
-    // Two stereo pairs, each line cross-feeding its partner. These are the
-    // starting values; the delay parameters replace them at the first block.
-    for (int pair = 0; pair < 2; ++pair)
-    {
-        auto& left = effects.delayLines[static_cast<size_t> (pair * 2)];
-        auto& right = effects.delayLines[static_cast<size_t> (pair * 2 + 1)];
-
-        for (auto* line : { &left, &right })
-        {
-            line->feedback = 0.5;
-            line->crossGain = 0.0;
-            line->wetGain = 0.5;
-
-            const double a = juce::jlimit (static_cast<double> (line->dampingMin),
-                                           static_cast<double> (line->dampingMax), 0.2);
-            line->damping = a;
-            line->dampingComplement = 1.0 - a;
-            line->dampingCoefficient = a;
-
-            // From now on a new length glides instead of jumping.
-            line->jumpOnChange = false;
-        }
-
-        left.crossSource = &right.lastOutput;
-        right.crossSource = &left.lastOutput;
-
-        for (auto* line : { &left, &right })
-        {
-            line->highPassOn = true;
-            line->highPassGain = 1.0;
-            line->highPassFeedback = 1.0;
-        }
-    }
-
-    fxBypassed = true;
-    effects.delaySplit = 1;
 }
 
 void UlkaAudioProcessor::prefillDriftNoise()

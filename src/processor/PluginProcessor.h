@@ -192,16 +192,28 @@ public:
     // Module activity for the editor; dropped while no editor is open.
     void writeToTavoUpdatesQueue (std::pair<int, bool> update) noexcept override;
 
+    //==============================================================================
+    // Sets the host parameter of this suffix on modules 1-4 (lower) or 5-8
+    // (upper) to a normalised value and notifies its listeners. A module
+    // without such a parameter is skipped.
+    void setParameterAcrossLowerModule (float value, const juce::String& suffix);
+    void setParameterAcrossUpperModule (float value, const juce::String& suffix);
 
     //==============================================================================
-    // Members, in construction order. The editor and its panels reach most of
-    // them directly through their reference to the processor.
+    // Members, in construction order. Public: what the editor, its panels,
+    // the browser and the tests reach through their reference to the
+    // processor. Private: what only the audio block, the parameter callbacks
+    // and the hand-offs use (two of them stand here only for their place in
+    // the construction order).
 
-    // The module clipboard holds a copied module.
-    bool clipboardFilled = false;
+private:
     // Engine parameters whose value changed or whose ramp still runs; fed by
     // any thread, drained by the audio block.
     EngineParameterQueue paramQueue;
+
+public:
+    // The module clipboard holds a copied module.
+    bool clipboardFilled = false;
     // The editor exists; the audio thread feeds the editor queues only then.
     std::atomic<bool> editorOpen { false };
     // A patch change waits to be shown by the text display.
@@ -216,10 +228,13 @@ public:
     // The "user" settings tree, shared with the editor; read from and written
     // to the user-settings file (ProcessorUserSettings.cpp).
     std::shared_ptr<juce::ValueTree> userSettings;
+
+private:
     // Writes the user-settings file on the message thread for a caller on
     // another thread.
     MessageThreadTask userSettingsWriteTask { [this] { writeUserSettingsNow(); } };
 
+public:
     // Module locks of this instance; saved with the host state.
     juce::ValueTree perInstanceState;
     // Suffix and value pairs written by the module editor's COPY.
@@ -227,8 +242,6 @@ public:
 
     // Holds references to parameters and perInstanceState, declared above.
     ULKA_PatchManager patchManager;
-    // The browser's audition notes, played like the on-screen keyboard's.
-    AuditionNoteQueue auditionNotes { patchManager.auditionKeyboardState };
 
     juce::String lastTavoPresetFolder;
     juce::String lastSeqPresetFolder;
@@ -254,12 +267,7 @@ public:
     LockFreeQueue<int, queueCapacity> seqEventQueue;
     // Module activity for the editor: (module index 0-7, on).
     LockFreeQueue<std::pair<int, bool>, queueCapacity> tavoUpdatesQueue;
-    // The audio block empties paramQueue into this, so the drain never allocates.
-    EngineParameterDrainBuffer paramDrainBuffer {};
 
-    // Lent by the editor to the panels of modules 1 and 5; never touched here.
-    std::int32_t lowerGroupCell = 0;
-    std::int32_t upperGroupCell = 0;
     // The edit mode (an EditMode) that MIDI CC application follows; written on
     // the message thread, read on the audio thread.
     std::atomic<int> currentEditMode { singleEditMode };
@@ -269,13 +277,70 @@ public:
     SimpleVoice* voiceAllocator = nullptr;
     // Modules 1-8 in order; not owning.
     std::vector<ulkavoice*> voices;
+
+    //------------------------------------------------------------------------------
+    // Global engine state read by the audio block. The global engine
+    // parameters' callbacks write it; until a callback has run it keeps these
+    // starting values.
+
+    float lowerVolume = 1.0f;
+    float upperVolume = 1.0f;
+    double vibratoPhase = 0.0;                  // table index 0..65536
+    double vibratoRate = 5.0;                   // Hz
+    double vibratoDepth = 0.0;                  // octaves at full table swing
+    const float* vibratoTable = nullptr;
+    float vibratoFactor = 1.0f;                 // the modules' pitch multiplier
+    float neutralVibratoFactor = 1.0f;
+    float groupGain = 0.4f;
+
+    // The delay and reverbs with their parameters, routing and settings
+    // (EffectsRack.h).
+    EffectsRack effects { EffectsRack::Host { *this, currentTempo, SimpleObject::sampleRate } };
+
+    // Drift noise: the last 48000 white and pink values, shared by all modules.
+    std::array<double, driftRingLength> pinkNoiseRing {};
+    std::array<double, driftRingLength> whiteNoiseRing {};
+    int noiseRingIndex = 0;
+    DriftNoise driftNoise;
+
+    // The 440 Hz reference tone.
+    bool referenceToneOn = false;
+    float referenceToneIncrement = 440.0f * static_cast<float> (WavetableHandler::TableLength) / 44100.0f;
+    const float* referenceToneTable = nullptr;
+
+    // Transport as last seen from the host.
+    double currentTempo = 120.0;
+    double lastHostPosition = 0.0;              // quarter notes
+
+    // The high-pass and clippers behind the mix (OutputStage.h).
+    OutputStage outputStage;
+
+    //------------------------------------------------------------------------------
+    // The step sequencer (StepSequencer.h): its parameters, pattern, clock
+    // and keyboard functions. It plays through the engine root and module 8
+    // and tells the editor of its steps through seqEventQueue.
+    StepSequencer sequencer { StepSequencer::Host { *this, voiceAllocator, voices, simpleUndo, seqEventQueue,
+                                                    editorOpen, currentTempo, SimpleObject::sampleRate } };
+    static_assert (std::is_same_v<decltype (seqEventQueue), StepSequencer::EventQueue>, "the sequencer feeds this queue");
+
+    // Work skipped at rest: the effects' (EffectsRack.h) and the output
+    // stage's (OutputStage.h). skipWorkAtRest false runs everything.
+    using Stillness = ::Stillness;
+    static constexpr double restTolerance = Stillness::restTolerance;
+    bool skipWorkAtRest = true;
+
+private:
+    // The browser's audition notes, played like the on-screen keyboard's.
+    AuditionNoteQueue auditionNotes { patchManager.auditionKeyboardState };
+    // The audio block empties paramQueue into this, so the drain never allocates.
+    EngineParameterDrainBuffer paramDrainBuffer {};
     // The process's shared bank (built by the first instance).
     WavetableHandler& wavetables = WavetableHandler::shared();
 
     //------------------------------------------------------------------------------
-    // Global engine parameters (ProcessorGlobalParameters.cpp) and the delay
-    // and reverb wiring (ProcessorEffects.cpp). Each parameter is owned by this
-    // node's parameter list; the pointers are what the callbacks read.
+    // Global engine parameters (ProcessorGlobalParameters.cpp); the delay's
+    // and reverbs' belong to the effects rack. Each parameter is owned by
+    // this node's parameter list; the pointers are what the callbacks read.
 
     SimpleParam* portamentoSplitParam = nullptr;
     SimpleParam* lowerVolumeParam = nullptr;
@@ -297,32 +362,6 @@ public:
     SimpleParam* drumModeParam = nullptr;
     SimpleParam* referenceToneParam = nullptr;
 
-    SimpleParam* delayBypassParam = nullptr;
-    SimpleParam* delayLeftParam = nullptr;
-    SimpleParam* delayRightParam = nullptr;
-    SimpleParam* delayFeedbackParam = nullptr;
-    SimpleParam* delayMixParam = nullptr;
-    SimpleParam* delayLfoDepthParam = nullptr;
-    SimpleParam* delayLfoRateParam = nullptr;
-    SimpleParam* delaySyncParam = nullptr;
-    SimpleParam* delayCrossoverParam = nullptr;
-    SimpleParam* delaySplitParam = nullptr;
-    SimpleParam* delayLeftSyncParam = nullptr;
-    SimpleParam* delayRightSyncParam = nullptr;
-    SimpleParam* delayHighpassParam = nullptr;
-
-    SimpleParam* reverbSplitParam = nullptr;
-    SimpleParam* reverbPreDelayParam = nullptr;
-    SimpleParam* reverbSizeParam = nullptr;
-    SimpleParam* reverbDecayParam = nullptr;
-    SimpleParam* reverbModFrequencyParam = nullptr;
-    SimpleParam* reverbModDepthParam = nullptr;
-    SimpleParam* reverbDampingParam = nullptr;
-    SimpleParam* reverbMixParam = nullptr;
-
-    // Per delay line: true while its feedback runs through its partner.
-    std::array<bool, 4> delayCrossoverOn {};
-
     // The module host parameters that the group solo, mute and lock switches
     // set, looked up once at construction.
     struct GroupSwitchTarget
@@ -333,70 +372,11 @@ public:
 
     std::array<GroupSwitchTarget, 3> groupSwitchTargets {};
 
-    // Number of tempo-synced delay divisions, "1/32" .. "4/4".
-    static constexpr int numDelayDivisions = 14;
-
-    // Sets the host parameter of this suffix on modules 1-4 (lower) or 5-8
-    // (upper) to a normalised value and notifies its listeners. A module
-    // without such a parameter is skipped.
-    void setParameterAcrossLowerModule (float value, const juce::String& suffix);
-    void setParameterAcrossUpperModule (float value, const juce::String& suffix);
-
-    // Recompute the four delay lines' lengths, or their feedback amounts and
-    // feedback-filter coefficients, from the delay parameters, the tempo and
-    // the sample rate. The argument is not used.
-    void delayTimeChangedCallback (float);
-    void delayFeedbackCallback (float);
-
-    //------------------------------------------------------------------------------
-    // Global engine state read by the audio block. The global engine
-    // parameters' callbacks write it; until a callback has run it keeps these
-    // starting values.
-
-    float lowerVolume = 1.0f;
-    float upperVolume = 1.0f;
-    double vibratoPhase = 0.0;                  // table index 0..65536
-    double vibratoRate = 5.0;                   // Hz
-    double vibratoDepth = 0.0;                  // octaves at full table swing
+    // Engine state only the audio block reads.
     double vibratoIncrementPerHz = WavetableHandler::TableLength / 44100.0;
-    const float* vibratoTable = nullptr;
-    float vibratoFactor = 1.0f;                 // the modules' pitch multiplier
-    float neutralVibratoFactor = 1.0f;
-    float groupGain = 0.4f;
     float outputLevel = 1.0f;
-
-    // "Delay Bypass" on skips the effects; the delay and reverbs with their
-    // routing and settings (EffectsRack.h).
-    bool fxBypassed = true;
-    EffectsRack effects;
-
-    // Drift noise: the last 48000 white and pink values, shared by all modules.
-    std::array<double, driftRingLength> pinkNoiseRing {};
-    std::array<double, driftRingLength> whiteNoiseRing {};
-    int noiseRingIndex = 0;
-    DriftNoise driftNoise;
-
-    // The 440 Hz reference tone.
-    bool referenceToneOn = false;
     float referenceTonePhase = 0.0f;            // table index 0..65536
-    float referenceToneIncrement = 440.0f * static_cast<float> (WavetableHandler::TableLength) / 44100.0f;
-    const float* referenceToneTable = nullptr;
-
-    // Transport as last seen from the host.
-    double currentTempo = 120.0;
-    double lastHostPosition = 0.0;              // quarter notes
     bool hostPlaying = false;
-
-    // The high-pass and clippers behind the mix (OutputStage.h).
-    OutputStage outputStage;
-
-    //------------------------------------------------------------------------------
-    // The step sequencer (StepSequencer.h): its parameters, pattern, clock
-    // and keyboard functions. It plays through the engine root and module 8
-    // and tells the editor of its steps through seqEventQueue.
-    StepSequencer sequencer { StepSequencer::Host { *this, voiceAllocator, voices, simpleUndo, seqEventQueue,
-                                                    editorOpen, currentTempo, SimpleObject::sampleRate } };
-    static_assert (std::is_same_v<decltype (seqEventQueue), StepSequencer::EventQueue>, "the sequencer feeds this queue");
 
     // The audio block's chunks: the modules' group sums (after the group
     // gain) and the reference tone, handed from the modules' pass to the
@@ -413,16 +393,9 @@ public:
     std::array<double, renderChunk> runPinkBefore {}, runWhiteBefore {};
     VoiceSegmentInputs segmentInputs;
 
-    // Work skipped at rest: the effects' (EffectsRack.h) and the output
-    // stage's (OutputStage.h). skipWorkAtRest false runs everything.
-    using Stillness = ::Stillness;
-
-    static constexpr double restTolerance = Stillness::restTolerance;
     static constexpr int restClipperWindow = OutputStage::restWindow;
     static_assert (restClipperWindow == 2 * renderChunk, "the clippers rest after two chunks");
-    bool skipWorkAtRest = true;
 
-private:
     // The user-settings file's "user" tree, or null when the file holds none.
     static std::shared_ptr<juce::ValueTree> readStoredUserSettings();
     // The patch folders stored in the user-settings file, or the defaults.
@@ -441,16 +414,12 @@ private:
                                    const char* unit, std::function<void (float)> callback,
                                    const juce::String& id, bool queueNow = true);
     void registerGlobalParameters();
-    void registerDelayParameters();
     void registerDrumModeParameter();
-    void registerReverbParameters();
     void registerReferenceToneParameter();
 
     // Callbacks too long for a line.
     void portamentoSplitChanged();
     void vibratoSplitChanged();
-    void delayCrossoverChanged();
-    void delayHighpassChanged();
 
     void setParameterAcrossGroup (int firstModule, float value, const juce::String& suffix);
     juce::RangedAudioParameter* findModuleHostParameter (int moduleNumber, const juce::String& suffix);
@@ -459,12 +428,9 @@ private:
     void applyTavoPresetValue (int module, const juce::String& suffix, double plainValue, bool snapToSteps);
 
     static double vibratoDepthFor (float amount) noexcept;
-    static float delayDivisionBeats (int index) noexcept;
-    static float delayFeedbackFilterCoefficient (float feedback) noexcept;
 
     // Construction steps that set up engine state beside the parameters.
     void linkModuleParameters();
-    void wireDelayLines();
     void prefillDriftNoise();
     void createSectionLockNodes();
     void createModuleLockNodes();

@@ -54,7 +54,7 @@ void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
     SimpleObject::setSampleRate (newSampleRate);
 
     // The delay times for the new rate.
-    delayTimeChangedCallback (0.0f);
+    effects.updateDelayTimes();
 
     effects.setSampleRate (newSampleRate);
 
@@ -84,8 +84,8 @@ void UlkaAudioProcessor::globalTempoCallback (float bpm)
     currentTempo = static_cast<double> (bpm);
     SimpleObject::setTempo (currentTempo, lastHostPosition);
 
-    delayTimeChangedCallback (0.0f);
-    delayFeedbackCallback (0.0f);
+    effects.updateDelayTimes();
+    effects.updateDelayFeedback();
 
     sequencer.updateSequencerRate();
 
@@ -341,7 +341,7 @@ void UlkaAudioProcessor::renderEffectsAndOutput (int numSamples, float* outLeft,
 
     // Delay, then reverb, each on its groups; both are sends, the dry signal
     // keeps its level.
-    if (! fxBypassed)
+    if (! effects.bypassed)
     {
         effects.render (tone, lowerL, lowerR, upperL, upperR, numSamples, skipWorkAtRest, SimpleObject::sampleRate);
     }

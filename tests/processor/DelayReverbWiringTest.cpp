@@ -324,7 +324,7 @@ TEST_F (DelayWiring, RoutingSwitchesReachTheAudioBlock)
 {
     prepare (*processor, 48000.0, 64);
     renderBlocks (*processor, 1);
-    EXPECT_TRUE (processor->fxBypassed); // "DelayBypass" 0 is its default and skips the effects
+    EXPECT_TRUE (processor->effects.bypassed); // "DelayBypass" 0 is its default and skips the effects
 
     setHostValue (*processor, "DelayBypass", 1.0f);
     setHostValue (*processor, "DelaySplit", 2.0f);
@@ -332,7 +332,7 @@ TEST_F (DelayWiring, RoutingSwitchesReachTheAudioBlock)
     setHostValue (*processor, "MatrixReverbDamping", -0.5f);
     renderBlocks (*processor, 1);
 
-    EXPECT_FALSE (processor->fxBypassed);
+    EXPECT_FALSE (processor->effects.bypassed);
     EXPECT_EQ (processor->effects.delaySplit, 2);
     EXPECT_EQ (processor->effects.reverbSplit, 0);
     EXPECT_FLOAT_EQ (processor->effects.reverbDamping, -0.5f);
@@ -348,7 +348,7 @@ class BurstModule : public ulkavoice
 {
 public:
     BurstModule (UlkaAudioProcessor& p, int moduleNumber)
-        : ulkavoice (&p.wavetables, moduleNumber, p.parameters, &p)
+        : ulkavoice (&WavetableHandler::shared(), moduleNumber, p.parameters, &p)
     {
         // The group renders a deactivated module through its renderSamples.
         deactivated = true;

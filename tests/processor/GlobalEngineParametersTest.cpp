@@ -61,7 +61,7 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
     p.vibratoRate = 1.0;
     p.vibratoDepth = 0.5;
     p.referenceToneOn = true;
-    p.fxBypassed = false;
+    p.effects.bypassed = false;
     p.effects.delaySplit = p.effects.reverbSplit = 2;
     p.effects.reverbPreDelay = p.effects.reverbSize = p.effects.reverbDecay = p.effects.reverbModFrequency = -1.0f;
     p.effects.reverbModDepth = p.effects.reverbDamping = p.effects.reverbMix = -1.0f;
@@ -87,7 +87,7 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
     EXPECT_EQ (p.vibratoRate, 5.0);
     EXPECT_EQ (p.vibratoDepth, 0.0);
     EXPECT_FALSE (p.referenceToneOn);
-    EXPECT_TRUE (p.fxBypassed);
+    EXPECT_TRUE (p.effects.bypassed);
     EXPECT_EQ (p.effects.delaySplit, 1);
     EXPECT_EQ (p.effects.reverbSplit, 1);
     EXPECT_FLOAT_EQ (p.effects.reverbPreDelay, 0.1f);
@@ -210,6 +210,33 @@ TEST_F (GlobalEngineParameters, EveryParameterIsBoundToItsHostParameterAndHoldsI
         EXPECT_FLOAT_EQ (param->currentValue, hostDefault);
         EXPECT_EQ (param->stepsRemaining, 0);
     }
+}
+
+TEST_F (GlobalEngineParameters, AreCreatedInTheirFixedOrderWithTheEffectsBetweenTheGlobalOnes)
+{
+    // The first block drains the queue in creation order, so the order is
+    // part of what the first block does. The sequencer's own are left out;
+    // the delay's come before "DrumMode", the reverbs' after it.
+    const std::vector<juce::String> expected {
+        "GlobalPortamentoSplit", "LowerModuleAmp", "UpperModuleAmp", "GlobalTempo", "KeyboardSplit",
+        "KeyboardSplitPosition", "GlobalDetune", "GlobalVintage", "GlobalVibratoRate", "GlobalVibratoAmount",
+        "GlobalVibratoSplit", "LowerModuleSolo", "LowerModuleMute", "LowerModuleLock", "UpperModuleSolo",
+        "UpperModuleMute", "UpperModuleLock",
+        "DelayBypass", "DelayTimeLeft", "DelayTimeRight", "DelayFeedback", "DelayMix", "DelayLFODepth",
+        "DelayLFORate", "DelaySync", "DelayCrossover", "DelaySplit", "DelayTimeLeftSynced",
+        "DelayTimeRightSynced", "DelayHighpass",
+        "DrumMode",
+        "MatrixReverbSplit", "MatrixReverbPreDelay", "MatrixReverbSize", "MatrixReverbDecay",
+        "MatrixReverbModFrequency", "MatrixReverbModDepth", "MatrixReverbDamping", "MatrixReverbMix",
+        "GlobalReferenceTone",
+    };
+
+    std::vector<juce::String> created;
+    for (const auto* param : processor->SimpleObject::parameters)
+        if (param != nullptr && ! param->parameterID.startsWith ("Sequencer"))
+            created.push_back (param->parameterID);
+
+    EXPECT_EQ (created, expected);
 }
 
 TEST_F (GlobalEngineParameters, VibratoAmountSetsACubicDepth)

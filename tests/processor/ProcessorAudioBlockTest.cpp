@@ -350,7 +350,7 @@ TEST (ProcessorAudioBlock, EffectsRunOnlyOnTheirRoutedGroups)
         auto p = makeProcessor();
         prepare (*p, 48000.0, 64);
         render (*p, 64); // the first block applies the engine defaults
-        p->fxBypassed = c.bypassed;
+        p->effects.bypassed = c.bypassed;
         p->effects.delaySplit = c.delaySplit;
         p->effects.reverbSplit = c.reverbSplit;
 

@@ -100,13 +100,13 @@ TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
         EXPECT_EQ (p->voiceAllocator->children[i], static_cast<SimpleObject*> (module));
         EXPECT_EQ (module->parent, static_cast<SimpleObject*> (p->voiceAllocator));
         EXPECT_EQ (module->processor, static_cast<VoiceModuleHost*> (p.get()));
-        EXPECT_EQ (module->wavetables, &p->wavetables);
+        EXPECT_EQ (module->wavetables, &WavetableHandler::shared());
         EXPECT_EQ (module->vibratoFactor, &p->vibratoFactor);
     }
 
-    EXPECT_TRUE (p->wavetables.isInitialised());
-    EXPECT_EQ (p->vibratoTable, p->wavetables.getTable (0));
-    EXPECT_EQ (p->referenceToneTable, p->wavetables.getTable (0));
+    EXPECT_TRUE (WavetableHandler::shared().isInitialised());
+    EXPECT_EQ (p->vibratoTable, WavetableHandler::shared().getTable (0));
+    EXPECT_EQ (p->referenceToneTable, WavetableHandler::shared().getTable (0));
     EXPECT_FLOAT_EQ (p->vibratoTable[0], 1.0f); // a cosine period
 }
 
@@ -206,7 +206,7 @@ TEST (ProcessorConstruction, DelayLinesArePairedAndEffectsStartBypassed)
         EXPECT_DOUBLE_EQ (line.dampingComplement + line.dampingCoefficient, 1.0);
     }
 
-    EXPECT_TRUE (p->fxBypassed);
+    EXPECT_TRUE (p->effects.bypassed);
     EXPECT_EQ (p->effects.delaySplit, 1);
 
     for (const auto& clipper : p->outputStage.clippers)
