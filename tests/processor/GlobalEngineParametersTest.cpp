@@ -216,7 +216,9 @@ TEST_F (GlobalEngineParameters, AreCreatedInTheirFixedOrderWithTheEffectsBetween
 {
     // The first block drains the queue in creation order, so the order is
     // part of what the first block does. The sequencer's own are left out;
-    // the delay's come before "DrumMode", the reverbs' after it.
+    // the delay's come before "DrumMode", the reverbs' after it. The
+    // sequencer's are told by their engine names, since one of them (the
+    // gate length) has no host ID.
     const std::vector<juce::String> expected {
         "GlobalPortamentoSplit", "LowerModuleAmp", "UpperModuleAmp", "GlobalTempo", "KeyboardSplit",
         "KeyboardSplitPosition", "GlobalDetune", "GlobalVintage", "GlobalVibratoRate", "GlobalVibratoAmount",
@@ -233,7 +235,7 @@ TEST_F (GlobalEngineParameters, AreCreatedInTheirFixedOrderWithTheEffectsBetween
 
     std::vector<juce::String> created;
     for (const auto* param : processor->SimpleObject::parameters)
-        if (param != nullptr && ! param->parameterID.startsWith ("Sequencer"))
+        if (param != nullptr && param->name.rfind ("SEQ ", 0) != 0)
             created.push_back (param->parameterID);
 
     EXPECT_EQ (created, expected);
