@@ -21,6 +21,12 @@ using ulka::test::pumpMessages;
 // plays it on an audio thread and automates it and restores states on
 // another. Written for the thread sanitizer (scripts/run-tsan-tests.sh); in
 // the other builds it checks that every stage did its work.
+//
+// Off in ordinary runs (the sanitizer script runs it): on a machine loaded
+// on every core, with the editor on screen, the message thread can fall so
+// far behind the automation's posts that its queue never empties, so its
+// dispatch never returns to the test and the host thread, which stops only
+// when told to from there, runs on: the run hangs until ctest's time limit.
 namespace
 {
 juce::File libraryFile()
@@ -54,7 +60,7 @@ protected:
 };
 }
 
-TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
+TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
 {
     for (int round = 0; round < 3; ++round)
     {
