@@ -59,6 +59,6 @@ build/ci-tsan/tests/ulka_processor_tests --gtest_color=no "--gtest_filter=$(join
 
 echo "== running the editor's threaded tests"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    build/ci-tsan/tests/ulka_editor_tests --gtest_color=no --gtest_also_run_disabled_tests "--gtest_filter=$(join "${editor_tests[@]}")"
+    build/ci-tsan/tests/ulka_editor_tests --gtest_color=no "--gtest_filter=$(join "${editor_tests[@]}")"
 
 echo "== done: no race reported"

@@ -22,11 +22,12 @@ using ulka::test::pumpMessages;
 // another. Written for the thread sanitizer (scripts/run-tsan-tests.sh); in
 // the other builds it checks that every stage did its work.
 //
-// Off in ordinary runs (the sanitizer script runs it): on a machine loaded
-// on every core, with the editor on screen, the message thread can fall so
-// far behind the automation's posts that its queue never empties, so its
-// dispatch never returns to the test and the host thread, which stops only
-// when told to from there, runs on: the run hangs until ctest's time limit.
+// The host thread waits for the message thread to have handled each
+// iteration's posts before it makes the next. JUCE's Linux message queue
+// handles every queued message before its dispatch returns, so on a loaded
+// machine, with the editor on screen, automation that outran the message
+// thread would keep the dispatch from ever returning to the test, the only
+// place that tells the host thread to stop.
 namespace
 {
 juce::File libraryFile()
@@ -60,7 +61,7 @@ protected:
 };
 }
 
-TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
+TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMessageThread)
 {
     for (int round = 0; round < 3; ++round)
     {
@@ -120,11 +121,19 @@ TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBe
         // machine may have kept from it so far.
         int openings = 0;
         double audioTurnsDue = 0.0;
+        bool messagesStalled = false;
 
         onHostThread ([&]
         {
             for (int i = 0; running.load() || i < 4; ++i)
             {
+                if (! ulka::test::messageThreadCaughtUp (ulka::test::hangLimitMs (1000.0)))
+                {
+                    messagesStalled = true;
+                    running.store (false);
+                    break;
+                }
+
                 mix->setValueNotifyingHost (0.5f + 0.4f * std::sin (0.1f * static_cast<float> (i)));
 
                 cutoff->setValueNotifyingHost (static_cast<float> (i % 10) / 10.0f);
@@ -171,6 +180,7 @@ TEST_F (ProcessorLifeOnThreads, DISABLED_BuiltPlayedAutomatedEditedAndReleasedBe
 
         audio.join();
 
+        EXPECT_FALSE (messagesStalled) << "the message thread handled the host's posts";
         EXPECT_GE (blocks.load(), 16) << "the audio thread rendered beside it all";
         EXPECT_GT (restores.load(), 0);
         EXPECT_TRUE (finite.load());

@@ -36,6 +36,27 @@ void onHostThread (Call&& call, Between&& betweenMessages)
     host.join();
 }
 
+// Off the message thread: posts a marker and waits until the message thread
+// has handled it, and so everything posted before it. False when that takes
+// longer than limitMs.
+inline bool messageThreadCaughtUp (double limitMs)
+{
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { handled->store (true); });
+
+    const auto due = juce::Time::getMillisecondCounterHiRes() + limitMs;
+
+    while (! handled->load())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > due)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
 template <typename Call>
 void onHostThread (Call&& call)
 {
