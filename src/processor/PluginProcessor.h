@@ -279,10 +279,25 @@ public:
     // The sequencer's undo batches.
     const SimpleUndo& getSimpleUndo() const noexcept { return simpleUndo; }
 
+    // The audio block's own state, for a caller that checks it between
+    // blocks: the vibrato (table index 0..65536; the pitch factor the modules
+    // follow while it runs, and the one they follow while it is off, each
+    // read through its address), the group gain, the host position at the
+    // last block (quarter notes), and the tables the vibrato and the
+    // reference tone read.
+    double getVibratoPhase() const noexcept { return vibratoPhase; }
+    const float& getVibratoFactor() const noexcept { return vibratoFactor; }
+    const float& getNeutralVibratoFactor() const noexcept { return neutralVibratoFactor; }
+    float getGroupGain() const noexcept { return groupGain; }
+    double getLastHostPosition() const noexcept { return lastHostPosition; }
+    const float* getVibratoTable() const noexcept { return vibratoTable; }
+    const float* getReferenceToneTable() const noexcept { return referenceToneTable; }
+
     //==============================================================================
-    // Members, in construction order. Public: what the tests still reach
-    // directly. Private: the rest (two of them stand here only for their
-    // place in the construction order).
+    // Members, in construction order. Public: the audio block's state that
+    // the engine tests set before a block (and the reference render seeds:
+    // the drift noise). Private: the rest (two of them stand here only for
+    // their place in the construction order).
 
 private:
     // Engine parameters whose value changed or whose ramp still runs; fed by
@@ -353,21 +368,26 @@ private:
     // Modules 1-8 in order; not owning.
     std::vector<ulkavoice*> voices;
 
-public:
     //------------------------------------------------------------------------------
     // Global engine state read by the audio block. The global engine
     // parameters' callbacks write it; until a callback has run it keeps these
     // starting values.
 
+public:
     float lowerVolume = 1.0f;
     float upperVolume = 1.0f;
+private:
     double vibratoPhase = 0.0;                  // table index 0..65536
+public:
     double vibratoRate = 5.0;                   // Hz
     double vibratoDepth = 0.0;                  // octaves at full table swing
+private:
     const float* vibratoTable = nullptr;
     float vibratoFactor = 1.0f;                 // the modules' pitch multiplier
     float neutralVibratoFactor = 1.0f;
     float groupGain = 0.4f;
+
+public:
 
     // The delay and reverbs with their parameters, routing and settings
     // (EffectsRack.h).
@@ -381,13 +401,17 @@ public:
 
     // The 440 Hz reference tone.
     bool referenceToneOn = false;
+private:
     float referenceToneIncrement = 440.0f * static_cast<float> (WavetableHandler::TableLength) / 44100.0f;
     const float* referenceToneTable = nullptr;
 
+public:
     // Transport as last seen from the host.
     double currentTempo = 120.0;
+private:
     double lastHostPosition = 0.0;              // quarter notes
 
+public:
     // The high-pass and clippers behind the mix (OutputStage.h).
     OutputStage outputStage;
 

@@ -273,7 +273,7 @@ TEST_F (DelayWiring, TheReverbReceivesItsSixSettingsInOrder)
     // and the group gain.
     double group = 9.7e-8;
     group *= static_cast<double> (p.lowerVolume);
-    group *= static_cast<double> (p.groupGain);
+    group *= static_cast<double> (p.getGroupGain());
     const auto in = static_cast<float> (group);
 
     renderBlocks (p, 100);

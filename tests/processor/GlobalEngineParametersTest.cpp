@@ -33,8 +33,8 @@ std::string vibratoSources (const UlkaAudioProcessor& p)
 {
     std::string sources;
     for (const auto* voice : p.getVoices())
-        sources += voice->vibratoFactor == &p.vibratoFactor ? 'v'
-                 : voice->vibratoFactor == &p.neutralVibratoFactor ? 'n' : '?';
+        sources += voice->vibratoFactor == &p.getVibratoFactor() ? 'v'
+                 : voice->vibratoFactor == &p.getNeutralVibratoFactor() ? 'n' : '?';
     return sources;
 }
 
@@ -73,7 +73,7 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
     for (auto* voice : p.getVoices())
     {
         voice->portamentoOff = true;
-        voice->vibratoFactor = &p.neutralVibratoFactor;
+        voice->vibratoFactor = &p.getNeutralVibratoFactor();
     }
 
     // A module switch that a group switch would overwrite if its callback ran.

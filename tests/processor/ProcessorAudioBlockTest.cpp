@@ -288,12 +288,12 @@ TEST (ProcessorAudioBlock, TempoFollowsThePlayHeadAndStaysWithoutOne)
     p->setPlayHead (&transport);
     render (*p, 64);
     EXPECT_DOUBLE_EQ (p->currentTempo, 90.0);
-    EXPECT_DOUBLE_EQ (p->lastHostPosition, 12.5);
+    EXPECT_DOUBLE_EQ (p->getLastHostPosition(), 12.5);
 
     transport.hasPosition = false; // a play head that tells nothing means 120
     render (*p, 64);
     EXPECT_DOUBLE_EQ (p->currentTempo, 120.0);
-    EXPECT_DOUBLE_EQ (p->lastHostPosition, 0.0);
+    EXPECT_DOUBLE_EQ (p->getLastHostPosition(), 0.0);
 
     transport.hasPosition = true;
     transport.bpm = std::numeric_limits<double>::quiet_NaN();
@@ -490,14 +490,14 @@ TEST (ProcessorAudioBlock, VibratoFactorFollowsTheCosineEverySample)
 
     const double depth = 0.027;
     const double increment = 12.0 * 65536.0 / 48000.0;
-    double phase = p->vibratoPhase;
+    double phase = p->getVibratoPhase();
     int wraps = 0;
 
     for (int i = 0; i < 6000; ++i) // 1.5 cycles
     {
         render (*p, 1, 1);
         const double table = std::cos (2.0 * 3.141592653589793 * std::floor (phase) / 65536.0);
-        ASSERT_NEAR (p->vibratoFactor, std::exp2 (depth * table), 1.0e-6) << "sample " << i;
+        ASSERT_NEAR (p->getVibratoFactor(), std::exp2 (depth * table), 1.0e-6) << "sample " << i;
 
         phase += increment;
         if (phase >= 65536.0)

@@ -101,13 +101,13 @@ TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
         EXPECT_EQ (module->parent, static_cast<SimpleObject*> (p->getVoiceAllocator()));
         EXPECT_EQ (module->processor, static_cast<VoiceModuleHost*> (p.get()));
         EXPECT_EQ (module->wavetables, &WavetableHandler::shared());
-        EXPECT_EQ (module->vibratoFactor, &p->vibratoFactor);
+        EXPECT_EQ (module->vibratoFactor, &p->getVibratoFactor());
     }
 
     EXPECT_TRUE (WavetableHandler::shared().isInitialised());
-    EXPECT_EQ (p->vibratoTable, WavetableHandler::shared().getTable (0));
-    EXPECT_EQ (p->referenceToneTable, WavetableHandler::shared().getTable (0));
-    EXPECT_FLOAT_EQ (p->vibratoTable[0], 1.0f); // a cosine period
+    EXPECT_EQ (p->getVibratoTable(), WavetableHandler::shared().getTable (0));
+    EXPECT_EQ (p->getReferenceToneTable(), WavetableHandler::shared().getTable (0));
+    EXPECT_FLOAT_EQ (p->getVibratoTable()[0], 1.0f); // a cosine period
 }
 
 // Each module parameter is linked to the seven same-suffix parameters of the
