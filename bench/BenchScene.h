@@ -16,7 +16,7 @@ constexpr double benchRate = 48000.0;
 
 inline void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
 {
-    if (auto* param = p.parameters.getParameter (id))
+    if (auto* param = p.getParameterState().getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 

@@ -52,6 +52,10 @@ prepare_baseline() {
     if [[ -f "$base_src/src/engine/EngineRandom.h" ]]; then
         sed -i 's#engine/framework/EngineRandom.h#engine/EngineRandom.h#' "$base_src/tests/support/ReferenceScene.h"
     fi
+    # Older trees' processors held the parameter state as a public member.
+    if ! grep -q getParameterState "$base_src/src/processor/PluginProcessor.h"; then
+        sed -i 's#getParameterState()#parameters#' "$base_src/tests/support/ReferenceScene.h" "$base_src/bench/BenchScene.h"
+    fi
     cat > "$base_src/bench/CMakeLists.txt" <<'EOF'
 foreach(tool ulka_ratio_bench ulka_reference_render)
     add_executable(${tool} ${tool}.cpp)

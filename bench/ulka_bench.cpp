@@ -80,7 +80,7 @@ void print (const char* scenario, int blockSize, const Result& r)
 int countSounding (const UlkaAudioProcessor& p)
 {
     int n = 0;
-    for (auto* module : p.voices)
+    for (auto* module : p.getVoices())
         if (! module->isFinished())
             ++n;
     return n;

@@ -61,7 +61,7 @@ void GUIAttachment::componentValueChanged (KwJuce_View*)
 
 void GUIAttachment::moveLearnTargetHere()
 {
-    auto& handler = display->processor.midiCCHandler;
+    auto& handler = display->processor.getMidiCCHandler();
 
     if (! handler.isLearnArmed())
         return;
@@ -84,7 +84,7 @@ void GUIAttachment::componentDoubleClicked (KwJuce_View* clicked)
     if (clicked == nullptr || (active && clicked->ccNumber == -1))
         return;
 
-    auto& handler = display->processor.midiCCHandler;
+    auto& handler = display->processor.getMidiCCHandler();
 
     if (! handler.isLearnArmed() || handler.getAssignedController (clicked->parameterID) == -1)
         return;

@@ -38,7 +38,7 @@ bool startsWithNumber (const juce::String& text)
 }
 
 KwJuce_TextDisplay::KwJuce_TextDisplay (UlkaAudioProcessor& owner)
-    : patchManager (&owner.patchManager),
+    : patchManager (&owner.getPatchManager()),
       processor (owner)
 {
     glow.setGlowProperties (1.0f, juce::Colours::whitesmoke);
@@ -123,7 +123,7 @@ void KwJuce_TextDisplay::setTextEditor (juce::String valueText, juce::RangedAudi
         return;
 
     // A patch is loading: its many parameter changes are not read out.
-    if (processor.showPatchName.load())
+    if (processor.isPatchNameToShow())
     {
         hold = true;
         startTimer (holdMs);
@@ -150,7 +150,7 @@ void KwJuce_TextDisplay::timerCallback()
     nameLabel.setVisible (false);
     valueLabel.setVisible (false);
     hold = false;
-    processor.showPatchName.store (false);
+    processor.patchNameShown();
     stopTimer();
 }
 
@@ -202,7 +202,7 @@ void KwJuce_TextDisplay::writeTypedValue()
         return;
 
     // One undo step and one host gesture for the typed value.
-    processor.undoManager.beginNewTransaction();
+    processor.getUndoManager().beginNewTransaction();
     lastParameter->beginChangeGesture();
     lastParameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
     lastParameter->endChangeGesture();

@@ -26,7 +26,7 @@ KwJuce_ULKA_MainView::KwJuce_ULKA_MainView (UlkaAudioProcessor& owner, juce::Aud
     for (auto& m : tavoView.modules)
         m.setCurrentTabIndex (1, true);
 
-    editModeListener.attachToParameter (processor.parameters.getParameter (PS::Global::EditMode));
+    editModeListener.attachToParameter (processor.getParameterState().getParameter (PS::Global::EditMode));
     editModeListener.setCallback ([this] { applyEditMode(); });
 }
 
@@ -56,7 +56,7 @@ void KwJuce_ULKA_MainView::actionListenerCallback (const juce::String& message)
 
 void KwJuce_ULKA_MainView::setZoomState (int moduleNumber)
 {
-    if (auto* zoom = processor.parameters.getParameter (PS::Global::GlobalZoomState))
+    if (auto* zoom = processor.getParameterState().getParameter (PS::Global::GlobalZoomState))
         zoom->setValueNotifyingHost (zoom->convertTo0to1 ((float) moduleNumber));
 }
 

@@ -15,7 +15,7 @@ KwJuce_ULKA_Panel::KwJuce_ULKA_Panel (int module, UlkaAudioProcessor& owner,
     : moduleNumber (module),
       processor (owner),
       parameterState (state),
-      voices (owner.voices),
+      voices (owner.getVoices()),
       idPrefix ("voice" + juce::String (module))
 {
     backgroundColour = getColourFromHex ("EAE2D6");
@@ -192,5 +192,5 @@ void KwJuce_ULKA_Panel::sendNoteOnToProcesor (int onOff)
                                     : juce::MidiMessage (0x80, note, 0, time);
 
     // Full queue: the note is lost, as a dropped key press would be.
-    processor.tavoNoteQueue.push ({ moduleNumber, message });
+    processor.getModuleNoteQueue().push ({ moduleNumber, message });
 }

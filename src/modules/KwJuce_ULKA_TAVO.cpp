@@ -45,7 +45,7 @@ KwJuce_ULKA_TAVO::KwJuce_ULKA_TAVO (int number, UlkaAudioProcessor& owner, juce:
       frontPanel (number, owner, state),
       rearPanel (number, owner, state),
       parameterState (state),
-      perInstanceTree (&owner.perInstanceState),
+      perInstanceTree (&owner.getPerInstanceState()),
       moduleNumber (number),
       processor (owner)
 {
@@ -229,7 +229,7 @@ void KwJuce_ULKA_TAVO::writeLockToTree (float lockValue)
         if (node.getProperty (idProperty) == juce::var (moduleNumber))
         {
             // A click is its own undo step, never part of the edit before it.
-            processor.undoManager.beginNewTransaction();
+            processor.getUndoManager().beginNewTransaction();
             node.setProperty (lockProperty, (double) lockValue, parameterState.undoManager);
             return;
         }
@@ -273,7 +273,7 @@ void KwJuce_ULKA_TAVO::copyModule()
     // parameter state catches up before its values are read.
     processor.flushTavoParamChangesToValueTreeState (moduleNumber);
 
-    std::array<std::pair<std::string, float>, 68> table {};
+    UlkaAudioProcessor::ModuleClipboard table {};
     size_t next = 0;
 
     for (const auto& suffix : PS::TAVO::tavoParameterList)
@@ -288,19 +288,20 @@ void KwJuce_ULKA_TAVO::copyModule()
             entry.second = value->load();
     }
 
-    processor.moduleClipboard = table;
-    processor.clipboardFilled = true;
+    processor.copyToModuleClipboard (table);
 }
 
 void KwJuce_ULKA_TAVO::pasteModule()
 {
-    auto& undo = processor.undoManager;
+    auto& undo = processor.getUndoManager();
     undo.beginNewTransaction();
 
-    if (! processor.clipboardFilled)
+    const auto* clipboard = processor.getModuleClipboard();
+
+    if (clipboard == nullptr)
         return;
 
-    const auto table = processor.moduleClipboard;
+    const auto table = *clipboard;
 
     for (const auto& [suffix, value] : table)
     {

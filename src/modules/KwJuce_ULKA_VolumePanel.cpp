@@ -39,11 +39,11 @@ bool isAKey (int keyCode) { return keyCode == 'A' || keyCode == 'a'; }
 }
 
 KwJuce_ULKA_VolumePanel::KwJuce_ULKA_VolumePanel (int groupNumber, UlkaAudioProcessor& owner)
-    : perInstanceTree (owner.perInstanceState),
+    : perInstanceTree (owner.getPerInstanceState()),
       group (groupNumber),
       processor (owner),
-      voices (owner.voices),
-      parameters (&owner.parameters),
+      voices (owner.getVoices()),
+      parameters (&owner.getParameterState()),
       firstModule (groupNumber == 1 ? 1 : 5)
 {
     // Replayed so that LOCK starts from the restored locks; every listener

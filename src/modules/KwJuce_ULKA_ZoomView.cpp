@@ -14,7 +14,7 @@ const juce::Colour stripColour { 0xff31322d };
 KwJuce_ULKA_ZoomView::KwJuce_ULKA_ZoomView (KwJuce_ULKA_TAVOView& overviewPage, juce::AudioProcessorValueTreeState& state)
     : overview (overviewPage),
       parameterState (state),
-      perInstanceTree (&dynamic_cast<UlkaAudioProcessor&> (state.processor).perInstanceState)
+      perInstanceTree (&dynamic_cast<UlkaAudioProcessor&> (state.processor).getPerInstanceState())
 {
     outlineThickness = 2;
     backgroundColour = juce::Colour (0xffeae2d6);

@@ -200,18 +200,110 @@ public:
     void setParameterAcrossUpperModule (float value, const juce::String& suffix);
 
     //==============================================================================
-    // Members, in construction order. Public: what the editor, its panels,
-    // the browser and the tests reach through their reference to the
-    // processor. Private: what only the audio block, the parameter callbacks
-    // and the hand-offs use (two of them stand here only for their place in
-    // the construction order).
+    // What the editor, its panels and the browser reach. Message thread
+    // unless a comment says otherwise.
+
+    // The host parameters of the modules and the global controls.
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    // Records the editor's parameter changes.
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    ULKA_PatchManager& getPatchManager() noexcept { return patchManager; }
+    MidiCCHandler& getMidiCCHandler() noexcept { return midiCCHandler; }
+    // The on-screen keyboard's keys; the audio block plays them.
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+
+    // The "user" settings tree. A holder keeps its own pointer: the file's
+    // defaults replace the tree, not its contents.
+    const std::shared_ptr<juce::ValueTree>& getUserSettings() const noexcept { return userSettings; }
+    // The module locks of this instance. A restored host state replaces the
+    // tree inside this member, so a holder keeps the member's address.
+    juce::ValueTree& getPerInstanceState() noexcept { return perInstanceState; }
+
+    // Modules 1-8 in order; not owning.
+    const std::vector<ulkavoice*>& getVoices() const noexcept { return voices; }
+    StepSequencer& getSequencer() noexcept { return sequencer; }
+
+    // The editor's life: the audio thread feeds the editor's queues only while
+    // it is open. Any thread.
+    bool isEditorOpen() const noexcept { return editorOpen.load(); }
+    void setEditorOpen (bool open) noexcept { editorOpen.exchange (open); }
+    // The text display has shown the name of the patch that came in.
+    void patchNameShown() noexcept { showPatchName.store (false); }
+
+    // The module clipboard: the module editor's COPY fills it with suffix and
+    // value pairs; null until something is copied.
+    using ModuleClipboard = std::array<std::pair<std::string, float>, 68>;
+    void copyToModuleClipboard (const ModuleClipboard& table) { moduleClipboard = table; clipboardFilled = true; }
+    const ModuleClipboard* getModuleClipboard() const noexcept { return clipboardFilled ? &moduleClipboard : nullptr; }
+
+    // The folders the preset choosers open at: the last module preset read,
+    // the last sequencer preset chosen.
+    const juce::String& getLastTavoPresetFolder() const noexcept { return lastTavoPresetFolder; }
+    const juce::String& getLastSeqPresetFolder() const noexcept { return lastSeqPresetFolder; }
+    void setLastSeqPresetFolder (const juce::String& folder) { lastSeqPresetFolder = folder; }
+
+    // The note of the key pressed while no other key was down, -1 once no key
+    // is down: the sequencer page writes it into a step. Written by MIDI input
+    // on the audio thread; read on any thread.
+    const std::atomic<int>& getHeldKey() const noexcept { return heldKey; }
+
+    // Notes that module panels play on single modules: (module 1-8, message).
+    // The editor pushes, the audio block pops.
+    using ModuleNoteQueue = LockFreeQueue<std::pair<int, juce::MidiMessage>, queueCapacity>;
+    ModuleNoteQueue& getModuleNoteQueue() noexcept { return tavoNoteQueue; }
+    // Sequencer events (8 step started, 9 stopped by the host) and module
+    // activity ((module index 0-7, on)) for the editor: the audio block
+    // pushes while the editor is open, the editor's timer pops.
+    using SequencerEventQueue = StepSequencer::EventQueue;
+    using ModuleActivityQueue = LockFreeQueue<std::pair<int, bool>, queueCapacity>;
+    SequencerEventQueue& getSequencerEvents() noexcept { return seqEventQueue; }
+    ModuleActivityQueue& getModuleActivity() noexcept { return tavoUpdatesQueue; }
+
+    //==============================================================================
+    // State the audio thread acts on, for a caller that checks it. Read on
+    // any thread; the atomics are read with their default ordering.
+
+    // The edit mode that MIDI CC application follows.
+    EditMode getEditMode() const noexcept { return static_cast<EditMode> (currentEditMode.load()); }
+    // A patch is being applied: the audio block leaves the engine parameters
+    // queued until it is done.
+    bool isPatchLoading() const noexcept { return patchLoading.load(); }
+    // The MIDI channel played (0: all), and whether a change of it is still
+    // resetting the voices.
+    int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
+    bool isMidiChannelChanging() const noexcept { return midiChannelChanging.load(); }
+    // A host transport stop releases every note.
+    bool isTailOffOnTransportStop() const noexcept { return tailOffOnTransportStop.load(); }
+    // Slot i carries the lock state of module i + 1 to the audio thread.
+    const std::array<kestrow::ThreadSafeValue, numModules>& getModuleLockSlots() const noexcept { return tavoLockFlags; }
+    // The sequencer's undo batches.
+    const SimpleUndo& getSimpleUndo() const noexcept { return simpleUndo; }
+
+    // The audio block's own state, for a caller that checks it between
+    // blocks: the vibrato (table index 0..65536; the pitch factor the modules
+    // follow while it runs, and the one they follow while it is off, each
+    // read through its address), the group gain, the host position at the
+    // last block (quarter notes), and the tables the vibrato and the
+    // reference tone read.
+    double getVibratoPhase() const noexcept { return vibratoPhase; }
+    const float& getVibratoFactor() const noexcept { return vibratoFactor; }
+    const float& getNeutralVibratoFactor() const noexcept { return neutralVibratoFactor; }
+    float getGroupGain() const noexcept { return groupGain; }
+    double getLastHostPosition() const noexcept { return lastHostPosition; }
+    const float* getVibratoTable() const noexcept { return vibratoTable; }
+    const float* getReferenceToneTable() const noexcept { return referenceToneTable; }
+
+    //==============================================================================
+    // Members, in construction order. Public: the audio block's state that
+    // the engine tests set before a block (and the reference render seeds:
+    // the drift noise). Private: the rest (two of them stand here only for
+    // their place in the construction order).
 
 private:
     // Engine parameters whose value changed or whose ramp still runs; fed by
     // any thread, drained by the audio block.
     EngineParameterQueue paramQueue;
 
-public:
     // The module clipboard holds a copied module.
     bool clipboardFilled = false;
     // The editor exists; the audio thread feeds the editor queues only then.
@@ -229,16 +321,14 @@ public:
     // to the user-settings file (ProcessorUserSettings.cpp).
     std::shared_ptr<juce::ValueTree> userSettings;
 
-private:
     // Writes the user-settings file on the message thread for a caller on
     // another thread.
     MessageThreadTask userSettingsWriteTask { [this] { writeUserSettingsNow(); } };
 
-public:
     // Module locks of this instance; saved with the host state.
     juce::ValueTree perInstanceState;
     // Suffix and value pairs written by the module editor's COPY.
-    std::array<std::pair<std::string, float>, 68> moduleClipboard {};
+    ModuleClipboard moduleClipboard {};
 
     // Holds references to parameters and perInstanceState, declared above.
     ULKA_PatchManager patchManager;
@@ -262,11 +352,11 @@ public:
     MidiCCHandler midiCCHandler { parameters };
 
     // Notes that module panels play on single modules: (module 1-8, message).
-    LockFreeQueue<std::pair<int, juce::MidiMessage>, queueCapacity> tavoNoteQueue;
+    ModuleNoteQueue tavoNoteQueue;
     // Sequencer events for the editor: 8 step started, 9 stopped by the host.
-    LockFreeQueue<int, queueCapacity> seqEventQueue;
+    SequencerEventQueue seqEventQueue;
     // Module activity for the editor: (module index 0-7, on).
-    LockFreeQueue<std::pair<int, bool>, queueCapacity> tavoUpdatesQueue;
+    ModuleActivityQueue tavoUpdatesQueue;
 
     // The edit mode (an EditMode) that MIDI CC application follows; written on
     // the message thread, read on the audio thread.
@@ -283,15 +373,21 @@ public:
     // parameters' callbacks write it; until a callback has run it keeps these
     // starting values.
 
+public:
     float lowerVolume = 1.0f;
     float upperVolume = 1.0f;
+private:
     double vibratoPhase = 0.0;                  // table index 0..65536
+public:
     double vibratoRate = 5.0;                   // Hz
     double vibratoDepth = 0.0;                  // octaves at full table swing
+private:
     const float* vibratoTable = nullptr;
     float vibratoFactor = 1.0f;                 // the modules' pitch multiplier
     float neutralVibratoFactor = 1.0f;
     float groupGain = 0.4f;
+
+public:
 
     // The delay and reverbs with their parameters, routing and settings
     // (EffectsRack.h).
@@ -305,16 +401,21 @@ public:
 
     // The 440 Hz reference tone.
     bool referenceToneOn = false;
+private:
     float referenceToneIncrement = 440.0f * static_cast<float> (WavetableHandler::TableLength) / 44100.0f;
     const float* referenceToneTable = nullptr;
 
+public:
     // Transport as last seen from the host.
     double currentTempo = 120.0;
+private:
     double lastHostPosition = 0.0;              // quarter notes
 
+public:
     // The high-pass and clippers behind the mix (OutputStage.h).
     OutputStage outputStage;
 
+private:
     //------------------------------------------------------------------------------
     // The step sequencer (StepSequencer.h): its parameters, pattern, clock
     // and keyboard functions. It plays through the engine root and module 8
@@ -323,6 +424,7 @@ public:
                                                     editorOpen, currentTempo, SimpleObject::sampleRate } };
     static_assert (std::is_same_v<decltype (seqEventQueue), StepSequencer::EventQueue>, "the sequencer feeds this queue");
 
+public:
     // Work skipped at rest: the effects' (EffectsRack.h) and the output
     // stage's (OutputStage.h). skipWorkAtRest false runs everything.
     using Stillness = ::Stillness;

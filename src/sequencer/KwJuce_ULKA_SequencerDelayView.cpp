@@ -16,7 +16,7 @@ juce::String stepID (int step, const char* suffix)
 }
 
 KwJuce_ULKA_SequencerDelayView::KwJuce_ULKA_SequencerDelayView (UlkaAudioProcessor& processor)
-    : parameters (processor.parameters)
+    : parameters (processor.getParameterState())
 {
     backgroundColour = getColourFromHex ("EAE2D6");
     outlineColour = getColourFromHex ("31322D");

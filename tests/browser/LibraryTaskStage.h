@@ -130,7 +130,7 @@ struct LibraryTaskStage
         removeProcessorUserFiles();
     }
 
-    ULKA_PatchManager& manager() { return p->patchManager; }
+    ULKA_PatchManager& manager() { return p->getPatchManager(); }
     KwJuce_ZUZ_MDL_Manager& mdl() { return manager().getLibrary(); }
 
     juce::File factory() const { return scratch ("Factory"); }

@@ -171,7 +171,7 @@ TEST_F (CallbackStage, AuditionSoundsInARenderUntilReleased)
     };
     const auto noteSounding = [&] (int note)
     {
-        for (auto* voice : processor->voices)
+        for (auto* voice : processor->getVoices())
             if (voice->note == note)
                 return true;
         return false;

@@ -75,7 +75,7 @@ struct ShellStage : ::testing::Test
         return *browser;
     }
 
-    ULKA_PatchManager& manager() { return processor->patchManager; }
+    ULKA_PatchManager& manager() { return processor->getPatchManager(); }
     juce::ValueTree& guiState() { return *BrowserGuiState::getOrCreate (manager()); }
 
     InstalledFactoryContent factory;

@@ -113,7 +113,7 @@ struct BrowserSnapshots : ::testing::Test
     ULKA_PatchBrowser& open()
     {
         close();
-        browser = std::make_unique<ULKA_PatchBrowser> (processor->patchManager, std::make_unique<ZUZ_StyleSheet>());
+        browser = std::make_unique<ULKA_PatchBrowser> (processor->getPatchManager(), std::make_unique<ZUZ_StyleSheet>());
         browser->setBounds (0, 0, 2551, 1091);
         window.addChildComponent (*browser);
         window.addToDesktop (0);
@@ -130,7 +130,7 @@ struct BrowserSnapshots : ::testing::Test
         pumpFor (20);
     }
 
-    juce::ValueTree& guiState() { return *BrowserGuiState::getOrCreate (processor->patchManager); }
+    juce::ValueTree& guiState() { return *BrowserGuiState::getOrCreate (processor->getPatchManager()); }
 
     // Paints the browser, checks the two dividers and writes the picture.
     juce::Image snapshot (const juce::String& fileName)
@@ -177,7 +177,7 @@ TEST_F (BrowserSnapshots, LibraryWithFiltersAndASearch)
     // What is left passes every filter.
     const auto rows = library.patchList.getNumRows();
     ASSERT_GT (rows, 0);
-    auto& tree = processor->patchManager.getLibrary().getLibraryTree();
+    auto& tree = processor->getPatchManager().getLibrary().getLibraryTree();
 
     for (int row = 0; row < rows; ++row)
     {

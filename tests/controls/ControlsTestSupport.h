@@ -109,7 +109,7 @@ public:
 
     ~ProcessorWithDisplay()
     {
-        processor->midiCCHandler.clearLearnTargetControl();
+        processor->getMidiCCHandler().clearLearnTargetControl();
         processor->removeListener (&recorder);
         attachments.clear();
         views.clear();
@@ -120,15 +120,23 @@ public:
 
     juce::RangedAudioParameter& parameter (const juce::String& id) const
     {
-        auto* p = processor->parameters.getParameter (id);
+        auto* p = processor->getParameterState().getParameter (id);
         jassert (p != nullptr);
         return *p;
+    }
+
+    // What the patch manager does around a patch load: afterwards the
+    // display is to show the patch's name.
+    void announcePatchLoad()
+    {
+        processor->prePatchChange (&processor->getPatchManager());
+        processor->patchApplied (&processor->getPatchManager());
     }
 
     GUIAttachment& bind (KwJuce_View& view, const juce::String& id)
     {
         view.parameterID = id;
-        attachments.push_back (std::make_unique<GUIAttachment> (&parameter (id), view, &processor->undoManager, display.get(), false));
+        attachments.push_back (std::make_unique<GUIAttachment> (&parameter (id), view, &processor->getUndoManager(), display.get(), false));
         return *attachments.back();
     }
 

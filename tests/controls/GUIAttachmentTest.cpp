@@ -47,7 +47,7 @@ TEST_F (GUIAttachmentTest, ConstructionCopiesRangeDefaultAndCurrentValue)
     EXPECT_FLOAT_EQ (view.defaultValue, 440.0f);
     EXPECT_NEAR (view.value, 445.0f, 1.0e-3f);
     EXPECT_NE (view.parameterAttachment, nullptr);
-    EXPECT_EQ (view.undoManager, &processor->undoManager);
+    EXPECT_EQ (view.undoManager, &processor->getUndoManager());
     ASSERT_EQ (view.listeners.size(), 1u);
 }
 
@@ -112,7 +112,7 @@ TEST_F (GUIAttachmentTest, LearnTargetMovesToTheLastTouchedControlOnly)
     auto& b = makeView();
     bind (a, cutoff);
     bind (b, resonance);
-    auto& handler = processor->midiCCHandler;
+    auto& handler = processor->getMidiCCHandler();
     handler.setLearnArmed (true);
 
     userSets (a, 0.4f);
@@ -140,7 +140,7 @@ TEST_F (GUIAttachmentTest, WithoutLearnArmedTheTargetStays)
     bind (a, cutoff);
     userSets (a, 0.4f);
     EXPECT_FALSE (a.learnSelected);
-    EXPECT_EQ (processor->midiCCHandler.getLearnTargetControl(), nullptr);
+    EXPECT_EQ (processor->getMidiCCHandler().getLearnTargetControl(), nullptr);
 }
 
 TEST_F (GUIAttachmentTest, LearnModeDoubleClickErasesTheMappingThroughTheHandler)
@@ -149,12 +149,12 @@ TEST_F (GUIAttachmentTest, LearnModeDoubleClickErasesTheMappingThroughTheHandler
     auto& unmapped = makeView();
     bind (mapped, cutoff);
     bind (unmapped, resonance);
-    auto& handler = processor->midiCCHandler;
+    auto& handler = processor->getMidiCCHandler();
     handler.emplaceMappingAndUpdateTreeState (cutoff, { 21, &parameter (cutoff) });
     handler.emplaceMappingAndUpdateTreeState (tune, { 22, &parameter (tune) });
     handler.setLearnArmed (true);
-    mapped.setMIDILearn (true, processor->parameters);
-    unmapped.setMIDILearn (true, processor->parameters);
+    mapped.setMIDILearn (true, processor->getParameterState());
+    unmapped.setMIDILearn (true, processor->getParameterState());
     ASSERT_EQ (mapped.ccNumber, 21);
 
     unmapped.mouseDoubleClick (doubleClickOn (unmapped));
@@ -179,7 +179,7 @@ TEST_F (GUIAttachmentTest, DoubleClickWithoutLearnArmedKeepsTheMapping)
 {
     auto& view = makeView();
     bind (view, cutoff);
-    auto& handler = processor->midiCCHandler;
+    auto& handler = processor->getMidiCCHandler();
     handler.emplaceMappingAndUpdateTreeState (cutoff, { 21, &parameter (cutoff) });
     view.ccNumber = 21;
 
@@ -240,7 +240,7 @@ TEST_F (GUIAttachmentTest, AutomationFromASecondThreadWhileTheEditorWorks)
     auto& first = bind (view, cutoff);
     auto& second = bind (view, resonance);
     bind (other, resonance);
-    processor->midiCCHandler.setLearnArmed (true);
+    processor->getMidiCCHandler().setLearnArmed (true);
 
     std::atomic<bool> stop { false };
     std::thread host ([&]
@@ -257,14 +257,17 @@ TEST_F (GUIAttachmentTest, AutomationFromASecondThreadWhileTheEditorWorks)
         first.setActive (round % 2 == 0);
         second.setActive (round % 2 != 0);
         userSets (other, (float) round / 40.0f);
-        processor->showPatchName.store (round % 10 == 0);
+        if (round % 10 == 0)
+            announcePatchLoad();
+        else
+            processor->patchNameShown();
         display->timerCallback();
         pumpMessages (2);
     }
 
     stop.store (true);
     host.join();
-    processor->midiCCHandler.setLearnArmed (false);
+    processor->getMidiCCHandler().setLearnArmed (false);
 
     parameter (resonance).setValueNotifyingHost (0.125f);
     second.setActive (true);

@@ -177,14 +177,14 @@ TEST_F (KnobOnProcessorTest, TheReleaseEndsExactlyTheGestureThePressBegan)
 TEST_F (KnobOnProcessorTest, LearnModeClickSelectsTheKnobWithoutMovingIt)
 {
     parameter (cutoff).setValueNotifyingHost (0.3f);
-    processor->midiCCHandler.setLearnArmed (true);
-    knob->setMIDILearn (true, processor->parameters);
+    processor->getMidiCCHandler().setLearnArmed (true);
+    knob->setMIDILearn (true, processor->getParameterState());
     const auto changes = recorder.changesOf (index);
 
     dragKnob (*knob, 60.0f);
 
     EXPECT_TRUE (knob->learnSelected);
-    EXPECT_EQ (processor->midiCCHandler.getLearnTargetParameter(), &parameter (cutoff));
+    EXPECT_EQ (processor->getMidiCCHandler().getLearnTargetParameter(), &parameter (cutoff));
     EXPECT_NEAR (knob->value, 0.3f, 1.0e-6f);
     EXPECT_EQ (recorder.changesOf (index), changes);
     EXPECT_EQ (recorder.count (index, true), 0);
@@ -194,7 +194,7 @@ TEST_F (KnobOnProcessorTest, LearnModeClickSelectsTheKnobWithoutMovingIt)
     // The overlay's number is drawn in the learn-target orange.
     EXPECT_GT (ulka::test::countPixels (image, image.getBounds(), [] (juce::Colour c)
                { return c.getRed() > 200 && c.getGreen() > 120 && c.getGreen() < 190 && c.getBlue() < 60; }), 10);
-    processor->midiCCHandler.setLearnArmed (false);
+    processor->getMidiCCHandler().setLearnArmed (false);
 }
 
 //==============================================================================

@@ -195,17 +195,17 @@ TEST_F (SliderOnProcessorTest, SwitchPressIsOneGestureAndLearnClickOnlySelects)
 
     // Another control was touched last; learn is armed.
     display->lastParameter = nullptr;
-    processor->midiCCHandler.setLearnArmed (true);
-    lever.setMIDILearn (true, processor->parameters);
+    processor->getMidiCCHandler().setLearnArmed (true);
+    lever.setMIDILearn (true, processor->getParameterState());
     lever.mouseDown (mouseAt (lever, 15, 90));
     lever.mouseUp (mouseAt (lever, 15, 90));
     EXPECT_FLOAT_EQ (lever.value, lever.maximum);
     EXPECT_TRUE (lever.learnSelected);
-    EXPECT_EQ (processor->midiCCHandler.getLearnTargetParameter(), &parameter (octave));
+    EXPECT_EQ (processor->getMidiCCHandler().getLearnTargetParameter(), &parameter (octave));
     EXPECT_EQ (recorder.count (index, true), 2);
     EXPECT_EQ (recorder.count (index, false), 2);
     EXPECT_TRUE (ulka::test::writeSnapshot (renderComponent (lever), "Switch-learn.png"));
-    processor->midiCCHandler.setLearnArmed (false);
+    processor->getMidiCCHandler().setLearnArmed (false);
 }
 
 TEST (KwJuceULKASwitch, PaintsAtTwoSizes)

@@ -44,9 +44,9 @@ protected:
     // A patch called name becomes the current patch, as a load announces it.
     void makeCurrentPatch (const juce::String& name)
     {
-        auto patch = processor->patchManager.createPatchTemplate();
+        auto patch = processor->getPatchManager().createPatchTemplate();
         patch.getOrCreateChildWithName ("metadata", nullptr).setProperty ("name", name, nullptr);
-        processor->patchManager.setCurrentPatch (patch);
+        processor->getPatchManager().setCurrentPatch (patch);
     }
 };
 
@@ -106,7 +106,7 @@ TEST_F (TextDisplayTest, PatchLoadHoldsReadOutsForFourSecondsThenClearsTheFlag)
 {
     auto& view = makeView();
     bind (view, tune);
-    processor->showPatchName.store (true);
+    announcePatchLoad();
 
     userSets (view, 445.0f);
     EXPECT_TRUE (display->hold);
@@ -119,11 +119,11 @@ TEST_F (TextDisplayTest, PatchLoadHoldsReadOutsForFourSecondsThenClearsTheFlag)
     parameter (tune).setValueNotifyingHost (0.1f);
     EXPECT_TRUE (showsPatchLabel (*display));
     EXPECT_FALSE (display->isTimerRunning());
-    EXPECT_TRUE (processor->showPatchName.load());
+    EXPECT_TRUE (processor->isPatchNameToShow());
 
     display->timerCallback();
     EXPECT_FALSE (display->hold);
-    EXPECT_FALSE (processor->showPatchName.load());
+    EXPECT_FALSE (processor->isPatchNameToShow());
 
     userSets (view, 447.0f);
     EXPECT_TRUE (showsReadOut (*display));
@@ -132,7 +132,7 @@ TEST_F (TextDisplayTest, PatchLoadHoldsReadOutsForFourSecondsThenClearsTheFlag)
 TEST_F (TextDisplayTest, QuickSaveMessageThenThePatchNameReturns)
 {
     makeCurrentPatch ("Glass Pad");
-    auto& manager = processor->patchManager;
+    auto& manager = processor->getPatchManager();
 
     struct Case { void (KwJuce_TextDisplay::*announce) (KwJuce_UniversalPatchManager*); const char* text; };
 

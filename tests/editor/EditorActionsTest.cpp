@@ -273,7 +273,7 @@ TEST_F (EditorActionsTest, SequencerPresetRequestsSaveAndLoad)
     EXPECT_EQ (shown.back().kind, PresetChooserRequest::Kind::loadSequencerPreset);
     pending.back() (target);
     EXPECT_EQ (plain (PS::Sequencer::Sequencer5), 80.0f);
-    EXPECT_EQ (p->lastSeqPresetFolder, folder.getFullPathName());
+    EXPECT_EQ (p->getLastSeqPresetFolder(), folder.getFullPathName());
 }
 
 // The installed "User" folders belong to root and are read-only to everyone

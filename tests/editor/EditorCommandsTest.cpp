@@ -35,7 +35,7 @@ protected:
     ~EditorCommandsTest() override
     {
         gui.reset();
-        p->midiCCHandler.setLearnArmed (false);
+        p->getMidiCCHandler().setLearnArmed (false);
         p.reset();
     }
 
@@ -159,13 +159,13 @@ TEST_F (EditorCommandsTest, LearnKeyArmsAndDisarmsLikeTheSwitch)
     auto& strip = gui->keyPatchView;
 
     EXPECT_TRUE (perform (C::midiLearnMode));
-    EXPECT_TRUE (p->midiCCHandler.isLearnArmed());
+    EXPECT_TRUE (p->getMidiCCHandler().isLearnArmed());
     EXPECT_EQ (strip.learnButton.value, 1.0f);
     EXPECT_TRUE (strip.clearButton.isVisible());
     EXPECT_TRUE (gui->module (5).frontPanel.vco1FrequencyKnob.learnMode);
 
     EXPECT_TRUE (perform (C::midiLearnMode));
-    EXPECT_FALSE (p->midiCCHandler.isLearnArmed());
+    EXPECT_FALSE (p->getMidiCCHandler().isLearnArmed());
     EXPECT_EQ (strip.learnButton.value, 0.0f);
     EXPECT_FALSE (strip.clearButton.isVisible());
     EXPECT_FALSE (gui->module (5).frontPanel.vco1FrequencyKnob.learnMode);
@@ -212,13 +212,13 @@ protected:
         gui = std::make_unique<KwJuce_ULKA_GUI> (*p);
         gui->setSize (1456, 902);
         gui->patchBrowser.setBounds (0, 0, 1456, 623);
-        p->patchManager.addListener (&loads);
+        p->getPatchManager().addListener (&loads);
         pumpMessages();
     }
 
     ~BrowserCommandsTest() override
     {
-        p->patchManager.removeListener (&loads);
+        p->getPatchManager().removeListener (&loads);
         gui.reset();
         p.reset();
     }
@@ -252,7 +252,7 @@ TEST_F (BrowserCommandsTest, PatchKeysLoadTheNeighboursAndStopAtTheEnds)
     const auto names = listedNames();
     ASSERT_EQ (names.size(), 3) << names.joinIntoString (", ");
 
-    p->patchManager.getLibrary().selectPatch (names[0], true);
+    p->getPatchManager().getLibrary().selectPatch (names[0], true);
     pumpMessages();
     loads.names.clear();
 
@@ -264,7 +264,7 @@ TEST_F (BrowserCommandsTest, PatchKeysLoadTheNeighboursAndStopAtTheEnds)
     EXPECT_TRUE (perform (C::prevPatch));
     EXPECT_EQ (loads.names, juce::StringArray (names[1], names[2], names[1]));
 
-    p->patchManager.getLibrary().selectPatch (names[2], true);
+    p->getPatchManager().getLibrary().selectPatch (names[2], true);
     pumpMessages();
     loads.names.clear();
     EXPECT_TRUE (perform (C::nextPatch));
@@ -274,7 +274,7 @@ TEST_F (BrowserCommandsTest, PatchKeysLoadTheNeighboursAndStopAtTheEnds)
 TEST_F (BrowserCommandsTest, BrowserKeyShowsAndHidesTheBrowserThroughTheSetting)
 {
     auto& browser = gui->patchBrowser;
-    const auto setting = [this] { return (bool) (*p->userSettings)[Constants::StateNodes::BrowserVisibility]; };
+    const auto setting = [this] { return (bool) (*p->getUserSettings())[Constants::StateNodes::BrowserVisibility]; };
     ASSERT_FALSE (browser.isVisible());
     browser.showSaveMenu();
 

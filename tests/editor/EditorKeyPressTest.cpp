@@ -166,7 +166,7 @@ TEST_F (EditorKeyPressTest, BrowserKeyButtonsSettingAndLightsAgreeInEveryOrder)
         const auto lights = juce::String ((int) gui.keyPatchView.browseButton.value) + juce::String ((int) gui.keyPatchView.saveButton.value);
 
         EXPECT_EQ (juce::String (shows), juce::String (step.shows));
-        EXPECT_EQ ((bool) (*p->userSettings)[Constants::StateNodes::BrowserVisibility], step.setting);
+        EXPECT_EQ ((bool) (*p->getUserSettings())[Constants::StateNodes::BrowserVisibility], step.setting);
         EXPECT_EQ (lights, juce::String (step.lights));
     }
 }

@@ -57,16 +57,16 @@ struct RefreshRig
     void sequencerTick (std::initializer_list<int> codes, int step)
     {
         for (const int code : codes)
-            p->seqEventQueue.push (code);
-        p->sequencer.seqCurrentStep.store (step);
-        EditorRefresh::showSequencerEvents (p->seqEventQueue, p->sequencer.seqCurrentStep, page);
+            p->getSequencerEvents().push (code);
+        p->getSequencer().seqCurrentStep.store (step);
+        EditorRefresh::showSequencerEvents (p->getSequencerEvents(), p->getSequencer().seqCurrentStep, page);
     }
 
     void activityTick (std::initializer_list<std::pair<int, bool>> updates)
     {
         for (const auto& update : updates)
-            p->tavoUpdatesQueue.push (update);
-        EditorRefresh::showModuleActivity (p->tavoUpdatesQueue, lamps);
+            p->getModuleActivity().push (update);
+        EditorRefresh::showModuleActivity (p->getModuleActivity(), lamps);
     }
 
     // Indices of the lit step lamps.
@@ -129,7 +129,7 @@ TEST (EditorRefresh, SequencerCodesDriveTheStepLamps)
 
         EXPECT_EQ (rig.litSteps(), c.lit);
         EXPECT_EQ (rig.page.currentStep, c.currentStep);
-        EXPECT_EQ (rig.p->seqEventQueue.getNumReady(), 0);
+        EXPECT_EQ (rig.p->getSequencerEvents().getNumReady(), 0);
     }
 }
 
@@ -155,7 +155,7 @@ TEST (EditorRefresh, ActivityLampsFollowTheModulesOnBothPanels)
     // Pairs that name no module are dropped.
     rig.activityTick ({ { 8, true }, { -1, true }, { 1000, false } });
     EXPECT_EQ (rig.totalRepaints() - before, 4);
-    EXPECT_EQ (rig.p->tavoUpdatesQueue.getNumReady(), 0);
+    EXPECT_EQ (rig.p->getModuleActivity().getNumReady(), 0);
 }
 
 TEST (EditorRefresh, AnIdleTickOrARepeatedStateRepaintsNothing)
@@ -180,7 +180,7 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
     RefreshRig rig;
     auto& p = *rig.p;
     ulka::test::prepare (p, 48000.0, 512);
-    p.editorOpen.exchange (true);
+    p.setEditorOpen (true);
     ulka::test::setHostValue (p, "SequencerOn", 1.0f);
 
     std::atomic<bool> running { true };
@@ -210,7 +210,7 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (16));
         ++looks;
-        EditorRefresh::showSequencerEvents (p.seqEventQueue, p.sequencer.seqCurrentStep, rig.page);
+        EditorRefresh::showSequencerEvents (p.getSequencerEvents(), p.getSequencer().seqCurrentStep, rig.page);
         const auto lit = rig.litSteps();
         EXPECT_LE (lit.size(), 1u);
         if (lit.size() == 1)
@@ -219,7 +219,7 @@ TEST (EditorRefresh, TheStepLampMovesWhileTheSequencerRunsOnAnAudioThread)
 
     running.store (false);
     audio.join();
-    p.editorOpen.exchange (false);
+    p.setEditorOpen (false);
 
     EXPECT_GE (seen.size(), 3u);
 }

@@ -30,30 +30,30 @@ TEST (EditorSession, OpenFlagAndLearnTargetFollowTheEditorWhileLearnStateStays)
     auto p = ulka::test::makeProcessor();
     EditorSession session (*p);
     KwJuce_View control;
-    auto* parameter = p->parameters.getParameter ("DelayMix");
+    auto* parameter = p->getParameterState().getParameter ("DelayMix");
 
-    ASSERT_FALSE (p->editorOpen.load());
+    ASSERT_FALSE (p->isEditorOpen());
     session.markOpen();
-    EXPECT_TRUE (p->editorOpen.load());
+    EXPECT_TRUE (p->isEditorOpen());
 
-    p->midiCCHandler.setLearnArmed (true);
-    p->midiCCHandler.setLearnTarget (parameter, &control);
+    p->getMidiCCHandler().setLearnArmed (true);
+    p->getMidiCCHandler().setLearnTarget (parameter, &control);
 
     PropertyRecorder recorder;
-    p->userSettings->addListener (&recorder);
+    p->getUserSettings()->addListener (&recorder);
     session.close ({ 1000, 620 });
-    p->userSettings->removeListener (&recorder);
+    p->getUserSettings()->removeListener (&recorder);
 
-    EXPECT_FALSE (p->editorOpen.load());
+    EXPECT_FALSE (p->isEditorOpen());
     // The control goes with the editor; what is learnt and armed stays.
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), nullptr);
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetParameter(), parameter);
-    EXPECT_TRUE (p->midiCCHandler.isLearnArmed());
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetControl(), nullptr);
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetParameter(), parameter);
+    EXPECT_TRUE (p->getMidiCCHandler().isLearnArmed());
     // The closing size is stored with notification for the next editor.
-    EXPECT_EQ (EditorSizeRules::storedSize (*p->userSettings), (EditorSizeRules::Size { 1000, 620 }));
+    EXPECT_EQ (EditorSizeRules::storedSize (*p->getUserSettings()), (EditorSizeRules::Size { 1000, 620 }));
     EXPECT_EQ (recorder.heard, juce::StringArray ("width", "height"));
 
-    p->midiCCHandler.setLearnArmed (false);
+    p->getMidiCCHandler().setLearnArmed (false);
 }
 
 TEST (EditorSession, ClosingCreatesAMissingSettingsFileAndLeavesAnythingElseThere)
@@ -104,28 +104,28 @@ TEST (EditorSession, ClosingCreatesAMissingSettingsFileAndLeavesAnythingElseTher
 TEST (EditorSession, ReplayTellsEveryListenerOfEverySettingOnceInOrder)
 {
     auto p = ulka::test::makeProcessor();
-    p->userSettings->setProperty (Constants::StateNodes::BrowserVisibility, true, nullptr);
-    p->userSettings->setProperty (Constants::StateNodes::ZUZFontSize, 3, nullptr);
+    p->getUserSettings()->setProperty (Constants::StateNodes::BrowserVisibility, true, nullptr);
+    p->getUserSettings()->setProperty (Constants::StateNodes::ZUZFontSize, 3, nullptr);
 
     PropertyRecorder first, second;
-    p->userSettings->addListener (&first);
-    p->userSettings->addListener (&second);
+    p->getUserSettings()->addListener (&first);
+    p->getUserSettings()->addListener (&second);
 
     EditorSession (*p).replayUserSettings();
 
     juce::StringArray expected;
-    for (int i = 0; i < p->userSettings->getNumProperties(); ++i)
-        expected.add (p->userSettings->getPropertyName (i).toString());
+    for (int i = 0; i < p->getUserSettings()->getNumProperties(); ++i)
+        expected.add (p->getUserSettings()->getPropertyName (i).toString());
 
     EXPECT_EQ (expected.size(), 7);
     EXPECT_EQ (first.heard, expected);
     EXPECT_EQ (second.heard, expected);
     // A replay changes no value.
-    EXPECT_TRUE (static_cast<bool> (p->userSettings->getProperty (Constants::StateNodes::BrowserVisibility)));
-    EXPECT_EQ (static_cast<int> (p->userSettings->getProperty (Constants::StateNodes::ZUZFontSize)), 3);
+    EXPECT_TRUE (static_cast<bool> (p->getUserSettings()->getProperty (Constants::StateNodes::BrowserVisibility)));
+    EXPECT_EQ (static_cast<int> (p->getUserSettings()->getProperty (Constants::StateNodes::ZUZFontSize)), 3);
 
-    p->userSettings->removeListener (&first);
-    p->userSettings->removeListener (&second);
+    p->getUserSettings()->removeListener (&first);
+    p->getUserSettings()->removeListener (&second);
 }
 
 TEST (EditorSession, OnlyTheFirstEditorUnderAAXSelectsTheStartUpPatch)
@@ -137,12 +137,12 @@ TEST (EditorSession, OnlyTheFirstEditorUnderAAXSelectsTheStartUpPatch)
     auto p = ulka::test::makeProcessor();
 
     // The AAX processor leaves the patch to the editor.
-    ASSERT_FALSE (p->patchManager.currentPatch.isValid());
+    ASSERT_FALSE (p->getPatchManager().currentPatch.isValid());
     const float untouched = ulka::test::hostValue (*p, mixID);
     ASSERT_NE (untouched, 0.25f);
 
     EditorSession (*p).selectStartUpPatchIfNeeded();
-    EXPECT_EQ (p->patchManager.currentMetadata[BrowserIdentifiers::nameID].toString(), Paths::getDefaultPatchName());
+    EXPECT_EQ (p->getPatchManager().currentMetadata[BrowserIdentifiers::nameID].toString(), Paths::getDefaultPatchName());
     EXPECT_NEAR (ulka::test::hostValue (*p, mixID), 0.25f, 1.0e-6f);
 
     // A second editor finds a patch current and loads nothing.
@@ -161,14 +161,14 @@ TEST (EditorSession, OtherFormatsNeverSelectAPatchFromTheEditor)
         PluginFormatForTest format (type);
         auto p = ulka::test::makeProcessor();
         // The processor selected it itself.
-        ASSERT_EQ (p->patchManager.currentMetadata[BrowserIdentifiers::nameID].toString(), Paths::getDefaultPatchName());
+        ASSERT_EQ (p->getPatchManager().currentMetadata[BrowserIdentifiers::nameID].toString(), Paths::getDefaultPatchName());
 
         // Even with no patch current, the editor leaves the parameters alone.
-        p->patchManager.currentPatch = juce::ValueTree();
+        p->getPatchManager().currentPatch = juce::ValueTree();
         ulka::test::setHostValue (*p, mixID, 0.75f);
         EditorSession (*p).selectStartUpPatchIfNeeded();
 
-        EXPECT_FALSE (p->patchManager.currentPatch.isValid());
+        EXPECT_FALSE (p->getPatchManager().currentPatch.isValid());
         EXPECT_NEAR (ulka::test::hostValue (*p, mixID), 0.75f, 1.0e-6f);
     }
 }

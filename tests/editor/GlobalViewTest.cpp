@@ -31,9 +31,9 @@ protected:
     void SetUp() override
     {
         panel = std::make_unique<KwJuce_ULKA_GlobalView> (*fixture.processor);
-        panel->undoManager = &fixture.processor->undoManager;
+        panel->undoManager = &fixture.processor->getUndoManager();
         panel->textDisplay = fixture.display.get();
-        panel->attachParameters (fixture.processor->parameters);
+        panel->attachParameters (fixture.processor->getParameterState());
         panel->setSize (837, 489);
     }
 
@@ -51,7 +51,7 @@ protected:
     // the state's flush timer.
     juce::var storedInTree (const juce::String& id)
     {
-        return fixture.processor->parameters.state.getChildWithProperty ("id", id).getProperty ("value");
+        return fixture.processor->getParameterState().state.getChildWithProperty ("id", id).getProperty ("value");
     }
 
     bool pumpUntilStored (const juce::String& id, float plainValue)
@@ -406,17 +406,17 @@ TEST_F (GlobalViewTest, GroupAndOffsetSetTheEditModeAndUndoOneByOne)
     ASSERT_TRUE (pumpUntilStored (Global::EditMode, 0.0f));
 
     // Each press is its own undo step, and the buttons follow the undo.
-    fixture.processor->undoManager.undo();
+    fixture.processor->getUndoManager().undo();
     pumpMessages();
     EXPECT_EQ (plain (Global::EditMode), 2.0f);
     expectEditButtons (false, true);
 
-    fixture.processor->undoManager.undo();
+    fixture.processor->getUndoManager().undo();
     pumpMessages();
     EXPECT_EQ (plain (Global::EditMode), 1.0f);
     expectEditButtons (false, false);
 
-    fixture.processor->undoManager.redo();
+    fixture.processor->getUndoManager().redo();
     pumpMessages();
     EXPECT_EQ (plain (Global::EditMode), 2.0f);
     expectEditButtons (false, true);
@@ -487,7 +487,7 @@ TEST_F (GlobalViewTest, MidiLearnReachesExactlyTheTenLearnableControls)
     for (size_t i = 0; i < learnable.size(); ++i)
         EXPECT_EQ (learnable[i]->parameterID, KwJuce_ULKA_GlobalView::boundParameterIDs()[i]);
 
-    p.setMIDILearn (true, fixture.processor->parameters);
+    p.setMIDILearn (true, fixture.processor->getParameterState());
     EXPECT_FALSE (p.learnMode);
 
     for (auto* c : descendants (p))
@@ -504,7 +504,7 @@ TEST_F (GlobalViewTest, MidiLearnReachesExactlyTheTenLearnableControls)
     p.detuneKnob.mouseUp (mouseAt (p.detuneKnob, 10, 0));
     EXPECT_EQ (plain (Global::GlobalDetune), before);
 
-    p.setMIDILearn (false, fixture.processor->parameters);
+    p.setMIDILearn (false, fixture.processor->getParameterState());
 
     for (auto* view : learnable)
         EXPECT_FALSE (view->learnMode);
@@ -573,7 +573,7 @@ TEST_F (GlobalViewTest, SnapshotsForAPerson)
     EXPECT_TRUE (ulka::test::writeSnapshot (groupRender, "global_view_group.png"));
 
     // Learn mode darkens the learnable knobs, not the displays.
-    p.setMIDILearn (true, fixture.processor->parameters);
+    p.setMIDILearn (true, fixture.processor->getParameterState());
     const auto learnRender = renderComponent (p);
     const auto leverCorner = p.portamentoSection.getPosition() + p.portamentoSplitSwitch.getPosition() + juce::Point<int> (2, 2);
     EXPECT_LT (learnRender.getPixelAt (leverCorner.x, leverCorner.y).getBrightness(),
@@ -584,7 +584,7 @@ TEST_F (GlobalViewTest, SnapshotsForAPerson)
     const auto displayPoint = p.tuneSection.getPosition() + p.bendRangeDisplay.getBounds().getCentre();
     EXPECT_EQ (learnRender.getPixelAt (displayPoint.x, displayPoint.y), plainRender.getPixelAt (displayPoint.x, displayPoint.y));
     EXPECT_TRUE (ulka::test::writeSnapshot (learnRender, "global_view_learn.png"));
-    p.setMIDILearn (false, fixture.processor->parameters);
+    p.setMIDILearn (false, fixture.processor->getParameterState());
 
     p.setSize (292, 171);
     const auto small = renderComponent (p);

@@ -63,13 +63,13 @@ protected:
 
     void setPlain (const juce::String& id, float v)
     {
-        auto* parameter = p->parameters.getParameter (id);
+        auto* parameter = p->getParameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
     }
 
     float plain (const juce::String& id) const
     {
-        auto* parameter = p->parameters.getParameter (id);
+        auto* parameter = p->getParameterState().getParameter (id);
         return parameter->convertFrom0to1 (parameter->getValue());
     }
 
@@ -79,7 +79,7 @@ protected:
     {
         for (int i = 0; i < 100; ++i)
         {
-            const auto stored = p->parameters.state.getChildWithProperty ("id", id)["value"];
+            const auto stored = p->getParameterState().state.getChildWithProperty ("id", id)["value"];
 
             if (! stored.isVoid() && (float) stored == plainValue)
                 return true;
@@ -278,16 +278,16 @@ TEST_F (GUITest, StoredEditModeLightsItsToggleWithoutAnEdit)
         SCOPED_TRACE (c.mode);
         setPlain (ParameterSuffix::Global::EditMode, c.mode);
         ASSERT_TRUE (pumpUntilStored (ParameterSuffix::Global::EditMode, c.mode));
-        p->undoManager.clearUndoHistory();
+        p->getUndoManager().clearUndoHistory();
 
         build();
         pumpMessages();
 
         EXPECT_EQ (gui->globalView.groupButton.value, c.group);
         EXPECT_EQ (gui->globalView.offsetButton.value, c.offset);
-        EXPECT_EQ (p->currentEditMode.load(), (int) c.mode);
+        EXPECT_EQ (p->getEditMode(), c.mode);
         EXPECT_EQ (plain (ParameterSuffix::Global::EditMode), c.mode);
-        EXPECT_FALSE (p->undoManager.canUndo()) << "opening the editor is no edit";
+        EXPECT_FALSE (p->getUndoManager().canUndo()) << "opening the editor is no edit";
     }
 }
 
@@ -340,8 +340,8 @@ TEST_F (GUITest, StoredSectionLocksShowAndLock)
     for (const auto& c : { Case { true, false }, Case { false, true }, Case { true, true }, Case { false, false } })
     {
         SCOPED_TRACE (juce::String ((int) c.sequencer) + juce::String ((int) c.effects));
-        p->parameters.state.getChildWithName (SN::SequencerLockState).setProperty (SN::LockState, c.sequencer, nullptr);
-        p->parameters.state.getChildWithName (SN::FXLockState).setProperty (SN::LockState, c.effects, nullptr);
+        p->getParameterState().state.getChildWithName (SN::SequencerLockState).setProperty (SN::LockState, c.sequencer, nullptr);
+        p->getParameterState().state.getChildWithName (SN::FXLockState).setProperty (SN::LockState, c.effects, nullptr);
         build();
 
         auto& page = gui->keyPatchView.sequencerPage;
@@ -356,7 +356,7 @@ TEST_F (GUITest, StoredSectionLocksShowAndLock)
     }
 
     // Without its node the sequencer section opens unlocked.
-    auto state = p->parameters.state;
+    auto state = p->getParameterState().state;
     state.removeChild (state.getChildWithName (SN::SequencerLockState), nullptr);
     build();
     EXPECT_EQ (gui->keyPatchView.sequencerPage.lockButton.value, 0.0f);
@@ -369,29 +369,29 @@ TEST_F (GUITest, TheFirstLearnTargetIsModuleOnesVco1Frequency)
     build();
     auto& knob = gui->module (1).frontPanel.vco1FrequencyKnob;
 
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetParameter(), p->parameters.getParameter ("voice1vco1frequency"));
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), &knob);
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetParameter(), p->getParameterState().getParameter ("voice1vco1frequency"));
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetControl(), &knob);
     EXPECT_TRUE (knob.learnSelected);
 
     // A second editor takes the mark; closing it leaves the parameter the
     // target and no control behind.
     auto second = std::make_unique<KwJuce_ULKA_GUI> (*p);
     EXPECT_FALSE (knob.learnSelected);
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), &second->module (1).frontPanel.vco1FrequencyKnob);
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetControl(), &second->module (1).frontPanel.vco1FrequencyKnob);
     // Also when the target's panel is out of sight.
     second->module (1).flipButton.setValue (1.0f);
     second->module (1).setCurrentTabIndex (1);
     ASSERT_EQ (second->module (1).frontPanel.getParentComponent(), nullptr);
     second.reset();
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), nullptr);
-    EXPECT_EQ (p->midiCCHandler.getLearnTargetParameter(), p->parameters.getParameter ("voice1vco1frequency"));
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetControl(), nullptr);
+    EXPECT_EQ (p->getMidiCCHandler().getLearnTargetParameter(), p->getParameterState().getParameter ("voice1vco1frequency"));
 }
 
 TEST_F (GUITest, LearnSwitchArmsTheHandlerAndShowsEveryOverlay)
 {
     build();
     auto& strip = gui->keyPatchView;
-    auto& handler = p->midiCCHandler;
+    auto& handler = p->getMidiCCHandler();
     const auto controls = learnableControls();
     ASSERT_GT (controls.size(), 300u);
 
@@ -422,7 +422,7 @@ TEST_F (GUITest, AnEditorOpenedWhileLearnIsArmedShowsIt)
     build();
     click (gui->keyPatchView.learnButton);
     gui.reset();
-    ASSERT_TRUE (p->midiCCHandler.isLearnArmed()) << "closing does not disarm";
+    ASSERT_TRUE (p->getMidiCCHandler().isLearnArmed()) << "closing does not disarm";
 
     build();
     EXPECT_EQ (gui->keyPatchView.learnButton.value, 1.0f);
@@ -433,7 +433,7 @@ TEST_F (GUITest, AnEditorOpenedWhileLearnIsArmedShowsIt)
 
     // One click switches it off, as the lit switch promises.
     click (gui->keyPatchView.learnButton);
-    EXPECT_FALSE (p->midiCCHandler.isLearnArmed());
+    EXPECT_FALSE (p->getMidiCCHandler().isLearnArmed());
 }
 
 //==============================================================================
@@ -444,14 +444,14 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
     ulka::test::prepare (*p, 48000.0, 256);
     build (2551, 1580);
 
-    auto& handler = p->midiCCHandler;
-    handler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->parameters.getParameter ("DelayMix") });
-    handler.emplaceMappingAndUpdateTreeState ("voice3vcfcutoff", { 8, p->parameters.getParameter ("voice3vcfcutoff") });
+    auto& handler = p->getMidiCCHandler();
+    handler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->getParameterState().getParameter ("DelayMix") });
+    handler.emplaceMappingAndUpdateTreeState ("voice3vcfcutoff", { 8, p->getParameterState().getParameter ("voice3vcfcutoff") });
 
     // A control of a panel out of sight: module 7 shows its front.
     auto& hidden = gui->module (7).rearPanel.vco3FrequencyKnob;
     ASSERT_EQ (gui->module (7).rearPanel.getParentComponent(), nullptr);
-    handler.emplaceMappingAndUpdateTreeState (hidden.parameterID, { 9, p->parameters.getParameter (hidden.parameterID) });
+    handler.emplaceMappingAndUpdateTreeState (hidden.parameterID, { 9, p->getParameterState().getParameter (hidden.parameterID) });
 
     click (gui->keyPatchView.learnButton);
     auto& cutoff3 = gui->module (3).frontPanel.vcfFrequencyKnob;
@@ -517,12 +517,12 @@ TEST_F (GUITest, ClearingMappingsAsksThenForgetsEveryAssignment)
     pumpMessages();
 
     waitBlocks (2);
-    p->parameters.getParameter ("DelayMix")->setValueNotifyingHost (0.25f);
+    p->getParameterState().getParameter ("DelayMix")->setValueNotifyingHost (0.25f);
     waitBlocks (20);
     stop = true;
     audio.join();
 
-    EXPECT_FLOAT_EQ (p->parameters.getParameter ("DelayMix")->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (p->getParameterState().getParameter ("DelayMix")->getValue(), 0.25f);
 
     for (const auto& node : handler.getMappingsTree())
         EXPECT_TRUE (node.getProperty (SN::MidiCCNumber).equals (-1));
@@ -603,7 +603,7 @@ TEST_F (GUITest, UndoAndRedoStepOneTransactionPerClick)
 {
     build();
     juce::ValueTree tree ("T");
-    auto& undo = p->undoManager;
+    auto& undo = p->getUndoManager();
     undo.clearUndoHistory();
 
     for (int v = 1; v <= 2; ++v)
@@ -674,7 +674,7 @@ TEST_F (GUITest, TheLogoOpensTheInfoOverlayAndTheCogTheSettings)
 // Building and taking down, many times and beside another instance's editor.
 TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
 {
-    p->midiCCHandler.emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->parameters.getParameter ("DelayMix") });
+    p->getMidiCCHandler().emplaceMappingAndUpdateTreeState ("DelayMix", { 7, p->getParameterState().getParameter ("DelayMix") });
 
     for (int i = 0; i < 20; ++i)
     {
@@ -695,7 +695,7 @@ TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
 
     gui.reset();
     pumpMessages (5);
-    EXPECT_EQ (p->midiCCHandler.getAssignedController ("DelayMix"), 7);
+    EXPECT_EQ (p->getMidiCCHandler().getAssignedController ("DelayMix"), 7);
 
     for (const bool firstGoesFirst : { true, false })
     {
@@ -722,8 +722,8 @@ TEST_F (GUITest, BuildsAndTearsDownRepeatedlyAndBesideAnotherInstance)
         const auto* now = &juce::LookAndFeel::getDefaultLookAndFeel();
         EXPECT_NE (now, firstLook);
         EXPECT_NE (now, secondLook);
-        EXPECT_EQ (other->midiCCHandler.getLearnTargetControl(), nullptr);
-        EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), nullptr);
+        EXPECT_EQ (other->getMidiCCHandler().getLearnTargetControl(), nullptr);
+        EXPECT_EQ (p->getMidiCCHandler().getLearnTargetControl(), nullptr);
     }
 }
 
@@ -758,8 +758,8 @@ TEST_F (GUITest, ChangesFromTwoThreadsWhileTheEditorRuns)
     for (int i = 0; running.load() > 0; ++i)
     {
         p->sendActionMessage ("setLearnMode");
-        p->userSettings->setProperty (SN::ParameterDisplayTimerLength, i % 4, nullptr);
-        p->userSettings->setProperty (SN::ZUZFontSize, i % 3, nullptr);
+        p->getUserSettings()->setProperty (SN::ParameterDisplayTimerLength, i % 4, nullptr);
+        p->getUserSettings()->setProperty (SN::ZUZFontSize, i % 3, nullptr);
         pumpMessages (5);
     }
 
@@ -773,7 +773,7 @@ TEST_F (GUITest, ChangesFromTwoThreadsWhileTheEditorRuns)
 
     for (size_t i = 0; i < controls.size(); ++i)
     {
-        auto* parameter = p->parameters.getParameter (ids[i]);
+        auto* parameter = p->getParameterState().getParameter (ids[i]);
         auto shown = parameter->convertFrom0to1 (parameter->getValue());
 
         // A stepped control (the tune display shows whole hertz) shows the nearest step.

@@ -119,21 +119,21 @@ protected:
     {
         strip.reset();
         strip = std::make_unique<KwJuce_ULKA_KeyPatchView> (*p, &browser);
-        strip->undoManager = &p->undoManager;
-        strip->attachParameters (p->parameters, strip->textDisplay);
+        strip->undoManager = &p->getUndoManager();
+        strip->attachParameters (p->getParameterState(), strip->textDisplay);
         strip->setBounds (0, 0, 1714, 489);
-        follower = std::make_unique<SettingFollower> (*p->userSettings, browser.frame);
+        follower = std::make_unique<SettingFollower> (*p->getUserSettings(), browser.frame);
     }
 
     float plain (const juce::String& id) const
     {
-        auto* parameter = p->parameters.getParameter (id);
+        auto* parameter = p->getParameterState().getParameter (id);
         return parameter->convertFrom0to1 (parameter->getValue());
     }
 
     void setPlain (const juce::String& id, float v)
     {
-        auto* parameter = p->parameters.getParameter (id);
+        auto* parameter = p->getParameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
     }
 
@@ -143,7 +143,7 @@ protected:
     {
         for (int i = 0; i < 100; ++i)
         {
-            const auto stored = p->parameters.state.getChildWithProperty ("id", id)["value"];
+            const auto stored = p->getParameterState().state.getChildWithProperty ("id", id)["value"];
 
             if (! stored.isVoid() && (float) stored == plainValue)
                 return true;
@@ -154,7 +154,7 @@ protected:
         return false;
     }
 
-    bool browserSetting() const { return (bool) (*p->userSettings)[SN::BrowserVisibility]; }
+    bool browserSetting() const { return (bool) (*p->getUserSettings())[SN::BrowserVisibility]; }
 
     ulka::test::FactoryPatchFolder patches {
         { "Mono", { { ParameterSuffix::Keyboard::KeyboardVoiceMode, 1.0 }, { ParameterSuffix::Delay::DelayFeedback, 0.1 } } },
@@ -299,16 +299,16 @@ TEST_F (KeyPatchViewTest, BindingsFollowTheHostAndWriteInOneGesture)
     // A click on a bound button is one gesture of the editor's undo manager.
     ulka::test::GestureRecorder recorder;
     p->addListener (&recorder);
-    const auto index = p->parameters.getParameter (ParameterSuffix::Delay::DelayBypass)->getParameterIndex();
+    const auto index = p->getParameterState().getParameter (ParameterSuffix::Delay::DelayBypass)->getParameterIndex();
     ASSERT_TRUE (pumpUntilStored (ParameterSuffix::Delay::DelayBypass, 0.0f));
-    p->undoManager.beginNewTransaction();
+    p->getUndoManager().beginNewTransaction();
     click (s.fxOnButton);
     p->removeListener (&recorder);
     ASSERT_TRUE (pumpUntilStored (ParameterSuffix::Delay::DelayBypass, 1.0f));
     EXPECT_EQ (recorder.count (index, true), 1);
     EXPECT_EQ (recorder.count (index, false), 1);
     EXPECT_EQ (plain (ParameterSuffix::Delay::DelayBypass), 1.0f);
-    EXPECT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (p->getUndoManager().undo());
     EXPECT_EQ (plain (ParameterSuffix::Delay::DelayBypass), 0.0f);
 
     // Learn finds each learnable control's parameter by its ID.
@@ -426,7 +426,7 @@ TEST_F (KeyPatchViewTest, MonoAndPolyLoadTheirPatchesAndPrevNextAskTheBrowser)
 {
     auto& s = *strip;
     PatchLoads loads;
-    p->patchManager.addListener (&loads);
+    p->getPatchManager().addListener (&loads);
 
     const auto centre = [] (KwJuce_View& v) { return renderComponent (v).getPixelAt (v.getWidth() / 2, v.getHeight() / 2); };
     const auto dark = centre (s.monoButton);
@@ -441,7 +441,7 @@ TEST_F (KeyPatchViewTest, MonoAndPolyLoadTheirPatchesAndPrevNextAskTheBrowser)
     click (s.monoButton);
     EXPECT_EQ (centre (s.monoButton), dark) << "dark once released";
     pumpMessages();
-    p->patchManager.removeListener (&loads);
+    p->getPatchManager().removeListener (&loads);
     EXPECT_EQ (loads.names, juce::StringArray ({ "Mono", "Poly", "Mono" }));
 
     click (s.prevButton);
@@ -496,9 +496,9 @@ TEST_F (KeyPatchViewTest, SectionLocksLockTheirListAndKeepValuesThroughPatchLoad
     auto& s = *strip;
     auto& page = s.sequencerPage;
     const auto lockState = [this] (const juce::Identifier& node) {
-        return p->parameters.state.getChildWithName (node)[SN::LockState];
+        return p->getParameterState().state.getChildWithName (node)[SN::LockState];
     };
-    ASSERT_TRUE (p->parameters.state.getChildWithName (SN::FXLockState).isValid());
+    ASSERT_TRUE (p->getParameterState().state.getChildWithName (SN::FXLockState).isValid());
 
     setPlain (ParameterSuffix::Delay::DelayFeedback, 0.7f);
     click (s.fxLockButton);
@@ -511,7 +511,7 @@ TEST_F (KeyPatchViewTest, SectionLocksLockTheirListAndKeepValuesThroughPatchLoad
     for (auto* c : page.sequencerComponents)
         EXPECT_FALSE (c->locked);
 
-    ASSERT_TRUE (p->patchManager.getLibrary().selectPatch ("Mono", true));
+    ASSERT_TRUE (p->getPatchManager().getLibrary().selectPatch ("Mono", true));
     EXPECT_NEAR (plain (ParameterSuffix::Delay::DelayFeedback), 0.7f, 1.0e-4f) << "the locked section keeps its values";
 
     click (s.fxLockButton);
@@ -530,9 +530,9 @@ TEST_F (KeyPatchViewTest, SectionLocksLockTheirListAndKeepValuesThroughPatchLoad
     click (page.lockButton);
 
     // Without its node a lock stores nothing but still locks on screen.
-    p->parameters.state.removeChild (p->parameters.state.getChildWithName (SN::FXLockState), nullptr);
+    p->getParameterState().state.removeChild (p->getParameterState().state.getChildWithName (SN::FXLockState), nullptr);
     click (s.fxLockButton);
-    EXPECT_FALSE (p->parameters.state.getChildWithName (SN::FXLockState).isValid());
+    EXPECT_FALSE (p->getParameterState().state.getChildWithName (SN::FXLockState).isValid());
     EXPECT_TRUE (page.fxComponents.front()->locked);
 }
 
@@ -544,7 +544,7 @@ TEST_F (KeyPatchViewTest, LearnReachesTheSevenLearnableControlsAndPageMessagesPa
                                                &s.sequencerOnButton, &s.fxOnButton, &s.fxLockButton };
     EXPECT_EQ (s.learnableViews, expected);
 
-    s.setMIDILearn (true, p->parameters);
+    s.setMIDILearn (true, p->getParameterState());
 
     for (auto* v : expected)
         EXPECT_TRUE (v->learnMode);
@@ -582,14 +582,14 @@ TEST_F (KeyPatchViewTest, Snapshots)
     EXPECT_TRUE (ulka::test::writeSnapshot (keyboardPage, "keypatch_keyboard_1714x489.png"));
 
     click (s.pageSwitch);
-    s.setMIDILearn (true, p->parameters);
-    s.sequencerPage.setMIDILearn (true, p->parameters);
+    s.setMIDILearn (true, p->getParameterState());
+    s.sequencerPage.setMIDILearn (true, p->getParameterState());
     s.clearButton.setVisible (true);
     s.clearCaption.setVisible (true);
     EXPECT_TRUE (ulka::test::writeSnapshot (renderComponent (s), "keypatch_sequencer_learn_1714x489.png"));
 
-    s.setMIDILearn (false, p->parameters);
-    s.sequencerPage.setMIDILearn (false, p->parameters);
+    s.setMIDILearn (false, p->getParameterState());
+    s.sequencerPage.setMIDILearn (false, p->getParameterState());
     s.clearButton.setVisible (false);
     s.clearCaption.setVisible (false);
     click (s.pageSwitch);

@@ -33,7 +33,7 @@ struct KeyboardFixture : ::testing::Test
 {
     KeyboardFixture()
     {
-        keyboard = std::make_unique<KwJuce_ULKA_Keyboard> (p.processor->keyboardState, p.processor->parameters);
+        keyboard = std::make_unique<KwJuce_ULKA_Keyboard> (p.processor->getKeyboardState(), p.processor->getParameterState());
         keyboard->setBounds (0, 0, pageWidth, pageHeight);
         split = &p.bind (keyboard->splitSlider, Keys::KeyboardSplitPosition);
     }
@@ -92,7 +92,7 @@ bool isWhite (juce::Colour c) { return c.getAlpha() == 255 && c.getRed() > 240 &
 TEST (KwJuceULKAKeyboard, KeyWidthIsWholePixelsPerStepTimesTheFactorAndNeverScrolls)
 {
     ProcessorWithDisplay p;
-    KwJuce_ULKA_Keyboard keyboard (p.processor->keyboardState, p.processor->parameters);
+    KwJuce_ULKA_Keyboard keyboard (p.processor->getKeyboardState(), p.processor->getParameterState());
 
     struct Case { int width; float keyWidth; };
     const Case cases[] {
@@ -242,20 +242,20 @@ TEST_F (KeyboardFixture, ClickingAKeyPlaysItOnChannelOneWithoutTakingFocus)
     send ({});
     send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
 
-    EXPECT_TRUE (p.processor->keyboardState.isNoteOn (1, 60));
+    EXPECT_TRUE (p.processor->getKeyboardState().isNoteOn (1, 60));
     for (int channel = 2; channel <= 16; ++channel)
-        EXPECT_FALSE (p.processor->keyboardState.isNoteOn (channel, 60)) << channel;
+        EXPECT_FALSE (p.processor->getKeyboardState().isNoteOn (channel, 60)) << channel;
 
     EXPECT_FALSE (keyboard->keyboardComponent.hasKeyboardFocus (true));
     EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &keyboard->keyboardComponent);
 
     ulka::test::renderBlocks (*p.processor, 1);
-    const auto playing = std::count_if (p.processor->voices.begin(), p.processor->voices.end(),
+    const auto playing = std::count_if (p.processor->getVoices().begin(), p.processor->getVoices().end(),
                                         [] (const ulkavoice* v) { return v->note == 60; });
     EXPECT_EQ (playing, 1);
 
     send ({});
-    EXPECT_FALSE (p.processor->keyboardState.isNoteOn (1, 60));
+    EXPECT_FALSE (p.processor->getKeyboardState().isNoteOn (1, 60));
     keyboard->removeFromDesktop();
 }
 
@@ -318,12 +318,12 @@ TEST_F (KeyboardFixture, Snapshots)
     // Split on at middle C, a chord held.
     setParameter (Keys::KeyboardSplitPosition, 60);
     for (const auto note : { 48, 52, 55, 64 })
-        p.processor->keyboardState.noteOn (1, note, 1.0f);
+        p.processor->getKeyboardState().noteOn (1, note, 1.0f);
     pumpMessages (60);
     EXPECT_TRUE (ulka::test::writeSnapshot (renderOnPage(), "keyboard_split_on.png"));
 
     for (const auto note : { 48, 52, 55, 64 })
-        p.processor->keyboardState.noteOff (1, note, 0.0f);
+        p.processor->getKeyboardState().noteOff (1, note, 0.0f);
 
     setParameter (Keys::DrumMode, 1.0f);
     keyboard->splitSlider.setVisible (false);

@@ -40,11 +40,11 @@ protected:
 
     void load (const juce::String& name)
     {
-        ASSERT_TRUE (p->patchManager.getLibrary().selectPatch (name, true));
-        ASSERT_EQ (p->patchManager.currentPatchFile, patchFile (name).getFullPathName());
+        ASSERT_TRUE (p->getPatchManager().getLibrary().selectPatch (name, true));
+        ASSERT_EQ (p->getPatchManager().currentPatchFile, patchFile (name).getFullPathName());
     }
 
-    juce::ValueTree slots() const { return p->parameters.state.getChildWithName ("PresetBrowser"); }
+    juce::ValueTree slots() const { return p->getParameterState().state.getChildWithName ("PresetBrowser"); }
     juce::String slotPath (const juce::String& slot) const { return slots().getChildWithProperty (BI::nameID, slot)[BI::pathID]; }
 
     static void click (KwJuce_ULKA_PatchRecallButton& button, juce::ModifierKeys mods)
@@ -63,7 +63,7 @@ TEST_F (PatchSlotFixture, AltClickStoresTheCurrentPatchAndAPlainClickRecallsIt)
     // A current-patch record whose "init" flag must not reach the file.
     slots().appendChild (juce::ValueTree ("Patch", { { "init", 1 }, { "colour", "amber" } }), nullptr);
 
-    KwJuce_ULKA_PatchRecallButton m2 (p->parameters, "m2");
+    KwJuce_ULKA_PatchRecallButton m2 (p->getParameterState(), "m2");
     const auto m1Before = slotPath ("m1");
 
     load ("Warm Brass");
@@ -87,9 +87,9 @@ TEST_F (PatchSlotFixture, AltClickStoresTheCurrentPatchAndAPlainClickRecallsIt)
     // A new instance reads the slot back.
     {
         auto next = ulka::test::makeProcessor();
-        EXPECT_EQ (next->parameters.state.getChildWithName ("PresetBrowser")
+        EXPECT_EQ (next->getParameterState().state.getChildWithName ("PresetBrowser")
                        .getChildWithProperty (BI::nameID, "m2")[BI::pathID].toString(), warm);
-        KwJuce_ULKA_PatchRecallButton again (next->parameters, "m2");
+        KwJuce_ULKA_PatchRecallButton again (next->getParameterState(), "m2");
         EXPECT_EQ (again.getMappedPatchName(), "Warm Brass");
     }
 
@@ -97,8 +97,8 @@ TEST_F (PatchSlotFixture, AltClickStoresTheCurrentPatchAndAPlainClickRecallsIt)
     load ("Cold Strings");
     EXPECT_NEAR (ulka::test::hostValue (*p, levelID), 0.75f, 1.0e-4f);
     click (m2, leftButton);
-    EXPECT_EQ (p->patchManager.currentPatchFile, warm);
-    EXPECT_EQ (p->patchManager.currentMetadata[BI::nameID].toString(), "Warm Brass");
+    EXPECT_EQ (p->getPatchManager().currentPatchFile, warm);
+    EXPECT_EQ (p->getPatchManager().currentMetadata[BI::nameID].toString(), "Warm Brass");
     EXPECT_NEAR (ulka::test::hostValue (*p, levelID), 0.25f, 1.0e-4f);
     EXPECT_EQ (m2.value, 1.0f);
 
@@ -111,13 +111,13 @@ TEST_F (PatchSlotFixture, AltClickStoresTheCurrentPatchAndAPlainClickRecallsIt)
 
 TEST_F (PatchSlotFixture, LearnModeOnlyStoresAndNoCurrentPatchStoresNothing)
 {
-    KwJuce_ULKA_PatchRecallButton m3 (p->parameters, "m3");
+    KwJuce_ULKA_PatchRecallButton m3 (p->getParameterState(), "m3");
     const auto factorySlot = slotPath ("m3");
     ASSERT_TRUE (factorySlot.endsWith ("Distant Lights V2.xml"));
     EXPECT_EQ (m3.getMappedPatchName(), "Distant Lights V2");
 
     // No current patch yet: slot, button and file stay as they were.
-    ASSERT_TRUE (p->patchManager.currentPatchFile.isEmpty());
+    ASSERT_TRUE (p->getPatchManager().currentPatchFile.isEmpty());
     click (m3, altLeftButton);
     EXPECT_EQ (slotPath ("m3"), factorySlot);
     EXPECT_EQ (m3.getMappedPatchPath(), factorySlot);
@@ -129,7 +129,7 @@ TEST_F (PatchSlotFixture, LearnModeOnlyStoresAndNoCurrentPatchStoresNothing)
     click (m3, leftButton);
     EXPECT_EQ (m3.value, 0.0f);
     EXPECT_FALSE (m3.pressed);
-    EXPECT_EQ (p->patchManager.currentPatchFile, patchFile ("Cold Strings").getFullPathName());
+    EXPECT_EQ (p->getPatchManager().currentPatchFile, patchFile ("Cold Strings").getFullPathName());
 
     // ... while an Alt-click still stores.
     click (m3, altLeftButton);
@@ -138,7 +138,7 @@ TEST_F (PatchSlotFixture, LearnModeOnlyStoresAndNoCurrentPatchStoresNothing)
 
     // A slot the state does not hold changes the button only.
     const auto before = slots().createCopy();
-    KwJuce_ULKA_PatchRecallButton stray (p->parameters, "m9");
+    KwJuce_ULKA_PatchRecallButton stray (p->getParameterState(), "m9");
     EXPECT_TRUE (stray.getMappedPatchPath().isEmpty());
     click (stray, altLeftButton);
     EXPECT_EQ (stray.getMappedPatchName(), "Cold Strings");
@@ -147,7 +147,7 @@ TEST_F (PatchSlotFixture, LearnModeOnlyStoresAndNoCurrentPatchStoresNothing)
 
 TEST_F (PatchSlotFixture, AStoreThatCannotBeWrittenSaysWhyAndKeepsTheFile)
 {
-    KwJuce_ULKA_PatchRecallButton m1 (p->parameters, "m1");
+    KwJuce_ULKA_PatchRecallButton m1 (p->getParameterState(), "m1");
     std::vector<juce::String> failures;
     m1.onStoreFailed = [&failures] (const juce::String& message) { failures.push_back (message); };
 
@@ -171,7 +171,7 @@ TEST_F (PatchSlotFixture, AStoreThatCannotBeWrittenSaysWhyAndKeepsTheFile)
 
 TEST_F (PatchSlotFixture, LitOnlyWhileTheMouseButtonIsDown)
 {
-    KwJuce_ULKA_PatchRecallButton m1 (p->parameters, "m1");
+    KwJuce_ULKA_PatchRecallButton m1 (p->getParameterState(), "m1");
     m1.setBounds (0, 0, 60, 60);
     EXPECT_FALSE (m1.toggle);
     const auto centre = [&m1] { return renderComponent (m1).getPixelAt (30, 30); };
@@ -201,7 +201,7 @@ TEST_F (PatchSlotFixture, Snapshots)
 
     for (int i = 0; i < 4; ++i)
     {
-        KwJuce_ULKA_PatchRecallButton button (p->parameters, "m" + juce::String (i + 1));
+        KwJuce_ULKA_PatchRecallButton button (p->getParameterState(), "m" + juce::String (i + 1));
         button.shadowSize = 4;
         button.setBounds (0, 0, 64, 64);
 
@@ -219,7 +219,7 @@ TEST_F (PatchSlotFixture, Snapshots)
 TEST (KwJuceULKAPatchRecallButton, MappedNameIsTheFileNameBeforeItsXmlEnding)
 {
     ulka::test::ProcessorWithDisplay p;
-    KwJuce_ULKA_PatchRecallButton button (p.processor->parameters, "m1");
+    KwJuce_ULKA_PatchRecallButton button (p.processor->getParameterState(), "m1");
 
     struct Case { const char* path; const char* name; };
     const Case cases[] {

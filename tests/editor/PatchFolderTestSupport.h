@@ -62,7 +62,7 @@ private:
     bool writePatch (UlkaAudioProcessor& maker, const juce::String& name, const Values& values) const
     {
         namespace BI = BrowserIdentifiers;
-        auto patch = maker.patchManager.createPatchTemplateWithDefaultParameters();
+        auto patch = maker.getPatchManager().createPatchTemplateWithDefaultParameters();
         auto metadata = patch.getChildWithName (BI::metaDataID);
         metadata.setProperty (BI::nameID, name, nullptr);
         metadata.setProperty (BI::authorID, "Kestrow", nullptr);

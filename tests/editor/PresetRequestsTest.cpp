@@ -109,7 +109,7 @@ TEST_F (PresetRequestsTest, CancelledOrUnusableSequencerChoicesChangeNothing)
     choose (juce::File());
 
     EXPECT_EQ (allParameters(), before);
-    EXPECT_TRUE (processor->lastSeqPresetFolder.isEmpty());
+    EXPECT_TRUE (processor->getLastSeqPresetFolder().isEmpty());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "a cancelled save writes nothing";
 }
 
@@ -122,7 +122,7 @@ TEST_F (PresetRequestsTest, AModulePresetSavedFromOneModuleLoadsIntoAnotherOnly)
 
     for (size_t i = 0; i < suffixes.size(); ++i)
     {
-        auto* param = processor->parameters.getParameter (ParameterSuffix::moduleParameterId (2, suffixes[i]));
+        auto* param = processor->getParameterState().getParameter (ParameterSuffix::moduleParameterId (2, suffixes[i]));
         ASSERT_NE (param, nullptr);
         param->setValueNotifyingHost (std::fmod (0.13f + 0.37f * (float) i, 1.0f));
     }

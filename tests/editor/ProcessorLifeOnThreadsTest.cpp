@@ -73,7 +73,7 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
         onHostThread ([&p] { p = ulka::test::makeProcessor(); });
         ASSERT_NE (p, nullptr);
 
-        const auto& invalid = p->patchManager.getLibrary().invalidFiles;
+        const auto& invalid = p->getPatchManager().getLibrary().invalidFiles;
         EXPECT_NE (std::find (invalid.begin(), invalid.end(), slowPatch), invalid.end()) << "the scan ran";
 
         ulka::test::prepare (*p, 48000.0, 256);
@@ -110,8 +110,8 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
             }
         });
 
-        auto* mix = p->parameters.getParameter ("DelayMix");
-        auto* cutoff = p->parameters.getParameter ("voice3vcfcutoff");
+        auto* mix = p->getParameterState().getParameter ("DelayMix");
+        auto* cutoff = p->getParameterState().getParameter ("voice3vcfcutoff");
         ASSERT_NE (mix, nullptr);
         ASSERT_NE (cutoff, nullptr);
 
@@ -184,7 +184,7 @@ TEST_F (ProcessorLifeOnThreads, BuiltPlayedAutomatedEditedAndReleasedBesideTheMe
         EXPECT_GE (blocks.load(), 16) << "the audio thread rendered beside it all";
         EXPECT_GT (restores.load(), 0);
         EXPECT_TRUE (finite.load());
-        EXPECT_FALSE (p->editorOpen.load());
+        EXPECT_FALSE (p->isEditorOpen());
 
         // Released at once, under the message manager's lock as JUCE's VST3
         // client releases it: the restores' announcements and the parameter

@@ -69,7 +69,7 @@ protected:
         return dialogue;
     }
 
-    std::shared_ptr<juce::ValueTree> settings() { return fixture.processor->userSettings; }
+    std::shared_ptr<juce::ValueTree> settings() { return fixture.processor->getUserSettings(); }
 
     static juce::ComboBox& box (PluginSettingsDialogue& d, size_t row)
     {

@@ -44,7 +44,7 @@ public:
 
         for (int m = 1; m <= 8; ++m)
         {
-            panels.push_back (std::make_unique<KwJuce_ULKA_TAVO> (m, *processor, processor->parameters));
+            panels.push_back (std::make_unique<KwJuce_ULKA_TAVO> (m, *processor, processor->getParameterState()));
             panels.back()->setSize (326, 307);
             panels.back()->setCurrentTabIndex (0);
         }
@@ -64,7 +64,7 @@ public:
         for (size_t i = 0; i < 8; ++i)
             modules[i] = panels[i].get();
 
-        handler = std::make_unique<ULKA_ATCoronaHandler> (processor->parameters, modules,
+        handler = std::make_unique<ULKA_ATCoronaHandler> (processor->getParameterState(), modules,
                                                           std::array<KwJuce_ULKA_VolumePanel*, 2> {
                                                               volumePanels[0].get(), volumePanels[1].get() });
     }
@@ -73,7 +73,7 @@ public:
     // the per-instance tree, the front panel's controls.
     void lockModule5()
     {
-        processor->perInstanceState.getChild (4).setProperty ("lock", 1, nullptr);
+        processor->getPerInstanceState().getChild (4).setProperty ("lock", 1, nullptr);
         renderBlock();
         panel (5).frontPanel.toggleTAVOLock (true);
     }
@@ -227,7 +227,7 @@ TEST (ATCoronaHandler, AFlushAfterAnOffsetEditLeavesTheRingsOnTheEnginesValues)
         for (int m = 1; m <= 8; ++m)
         {
             SCOPED_TRACE (juce::String (when) + ", module " + juce::String (m));
-            const auto* engine = r.processor->voices[(size_t) m - 1]->parameterMap.at (Rings::id (m, vco1));
+            const auto* engine = r.processor->getVoices()[(size_t) m - 1]->parameterMap.at (Rings::id (m, vco1));
             EXPECT_NEAR (engine->target.load(), expected, tolerance);
             EXPECT_NEAR (r.ring (m, vco1), expected, tolerance);
         }
@@ -328,8 +328,8 @@ TEST (ATCoronaHandler, AMappedControllerOnTheAudioThreadShowsAfterTheMessageLoop
     Rings r;
     r.open();
     auto& depth = r.parameter (Rings::id (6, vco2));
-    r.processor->midiCCHandler.emplaceMappingAndUpdateTreeState (depth.paramID, { 20, &depth });
-    r.processor->voices[5]->midiChannel = 1;
+    r.processor->getMidiCCHandler().emplaceMappingAndUpdateTreeState (depth.paramID, { 20, &depth });
+    r.processor->getVoices()[5]->midiChannel = 1;
 
     std::thread audio ([&r]
     {

@@ -46,15 +46,15 @@ protected:
         gui = std::make_unique<KwJuce_ULKA_GUI> (*p);
         gui->setSize (1456, 902);
         gui->patchBrowser.setBounds (0, 0, 1456, 623);
-        p->userSettings->addListener (this);
-        p->patchManager.addListener (&loads);
+        p->getUserSettings()->addListener (this);
+        p->getPatchManager().addListener (&loads);
         pumpMessages();
     }
 
     ~KeyPatchBrowserTest() override
     {
-        p->patchManager.removeListener (&loads);
-        p->userSettings->removeListener (this);
+        p->getPatchManager().removeListener (&loads);
+        p->getUserSettings()->removeListener (this);
         gui.reset();
         p.reset();
     }
@@ -65,7 +65,7 @@ protected:
             gui->patchBrowser.setVisible ((bool) tree[property]);
     }
 
-    bool browserSetting() const { return (bool) (*p->userSettings)[SN::BrowserVisibility]; }
+    bool browserSetting() const { return (bool) (*p->getUserSettings())[SN::BrowserVisibility]; }
 
     juce::String lights() const
     {
@@ -105,7 +105,7 @@ TEST_F (KeyPatchBrowserTest, LightsFollowTheBrowsersPanels)
     ASSERT_EQ (&strip.patchBrowser->savePanel(), &browser.savePanel);
     ASSERT_EQ (&strip.patchBrowser->libraryPanel(), &browser.patchLibrary);
 
-    p->userSettings->setProperty (SN::BrowserVisibility, true, nullptr);
+    p->getUserSettings()->setProperty (SN::BrowserVisibility, true, nullptr);
     ASSERT_TRUE (browser.isVisible());
 
     // The save panel lies over the library, which stays visible beneath it.
@@ -185,8 +185,8 @@ TEST_F (KeyPatchBrowserTest, CommandClickOnSaveQuickSaves)
 {
     auto& strip = gui->keyPatchView;
     strip.currentModifiers = [] { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier); };
-    p->patchManager.qsConfirmationState.setProperty ("state", false, nullptr);
-    p->patchManager.getLibrary().selectPatch ("Warm Pad", true);
+    p->getPatchManager().qsConfirmationState.setProperty ("state", false, nullptr);
+    p->getPatchManager().getLibrary().selectPatch ("Warm Pad", true);
     pumpMessages();
 
     for (const auto lit : { 0.0f, 1.0f })
@@ -214,7 +214,7 @@ TEST_F (KeyPatchBrowserTest, MonoAndPolyLoadTheirLibraryPatches)
     pumpMessages();
 
     EXPECT_EQ (loads.names, juce::StringArray ({ "Mono", "Mono", "Poly" }));
-    EXPECT_EQ (p->parameters.getParameter (ParameterSuffix::Keyboard::KeyboardVoiceMode)->getValue(), 0.0f);
+    EXPECT_EQ (p->getParameterState().getParameter (ParameterSuffix::Keyboard::KeyboardVoiceMode)->getValue(), 0.0f);
 }
 
 // PREV and NEXT load the neighbours of the loaded patch in the browser's list,
@@ -225,7 +225,7 @@ TEST_F (KeyPatchBrowserTest, PrevAndNextWalkTheBrowsersList)
     const auto names = listedNames();
     ASSERT_EQ (names.size(), 4) << names.joinIntoString (", ");
 
-    p->patchManager.getLibrary().selectPatch (names[0], true);
+    p->getPatchManager().getLibrary().selectPatch (names[0], true);
     pumpMessages();
     loads.names.clear();
 
@@ -242,7 +242,7 @@ TEST_F (KeyPatchBrowserTest, PrevAndNextWalkTheBrowsersList)
     pumpMessages();
     EXPECT_EQ (loads.names, juce::StringArray (names[1], names[2], names[1]));
 
-    p->patchManager.getLibrary().selectPatch (names[3], true);
+    p->getPatchManager().getLibrary().selectPatch (names[3], true);
     pumpMessages();
     loads.names.clear();
     click (strip.nextButton);

@@ -64,7 +64,7 @@ protected:
         editor.reset();
     }
 
-    Size settingsSize() const { return EditorSizeRules::storedSize (*p->userSettings); }
+    Size settingsSize() const { return EditorSizeRules::storedSize (*p->getUserSettings()); }
     static Size sizeOf (const juce::Component& c) { return { c.getWidth(), c.getHeight() }; }
 
     std::unique_ptr<UlkaAudioProcessor> p;
@@ -86,7 +86,7 @@ TEST_F (EditorWindowTest, OpensAtTheSizeTheRulesGiveAndRemembersItsSizeWhenClose
     {
         SCOPED_TRACE (c.what);
         EditorSizeRules::setUserAreaForTesting (c.area);
-        EditorSizeRules::store (*p->userSettings, c.stored);
+        EditorSizeRules::store (*p->getUserSettings(), c.stored);
 
         auto& e = open();
         EXPECT_EQ (sizeOf (e), c.opens);
@@ -120,20 +120,20 @@ TEST_F (EditorWindowTest, OpensAtTheSizeTheRulesGiveAndRemembersItsSizeWhenClose
 
 TEST_F (EditorWindowTest, EditorOpenFlagLearnTargetAndSettingsFileFollowTheWindow)
 {
-    ASSERT_FALSE (p->editorOpen.load());
+    ASSERT_FALSE (p->isEditorOpen());
 
     for (int round = 0; round < 2; ++round)
     {
         auto& e = open();
-        EXPECT_TRUE (p->editorOpen.load());
+        EXPECT_TRUE (p->isEditorOpen());
         // The main component made one of its knobs the learn target.
-        EXPECT_NE (p->midiCCHandler.getLearnTargetControl(), nullptr);
+        EXPECT_NE (p->getMidiCCHandler().getLearnTargetControl(), nullptr);
         EXPECT_TRUE (e.mainComponent.isVisible());
         EXPECT_EQ (e.mainComponent.getParentComponent(), &e);
 
         close();
-        EXPECT_FALSE (p->editorOpen.load());
-        EXPECT_EQ (p->midiCCHandler.getLearnTargetControl(), nullptr);
+        EXPECT_FALSE (p->isEditorOpen());
+        EXPECT_EQ (p->getMidiCCHandler().getLearnTargetControl(), nullptr);
         EXPECT_TRUE (juce::File (Paths::getPathToUserSettingsFile()).existsAsFile());
     }
 }
@@ -141,16 +141,16 @@ TEST_F (EditorWindowTest, EditorOpenFlagLearnTargetAndSettingsFileFollowTheWindo
 TEST_F (EditorWindowTest, CreationReplaysEverySettingOnceInOrder)
 {
     // A stored size: opening stores nothing, so only the replay speaks.
-    EditorSizeRules::store (*p->userSettings, { 1000, 620 });
+    EditorSizeRules::store (*p->getUserSettings(), { 1000, 620 });
     PropertyRecorder recorder;
-    p->userSettings->addListener (&recorder);
+    p->getUserSettings()->addListener (&recorder);
 
     open();
-    p->userSettings->removeListener (&recorder);
+    p->getUserSettings()->removeListener (&recorder);
 
     juce::StringArray expected;
-    for (int i = 0; i < p->userSettings->getNumProperties(); ++i)
-        expected.add (p->userSettings->getPropertyName (i).toString());
+    for (int i = 0; i < p->getUserSettings()->getNumProperties(); ++i)
+        expected.add (p->getUserSettings()->getPropertyName (i).toString());
 
     EXPECT_EQ (recorder.heard, expected);
 }
@@ -168,7 +168,7 @@ TEST_F (EditorWindowTest, BrowserIsLaidOutOnceAtTheBaseSizeThenOnlyScaled)
     {
         SCOPED_TRACE (c.what);
         EditorSizeRules::setUserAreaForTesting (c.area);
-        EditorSizeRules::store (*p->userSettings, c.stored);
+        EditorSizeRules::store (*p->getUserSettings(), c.stored);
         auto& browser = open().mainComponent.patchBrowser;
 
         EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (0, 0, 2551, 1091));
@@ -193,9 +193,9 @@ TEST_F (EditorWindowTest, BrowserIsLaidOutOnceAtTheBaseSizeThenOnlyScaled)
 TEST_F (EditorWindowTest, StoredAndChangedSettingsShowAndScaleTheBrowser)
 {
     namespace SN = Constants::StateNodes;
-    EditorSizeRules::store (*p->userSettings, { 1275, 790 });
-    p->userSettings->setProperty (SN::BrowserVisibility, true, nullptr);
-    p->userSettings->setProperty (SN::ZUZFontSize, 3, nullptr);
+    EditorSizeRules::store (*p->getUserSettings(), { 1275, 790 });
+    p->getUserSettings()->setProperty (SN::BrowserVisibility, true, nullptr);
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 3, nullptr);
 
     auto& browser = open().mainComponent.patchBrowser;
     EXPECT_TRUE (browser.isVisible());
@@ -226,7 +226,7 @@ TEST_F (EditorWindowTest, StoredAndChangedSettingsShowAndScaleTheBrowser)
 
     for (const auto& step : steps)
     {
-        p->userSettings->setProperty (step.property, step.value, nullptr);
+        p->getUserSettings()->setProperty (step.property, step.value, nullptr);
         EXPECT_EQ (browser.isVisible(), step.visible) << step.property.toString() << " " << step.value.toString();
         EXPECT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, step.multiplier) << step.value.toString();
     }
@@ -241,9 +241,9 @@ TEST_F (EditorWindowTest, MainComponentTimerShowsTheEngineOnTheEditorsOwnLamps)
     const auto& steps = gui.keyPatchView.sequencerPage.stepLEDs;
     ASSERT_EQ (steps.size(), 8u);
 
-    p->sequencer.seqCurrentStep.store (5);
-    p->seqEventQueue.push (StepSequencer::seqStepEvent);
-    p->tavoUpdatesQueue.push ({ 2, true });
+    p->getSequencer().seqCurrentStep.store (5);
+    p->getSequencerEvents().push (StepSequencer::seqStepEvent);
+    p->getModuleActivity().push ({ 2, true });
     gui.timerCallback();
 
     for (size_t i = 0; i < 8; ++i)
@@ -257,8 +257,8 @@ TEST_F (EditorWindowTest, MainComponentTimerShowsTheEngineOnTheEditorsOwnLamps)
         EXPECT_EQ (gui.module (m).rearPanel.rearPlayLed.getEffectiveValue(), lit) << m;
     }
 
-    p->seqEventQueue.push (StepSequencer::seqHostStopEvent);
-    p->tavoUpdatesQueue.push ({ 2, false });
+    p->getSequencerEvents().push (StepSequencer::seqHostStopEvent);
+    p->getModuleActivity().push ({ 2, false });
     gui.timerCallback();
     EXPECT_EQ (steps[5]->getEffectiveValue(), 0.0f);
     EXPECT_EQ (gui.module (3).frontPanel.frontPlayLed.getEffectiveValue(), 0.0f);
@@ -295,8 +295,8 @@ TEST_F (EditorWindowTest, OpenResizeAndCloseWhileAnotherThreadPlaysAndAutomates)
     {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        auto* mix = p->parameters.getParameter ("DelayMix");
-        auto* split = p->parameters.getParameter ("KeyboardSplit");
+        auto* mix = p->getParameterState().getParameter ("DelayMix");
+        auto* split = p->getParameterState().getParameter ("KeyboardSplit");
 
         for (int b = 0; running.load(); ++b)
         {
@@ -343,7 +343,7 @@ TEST_F (EditorWindowTest, OpenResizeAndCloseWhileAnotherThreadPlaysAndAutomates)
 
     EXPECT_GT (blocks.load(), 20);
     EXPECT_TRUE (finite.load());
-    EXPECT_FALSE (p->editorOpen.load());
+    EXPECT_FALSE (p->isEditorOpen());
 }
 
 namespace
@@ -371,7 +371,7 @@ protected:
               const juce::StringArray& types, const juce::StringArray& timbres)
     {
         // Tagged in the library the save panel reads, not in the files.
-        auto node = p->patchManager.getLibrary().getLibraryTree().getChildWithProperty (BI::nameID, name);
+        auto node = p->getPatchManager().getLibrary().getLibraryTree().getChildWithProperty (BI::nameID, name);
         ASSERT_TRUE (node.isValid()) << name;
         node.setProperty (BI::collectionID, collection, nullptr);
         node.setProperty (BI::categoryID, category, nullptr);
@@ -385,9 +385,9 @@ protected:
 
     void load (const juce::String& name)
     {
-        p->patchManager.getLibrary().selectPatch (name, true);
+        p->getPatchManager().getLibrary().selectPatch (name, true);
         pumpMessages();
-        ASSERT_EQ (p->patchManager.currentMetadata[BI::nameID].toString(), name);
+        ASSERT_EQ (p->getPatchManager().currentMetadata[BI::nameID].toString(), name);
     }
 
     ULKA_PatchBrowser& openOnTheSavePanel()

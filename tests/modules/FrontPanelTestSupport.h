@@ -23,7 +23,7 @@ public:
         lookAndFeel.makeDefault();
 
         for (int m = 1; m <= 8; ++m)
-            panels.push_back (std::make_unique<KwJuce_ULKA_TAVOFrontPanel> (m, *processor, processor->parameters));
+            panels.push_back (std::make_unique<KwJuce_ULKA_TAVOFrontPanel> (m, *processor, processor->getParameterState()));
 
         relateAcrossModules();
         attachAll ([] (KwJuce_ULKA_TAVOFrontPanel& p) { p.attachGlobalParameters(); });

@@ -98,7 +98,7 @@ TEST (ModuleMainView, WhenBuiltShowsTheOverviewWithEveryModuleOnItsRear)
     UlkaAudioProcessor processor;
     KwJuce_ULKA_DefaultLookAndFeel lookAndFeel;
     lookAndFeel.makeDefault();
-    KwJuce_ULKA_MainView view (processor, processor.parameters);
+    KwJuce_ULKA_MainView view (processor, processor.getParameterState());
     view.setBounds (0, 0, 1304, 614);
 
     EXPECT_EQ (view.getTabNames(), juce::StringArray ({ "Multi-TAVO", "Zoom-TAVO" }));
@@ -170,16 +170,16 @@ TEST (ModuleMainView, SetRelatedComponentsLeavesOutTheOwnModule)
 TEST (ModuleMainView, BuildingWithAStoredEditModeSetsNoPanelsMode)
 {
     UlkaAudioProcessor processor;
-    auto& mode = *processor.parameters.getParameter ("EditMode");
+    auto& mode = *processor.getParameterState().getParameter ("EditMode");
     mode.setValueNotifyingHost (mode.convertTo0to1 (0.0f));
     KwJuce_ULKA_DefaultLookAndFeel lookAndFeel;
     lookAndFeel.makeDefault();
 
-    KwJuce_ULKA_MainView view (processor, processor.parameters);
+    KwJuce_ULKA_MainView view (processor, processor.getParameterState());
     pumpMessages();
 
     EXPECT_EQ (view.tavoView.editMode, 1);
-    EXPECT_EQ (processor.currentEditMode.load(), (int) UlkaAudioProcessor::singleEditMode);
+    EXPECT_EQ (processor.getEditMode(), UlkaAudioProcessor::singleEditMode);
     for (int n = 1; n <= 8; ++n)
         EXPECT_FALSE (view.tavoView.module (n).frontPanel.vcfFrequencyKnob.groupHighlight) << n;
 }
@@ -193,7 +193,7 @@ TEST (ModuleMainView, EditModeFromAnotherThreadReachesProcessorOverviewAndAllSix
     EXPECT_EQ (area.overview().editMode, 1);
     pumpMessages();
 
-    EXPECT_EQ (area.processor->currentEditMode.load(), (int) UlkaAudioProcessor::groupEditMode);
+    EXPECT_EQ (area.processor->getEditMode(), UlkaAudioProcessor::groupEditMode);
     EXPECT_EQ (area.overview().editMode, 0);
     for (int n = 1; n <= 8; ++n)
     {
@@ -203,7 +203,7 @@ TEST (ModuleMainView, EditModeFromAnotherThreadReachesProcessorOverviewAndAllSix
     }
 
     area.changeEditMode (UlkaAudioProcessor::offsetEditMode);
-    EXPECT_EQ (area.processor->currentEditMode.load(), (int) UlkaAudioProcessor::offsetEditMode);
+    EXPECT_EQ (area.processor->getEditMode(), UlkaAudioProcessor::offsetEditMode);
     EXPECT_EQ (area.overview().editMode, 2);
     EXPECT_TRUE (area.module (8).rearPanel.velocityCutoffKnob.offsetHighlight);
     EXPECT_FALSE (area.module (8).rearPanel.velocityCutoffKnob.groupHighlight);
@@ -236,7 +236,7 @@ TEST (ModuleMainView, AHostRestoreShowsTheRestoredLocksEverywhere)
             // Module 2 locked before; the restore takes it off.
             built = std::make_unique<ModuleArea> ([] (UlkaAudioProcessor& p)
             {
-                p.perInstanceState.getChildWithProperty ("id", "2").setProperty ("lock", 1, nullptr);
+                p.getPerInstanceState().getChildWithProperty ("id", "2").setProperty ("lock", 1, nullptr);
             });
             built->renderBlock();
             ASSERT_TRUE (built->module (2).frontPanel.locked);
@@ -260,7 +260,7 @@ TEST (ModuleMainView, AHostRestoreShowsTheRestoredLocksEverywhere)
             auto& m = area.module (n);
 
             EXPECT_EQ ((bool) area.lockNode (n).getProperty ("lock"), locked);
-            EXPECT_EQ (area.processor->voices[(size_t) n - 1]->locked, locked);
+            EXPECT_EQ (area.processor->getVoices()[(size_t) n - 1]->locked, locked);
             EXPECT_EQ (m.frontPanel.frontLockButton.value, locked ? 1.0f : 0.0f);
             EXPECT_EQ (m.frontPanel.locked, locked);
             EXPECT_EQ (m.rearPanel.locked, locked);

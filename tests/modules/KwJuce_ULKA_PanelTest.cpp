@@ -31,7 +31,7 @@ TEST (ModulePanel, KnowsItsModuleAndListsKnobsBeforeSwitches)
     auto& panel = bank.panel (3);
 
     EXPECT_EQ (panel.idPrefix, "voice3");
-    EXPECT_EQ (panel.voices, bank.processor->voices);
+    EXPECT_EQ (panel.voices, bank.processor->getVoices());
     EXPECT_EQ (panel.backgroundColour, juce::Colour (0xffeae2d6));
     EXPECT_EQ (panel.outlineColour, juce::Colour (0xff31322d));
 
@@ -169,7 +169,7 @@ TEST (ModulePanel, MidiLearnReachesKnobsAndSwitchesOnly)
 
     for (const bool learn : { true, false })
     {
-        panel.setMIDILearn (learn, bank.processor->parameters);
+        panel.setMIDILearn (learn, bank.processor->getParameterState());
 
         for (auto* control : panel.getAllComponents())
             EXPECT_EQ (control->learnMode, learn);
@@ -186,7 +186,7 @@ TEST (ModulePanel, PlayLedPlaysTheSequencerStepNoteOnItsModuleAlone)
     bank.setHost ("Sequencer3", 64.0f);
     bank.setHost ("Sequencer5", 40.0f);
     auto& led = bank.panel (3).playLed;
-    auto& queue = bank.processor->tavoNoteQueue;
+    auto& queue = bank.processor->getModuleNoteQueue();
 
     const auto popped = [&queue]
     {
@@ -214,7 +214,7 @@ TEST (ModulePanel, PlayLedPlaysTheSequencerStepNoteOnItsModuleAlone)
     bank.renderBlock();
 
     for (int m = 1; m <= 8; ++m)
-        EXPECT_EQ (bank.processor->voices[static_cast<size_t> (m - 1)]->note, m == 3 ? 64 : -1) << "module " << m;
+        EXPECT_EQ (bank.processor->getVoices()[static_cast<size_t> (m - 1)]->note, m == 3 ? 64 : -1) << "module " << m;
     EXPECT_EQ (queue.getNumReady(), 0);
 }
 

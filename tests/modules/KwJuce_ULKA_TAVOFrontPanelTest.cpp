@@ -193,7 +193,7 @@ TEST (ModuleFrontPanel, ButtonEditsLeaveUndoToTheKnobs)
         FrontPanels bank;
         bank.setEditMode (UlkaAudioProcessor::groupEditMode);
         auto& panel = bank.panel (3);
-        auto& undo = bank.processor->undoManager;
+        auto& undo = bank.processor->getUndoManager();
         const auto cutoffBefore = bank.host (3, "vcfcutoff");
         undo.clearUndoHistory();
 
@@ -201,7 +201,7 @@ TEST (ModuleFrontPanel, ButtonEditsLeaveUndoToTheKnobs)
         ASSERT_NE (bank.host (3, "vcfcutoff"), cutoffBefore);
         FrontPanels::click (panel.*member);
         ASSERT_EQ (bank.host (3, suffix), 1.0f);
-        bank.processor->parameters.copyState();
+        bank.processor->getParameterState().copyState();
 
         for (int m : { 1, 2, 4, 8 })
             EXPECT_EQ ((bank.panel (m).*member).value, 0.0f) << "module " << m;
@@ -282,7 +282,7 @@ TEST (ModuleFrontPanel, PlayPadMovesTheAllocatorsCycleOnlyInPlainPolyCycling)
 
         auto& pad = bank.panel (c.module).frontPlayLed;
         pad.mouseDown (mouseAt (pad, 10.0f, 10.0f));
-        EXPECT_EQ (bank.processor->tavoNoteQueue.getNumReady(), 1);
+        EXPECT_EQ (bank.processor->getModuleNoteQueue().getNumReady(), 1);
 
         bank.renderBlock();
 
@@ -526,7 +526,7 @@ TEST (ModuleFrontPanel, DefaultSansSerifFaceIsTheNamedOne)
     library.setDefaultSansSerifTypeface (menlo);
     juce::LookAndFeel::setDefaultLookAndFeel (&library);
     {
-        FrontPanel panel (2, *bank.processor, bank.processor->parameters);
+        FrontPanel panel (2, *bank.processor, bank.processor->getParameterState());
         EXPECT_STREQ (FrontPanel::defaultSansSerifTypefaceName, "Oriya Mn");
         EXPECT_NE (library.getTypefaceForFont (juce::Font (12.0f)), menlo);
     }

@@ -37,7 +37,7 @@ public:
     explicit RearPanels (bool wire = true)
     {
         for (int m = 1; m <= 8; ++m)
-            rearPanels.push_back (std::make_unique<RearPanel> (m, *processor, processor->parameters));
+            rearPanels.push_back (std::make_unique<RearPanel> (m, *processor, processor->getParameterState()));
 
         relateAcrossModules (rearPanels);
         attachAll (rearPanels, [] (RearPanel&) {});
@@ -238,12 +238,12 @@ TEST (RearPanel, DestinationChoosesThePressureAmountTheKnobEdits)
     EXPECT_EQ (panel.pressureCoronaTarget, bank.levelKnobs[2].get()); // module 3's LEVEL
 
     // Edits go to the amplifier's amount, and MIDI learn names it.
-    bank.processor->midiCCHandler.setLearnArmed (true);
+    bank.processor->getMidiCCHandler().setLearnArmed (true);
     ModuleBank::edit (panel.aftertouchAmountKnob, 0.6f);
     EXPECT_NEAR (bank.host (3, "AmpPressureTrim"), 0.6f, 1.0e-4f);
     EXPECT_NEAR (bank.host (3, "PRESSUREAMOUNT"), 0.3f, 1.0e-4f);
-    EXPECT_EQ (bank.processor->midiCCHandler.getLearnTargetParameter(), &bank.parameter ("voice3AmpPressureTrim"));
-    bank.processor->midiCCHandler.setLearnArmed (false);
+    EXPECT_EQ (bank.processor->getMidiCCHandler().getLearnTargetParameter(), &bank.parameter ("voice3AmpPressureTrim"));
+    bank.processor->getMidiCCHandler().setLearnArmed (false);
 
     // A host change of the destination, from another thread.
     std::thread host ([&bank] { bank.setHost ("voice3PRESSUREDEST", 4.0f); });
@@ -408,12 +408,12 @@ TEST (RearPanel, LoadAndSaveAskOnEveryClickAndNeverLight)
     bank.setHost ("Sequencer3", 50.0f);
     panel.rearPlayLed.mouseDown (mouseAt (panel.rearPlayLed, 10, 10));
     std::pair<int, juce::MidiMessage> entry;
-    ASSERT_TRUE (bank.processor->tavoNoteQueue.pop (entry));
+    ASSERT_TRUE (bank.processor->getModuleNoteQueue().pop (entry));
     EXPECT_EQ (entry.first, 3);
     EXPECT_TRUE (entry.second.isNoteOn());
     EXPECT_EQ (entry.second.getNoteNumber(), 50);
     panel.rearPlayLed.mouseUp (mouseAt (panel.rearPlayLed, 10, 10));
-    ASSERT_TRUE (bank.processor->tavoNoteQueue.pop (entry));
+    ASSERT_TRUE (bank.processor->getModuleNoteQueue().pop (entry));
     EXPECT_TRUE (entry.second.isNoteOff());
 }
 

@@ -43,7 +43,7 @@ public:
 
         for (int m = 1; m <= 8; ++m)
         {
-            panels.push_back (std::make_unique<KwJuce_ULKA_TAVO> (m, *processor, processor->parameters));
+            panels.push_back (std::make_unique<KwJuce_ULKA_TAVO> (m, *processor, processor->getParameterState()));
             auto& module = *panels.back();
             module.setSize (326, 307);
             module.setCurrentTabIndex (0);
@@ -58,7 +58,7 @@ public:
         {
             for (KwJuce_ULKA_Panel* p : { (KwJuce_ULKA_Panel*) &module->frontPanel, (KwJuce_ULKA_Panel*) &module->rearPanel })
             {
-                p->undoManager = &processor->undoManager;
+                p->undoManager = &processor->getUndoManager();
                 p->textDisplay = display.get();
             }
 
@@ -104,7 +104,7 @@ public:
 
     juce::ValueTree lockNode (int m) const
     {
-        return processor->perInstanceState.getChildWithProperty ("id", juce::String (m));
+        return processor->getPerInstanceState().getChildWithProperty ("id", juce::String (m));
     }
 
     static std::vector<KwJuce_View*> knobsAndSwitches (KwJuce_ULKA_TAVO& t)
@@ -283,7 +283,7 @@ TEST (Module, PasteSetsEveryCopiedParameterButLevelAndPanAsOneUndoStep)
     // The parameter state files these host changes on its timer; that done,
     // later edits start from a clean undo history.
     pumpMessages (100);
-    bank.processor->undoManager.clearUndoHistory();
+    bank.processor->getUndoManager().clearUndoHistory();
 
     const auto levelBefore = bank.host (5, ParameterSuffix::TAVO::master);
     const auto panBefore = bank.host (5, ParameterSuffix::TAVO::pan);
@@ -295,11 +295,12 @@ TEST (Module, PasteSetsEveryCopiedParameterButLevelAndPanAsOneUndoStep)
         }
 
     Modules::click (bank.module (2).frontPanel.copyButton);
-    EXPECT_TRUE (bank.processor->clipboardFilled);
+    const auto* clipboard = bank.processor->getModuleClipboard();
+    ASSERT_NE (clipboard, nullptr);
     // 66 entries, then two empty ones.
-    EXPECT_EQ (bank.processor->moduleClipboard[65].first, "VCO3LFOFREQ");
-    EXPECT_EQ (bank.processor->moduleClipboard[66], (std::pair<std::string, float> {}));
-    EXPECT_EQ (bank.processor->moduleClipboard[67], (std::pair<std::string, float> {}));
+    EXPECT_EQ ((*clipboard)[65].first, "VCO3LFOFREQ");
+    EXPECT_EQ ((*clipboard)[66], (std::pair<std::string, float> {}));
+    EXPECT_EQ ((*clipboard)[67], (std::pair<std::string, float> {}));
 
     Modules::click (bank.module (5).frontPanel.pasteButton);
 
@@ -325,11 +326,11 @@ TEST (Module, PasteSetsEveryCopiedParameterButLevelAndPanAsOneUndoStep)
     pumpMessages (100); // the parameter state files the drag on its timer
     ASSERT_NE (bank.host (5, "vcfcutoff"), pastedCutoff);
 
-    bank.processor->undoManager.undo();
+    bank.processor->getUndoManager().undo();
     EXPECT_EQ (bank.host (5, "vcfcutoff"), pastedCutoff);
     EXPECT_EQ (bank.host (5, "vcfresonance"), bank.host (2, "vcfresonance"));
 
-    bank.processor->undoManager.undo();
+    bank.processor->getUndoManager().undo();
     for (const auto& s : list)
         if (isPasted (s))
         {
@@ -347,7 +348,7 @@ TEST (Module, PasteBeforeAnyCopyChangesNothing)
 
     Modules::click (bank.module (5).frontPanel.pasteButton);
 
-    EXPECT_FALSE (bank.processor->clipboardFilled);
+    EXPECT_EQ (bank.processor->getModuleClipboard(), nullptr);
     // Only the button's own command parameter follows the click.
     const auto params = bank.processor->getParameters();
     for (int i = 0; i < params.size(); ++i)
@@ -357,7 +358,7 @@ TEST (Module, PasteBeforeAnyCopyChangesNothing)
             EXPECT_EQ (params[i]->getValue(), before[(size_t) i]) << i;
         }
     }
-    EXPECT_FALSE (bank.processor->undoManager.canUndo());
+    EXPECT_FALSE (bank.processor->getUndoManager().canUndo());
 }
 
 //==============================================================================
@@ -391,7 +392,7 @@ TEST (Module, LockInTheInstanceTreeLocksTheWholeModuleAndItsEngine)
     bank.renderBlock();
     const auto engineDisabled = [&bank] (int m)
     {
-        auto* voice = bank.processor->voices[(size_t) m - 1];
+        auto* voice = bank.processor->getVoices()[(size_t) m - 1];
         return voice->parameterMap.at (Modules::id (m, "vcfcutoff"))->disabled.load();
     };
     EXPECT_TRUE (engineDisabled (4));
@@ -430,13 +431,13 @@ TEST (Module, LockButtonWritesTheTreeAsItsOwnUndoStep)
     EXPECT_TRUE (four.frontPanel.vcfFrequencyKnob.locked);
     EXPECT_TRUE (four.rearPanel.velocityCutoffKnob.locked);
 
-    bank.processor->undoManager.undo();
+    bank.processor->getUndoManager().undo();
     EXPECT_FALSE ((bool) node.getProperty ("lock"));
     EXPECT_EQ (four.frontPanel.frontLockButton.value, 0.0f);
     EXPECT_FALSE (four.frontPanel.vcfFrequencyKnob.locked);
     EXPECT_EQ (bank.host (4, "vcfcutoff"), dragged);
 
-    bank.processor->undoManager.undo();
+    bank.processor->getUndoManager().undo();
     EXPECT_EQ (bank.host (4, "vcfcutoff"), cutoff);
 }
 
@@ -445,7 +446,7 @@ TEST (Module, TakesTheStoredLockWhenWired)
     // The zoom view stores the lock as an integer; any reader takes it.
     Modules bank ([] (UlkaAudioProcessor& p)
     {
-        p.perInstanceState.getChildWithProperty ("id", "7").setProperty ("lock", 1, nullptr);
+        p.getPerInstanceState().getChildWithProperty ("id", "7").setProperty ("lock", 1, nullptr);
     });
 
     EXPECT_EQ (bank.module (7).frontPanel.frontLockButton.value, 1.0f);
@@ -638,7 +639,7 @@ std::vector<juce::String> changedIds (const std::map<juce::String, float>& befor
 
 float engineTarget (Modules& bank, int m, const juce::String& suffix)
 {
-    return bank.processor->voices[(size_t) m - 1]->parameterMap.at (Modules::id (m, suffix))->target.load();
+    return bank.processor->getVoices()[(size_t) m - 1]->parameterMap.at (Modules::id (m, suffix))->target.load();
 }
 }
 
@@ -674,7 +675,7 @@ TEST (Module, CopyAndPresetSaveChangeNoParameterInAnyEditMode)
         ASSERT_FLOAT_EQ (bank.host (3, "vcfcutoff"), 0.972f);
         ASSERT_FLOAT_EQ (bank.host (2, "vcfcutoff"), 0.836f);
         // Module 3's state has not heard of the linked edit yet.
-        ASSERT_NE (bank.processor->parameters.getRawParameterValue ("voice3vcfcutoff")->load(), 0.972f);
+        ASSERT_NE (bank.processor->getParameterState().getRawParameterValue ("voice3vcfcutoff")->load(), 0.972f);
 
         const auto before = hostValues (bank);
 
@@ -697,7 +698,7 @@ TEST (Module, CopyAndPresetSaveChangeNoParameterInAnyEditMode)
         EXPECT_FLOAT_EQ (engineTarget (bank, 1, "vcfcutoff"), 0.972f);
 
         // The flush did catch module 3's state up.
-        EXPECT_FLOAT_EQ (bank.processor->parameters.getRawParameterValue ("voice3vcfcutoff")->load(), 0.972f);
+        EXPECT_FLOAT_EQ (bank.processor->getParameterState().getRawParameterValue ("voice3vcfcutoff")->load(), 0.972f);
         EXPECT_FLOAT_EQ (bank.module (3).frontPanel.vcfFrequencyKnob.getEffectiveValue(), 0.972f);
     }
 }

@@ -42,14 +42,14 @@ public:
         panels.push_back (std::make_unique<VolumePanel> (1, *processor));
 
         for (int m = 1; m <= 8; ++m)
-            fronts.push_back (std::make_unique<KwJuce_ULKA_TAVOFrontPanel> (m, *processor, processor->parameters));
+            fronts.push_back (std::make_unique<KwJuce_ULKA_TAVOFrontPanel> (m, *processor, processor->getParameterState()));
 
         for (auto* p : { &upper(), &lower() })
         {
             auto& other = p == &upper() ? lower() : upper();
-            p->undoManager = &processor->undoManager;
+            p->undoManager = &processor->getUndoManager();
             p->textDisplay = display.get();
-            p->attachParameters (processor->parameters, levelKnobsOf (other));
+            p->attachParameters (processor->getParameterState(), levelKnobsOf (other));
             p->isKeyDown = [this] (int key) { return aHeld && (key == 'A' || key == 'a'); };
 
             for (int i = 0; i < 4; ++i)
@@ -86,12 +86,12 @@ public:
 
     SimpleParam& engineLevel (int module)
     {
-        return *processor->voices[(size_t) (module - 1)]->parameterMap.at (id (module, "master"));
+        return *processor->getVoices()[(size_t) (module - 1)]->parameterMap.at (id (module, "master"));
     }
 
     juce::ValueTree moduleNode (int module)
     {
-        return processor->perInstanceState.getChildWithProperty ("id", juce::String (module));
+        return processor->getPerInstanceState().getChildWithProperty ("id", juce::String (module));
     }
 
     bool isLocked (int module) { return static_cast<bool> (moduleNode (module).getProperty ("lock", false)); }
@@ -273,7 +273,7 @@ TEST (VolumePanel, LockLocksAllFourAndShowsOnlyWhenAllFourAreLocked)
     VolumePanels bank;
     auto& lower = bank.lower();
     auto& upper = bank.upper();
-    auto& undo = bank.processor->undoManager;
+    auto& undo = bank.processor->getUndoManager();
 
     bank.setLock (1, true);
     bank.setLock (2, true);
@@ -328,7 +328,7 @@ TEST (VolumePanel, LockClickIsItsOwnUndoStep)
 {
     VolumePanels bank;
     auto& lower = bank.lower();
-    auto& undo = bank.processor->undoManager;
+    auto& undo = bank.processor->getUndoManager();
 
     const auto panBefore = bank.host (1, "pan");
     VolumePanels::edit (lower.panKnobs[0], 0.636f);
@@ -493,7 +493,7 @@ TEST (VolumePanel, NineControlsLearnAndResetToNoNumber)
     const std::vector<juce::String> ids { "voice1master", "voice2master", "voice3master", "voice4master", "voice1pan",
                                           "voice2pan",    "voice3pan",    "voice4pan",    "LowerModuleAmp" };
 
-    p.setMIDILearn (true, bank.processor->parameters);
+    p.setMIDILearn (true, bank.processor->getParameterState());
 
     for (size_t i = 0; i < 9; ++i)
     {

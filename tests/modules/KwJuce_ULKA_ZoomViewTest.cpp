@@ -228,10 +228,10 @@ TEST (ZoomView, LockNodesOutsideTheModulesAndOtherModuleNumbersAreIgnored)
 
     juce::ValueTree stray ("voice");
     stray.setProperty ("id", "9", nullptr);
-    area.processor->perInstanceState.appendChild (stray, nullptr);
+    area.processor->getPerInstanceState().appendChild (stray, nullptr);
     stray.setProperty ("lock", 1, nullptr);
     EXPECT_TRUE (withFlag (zoom, lockShown).empty());
-    area.processor->perInstanceState.removeChild (stray, nullptr);
+    area.processor->getPerInstanceState().removeChild (stray, nullptr);
 
     for (int wrong : { 0, 9, -1 })
     {

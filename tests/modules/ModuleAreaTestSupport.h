@@ -38,7 +38,7 @@ public:
         if (beforeBuilding)
             beforeBuilding (*processor);
 
-        mainView = std::make_unique<KwJuce_ULKA_MainView> (*processor, processor->parameters);
+        mainView = std::make_unique<KwJuce_ULKA_MainView> (*processor, processor->getParameterState());
         mainView->setBounds (0, 0, 1304, 614);
         mainView->addActionListener (&upward);
         bringPanelsHome();
@@ -49,7 +49,7 @@ public:
 
             for (KwJuce_ULKA_Panel* p : { (KwJuce_ULKA_Panel*) &m.frontPanel, (KwJuce_ULKA_Panel*) &m.rearPanel })
             {
-                p->undoManager = &processor->undoManager;
+                p->undoManager = &processor->getUndoManager();
                 p->textDisplay = display.get();
             }
 
@@ -109,7 +109,7 @@ public:
 
     juce::ValueTree lockNode (int n) const
     {
-        return processor->perInstanceState.getChildWithProperty ("id", juce::String (n));
+        return processor->getPerInstanceState().getChildWithProperty ("id", juce::String (n));
     }
 
     // The module lock as a module's LOCK button leaves it: the tree (which

@@ -27,7 +27,7 @@ class TestPanel : public KwJuce_ULKA_Panel
 {
 public:
     TestPanel (int module, UlkaAudioProcessor& owner)
-        : KwJuce_ULKA_Panel (module, owner, owner.parameters)
+        : KwJuce_ULKA_Panel (module, owner, owner.getParameterState())
     {
         for (auto* child : std::initializer_list<juce::Component*> { &cutoffKnob, &vco1Knob, &lfoRateKnob,
                                                                       &modSourceSwitch, &muteButton, &playLed })
@@ -125,7 +125,7 @@ public:
         processor->prepareToPlay (48000.0, 64);
         renderBlock();
         // No read-out is held back as if a patch were loading.
-        processor->showPatchName.store (false);
+        processor->patchNameShown();
     }
 
     // What the main view does: control i of module m relates to control i
@@ -166,7 +166,7 @@ public:
     {
         for (auto& p : list)
         {
-            p->undoManager = &processor->undoManager;
+            p->undoManager = &processor->getUndoManager();
             p->textDisplay = display.get();
             beforeBindings (*p);
             p->createAttachments (true);
@@ -206,7 +206,7 @@ public:
     // the per-instance tree (at the next block), the panel locks its controls.
     void lockModule (int module)
     {
-        processor->perInstanceState.getChild (module - 1).setProperty ("lock", 1, nullptr);
+        processor->getPerInstanceState().getChild (module - 1).setProperty ("lock", 1, nullptr);
         renderBlock();
         panel (module).toggleTAVOLock (true);
     }

@@ -19,7 +19,7 @@ std::unique_ptr<UlkaAudioProcessor> makeProcessor()
 
 void setPlain (UlkaAudioProcessor& p, const juce::String& id, float plain)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     ASSERT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
@@ -28,9 +28,9 @@ void setPlain (UlkaAudioProcessor& p, const juce::String& id, float plain)
 juce::StringArray storedIds (UlkaAudioProcessor& p)
 {
     juce::StringArray ids;
-    for (const auto& child : p.parameters.state)
+    for (const auto& child : p.getParameterState().state)
     {
-        auto* param = p.parameters.getParameter (child["id"].toString());
+        auto* param = p.getParameterState().getParameter (child["id"].toString());
         if (child.hasType ("PARAM") && param != nullptr && dynamic_cast<Kw_AudioParameterPlaceholder*> (param) == nullptr)
             ids.add (child["id"].toString());
     }
@@ -52,7 +52,7 @@ TEST (PatchParameterData, HoldsEveryStoredParameterAsPlainValuesInStateOrder)
     setPlain (*p, ParameterSuffix::Global::GlobalTune, 432.0f);
     setPlain (*p, "voice3vcfcutoff", 0.25f);
 
-    const auto data = p->patchManager.getParameterDataFromTreeState();
+    const auto data = p->getPatchManager().getParameterDataFromTreeState();
 
     EXPECT_TRUE (data.hasType ("parameter_data"));
     EXPECT_EQ (data.getNumProperties(), 0);
@@ -82,21 +82,21 @@ TEST (PatchParameterData, HoldsEveryStoredParameterAsPlainValuesInStateOrder)
 TEST (PatchParameterData, ValuesComeFromTheParametersAndStaleModuleValuesAreAnnouncedAgain)
 {
     auto p = makeProcessor();
-    auto* cutoff = p->parameters.getParameter ("voice2vcfcutoff");
-    auto* tune = p->parameters.getParameter (ParameterSuffix::Global::GlobalTune);
+    auto* cutoff = p->getParameterState().getParameter ("voice2vcfcutoff");
+    auto* tune = p->getParameterState().getParameter (ParameterSuffix::Global::GlobalTune);
 
     cutoff->setValue (0.125f);
     tune->setValue (tune->convertTo0to1 (450.0f));
-    ASSERT_FLOAT_EQ (p->parameters.getRawParameterValue ("voice2vcfcutoff")->load(), 0.7f);
+    ASSERT_FLOAT_EQ (p->getParameterState().getRawParameterValue ("voice2vcfcutoff")->load(), 0.7f);
 
-    const auto data = p->patchManager.getParameterDataFromTreeState();
+    const auto data = p->getPatchManager().getParameterDataFromTreeState();
 
     EXPECT_EQ (static_cast<double> (data.getChildWithProperty ("id", "voice2vcfcutoff")["value"]), 0.125);
     EXPECT_NEAR (static_cast<double> (data.getChildWithProperty ("id", ParameterSuffix::Global::GlobalTune)["value"]), 450.0, 1.0e-3);
 
-    EXPECT_FLOAT_EQ (p->parameters.getRawParameterValue ("voice2vcfcutoff")->load(), 0.125f);
+    EXPECT_FLOAT_EQ (p->getParameterState().getRawParameterValue ("voice2vcfcutoff")->load(), 0.125f);
     // Only module parameters are announced again.
-    EXPECT_FLOAT_EQ (p->parameters.getRawParameterValue (ParameterSuffix::Global::GlobalTune)->load(), 440.0f);
+    EXPECT_FLOAT_EQ (p->getParameterState().getRawParameterValue (ParameterSuffix::Global::GlobalTune)->load(), 440.0f);
 }
 
 TEST (PatchParameterData, CanBeTakenOnAHostThread)
@@ -105,7 +105,7 @@ TEST (PatchParameterData, CanBeTakenOnAHostThread)
     setPlain (*p, "voice1vcfcutoff", 0.5f);
 
     juce::ValueTree data;
-    std::thread host ([&] { data = p->patchManager.getParameterDataFromTreeState(); });
+    std::thread host ([&] { data = p->getPatchManager().getParameterDataFromTreeState(); });
     host.join();
 
     ASSERT_EQ (data.getNumChildren(), 657);
@@ -118,7 +118,7 @@ TEST (PatchTemplateWithDefaults, HoldsTheEmptyMetadataAndEveryStoredParameterAtI
     setPlain (*p, ParameterSuffix::Global::GlobalTune, 432.0f);
     setPlain (*p, "voice3vcfcutoff", 0.25f);
 
-    const auto patch = p->patchManager.createPatchTemplateWithDefaultParameters();
+    const auto patch = p->getPatchManager().createPatchTemplateWithDefaultParameters();
 
     ASSERT_TRUE (patch.hasType ("patch"));
     ASSERT_EQ (patch.getNumChildren(), 2);
@@ -147,13 +147,13 @@ TEST (PatchParameterData, TheBaseManagerStoresNormalisedValuesOfTheWholeState)
     auto p = makeProcessor();
     setPlain (*p, ParameterSuffix::Global::GlobalTune, 450.0f);
 
-    auto& base = static_cast<KwJuce_UniversalPatchManager&> (p->patchManager);
+    auto& base = static_cast<KwJuce_UniversalPatchManager&> (p->getPatchManager());
     const auto data = base.KwJuce_UniversalPatchManager::getParameterDataFromTreeState();
 
     EXPECT_TRUE (data.hasType ("savedParams"));
-    EXPECT_EQ (data.getNumChildren(), p->parameters.state.getNumChildren());
+    EXPECT_EQ (data.getNumChildren(), p->getParameterState().state.getNumChildren());
 
-    auto* tune = p->parameters.getParameter (ParameterSuffix::Global::GlobalTune);
+    auto* tune = p->getParameterState().getParameter (ParameterSuffix::Global::GlobalTune);
     EXPECT_NEAR (static_cast<double> (data.getChildWithProperty ("id", ParameterSuffix::Global::GlobalTune)["value"]),
                  tune->convertTo0to1 (450.0f), 1.0e-6);
 }

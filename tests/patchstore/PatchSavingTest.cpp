@@ -46,14 +46,14 @@ juce::ValueTree saveInput (const juce::String& name, const juce::String& collect
 
 void setPlain (UlkaAudioProcessor& p, const juce::String& id, float plain)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     ASSERT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
 float plainValue (UlkaAudioProcessor& p, const juce::String& id)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     return param->convertFrom0to1 (param->getValue());
 }
 
@@ -107,8 +107,8 @@ TEST (PatchMetadataMerge, TheSavePanelInputBecomesTheMetadata)
         for (const auto& property : c.input)
             input.setProperty (property.name, property.value, nullptr);
 
-        auto patch = p->patchManager.createPatchTemplate();
-        p->patchManager.parseUserInputtedMetadata (patch, input.createCopy());
+        auto patch = p->getPatchManager().createPatchTemplate();
+        p->getPatchManager().parseUserInputtedMetadata (patch, input.createCopy());
 
         const auto metadata = patch.getChildWithName ("metadata");
         ASSERT_EQ (propertyNames (metadata), c.expectedNames) << c.what;
@@ -155,7 +155,7 @@ class PatchSaving : public ::testing::Test
 protected:
     ScratchFolder scratch;
     std::unique_ptr<UlkaAudioProcessor> p = makeProcessor();
-    KwJuce_UniversalPatchManager& manager = p->patchManager;
+    KwJuce_UniversalPatchManager& manager = p->getPatchManager();
     const juce::String folder = scratch.folder.getFullPathName();
 };
 
@@ -190,9 +190,9 @@ TEST_F (PatchSaving, ANewPatchIsWrittenEnteredSelectedAndLoaded)
     setPlain (*p, "voice1vcfcutoff", 0.25f);
 
     // Something undoable from before the save.
-    p->undoManager.beginNewTransaction();
-    manager.getLibrary().getLibraryTree().setProperty ("probe", 1, &p->undoManager);
-    ASSERT_TRUE (p->undoManager.canUndo());
+    p->getUndoManager().beginNewTransaction();
+    manager.getLibrary().getLibraryTree().setProperty ("probe", 1, &p->getUndoManager());
+    ASSERT_TRUE (p->getUndoManager().canUndo());
 
     Announcements heard (manager);
     ASSERT_TRUE (manager.savePatch (saveInput ("Bright"), scratch.folder.getFullPathName()).wasOk());
@@ -201,7 +201,7 @@ TEST_F (PatchSaving, ANewPatchIsWrittenEnteredSelectedAndLoaded)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (manager.currentPatchFile, file.getFullPathName());
     EXPECT_EQ (manager.currentMetadata["name"].toString(), "Bright");
-    EXPECT_FALSE (p->undoManager.canUndo());
+    EXPECT_FALSE (p->getUndoManager().canUndo());
 
     // Set as the current patch, then loaded again from the file: never a
     // patchOverwritten for a new file.
@@ -362,12 +362,12 @@ TEST_F (PatchSaving, ASavedPatchLoadsBackIntoAFreshInstrumentWithEveryValueEqual
         ranged->setValueNotifyingHost (anyValue (random));
     }
 
-    ASSERT_TRUE (first->patchManager.savePatch (saveInput ("Round Trip"), scratch.folder.getFullPathName()).wasOk());
-    const auto saved = first->patchManager.getParameterDataFromTreeState();
+    ASSERT_TRUE (first->getPatchManager().savePatch (saveInput ("Round Trip"), scratch.folder.getFullPathName()).wasOk());
+    const auto saved = first->getPatchManager().getParameterDataFromTreeState();
 
     auto second = makeProcessor();
-    second->patchManager.handlePatchLoad (scratch ("Round Trip.xml").getFullPathName());
-    const auto loaded = second->patchManager.getParameterDataFromTreeState();
+    second->getPatchManager().handlePatchLoad (scratch ("Round Trip.xml").getFullPathName());
+    const auto loaded = second->getPatchManager().getParameterDataFromTreeState();
 
     ASSERT_EQ (loaded.getNumChildren(), saved.getNumChildren());
     int different = 0;
@@ -397,7 +397,7 @@ TEST (PatchOverwrite, RewritesTheMetadataAndKeepsTheParameterTextsAndTheCurrentP
                           "<SequencerLockState State=\"1\"/></parameter_data></patch>");
 
     auto p = makeProcessor();
-    auto& manager = p->patchManager;
+    auto& manager = p->getPatchManager();
     ASSERT_TRUE (manager.savePatch (saveInput ("Current"), scratch.folder.getFullPathName()).wasOk());
     const auto before = manager.currentPatch.createCopy();
     const auto libraryBefore = manager.getLibrary().getLibraryTree().createCopy();
@@ -449,7 +449,7 @@ TEST (PatchOverwrite, NeverWritesOverAnotherFileOrFromSomethingThatIsNoPatch)
     {
         auto input = saveInput (name, "D");
         input.setProperty ("path", path, nullptr);
-        return p->patchManager.overwritePatch (input, folder);
+        return p->getPatchManager().overwritePatch (input, folder);
     };
 
     EXPECT_TRUE (overwrite (scratch ("One.xml").getFullPathName(), "Two").failed());   // renamed onto another patch

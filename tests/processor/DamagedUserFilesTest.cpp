@@ -38,8 +38,8 @@ struct RealUserFiles
         removeUserFiles();
         {
             auto p = makeProcessor();
-            p->userSettings->setProperty ("parameterDisplayTimerLength", 5, nullptr);
-            p->parameters.state.getChildWithName ("PresetBrowser").getChild (0).setProperty ("name", "mine", nullptr);
+            p->getUserSettings()->setProperty ("parameterDisplayTimerLength", 5, nullptr);
+            p->getParameterState().state.getChildWithName ("PresetBrowser").getChild (0).setProperty ("name", "mine", nullptr);
         }
 
         settings = ulka::test::bytesOf (settingsFile());
@@ -54,12 +54,12 @@ struct RealUserFiles
 
 int displayTime (UlkaAudioProcessor& p)
 {
-    return static_cast<int> (p.userSettings->getProperty ("parameterDisplayTimerLength"));
+    return static_cast<int> (p.getUserSettings()->getProperty ("parameterDisplayTimerLength"));
 }
 
 juce::String firstSlotName (UlkaAudioProcessor& p)
 {
-    return p.parameters.state.getChildWithName ("PresetBrowser").getChild (0)["name"].toString();
+    return p.getParameterState().state.getChildWithName ("PresetBrowser").getChild (0)["name"].toString();
 }
 
 std::string nested (const char* tag, int levels)
@@ -133,7 +133,7 @@ TEST (DamagedUserFiles, TheConstructorOverADamagedUserFolderFallsBackToDefaultsW
         // Each damaged file gives its defaults; a good neighbour is still read.
         EXPECT_EQ (displayTime (*p), c.settingsKept ? 5 : 2);
         EXPECT_EQ (firstSlotName (*p), c.slotsKept ? "mine" : "m1");
-        EXPECT_TRUE (p->parameters.state.getChildWithName ("MidiCCMappings").isValid());
+        EXPECT_TRUE (p->getParameterState().state.getChildWithName ("MidiCCMappings").isValid());
     }
 }
 
@@ -163,7 +163,7 @@ TEST (DamagedUserFiles, MutatedMappingPresetAndPatchFilesNeverCrashAndStayFast)
 
     // Controller mappings, read at construction and again by the handler.
     EXPECT_LT (ulka::test::slowestReadOfMutations (real.mappings, mappingFile(), 200, 51,
-                                                   [&] { p->midiCCHandler.loadMappings(); }), hangLimitMs (5.0));
+                                                   [&] { p->getMidiCCHandler().loadMappings(); }), hangLimitMs (5.0));
 
     // A module preset in its text form and in an XML layout.
     const auto tavo = folder.getChildFile ("module.tavo");
@@ -180,14 +180,14 @@ TEST (DamagedUserFiles, MutatedMappingPresetAndPatchFilesNeverCrashAndStayFast)
 
     // An older preset: the parameter state as that version saved it.
     auto olderPreset = folder.getChildFile ("older.xml");
-    const auto saved = p->parameters.state.createXml()->toString().toStdString();
+    const auto saved = p->getParameterState().state.createXml()->toString().toStdString();
     EXPECT_LT (ulka::test::slowestReadOfMutations (saved, olderPreset, 60, 54,
                                                    [&] { p->loadPresetFromXml (olderPreset); }), hangLimitMs (20.0));
 
     // A patch loaded from the browser.
     const auto patch = folder.getChildFile ("patch.xml");
     EXPECT_LT (ulka::test::slowestReadOfMutations (ulka::test::bytesOf (factoryPatch), patch, 100, 55,
-                                                   [&] { p->patchManager.handlePatchLoad (patch.getFullPathName()); }), hangLimitMs (20.0));
+                                                   [&] { p->getPatchManager().handlePatchLoad (patch.getFullPathName()); }), hangLimitMs (20.0));
 
     folder.deleteRecursively();
 }

@@ -273,7 +273,7 @@ TEST_F (DelayWiring, TheReverbReceivesItsSixSettingsInOrder)
     // and the group gain.
     double group = 9.7e-8;
     group *= static_cast<double> (p.lowerVolume);
-    group *= static_cast<double> (p.groupGain);
+    group *= static_cast<double> (p.getGroupGain());
     const auto in = static_cast<float> (group);
 
     renderBlocks (p, 100);
@@ -348,7 +348,7 @@ class BurstModule : public ulkavoice
 {
 public:
     BurstModule (UlkaAudioProcessor& p, int moduleNumber)
-        : ulkavoice (&WavetableHandler::shared(), moduleNumber, p.parameters, &p)
+        : ulkavoice (&WavetableHandler::shared(), moduleNumber, p.getParameterState(), &p)
     {
         // The group renders a deactivated module through its renderSamples.
         deactivated = true;
@@ -402,8 +402,11 @@ std::vector<float> renderBurst (const EffectSettings& s)
 
     const int slot = s.burstInUpperGroup ? 4 : 0;
     auto burst = std::make_unique<BurstModule> (*p, slot + 1);
-    auto* original = p->voices[static_cast<size_t> (slot)];
-    p->voices[static_cast<size_t> (slot)] = burst.get();
+    // The processor renders the modules its list holds; the list is read-only
+    // to callers, so the stand-in goes in behind that.
+    auto& modules = const_cast<std::vector<ulkavoice*>&> (p->getVoices());
+    auto* original = modules[static_cast<size_t> (slot)];
+    modules[static_cast<size_t> (slot)] = burst.get();
 
     setHostValue (*p, "DelayBypass", s.bypass);
     setHostValue (*p, "DelaySplit", s.delaySplit);
@@ -432,7 +435,7 @@ std::vector<float> renderBurst (const EffectSettings& s)
         }
     }
 
-    p->voices[static_cast<size_t> (slot)] = original;
+    modules[static_cast<size_t> (slot)] = original;
     p.reset();
     return out;
 }

@@ -23,7 +23,7 @@ using ulka::test::hostValue;
 std::vector<bool> portamentoOffFlags (const UlkaAudioProcessor& p)
 {
     std::vector<bool> flags;
-    for (const auto* voice : p.voices)
+    for (const auto* voice : p.getVoices())
         flags.push_back (voice->portamentoOff);
     return flags;
 }
@@ -32,9 +32,9 @@ std::vector<bool> portamentoOffFlags (const UlkaAudioProcessor& p)
 std::string vibratoSources (const UlkaAudioProcessor& p)
 {
     std::string sources;
-    for (const auto* voice : p.voices)
-        sources += voice->vibratoFactor == &p.vibratoFactor ? 'v'
-                 : voice->vibratoFactor == &p.neutralVibratoFactor ? 'n' : '?';
+    for (const auto* voice : p.getVoices())
+        sources += voice->vibratoFactor == &p.getVibratoFactor() ? 'v'
+                 : voice->vibratoFactor == &p.getNeutralVibratoFactor() ? 'n' : '?';
     return sources;
 }
 
@@ -65,15 +65,15 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
     p.effects.delaySplit = p.effects.reverbSplit = 2;
     p.effects.reverbPreDelay = p.effects.reverbSize = p.effects.reverbDecay = p.effects.reverbModFrequency = -1.0f;
     p.effects.reverbModDepth = p.effects.reverbDamping = p.effects.reverbMix = -1.0f;
-    p.voiceAllocator->splitOn = true;
-    p.voiceAllocator->splitNote = 40;
-    p.voiceAllocator->drumMode = true;
+    p.getVoiceAllocator()->splitOn = true;
+    p.getVoiceAllocator()->splitNote = 40;
+    p.getVoiceAllocator()->drumMode = true;
     p.currentTempo = 77.0;
 
-    for (auto* voice : p.voices)
+    for (auto* voice : p.getVoices())
     {
         voice->portamentoOff = true;
-        voice->vibratoFactor = &p.neutralVibratoFactor;
+        voice->vibratoFactor = &p.getNeutralVibratoFactor();
     }
 
     // A module switch that a group switch would overwrite if its callback ran.
@@ -97,9 +97,9 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
     EXPECT_FLOAT_EQ (p.effects.reverbModDepth, 0.3f);
     EXPECT_FLOAT_EQ (p.effects.reverbDamping, 0.0f);
     EXPECT_FLOAT_EQ (p.effects.reverbMix, 0.2f);
-    EXPECT_FALSE (p.voiceAllocator->splitOn);
-    EXPECT_EQ (p.voiceAllocator->splitNote, 60);
-    EXPECT_FALSE (p.voiceAllocator->drumMode);
+    EXPECT_FALSE (p.getVoiceAllocator()->splitOn);
+    EXPECT_EQ (p.getVoiceAllocator()->splitNote, 60);
+    EXPECT_FALSE (p.getVoiceAllocator()->drumMode);
     EXPECT_EQ (portamentoOffFlags (p), std::vector<bool> (8, false));
     EXPECT_EQ (vibratoSources (p), "vvvvvvvv");
     EXPECT_EQ (p.currentTempo, 120.0);
@@ -306,7 +306,7 @@ TEST_F (GlobalEngineParameters, PlainSettingsReachTheirTargets)
     setHostValue (p, "UpperModuleAmp", 0.5f);
     renderBlocks (p, 60);
 
-    EXPECT_TRUE (p.voiceAllocator->drumMode);
+    EXPECT_TRUE (p.getVoiceAllocator()->drumMode);
     EXPECT_TRUE (p.referenceToneOn);
     EXPECT_DOUBLE_EQ (p.currentTempo, 87.5);
     EXPECT_FLOAT_EQ (p.upperVolume, 0.5f);
@@ -314,7 +314,7 @@ TEST_F (GlobalEngineParameters, PlainSettingsReachTheirTargets)
     setHostValue (p, "DrumMode", 0.0f);
     setHostValue (p, "GlobalReferenceTone", 0.0f);
     renderBlocks (p, 1);
-    EXPECT_FALSE (p.voiceAllocator->drumMode);
+    EXPECT_FALSE (p.getVoiceAllocator()->drumMode);
     EXPECT_FALSE (p.referenceToneOn);
 }
 
@@ -336,12 +336,12 @@ TEST_F (GlobalEngineParameters, DetuneAndVintageSpreadEveryModuleByItsOwnAmount)
         setHostValue (p, "GlobalVintage", amount);
         renderBlocks (p, 1);
 
-        for (size_t i = 0; i < p.voices.size(); ++i)
+        for (size_t i = 0; i < p.getVoices().size(); ++i)
         {
             SCOPED_TRACE ("module " + std::to_string (i + 1));
             const auto x = static_cast<double> (amount);
-            EXPECT_NEAR (p.voices[i]->vco1DetuneFactor, vco1DetuneSpread[i] * 0.008 * x, 1.0e-7);
-            EXPECT_NEAR (p.voices[i]->cutoffVintageOffset, (0.25 * x + 0.01) * cutoffSpread[i], 1.0e-7);
+            EXPECT_NEAR (p.getVoices()[i]->vco1DetuneFactor, vco1DetuneSpread[i] * 0.008 * x, 1.0e-7);
+            EXPECT_NEAR (p.getVoices()[i]->cutoffVintageOffset, (0.25 * x + 0.01) * cutoffSpread[i], 1.0e-7);
         }
     }
 }
@@ -364,7 +364,7 @@ public:
 TEST_F (GlobalEngineParameters, AKeyboardSplitChangeReleasesEverySoundingModuleAndForgetsHeldKeys)
 {
     auto& p = *processor;
-    auto& children = p.voiceAllocator->children;
+    auto& children = p.getVoiceAllocator()->children;
     renderBlocks (p, 1);
 
     struct Case { const char* id; float value; bool splitOn; int splitNote; };
@@ -377,9 +377,9 @@ TEST_F (GlobalEngineParameters, AKeyboardSplitChangeReleasesEverySoundingModuleA
         SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.value));
 
         for (int note : { 40, 64, 67, 80 })
-            p.voiceAllocator->on (note, 100, 0);
+            p.getVoiceAllocator()->on (note, 100, 0);
         renderBlocks (p, 1);
-        ASSERT_FALSE (p.voiceAllocator->lowerHeldNotes.empty() && p.voiceAllocator->upperHeldNotes.empty());
+        ASSERT_FALSE (p.getVoiceAllocator()->lowerHeldNotes.empty() && p.getVoiceAllocator()->upperHeldNotes.empty());
 
         // One sounding module in each group.
         SoundingModuleSpy lowerModule, upperModule;
@@ -397,10 +397,10 @@ TEST_F (GlobalEngineParameters, AKeyboardSplitChangeReleasesEverySoundingModuleA
         const std::vector<std::pair<int, int>> releasedAll { { -1, 0 } };
         EXPECT_EQ (lowerModule.releases, releasedAll);
         EXPECT_EQ (upperModule.releases, releasedAll);
-        EXPECT_TRUE (p.voiceAllocator->lowerHeldNotes.empty());
-        EXPECT_TRUE (p.voiceAllocator->upperHeldNotes.empty());
-        EXPECT_EQ (p.voiceAllocator->splitOn, c.splitOn);
-        EXPECT_EQ (p.voiceAllocator->splitNote, c.splitNote);
+        EXPECT_TRUE (p.getVoiceAllocator()->lowerHeldNotes.empty());
+        EXPECT_TRUE (p.getVoiceAllocator()->upperHeldNotes.empty());
+        EXPECT_EQ (p.getVoiceAllocator()->splitOn, c.splitOn);
+        EXPECT_EQ (p.getVoiceAllocator()->splitNote, c.splitNote);
     }
 }
 
@@ -458,7 +458,7 @@ TEST_F (GlobalEngineParameters, GroupSettersTakeAnyModuleSuffixAndSkipUnknownOne
 
     for (int n = 1; n <= 8; ++n)
     {
-        auto* pan = p.parameters.getParameter ("voice" + juce::String (n) + "pan");
+        auto* pan = p.getParameterState().getParameter ("voice" + juce::String (n) + "pan");
         ASSERT_NE (pan, nullptr);
         EXPECT_FLOAT_EQ (pan->getValue(), n >= 5 ? 0.25f : pan->getDefaultValue()) << "module " << n;
     }
@@ -472,7 +472,7 @@ TEST_F (GlobalEngineParameters, AGroupLockReachesTheModulesEngineParameters)
     setHostValue (p, "UpperModuleLock", 1.0f);
     renderBlocks (p, 2); // the group switch, then the modules' own lock parameters
 
-    for (const auto* voice : p.voices)
+    for (const auto* voice : p.getVoices())
     {
         SCOPED_TRACE (voice->moduleIndex);
         EXPECT_EQ (voice->lockParam->target.load(), voice->moduleIndex >= 5 ? 1.0f : 0.0f);
@@ -509,6 +509,6 @@ TEST_F (GlobalEngineParameters, CallbacksDoNotAllocate)
     }
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (p.voiceAllocator->drumMode); // the changes did arrive
+    EXPECT_TRUE (p.getVoiceAllocator()->drumMode); // the changes did arrive
     EXPECT_EQ (hostValue (p, "voice3mute"), 1.0f);
 }

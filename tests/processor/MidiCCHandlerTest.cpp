@@ -66,8 +66,8 @@ protected:
         prepare (*p, rate, blockSize);
     }
 
-    MidiCCHandler& handler() { return p->midiCCHandler; }
-    juce::RangedAudioParameter* parameter (const juce::String& id) { return p->parameters.getParameter (id); }
+    MidiCCHandler& handler() { return p->getMidiCCHandler(); }
+    juce::RangedAudioParameter* parameter (const juce::String& id) { return p->getParameterState().getParameter (id); }
     float normalised (const juce::String& id) { return parameter (id)->getValue(); }
 
     int nodeController (const juce::String& id)
@@ -105,7 +105,7 @@ TEST_F (MidiCCTest, FirstStartHasTheDefaultTreeAndWritesTheFileOnlyWhenItGoes)
 
     const auto tree = handler().getMappingsTree();
     ASSERT_EQ (tree.getNumChildren(), 609);
-    EXPECT_TRUE (tree.getParent() == p->parameters.state);
+    EXPECT_TRUE (tree.getParent() == p->getParameterState().state);
 
     for (const auto& node : tree)
     {
@@ -145,7 +145,7 @@ TEST_F (MidiCCTest, FirstStartHasTheDefaultTreeAndWritesTheFileOnlyWhenItGoes)
 TEST_F (MidiCCTest, LearningAssignsTheControllerAndRelearningDropsTheOldOne)
 {
     start();
-    ASSERT_EQ (static_cast<int> (p->parameters.getRawParameterValue ("EditMode")->load()), 1);
+    ASSERT_EQ (static_cast<int> (p->getParameterState().getRawParameterValue ("EditMode")->load()), 1);
 
     // Controllers arriving while learn is armed drive nothing.
     const float before = normalised (cutoff3);
@@ -158,7 +158,7 @@ TEST_F (MidiCCTest, LearningAssignsTheControllerAndRelearningDropsTheOldOne)
     EXPECT_EQ (nodeController ("voice4vcfcutoff"), -1) << "single edit mode learns one module";
 
     // Module 3 last played on channel 1, so channel 1's controller 20 drives it.
-    p->voices[2]->midiChannel = 1;
+    p->getVoices()[2]->midiChannel = 1;
     sendController (1, 20, 127);
     EXPECT_FLOAT_EQ (normalised (cutoff3), 1.0f);
 
@@ -434,7 +434,7 @@ TEST_F (MidiCCTest, ControllerValuesFollowTheParametersCurve)
                       "<Mapping ParameterID=\"voice2vcfcutoff\" CCNumber=\"5\"/>"
                       "</MidiCCMappings>");
     start();
-    p->voices[1]->midiChannel = 1;
+    p->getVoices()[1]->midiChannel = 1;
 
     sendController (1, 5, 64);
 
@@ -467,8 +467,9 @@ TEST_F (MidiCCTest, ModuleAssignmentsFollowTheEditMode)
         { "single, module played on the channel", 1, 2, 2, true, false },
         { "single, module played on another channel", 1, 2, 3, false, false },
         { "single, module never played", 1, 0, 1, false, false },
-        { "group", 0, 0, 5, false, true },
-        { "offset", 2, 0, 5, false, true },
+        // Module 1 takes the change; its links carry it to module 3.
+        { "group", 0, 0, 5, true, true },
+        { "offset", 2, 0, 5, true, true },
     };
 
     writeMappingFile ("<MidiCCMappings><Mapping ParameterID=\"voice3vcfcutoff\" CCNumber=\"20\"/></MidiCCMappings>");
@@ -477,8 +478,8 @@ TEST_F (MidiCCTest, ModuleAssignmentsFollowTheEditMode)
     {
         SCOPED_TRACE (c.name);
         start();
-        p->currentEditMode = c.editMode;
-        p->voices[2]->midiChannel = c.moduleChannel;
+        p->setTAVOEditMode (static_cast<UlkaAudioProcessor::EditMode> (c.editMode));
+        p->getVoices()[2]->midiChannel = c.moduleChannel;
 
         const float three = normalised (cutoff3);
         const float one = normalised ("voice1vcfcutoff");
@@ -501,7 +502,7 @@ TEST_F (MidiCCTest, ApplyingAndCollectingDoNotAllocateOnTheAudioThread)
                       "<Mapping ParameterID=\"voice1vcfcutoff\" CCNumber=\"8\"/>"
                       "</MidiCCMappings>");
     start();
-    p->voices[0]->midiChannel = 1;
+    p->getVoices()[0]->midiChannel = 1;
 
     juce::AudioBuffer<float> output (2, blockSize);
     juce::MidiBuffer midi;
@@ -560,7 +561,7 @@ TEST_F (MidiCCTest, APatchChangeWhileArmedAsksForTheLearnDisplay)
 TEST_F (MidiCCTest, LearningWhileBlocksRenderOnAnotherThread)
 {
     start();
-    p->currentEditMode = 0;
+    p->setTAVOEditMode (UlkaAudioProcessor::groupEditMode);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocksRendered { 0 };

@@ -33,8 +33,8 @@ TEST (ProcessorAnswers, FixedHostAnswers)
 TEST (ProcessorAnswers, SelectingOrRenamingAProgramChangesNothing)
 {
     UlkaAudioProcessor p;
-    auto* tune = p.parameters.getParameter ("GlobalTune");
-    auto* mix = p.parameters.getParameter ("voice3vco1mix");
+    auto* tune = p.getParameterState().getParameter ("GlobalTune");
+    auto* mix = p.getParameterState().getParameter ("voice3vco1mix");
     ASSERT_NE (tune, nullptr);
     ASSERT_NE (mix, nullptr);
     tune->setValueNotifyingHost (tune->convertTo0to1 (432.0f));

@@ -18,19 +18,19 @@ using ulka::test::makeProcessor;
 
 float normalised (UlkaAudioProcessor& p, const juce::String& id)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     return param != nullptr ? param->getValue() : -1.0f;
 }
 
 float plainValue (UlkaAudioProcessor& p, const juce::String& id)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     return param->convertFrom0to1 (param->getValue());
 }
 
 void setNormalised (UlkaAudioProcessor& p, const juce::String& id, float value)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     ASSERT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (value);
 }
@@ -39,7 +39,7 @@ void setNormalised (UlkaAudioProcessor& p, const juce::String& id, float value)
 // value of normalised x (stepped parameters round).
 float roundTrip (UlkaAudioProcessor& p, const juce::String& id, float x)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     return param->convertTo0to1 (param->convertFrom0to1 (x));
 }
 
@@ -123,11 +123,11 @@ TEST (ApplyPatch, ALockedModuleKeepsAllItsValuesWhileTheOthersTakeThePatch)
         for (const auto& id : moduleIds (module))
             setNormalised (*p, id, 0.8f);
 
-    p->perInstanceState.getChild (2).setProperty ("lock", 1, nullptr);
+    p->getPerInstanceState().getChild (2).setProperty ("lock", 1, nullptr);
     const auto before = plainValuesOf (*p, moduleIds (3));
 
     auto patch = everyParameterAt (*p, 0.2f);
-    p->patchManager.restoreState (patch);
+    p->getPatchManager().restoreState (patch);
 
     expectPlainKept (*p, before);
 
@@ -160,11 +160,11 @@ TEST (ApplyPatch, GroupSwitchesAreAlwaysKeptAndLockedSectionsKeepTheirValues)
                 setNormalised (*p, id, 0.9f);
             setNormalised (*p, PS::Global::UpperModuleLock, 1.0f);
             setNormalised (*p, PS::Global::LowerModuleLock, 1.0f);
-            p->parameters.state.getChildWithName (section.lockNode).setProperty ("State", locked ? 1 : 0, nullptr);
+            p->getParameterState().state.getChildWithName (section.lockNode).setProperty ("State", locked ? 1 : 0, nullptr);
 
             const auto before = plainValuesOf (*p, section.ids);
             auto patch = everyParameterAt (*p, 0.1f);
-            p->patchManager.restoreState (patch);
+            p->getPatchManager().restoreState (patch);
 
             if (locked)
                 expectPlainKept (*p, before);
@@ -202,7 +202,7 @@ TEST (ApplyPatch, AbsentParametersGoToTheirDefaultsButTuningAndMetaParametersSta
                             param (PS::Delay::DelayFeedback, 0.3),        // the last one wins
                             juce::ValueTree ("PARAM", { { "id", PS::Delay::DelayLFORate } }), // no value: kept
                             param (PS::Global::GlobalTune, 432.0) });      // never taken from a patch
-    p->patchManager.restoreState (patch);
+    p->getPatchManager().restoreState (patch);
 
     EXPECT_FLOAT_EQ (plainValue (*p, PS::Delay::DelayMix), 0.25f);
     EXPECT_NEAR (plainValue (*p, PS::Delay::DelayFeedback), 0.3f, 1.0e-6f);
@@ -242,14 +242,14 @@ TEST (ApplyPatch, EditModeStartsAtSingleModuleAndTakesThePatchValueLast)
     for (auto* hostParam : p->getParameters())
         hostParam->addListener (&recorder);
 
-    auto* editMode = p->parameters.getParameter (PS::Global::EditMode);
+    auto* editMode = p->getParameterState().getParameter (PS::Global::EditMode);
     const auto moduleValue = PS::TAVO::vcfcutoff;
 
     // "EditMode" comes first in the patch, and as text.
     auto patch = patchOf ({ param (PS::Global::EditMode, "2"),
                             param ("voice1" + moduleValue, 0.3),
                             param ("voice2" + moduleValue, 0.6) });
-    p->patchManager.restoreState (patch);
+    p->getPatchManager().restoreState (patch);
 
     for (auto* hostParam : p->getParameters())
         hostParam->removeListener (&recorder);
@@ -288,7 +288,7 @@ TEST (ApplyPatch, AnEditModeOutsideItsRangeIsClampedBeforeItBecomesAnInteger)
     {
         SCOPED_TRACE (c.what);
         auto patch = patchOf ({ param (PS::Global::EditMode, c.stored) });
-        p->patchManager.restoreState (patch);
+        p->getPatchManager().restoreState (patch);
         EXPECT_FLOAT_EQ (plainValue (*p, PS::Global::EditMode), c.expected);
     }
 }
@@ -303,16 +303,16 @@ TEST (ApplyPatch, APatchWithTempoZeroPlaysAt120OnEveryThread)
 
         if (onHostThread)
         {
-            std::thread host ([&] { p->patchManager.restoreState (patch); });
+            std::thread host ([&] { p->getPatchManager().restoreState (patch); });
             host.join();
         }
         else
         {
-            p->patchManager.restoreState (patch);
+            p->getPatchManager().restoreState (patch);
         }
 
         // No message loop has run.
         EXPECT_FLOAT_EQ (plainValue (*p, PS::Global::GlobalTempo), 120.0f);
-        EXPECT_FALSE (p->patchLoading.load());
+        EXPECT_FALSE (p->isPatchLoading());
     }
 }

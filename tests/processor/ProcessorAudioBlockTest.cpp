@@ -119,14 +119,14 @@ TEST (ProcessorAudioBlock, NoteSixtyIsAudibleAndDiesAwayAfterRelease)
 
     // Finished modules are not rendered at all: their oscillators stand still.
     std::vector<double> phases;
-    for (auto* module : p->voices)
+    for (auto* module : p->getVoices())
     {
         EXPECT_TRUE (module->isFinished());
         phases.push_back (module->pairStage.phase1);
     }
     render (*p, 512);
-    for (size_t i = 0; i < p->voices.size(); ++i)
-        EXPECT_EQ (p->voices[i]->pairStage.phase1, phases[i]) << "module " << i + 1;
+    for (size_t i = 0; i < p->getVoices().size(); ++i)
+        EXPECT_EQ (p->getVoices()[i]->pairStage.phase1, phases[i]) << "module " << i + 1;
 }
 
 TEST (ProcessorAudioBlock, AMinuteOfVariedNotesStaysFinite)
@@ -248,18 +248,19 @@ TEST (ProcessorAudioBlock, HostStopWithTailOffReleasesEveryNote)
         p->setPlayHead (&transport);
         prepare (*p, 48000.0, 512);
         setUpTestSound (*p);
-        p->tailOffOnTransportStop = tailOff;
+        p->getUserSettings()->setProperty ("allowTailOffOnTransportStop", tailOff, nullptr);
+        ASSERT_EQ (p->isTailOffOnTransportStop(), tailOff);
 
         transport.playing = true;
         juce::MidiBuffer chord;
         for (const int note : { 60, 64, 67 })
             chord.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
         EXPECT_GT (render (*p, 4800, 512, chord).value, 0.05f);
-        EXPECT_FALSE (p->voiceAllocator->lowerHeldNotes.empty() && p->voiceAllocator->upperHeldNotes.empty());
+        EXPECT_FALSE (p->getVoiceAllocator()->lowerHeldNotes.empty() && p->getVoiceAllocator()->upperHeldNotes.empty());
 
         transport.playing = false;
         render (*p, 512);
-        EXPECT_EQ (p->voiceAllocator->lowerHeldNotes.empty() && p->voiceAllocator->upperHeldNotes.empty(), tailOff);
+        EXPECT_EQ (p->getVoiceAllocator()->lowerHeldNotes.empty() && p->getVoiceAllocator()->upperHeldNotes.empty(), tailOff);
 
         render (*p, 2 * 48000);
         const auto after = render (*p, 4800);
@@ -287,12 +288,12 @@ TEST (ProcessorAudioBlock, TempoFollowsThePlayHeadAndStaysWithoutOne)
     p->setPlayHead (&transport);
     render (*p, 64);
     EXPECT_DOUBLE_EQ (p->currentTempo, 90.0);
-    EXPECT_DOUBLE_EQ (p->lastHostPosition, 12.5);
+    EXPECT_DOUBLE_EQ (p->getLastHostPosition(), 12.5);
 
     transport.hasPosition = false; // a play head that tells nothing means 120
     render (*p, 64);
     EXPECT_DOUBLE_EQ (p->currentTempo, 120.0);
-    EXPECT_DOUBLE_EQ (p->lastHostPosition, 0.0);
+    EXPECT_DOUBLE_EQ (p->getLastHostPosition(), 0.0);
 
     transport.hasPosition = true;
     transport.bpm = std::numeric_limits<double>::quiet_NaN();
@@ -378,11 +379,11 @@ TEST (ProcessorAudioBlock, PrepareToPlayForgetsHeldNotesAndSilencesModules)
 
     render (*p, 512, 512, noteOn (60));
     render (*p, 512, 512, noteOn (64));
-    ASSERT_FALSE (p->voiceAllocator->lowerHeldNotes.empty() && p->voiceAllocator->upperHeldNotes.empty());
+    ASSERT_FALSE (p->getVoiceAllocator()->lowerHeldNotes.empty() && p->getVoiceAllocator()->upperHeldNotes.empty());
 
     prepare (*p, 48000.0, 512);
-    EXPECT_TRUE (p->voiceAllocator->lowerHeldNotes.empty());
-    EXPECT_TRUE (p->voiceAllocator->upperHeldNotes.empty());
+    EXPECT_TRUE (p->getVoiceAllocator()->lowerHeldNotes.empty());
+    EXPECT_TRUE (p->getVoiceAllocator()->upperHeldNotes.empty());
 
     // Releasing the top key after the reset must not revive note 60.
     render (*p, 512, 512, noteOff (64));
@@ -417,7 +418,7 @@ TEST (ProcessorAudioBlock, BlocksWithNotesLocksAndParameterChangesDoNotAllocate)
         if (block % 11 == 0)
             setHostValue (*p, "voice3vcfcutoff", static_cast<float> (block % 10) / 10.0f);
         if (block % 13 == 0)
-            p->perInstanceState.getChild (block % 8).setProperty ("lock", block % 2, nullptr);
+            p->getPerInstanceState().getChild (block % 8).setProperty ("lock", block % 2, nullptr);
 
         ulka::test::AllocationCounter counter;
         p->processBlock (buffer, midi);
@@ -470,7 +471,7 @@ TEST (ProcessorAudioBlock, TheFirstNotesOnAFreshAudioThreadTakeNoPageFaults)
     audio.join();
 
     EXPECT_EQ (faults, 0);
-    EXPECT_FALSE (p->voices[0]->isFinished()) << "the chord should have started";
+    EXPECT_FALSE (p->getVoices()[0]->isFinished()) << "the chord should have started";
 #endif
 }
 
@@ -489,14 +490,14 @@ TEST (ProcessorAudioBlock, VibratoFactorFollowsTheCosineEverySample)
 
     const double depth = 0.027;
     const double increment = 12.0 * 65536.0 / 48000.0;
-    double phase = p->vibratoPhase;
+    double phase = p->getVibratoPhase();
     int wraps = 0;
 
     for (int i = 0; i < 6000; ++i) // 1.5 cycles
     {
         render (*p, 1, 1);
         const double table = std::cos (2.0 * 3.141592653589793 * std::floor (phase) / 65536.0);
-        ASSERT_NEAR (p->vibratoFactor, std::exp2 (depth * table), 1.0e-6) << "sample " << i;
+        ASSERT_NEAR (p->getVibratoFactor(), std::exp2 (depth * table), 1.0e-6) << "sample " << i;
 
         phase += increment;
         if (phase >= 65536.0)

@@ -35,7 +35,7 @@ double deviationOf (const std::array<double, UlkaAudioProcessor::driftRingLength
 TEST (ProcessorConstruction, PerInstanceTreeHasOneUnlockedVoiceNodePerModule)
 {
     auto p = makeProcessor();
-    const auto& tree = p->perInstanceState;
+    const auto& tree = p->getPerInstanceState();
 
     EXPECT_EQ (tree.getType().toString(), "perInstanceState");
     EXPECT_EQ (tree.getNumProperties(), 0);
@@ -52,7 +52,7 @@ TEST (ProcessorConstruction, PerInstanceTreeHasOneUnlockedVoiceNodePerModule)
     }
 
     // Creating the nodes raised no lock slot.
-    for (const auto& slot : p->tavoLockFlags)
+    for (const auto& slot : p->getModuleLockSlots())
     {
         EXPECT_FALSE (slot.flag.load());
         EXPECT_TRUE (static_cast<bool> (slot.callback));
@@ -66,12 +66,12 @@ TEST (ProcessorConstruction, ParameterStateHasOneOfEachSectionLockNode)
     for (const char* type : { "SequencerLockState", "FXLockState" })
     {
         int count = 0;
-        for (const auto child : p->parameters.state)
+        for (const auto child : p->getParameterState().state)
             if (child.hasType (type))
                 ++count;
 
         EXPECT_EQ (count, 1) << type;
-        const auto node = p->parameters.state.getChildWithName (type);
+        const auto node = p->getParameterState().state.getChildWithName (type);
         EXPECT_TRUE (node.getProperty ("State").isInt()) << type;
         EXPECT_EQ (static_cast<int> (node.getProperty ("State")), 0) << type;
     }
@@ -83,31 +83,31 @@ TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
     const SimpleObject& root = *p;
 
     ASSERT_EQ (root.children.size(), 1u);
-    ASSERT_NE (p->voiceAllocator, nullptr);
-    EXPECT_EQ (root.children[0], static_cast<SimpleObject*> (p->voiceAllocator));
-    EXPECT_EQ (p->voiceAllocator->parent, &root);
-    EXPECT_EQ (p->getVoiceAllocator(), p->voiceAllocator);
+    ASSERT_NE (p->getVoiceAllocator(), nullptr);
+    EXPECT_EQ (root.children[0], static_cast<SimpleObject*> (p->getVoiceAllocator()));
+    EXPECT_EQ (p->getVoiceAllocator()->parent, &root);
+    EXPECT_EQ (p->getVoiceAllocator(), p->getVoiceAllocator());
     EXPECT_EQ (root.name, "unnamed");
 
-    ASSERT_EQ (p->voices.size(), 8u);
-    ASSERT_EQ (p->voiceAllocator->children.size(), 8u);
+    ASSERT_EQ (p->getVoices().size(), 8u);
+    ASSERT_EQ (p->getVoiceAllocator()->children.size(), 8u);
 
     for (size_t i = 0; i < 8; ++i)
     {
-        auto* module = p->voices[i];
+        auto* module = p->getVoices()[i];
         ASSERT_NE (module, nullptr);
         EXPECT_EQ (module->moduleIndex, static_cast<int> (i) + 1);
-        EXPECT_EQ (p->voiceAllocator->children[i], static_cast<SimpleObject*> (module));
-        EXPECT_EQ (module->parent, static_cast<SimpleObject*> (p->voiceAllocator));
+        EXPECT_EQ (p->getVoiceAllocator()->children[i], static_cast<SimpleObject*> (module));
+        EXPECT_EQ (module->parent, static_cast<SimpleObject*> (p->getVoiceAllocator()));
         EXPECT_EQ (module->processor, static_cast<VoiceModuleHost*> (p.get()));
         EXPECT_EQ (module->wavetables, &WavetableHandler::shared());
-        EXPECT_EQ (module->vibratoFactor, &p->vibratoFactor);
+        EXPECT_EQ (module->vibratoFactor, &p->getVibratoFactor());
     }
 
     EXPECT_TRUE (WavetableHandler::shared().isInitialised());
-    EXPECT_EQ (p->vibratoTable, WavetableHandler::shared().getTable (0));
-    EXPECT_EQ (p->referenceToneTable, WavetableHandler::shared().getTable (0));
-    EXPECT_FLOAT_EQ (p->vibratoTable[0], 1.0f); // a cosine period
+    EXPECT_EQ (p->getVibratoTable(), WavetableHandler::shared().getTable (0));
+    EXPECT_EQ (p->getReferenceToneTable(), WavetableHandler::shared().getTable (0));
+    EXPECT_FLOAT_EQ (p->getVibratoTable()[0], 1.0f); // a cosine period
 }
 
 // Each module parameter is linked to the seven same-suffix parameters of the
@@ -117,7 +117,7 @@ TEST (ProcessorConstruction, ModuleParametersAreLinkedAcrossModulesInModuleOrder
     auto p = makeProcessor();
     size_t checked = 0;
 
-    for (auto* module : p->voices)
+    for (auto* module : p->getVoices())
     {
         ASSERT_FALSE (module->parameterMap.empty());
 
@@ -127,7 +127,7 @@ TEST (ProcessorConstruction, ModuleParametersAreLinkedAcrossModulesInModuleOrder
             ASSERT_EQ (param->links.size(), 7u) << key;
 
             size_t k = 0;
-            for (auto* other : p->voices)
+            for (auto* other : p->getVoices())
             {
                 if (other == module)
                     continue;
@@ -158,7 +158,7 @@ TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsO
 
     std::set<int> positions;
 
-    for (auto* module : p->voices)
+    for (auto* module : p->getVoices())
     {
         EXPECT_EQ (module->pinkNoiseRing, p->pinkNoiseRing.data());
         EXPECT_EQ (module->whiteNoiseRing, p->whiteNoiseRing.data());
@@ -174,8 +174,8 @@ TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsO
     // 24 distinct read positions: no two modules, and no two sources in a
     // module, drift alike.
     EXPECT_EQ (positions.size(), 24u);
-    EXPECT_EQ (p->voices[0]->controlStage.noiseAt, 23);
-    EXPECT_EQ (p->voices[7]->controlStage.drift2At, 29150);
+    EXPECT_EQ (p->getVoices()[0]->controlStage.noiseAt, 23);
+    EXPECT_EQ (p->getVoices()[7]->controlStage.drift2At, 29150);
 }
 
 TEST (ProcessorConstruction, TwoInstancesDriftDifferently)
@@ -225,8 +225,8 @@ TEST (ProcessorConstruction, TwentyInstancesInARowBuildAndTearDownCleanly)
         auto p = makeProcessor();
         slowestMs = std::max (slowestMs, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
 
-        ASSERT_EQ (p->voices.size(), 8u);
-        ASSERT_EQ (p->perInstanceState.getNumChildren(), 8);
+        ASSERT_EQ (p->getVoices().size(), 8u);
+        ASSERT_EQ (p->getPerInstanceState().getNumChildren(), 8);
     }
 
     RecordProperty ("slowest_construction_ms", static_cast<int> (slowestMs));

@@ -23,7 +23,7 @@ void renderOneBlock (UlkaAudioProcessor& p, int numSamples = 64)
 std::vector<bool> raisedSlots (const UlkaAudioProcessor& p)
 {
     std::vector<bool> raised;
-    for (const auto& slot : p.tavoLockFlags)
+    for (const auto& slot : p.getModuleLockSlots())
         raised.push_back (slot.flag.load());
     return raised;
 }
@@ -94,22 +94,22 @@ TEST (ProcessorHandOffs, ModuleActivityReachesTheEditorQueueOnlyWhileAnEditorIsO
     auto p = makeProcessor();
 
     p->writeToTavoUpdatesQueue ({ 2, true });
-    EXPECT_EQ (p->tavoUpdatesQueue.getNumReady(), 0);
+    EXPECT_EQ (p->getModuleActivity().getNumReady(), 0);
 
-    p->editorOpen = true;
+    p->setEditorOpen (true);
     p->writeToTavoUpdatesQueue ({ 2, true });
     p->writeToTavoUpdatesQueue ({ 5, false });
-    ASSERT_EQ (p->tavoUpdatesQueue.getNumReady(), 2);
+    ASSERT_EQ (p->getModuleActivity().getNumReady(), 2);
 
     std::pair<int, bool> item;
-    ASSERT_TRUE (p->tavoUpdatesQueue.pop (item));
+    ASSERT_TRUE (p->getModuleActivity().pop (item));
     EXPECT_EQ (item, std::make_pair (2, true));
-    ASSERT_TRUE (p->tavoUpdatesQueue.pop (item));
+    ASSERT_TRUE (p->getModuleActivity().pop (item));
     EXPECT_EQ (item, std::make_pair (5, false));
 
-    p->editorOpen = false;
+    p->setEditorOpen (false);
     p->writeToTavoUpdatesQueue ({ 1, true });
-    EXPECT_EQ (p->tavoUpdatesQueue.getNumReady(), 0);
+    EXPECT_EQ (p->getModuleActivity().getNumReady(), 0);
 }
 
 // A global engine parameter bound the way the processor binds its own: queued
@@ -130,7 +130,7 @@ TEST (ProcessorHandOffs, BoundGlobalParameterReachesItsCallbackThroughTheBlockDr
     EXPECT_EQ (rate->parameterID, "GlobalVibratoRate");
 
     ulka::test::setHostValue (*p, "GlobalVibratoRate", 7.0f);     // not yet bound: unheard
-    p->SimpleObject::attachJuceParameters (p->parameters);
+    p->SimpleObject::attachJuceParameters (p->getParameterState());
     EXPECT_TRUE (applied.empty()); // registering and binding run no callback
 
     renderOneBlock (*p);
@@ -138,13 +138,13 @@ TEST (ProcessorHandOffs, BoundGlobalParameterReachesItsCallbackThroughTheBlockDr
     EXPECT_NEAR (applied.back(), 7.0f, 1e-3f);
 
     ulka::test::setHostValue (*p, "GlobalVibratoRate", 9.0f);
-    p->patchLoading = true;
+    p->prePatchChange (&p->getPatchManager());
     renderOneBlock (*p);
     renderOneBlock (*p);
     EXPECT_EQ (applied.size(), 1u) << "the drain must wait while a patch loads";
 
     ulka::test::setHostValue (*p, "GlobalVibratoRate", 10.0f);
-    p->patchLoading = false;
+    p->patchApplied (&p->getPatchManager());
     renderOneBlock (*p);
     ASSERT_EQ (applied.size(), 3u); // both queued changes, in order, in one block
     EXPECT_NEAR (applied[1], 10.0f, 1e-3f);
@@ -176,23 +176,23 @@ TEST (ProcessorHandOffs, ModuleLockTravelsFromTheTreeToItsModuleAtTheNextBlock)
     auto p = makeProcessor();
     renderOneBlock (*p);
 
-    p->perInstanceState.getChild (2).setProperty ("lock", 1, nullptr);
+    p->getPerInstanceState().getChild (2).setProperty ("lock", 1, nullptr);
 
     const std::vector<bool> onlyThird { false, false, true, false, false, false, false, false };
     EXPECT_EQ (raisedSlots (*p), onlyThird);
-    EXPECT_EQ (p->tavoLockFlags[2].value.load(), 1);
-    EXPECT_FALSE (p->voices[2]->locked); // not before the audio thread has it
+    EXPECT_EQ (p->getModuleLockSlots()[2].value.load(), 1);
+    EXPECT_FALSE (p->getVoices()[2]->locked); // not before the audio thread has it
 
     renderOneBlock (*p);
-    EXPECT_TRUE (p->voices[2]->locked);
+    EXPECT_TRUE (p->getVoices()[2]->locked);
     EXPECT_EQ (raisedSlots (*p), std::vector<bool> (8, false));
 
     for (int i : { 0, 1, 3, 4, 5, 6, 7 })
-        EXPECT_FALSE (p->voices[static_cast<size_t> (i)]->locked) << "module " << i + 1;
+        EXPECT_FALSE (p->getVoices()[static_cast<size_t> (i)]->locked) << "module " << i + 1;
 
-    p->perInstanceState.getChild (2).setProperty ("lock", 0, nullptr);
+    p->getPerInstanceState().getChild (2).setProperty ("lock", 0, nullptr);
     renderOneBlock (*p);
-    EXPECT_FALSE (p->voices[2]->locked);
+    EXPECT_FALSE (p->getVoices()[2]->locked);
 }
 
 // A restored state can name any module; only 1-8 reach a slot.
@@ -205,14 +205,14 @@ TEST (ProcessorHandOffs, VoiceNodesWithoutAModuleNumberNeverReachASlot)
     {
         juce::ValueTree stray ("voice");
         stray.setProperty ("id", id, nullptr);
-        p->perInstanceState.appendChild (stray, nullptr);
+        p->getPerInstanceState().appendChild (stray, nullptr);
         stray.setProperty ("lock", 1, nullptr);
     }
 
     EXPECT_EQ (raisedSlots (*p), std::vector<bool> (8, false));
     renderOneBlock (*p);
 
-    for (auto* module : p->voices)
+    for (auto* module : p->getVoices())
         EXPECT_FALSE (module->locked);
 }
 
@@ -221,30 +221,30 @@ TEST (ProcessorHandOffs, RedirectedPerInstanceTreeHandsOverEveryModuleLock)
     auto p = makeProcessor();
     renderOneBlock (*p);
 
-    p->perInstanceState = perInstanceTreeWithLocks ({ { "1", 0 }, { "2", 0 }, { "3", 0 }, { "4", 0 },
+    p->getPerInstanceState() = perInstanceTreeWithLocks ({ { "1", 0 }, { "2", 0 }, { "3", 0 }, { "4", 0 },
                                                       { "5", 1 }, { "6", 0 }, { "7", 0 }, { "8", 0 },
                                                       { "12", 1 } });
 
     EXPECT_EQ (raisedSlots (*p), std::vector<bool> (8, true));
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_EQ (p->tavoLockFlags[i].value.load(), i == 4 ? 1 : 0) << "slot " << i;
+        EXPECT_EQ (p->getModuleLockSlots()[i].value.load(), i == 4 ? 1 : 0) << "slot " << i;
 
     renderOneBlock (*p);
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_EQ (p->voices[i]->locked, i == 4) << "module " << i + 1;
+        EXPECT_EQ (p->getVoices()[i]->locked, i == 4) << "module " << i + 1;
 
     // The processor keeps listening to the tree it was redirected to.
-    p->perInstanceState.getChild (4).setProperty ("lock", 0, nullptr);
+    p->getPerInstanceState().getChild (4).setProperty ("lock", 0, nullptr);
     renderOneBlock (*p);
-    EXPECT_FALSE (p->voices[4]->locked);
+    EXPECT_FALSE (p->getVoices()[4]->locked);
 }
 
 TEST (ProcessorHandOffs, OtherTreesAndPropertiesRaiseNoSlot)
 {
     auto p = makeProcessor();
 
-    p->perInstanceState.getChild (0).setProperty ("id", "2", nullptr);
-    p->perInstanceState.getChild (1).setProperty ("colour", 1, nullptr);
+    p->getPerInstanceState().getChild (0).setProperty ("id", "2", nullptr);
+    p->getPerInstanceState().getChild (1).setProperty ("colour", 1, nullptr);
 
     juce::ValueTree unrelated ("somethingElse");
     unrelated.setProperty ("lock", 1, nullptr);

@@ -65,12 +65,12 @@ protected:
 
     void add (const juce::MidiMessage& message, int position = 0) { midi.addEvent (message, position); }
 
-    ulkavoice& module (int number) { return *p->voices[static_cast<size_t> (number - 1)]; }
+    ulkavoice& module (int number) { return *p->getVoices()[static_cast<size_t> (number - 1)]; }
 
     // The module now holding note, or null.
     ulkavoice* moduleWithNote (int noteNumber)
     {
-        for (auto* voice : p->voices)
+        for (auto* voice : p->getVoices())
             if (voice->note == noteNumber)
                 return voice;
         return nullptr;
@@ -131,12 +131,12 @@ TEST_F (MidiInputTest, PitchBendReachesOnlyModulesOfItsChannel)
 
     add (juce::MidiMessage::pitchWheel (6, 16383));
     render();
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
         EXPECT_EQ (voice->pitchBendTarget, 1.0) << "module " << voice->moduleIndex;
 
     add (juce::MidiMessage::pitchWheel (5, 16383));
     render();
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
         EXPECT_EQ (voice->pitchBendTarget, voice == played ? std::exp2 (2.0 / 12.0) : 1.0)
             << "module " << voice->moduleIndex;
 }
@@ -217,7 +217,7 @@ TEST_F (MidiInputTest, SustainPedalHoldsTheMonophonicNoteUntilItIsLifted)
     auto sounding = [this]
     {
         int count = 0;
-        for (auto* voice : p->voices)
+        for (auto* voice : p->getVoices())
             count += voice->note != -1 ? 1 : 0;
         return count;
     };
@@ -243,7 +243,7 @@ TEST_F (MidiInputTest, SustainPedalHoldsTheMonophonicNoteUntilItIsLifted)
     add (juce::MidiMessage::controllerEvent (1, 64, 0));
     render();
     EXPECT_EQ (sounding(), 0);
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
         EXPECT_FALSE (voice->sustained) << "module " << voice->moduleIndex;
 }
 
@@ -254,8 +254,8 @@ TEST_F (MidiInputTest, SustainPedalHoldsReleasedKeysUntilItIsLifted)
     render();
     auto* played = moduleWithNote (60);
     ASSERT_NE (played, nullptr);
-    EXPECT_TRUE (p->voiceAllocator->sustain);
-    for (auto* voice : p->voices)
+    EXPECT_TRUE (p->getVoiceAllocator()->sustain);
+    for (auto* voice : p->getVoices())
         EXPECT_TRUE (voice->sustained) << "module " << voice->moduleIndex;
 
     // The key goes up; the note sounds on at full level.
@@ -268,9 +268,9 @@ TEST_F (MidiInputTest, SustainPedalHoldsReleasedKeysUntilItIsLifted)
     // A value below 64 lifts the pedal: the held note is released.
     add (juce::MidiMessage::controllerEvent (1, 64, 63));
     render();
-    EXPECT_FALSE (p->voiceAllocator->sustain);
+    EXPECT_FALSE (p->getVoiceAllocator()->sustain);
     EXPECT_EQ (played->note, -1);
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
         EXPECT_FALSE (voice->sustained) << "module " << voice->moduleIndex;
 }
 
@@ -298,7 +298,7 @@ TEST_F (MidiInputTest, PedalLeavesModuleEightToTheSequencer)
     {
         SCOPED_TRACE (reserved ? "module 8 reserved" : "module 8 free");
         start();
-        p->voiceAllocator->setSequencerTakesModule8 (reserved);
+        p->getVoiceAllocator()->setSequencerTakesModule8 (reserved);
         module (8).sustained = false;
 
         add (juce::MidiMessage::controllerEvent (1, 64, 127));
@@ -328,7 +328,7 @@ TEST_F (MidiInputTest, PressureReachesOnlyModulesOfItsChannel)
     const auto squared = [] (int v) { const float t = static_cast<float> (v) / 127.0f; return t * t; };
     const auto pressures = [this] {
         std::vector<float> result;
-        for (auto* voice : p->voices)
+        for (auto* voice : p->getVoices())
             result.push_back (voice->pressure);
         return result;
     };
@@ -336,7 +336,7 @@ TEST_F (MidiInputTest, PressureReachesOnlyModulesOfItsChannel)
     // Channel pressure: every module of the channel, no other.
     add (juce::MidiMessage::channelPressureChange (3, 100));
     render();
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
         EXPECT_EQ (voice->pressure, (voice == onThree || voice == alsoOnThree) ? squared (100) : 0.0f)
             << "module " << voice->moduleIndex;
 
@@ -357,7 +357,7 @@ TEST_F (MidiInputTest, PressureReachesOnlyModulesOfItsChannel)
 
 TEST_F (MidiInputTest, EditorNotesPlayOnTheirModuleAlone)
 {
-    ASSERT_TRUE (p->tavoNoteQueue.push ({ 3, juce::MidiMessage::noteOn (1, 57, static_cast<juce::uint8> (127)) }));
+    ASSERT_TRUE (p->getModuleNoteQueue().push ({ 3, juce::MidiMessage::noteOn (1, 57, static_cast<juce::uint8> (127)) }));
     const auto sounding = render (2);
 
     for (int m = 1; m <= 8; ++m)
@@ -366,25 +366,25 @@ TEST_F (MidiInputTest, EditorNotesPlayOnTheirModuleAlone)
         EXPECT_EQ (module (m).note, m == 3 ? 57 : -1) << "module " << m;
     }
     EXPECT_GT (peak (sounding), 0.05f);
-    EXPECT_TRUE (p->voiceAllocator->lowerHeldNotes.empty()) << "the allocator never saw the note";
+    EXPECT_TRUE (p->getVoiceAllocator()->lowerHeldNotes.empty()) << "the allocator never saw the note";
 
     // A note-on of velocity 0 releases it like a note-off.
-    ASSERT_TRUE (p->tavoNoteQueue.push ({ 3, juce::MidiMessage::noteOn (1, 57, static_cast<juce::uint8> (0)) }));
+    ASSERT_TRUE (p->getModuleNoteQueue().push ({ 3, juce::MidiMessage::noteOn (1, 57, static_cast<juce::uint8> (0)) }));
     render();
     EXPECT_EQ (module (3).note, -1);
-    EXPECT_EQ (p->tavoNoteQueue.getNumReady(), 0);
+    EXPECT_EQ (p->getModuleNoteQueue().getNumReady(), 0);
 }
 
 TEST_F (MidiInputTest, EditorEntriesOutsideTheModulesOrNotNotesAreDropped)
 {
     for (const int moduleNumber : { 0, 9, -1 })
-        ASSERT_TRUE (p->tavoNoteQueue.push ({ moduleNumber, juce::MidiMessage::noteOn (1, 57, static_cast<juce::uint8> (127)) }));
-    ASSERT_TRUE (p->tavoNoteQueue.push ({ 2, juce::MidiMessage::controllerEvent (1, 7, 100) }));
-    ASSERT_TRUE (p->tavoNoteQueue.push ({ 2, juce::MidiMessage::pitchWheel (1, 0) }));
+        ASSERT_TRUE (p->getModuleNoteQueue().push ({ moduleNumber, juce::MidiMessage::noteOn (1, 57, static_cast<juce::uint8> (127)) }));
+    ASSERT_TRUE (p->getModuleNoteQueue().push ({ 2, juce::MidiMessage::controllerEvent (1, 7, 100) }));
+    ASSERT_TRUE (p->getModuleNoteQueue().push ({ 2, juce::MidiMessage::pitchWheel (1, 0) }));
 
     const auto left = render (2);
-    EXPECT_EQ (p->tavoNoteQueue.getNumReady(), 0);
-    for (auto* voice : p->voices)
+    EXPECT_EQ (p->getModuleNoteQueue().getNumReady(), 0);
+    for (auto* voice : p->getVoices())
     {
         EXPECT_TRUE (voice->isFinished()) << "module " << voice->moduleIndex;
         EXPECT_EQ (voice->pitchBendTarget, 1.0);
@@ -394,16 +394,16 @@ TEST_F (MidiInputTest, EditorEntriesOutsideTheModulesOrNotNotesAreDropped)
 
 TEST_F (MidiInputTest, OnScreenKeyboardNotesPlayAndHostNotesShowOnIt)
 {
-    p->keyboardState.noteOn (1, 62, 1.0f);
+    p->getKeyboardState().noteOn (1, 62, 1.0f);
     add (juce::MidiMessage::noteOn (4, 65, static_cast<juce::uint8> (90)), 10);
     const auto left = render (2);
 
     EXPECT_NE (moduleWithNote (62), nullptr);
     EXPECT_NE (moduleWithNote (65), nullptr);
-    EXPECT_TRUE (p->keyboardState.isNoteOn (4, 65));
+    EXPECT_TRUE (p->getKeyboardState().isNoteOn (4, 65));
     EXPECT_GT (peak (left), 0.05f);
 
-    p->keyboardState.noteOff (1, 62, 0.0f);
+    p->getKeyboardState().noteOff (1, 62, 0.0f);
     render();
     EXPECT_EQ (moduleWithNote (62), nullptr);
     EXPECT_NE (moduleWithNote (65), nullptr);
@@ -416,7 +416,7 @@ TEST_F (MidiInputTest, OnScreenKeyboardNotesPlayAndHostNotesShowOnIt)
 // alone.
 TEST_F (MidiInputTest, TheAuditionKeySoundsUntilReleased)
 {
-    auto& audition = p->patchManager.auditionKeyboardState;
+    auto& audition = p->getPatchManager().auditionKeyboardState;
     add (juce::MidiMessage::noteOn (1, 67, static_cast<juce::uint8> (100)));
     render();
 
@@ -490,7 +490,7 @@ TEST_F (MidiInputTest, ProgramChangesSystemMessagesAndTruncatedEventsAreIgnored)
 TEST_F (MidiInputTest, AHeavyMidiBlockDoesNotAllocate)
 {
     // The host's buffer has room for what the keyboard adds, as hosts give it.
-    p->keyboardState.noteOn (1, 48, 0.5f);
+    p->getKeyboardState().noteOn (1, 48, 0.5f);
 
     for (int i = 0; i < 100; ++i)
     {
@@ -503,7 +503,7 @@ TEST_F (MidiInputTest, AHeavyMidiBlockDoesNotAllocate)
         add (juce::MidiMessage::noteOff (1 + i % 16, 40 + (i + 7) % 40), position);
     }
     for (int m = 0; m <= 9; ++m)
-        p->tavoNoteQueue.push ({ m, juce::MidiMessage::noteOn (1, 50 + m, static_cast<juce::uint8> (100)) });
+        p->getModuleNoteQueue().push ({ m, juce::MidiMessage::noteOn (1, 50 + m, static_cast<juce::uint8> (100)) });
 
     ulka::test::AllocationCounter counter;
     p->processBlock (output, midi);
@@ -527,12 +527,12 @@ TEST_F (MidiInputTest, HeldKeyIsTheFirstKeyDownUntilAllAreUp)
         { juce::MidiMessage::controllerEvent (1, 123, 0), -1 }, { off (40), -1 }, { on (45), 45 }, { off (45), -1 },
     };
 
-    EXPECT_EQ (p->heldKey.load(), -1);
+    EXPECT_EQ (p->getHeldKey().load(), -1);
 
     for (const auto& s : steps)
     {
         add (s.message);
         render();
-        EXPECT_EQ (p->heldKey.load(), s.expected) << s.message.getDescription();
+        EXPECT_EQ (p->getHeldKey().load(), s.expected) << s.message.getDescription();
     }
 }

@@ -38,10 +38,10 @@ std::map<juce::String, float> moduleState (UlkaAudioProcessor& p, int module)
 {
     std::map<juce::String, float> state;
     for (const auto& suffix : T::tavoParameterList)
-        if (auto* param = p.parameters.getParameter (moduleId (module, suffix)))
+        if (auto* param = p.getParameterState().getParameter (moduleId (module, suffix)))
             state[suffix] = param->getValue();
     for (const auto& suffix : { T::copy, T::paste, T::lock, T::zoom })
-        if (auto* param = p.parameters.getParameter (moduleId (module, suffix)))
+        if (auto* param = p.getParameterState().getParameter (moduleId (module, suffix)))
             state[suffix] = param->getValue();
     return state;
 }
@@ -82,7 +82,7 @@ TEST (ModulePresets, AModuleSavedAndLoadedIntoAnotherCarriesItsSoundButNotItsPla
     // Module 3: every value away from its default, some between steps.
     for (size_t i = 0; i < suffixes.size(); ++i)
     {
-        auto* param = p->parameters.getParameter (moduleId (3, suffixes[i]));
+        auto* param = p->getParameterState().getParameter (moduleId (3, suffixes[i]));
         ASSERT_NE (param, nullptr) << suffixes[i];
         const float normalised = 0.1f + 0.8f * static_cast<float> ((i * 37) % 60) / 60.0f + 0.0012345f;
         param->setValue (normalised);
@@ -96,7 +96,7 @@ TEST (ModulePresets, AModuleSavedAndLoadedIntoAnotherCarriesItsSoundButNotItsPla
     };
     for (const auto& [suffix, value] : mix)
         setHostValue (*p, moduleId (7, suffix), value);
-    p->perInstanceState.getChild (6).setProperty (Constants::StateNodes::TavoLock, 1, nullptr);
+    p->getPerInstanceState().getChild (6).setProperty (Constants::StateNodes::TavoLock, 1, nullptr);
     const auto before = moduleState (*p, 7);
 
     auto file = folder.getChildFile ("sub/Bright.tavo");
@@ -114,7 +114,7 @@ TEST (ModulePresets, AModuleSavedAndLoadedIntoAnotherCarriesItsSoundButNotItsPla
     ASSERT_EQ (fields.size(), 60);
     for (size_t i = 0; i < ulka::test::modulePresetFieldOrder.size(); ++i)
     {
-        const auto* param = p->parameters.getParameter (moduleId (3, ulka::test::modulePresetFieldOrder[i]));
+        const auto* param = p->getParameterState().getParameter (moduleId (3, ulka::test::modulePresetFieldOrder[i]));
         ASSERT_NE (param, nullptr) << ulka::test::modulePresetFieldOrder[i];
         const double expected = param->getNormalisableRange().convertFrom0to1 (param->getValue());
         EXPECT_NEAR (fields[static_cast<int> (i)].getDoubleValue(), expected, 1.0e-5 * std::max (1.0, std::abs (expected)))
@@ -136,8 +136,8 @@ TEST (ModulePresets, AModuleSavedAndLoadedIntoAnotherCarriesItsSoundButNotItsPla
         juce::ignoreUnused (value);
         EXPECT_EQ (after.at (suffix), before.at (suffix)) << suffix;
     }
-    EXPECT_EQ (static_cast<int> (p->perInstanceState.getChild (6).getProperty (Constants::StateNodes::TavoLock)), 1);
-    EXPECT_EQ (p->lastTavoPresetFolder, file.getParentDirectory().getFullPathName());
+    EXPECT_EQ (static_cast<int> (p->getPerInstanceState().getChild (6).getProperty (Constants::StateNodes::TavoLock)), 1);
+    EXPECT_EQ (p->getLastTavoPresetFolder(), file.getParentDirectory().getFullPathName());
 }
 
 TEST (ModulePresets, SavingReplacesTheFileWholeAndRefusesWithoutAModule)
@@ -198,12 +198,12 @@ TEST (ModulePresets, CommaSeparatedValuesAreReadAllOrNothing)
         {
             EXPECT_FLOAT_EQ (hostValue (*p, moduleId (4, T::AmpVelocity)), 0.75f) << c.what;
             EXPECT_FLOAT_EQ (hostValue (*p, moduleId (4, T::vco1freq)), 0.5f) << c.what;
-            EXPECT_EQ (p->lastTavoPresetFolder, folder.getFullPathName()) << c.what;
+            EXPECT_EQ (p->getLastTavoPresetFolder(), folder.getFullPathName()) << c.what;
         }
         else
         {
             EXPECT_EQ (moduleState (*p, 4), before) << c.what;
-            EXPECT_TRUE (p->lastTavoPresetFolder.isEmpty()) << c.what;
+            EXPECT_TRUE (p->getLastTavoPresetFolder().isEmpty()) << c.what;
         }
     }
 
@@ -231,7 +231,7 @@ TEST (ModulePresets, CommaSeparatedValuesGoInUnsnappedAndXmlValuesSnapped)
     for (const auto& [file, snapped] : { std::pair { csv, false }, std::pair { xml, true } })
     {
         auto p = makeProcessor();
-        auto* param = p->parameters.getParameter (moduleId (5, T::vco1modsource));
+        auto* param = p->getParameterState().getParameter (moduleId (5, T::vco1modsource));
         ValueRecorder recorder;
         param->addListener (&recorder);
 
@@ -287,7 +287,6 @@ TEST (ModulePresets, XmlLayoutsApplyTheirValuesAndAnythingElseChangesNothing)
     for (const auto& c : cases)
     {
         auto p = makeProcessor();
-        p->lastTavoPresetFolder = "/somewhere/else";
         const auto before = moduleState (*p, 6);
 
         auto file = writeFile (folder, "preset.XML", c.xml);
@@ -298,14 +297,14 @@ TEST (ModulePresets, XmlLayoutsApplyTheirValuesAndAnythingElseChangesNothing)
             EXPECT_FLOAT_EQ (hostValue (*p, moduleId (6, T::vco1freq)), -12.0f) << c.what;
             EXPECT_NEAR (hostValue (*p, moduleId (6, T::lforate)), 5.0f, 1.0e-4f) << c.what;
             // Entries the file lacks keep their values.
-            EXPECT_EQ (p->parameters.getParameter (moduleId (6, T::vcfcutoff))->getValue(), before.at (T::vcfcutoff)) << c.what;
+            EXPECT_EQ (p->getParameterState().getParameter (moduleId (6, T::vcfcutoff))->getValue(), before.at (T::vcfcutoff)) << c.what;
         }
         else
         {
             EXPECT_EQ (moduleState (*p, 6), before) << c.what;
         }
 
-        EXPECT_EQ (p->lastTavoPresetFolder, "/somewhere/else") << c.what;
+        EXPECT_TRUE (p->getLastTavoPresetFolder().isEmpty()) << c.what;
     }
 }
 
@@ -333,14 +332,14 @@ TEST (ModulePresets, NoFileOrNoModuleChangesNoValue)
     auto directory = folder;
     p->loadTAVOPreset (directory, 1);
     EXPECT_TRUE (unchanged());
-    EXPECT_TRUE (p->lastTavoPresetFolder.isEmpty());
+    EXPECT_TRUE (p->getLastTavoPresetFolder().isEmpty());
 
     // A module outside 1-8 takes nothing, but the folder counts as visited.
     auto good = preset;
     p->loadTAVOPreset (good, 9);
     p->loadTAVOPreset (good, 0);
     EXPECT_TRUE (unchanged());
-    EXPECT_EQ (p->lastTavoPresetFolder, folder.getFullPathName());
+    EXPECT_EQ (p->getLastTavoPresetFolder(), folder.getFullPathName());
 }
 
 //==============================================================================
@@ -352,15 +351,15 @@ TEST (ModulePresets, FlushAnnouncesOnlyWhatTheParameterStateMissed)
     // Group editing sets module 3's host parameter silently.
     setHostValue (*p, moduleId (1, T::vcfcutoff), 0.3f);
     const auto id = moduleId (3, T::vcfcutoff);
-    auto* param = p->parameters.getParameter (id);
+    auto* param = p->getParameterState().getParameter (id);
     ASSERT_FLOAT_EQ (hostValue (*p, id), 0.3f);
-    ASSERT_NE (p->parameters.getRawParameterValue (id)->load(), 0.3f);
+    ASSERT_NE (p->getParameterState().getRawParameterValue (id)->load(), 0.3f);
 
     std::vector<std::unique_ptr<ValueRecorder>> recorders;
     std::vector<juce::AudioProcessorParameter*> watched;
     for (const auto& suffix : T::tavoParameterList)
     {
-        if (auto* watchedParam = p->parameters.getParameter (moduleId (3, suffix)))
+        if (auto* watchedParam = p->getParameterState().getParameter (moduleId (3, suffix)))
         {
             recorders.push_back (std::make_unique<ValueRecorder>());
             watchedParam->addListener (recorders.back().get());
@@ -377,7 +376,7 @@ TEST (ModulePresets, FlushAnnouncesOnlyWhatTheParameterStateMissed)
 
     p->flushTavoParamChangesToValueTreeState (3);
     EXPECT_EQ (announcements(), 1u);
-    EXPECT_FLOAT_EQ (p->parameters.getRawParameterValue (id)->load(), 0.3f);
+    EXPECT_FLOAT_EQ (p->getParameterState().getRawParameterValue (id)->load(), 0.3f);
     EXPECT_FLOAT_EQ (param->getValue(), 0.3f); // nothing set, only announced
 
     p->flushTavoParamChangesToValueTreeState (3);
@@ -395,7 +394,7 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
 
     const auto scribble = [&p]
     {
-        for (auto* voice : p->voices)
+        for (auto* voice : p->getVoices())
             for (auto& [id, param] : voice->parameterMap)
             {
                 param->linkOffset.store (0.3f);
@@ -405,9 +404,9 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
     scribble();
 
     p->setTAVOEditMode (UlkaAudioProcessor::offsetEditMode);
-    EXPECT_EQ (p->currentEditMode.load(), 2);
+    EXPECT_EQ (p->getEditMode(), UlkaAudioProcessor::offsetEditMode);
 
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
     {
         EXPECT_EQ (voice->editMode, 2);
         const auto amplitude = moduleId (voice->moduleIndex, T::master);
@@ -443,15 +442,15 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
         }
     }
 
-    EXPECT_FLOAT_EQ (p->voices[1]->parameterMap.at (moduleId (2, T::vcfcutoff))->linkReference.load(), 0.4f);
-    EXPECT_FLOAT_EQ (p->voices[1]->parameterMap.at (moduleId (2, T::vco1freq))->linkReference.load(), 30.0f / 48.0f);
+    EXPECT_FLOAT_EQ (p->getVoices()[1]->parameterMap.at (moduleId (2, T::vcfcutoff))->linkReference.load(), 0.4f);
+    EXPECT_FLOAT_EQ (p->getVoices()[1]->parameterMap.at (moduleId (2, T::vco1freq))->linkReference.load(), 30.0f / 48.0f);
 
     // Single mode keeps whatever offset tracking there was.
     scribble();
     p->setTAVOEditMode (UlkaAudioProcessor::singleEditMode);
-    EXPECT_EQ (p->currentEditMode.load(), 1);
+    EXPECT_EQ (p->getEditMode(), UlkaAudioProcessor::singleEditMode);
 
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
     {
         EXPECT_EQ (voice->editMode, 1);
         for (auto& [id, param] : voice->parameterMap)

@@ -10,8 +10,8 @@ TEST (ProcessorParameterState, ExposesTheLayoutInHostOrder)
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 753);
 
-    EXPECT_EQ (p.parameters.state.getType(), juce::Identifier ("savedParams"));
-    EXPECT_EQ (p.parameters.undoManager, &p.undoManager);
+    EXPECT_EQ (p.getParameterState().state.getType(), juce::Identifier ("savedParams"));
+    EXPECT_EQ (p.getParameterState().undoManager, &p.getUndoManager());
 
     // A few landmarks of the host order; the full order is checked against
     // the golden table in the params tests.
@@ -22,7 +22,7 @@ TEST (ProcessorParameterState, ExposesTheLayoutInHostOrder)
 
     for (const auto& [index, id] : landmarks)
     {
-        auto* byId = p.parameters.getParameter (id);
+        auto* byId = p.getParameterState().getParameter (id);
         ASSERT_NE (byId, nullptr) << id;
         EXPECT_EQ (byId, params[index]) << id;
         EXPECT_EQ (byId->getParameterIndex(), index) << id;
@@ -32,19 +32,19 @@ TEST (ProcessorParameterState, ExposesTheLayoutInHostOrder)
 TEST (ProcessorParameterState, ParameterChangesAreUndoable)
 {
     UlkaAudioProcessor p;
-    auto* cutoff = p.parameters.getParameter ("voice3vcfcutoff");
+    auto* cutoff = p.getParameterState().getParameter ("voice3vcfcutoff");
     ASSERT_NE (cutoff, nullptr);
     const float before = cutoff->getValue();
 
-    p.undoManager.beginNewTransaction();
+    p.getUndoManager().beginNewTransaction();
     cutoff->setValueNotifyingHost (0.25f);
     // The state tree follows the parameter on the message thread's timer or
     // on demand; flushing makes the change visible to the undo manager now.
-    p.parameters.copyState();
+    p.getParameterState().copyState();
     EXPECT_FLOAT_EQ (cutoff->getValue(), 0.25f);
 
-    ASSERT_TRUE (p.undoManager.canUndo());
-    p.undoManager.undo();
-    p.parameters.copyState();
+    ASSERT_TRUE (p.getUndoManager().canUndo());
+    p.getUndoManager().undo();
+    p.getParameterState().copyState();
     EXPECT_FLOAT_EQ (cutoff->getValue(), before);
 }

@@ -36,12 +36,12 @@ TEST (ProcessorPatchLoad, ARestoreOffTheMessageThreadReachesTheEngineWithoutAMes
     std::thread host ([&p]
     {
         auto patch = patchWith ({ { ParameterSuffix::Global::LowerModuleAmp, 0.25 } });
-        p->patchManager.restoreState (patch);
+        p->getPatchManager().restoreState (patch);
     });
     host.join();
 
-    EXPECT_FALSE (p->patchLoading.load());
-    EXPECT_TRUE (p->showPatchName.load());
+    EXPECT_FALSE (p->isPatchLoading());
+    EXPECT_TRUE (p->isPatchNameToShow());
 
     // The smoothed level takes its ramp over the following blocks.
     renderBlocks (*p, 60);
@@ -55,12 +55,12 @@ TEST (ProcessorPatchLoad, TheDrainWaitsWhileAPatchIsBeingApplied)
     renderBlocks (*p, 60);
 
     // Stand in for the middle of a load: the hold is on, values are changing.
-    p->prePatchChange (&p->patchManager);
+    p->prePatchChange (&p->getPatchManager());
     ulka::test::setHostValue (*p, ParameterSuffix::Global::LowerModuleAmp, 0.5f);
     renderBlocks (*p, 60);
     EXPECT_FLOAT_EQ (p->lowerVolume, 1.0f);
 
-    p->patchApplied (&p->patchManager);
+    p->patchApplied (&p->getPatchManager());
     renderBlocks (*p, 60);
     EXPECT_NEAR (p->lowerVolume, 0.5f, 1.0e-4f);
 }

@@ -31,7 +31,7 @@ using ulka::test::writeFile;
 // The current-preset record, as the patch-slot file leaves it in the state.
 juce::ValueTree presetRecord (UlkaAudioProcessor& p)
 {
-    auto record = p.parameters.state.getOrCreateChildWithName ("PresetBrowser", nullptr)
+    auto record = p.getParameterState().state.getOrCreateChildWithName ("PresetBrowser", nullptr)
                                     .getOrCreateChildWithName ("Patch", nullptr);
     // Set every time: the record persists through the patch-slot file, so a
     // fresh instance may carry the previous case's import.
@@ -97,16 +97,16 @@ TEST (PresetImport, ASavedParamsFileIsAppliedAsAPatchAndThenRecorded)
 
     // Module 2 is locked: the import keeps its values.
     setHostValue (*p, cutoff2, 0.9f);
-    p->perInstanceState.getChild (1).setProperty (Constants::StateNodes::TavoLock, 1, nullptr);
+    p->getPerInstanceState().getChild (1).setProperty (Constants::StateNodes::TavoLock, 1, nullptr);
     setHostValue (*p, freq1, 5.0f);
-    p->showPatchName.store (false);
+    p->patchNameShown();
 
     // The root's name is compared ignoring case.
     auto file = writeFile (folder, "Old Brass.xml",
                            savedParams ("SAVEDPARAMS", { { cutoff1, 0.25 }, { cutoff2, 0.1 }, { PS::Global::GlobalTempo, 90.0 } }));
     p->loadPresetFromXml (file);
 
-    EXPECT_TRUE (p->showPatchName.load());
+    EXPECT_TRUE (p->isPatchNameToShow());
     EXPECT_FLOAT_EQ (hostValue (*p, cutoff1), 0.25f);
     EXPECT_FLOAT_EQ (hostValue (*p, cutoff2), 0.9f);
     EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTempo), 90.0f);
@@ -154,7 +154,7 @@ TEST (PresetImport, AFileThatIsNoOlderPresetChangesNothingButTheNameDisplay)
         auto record = presetRecord (*p);
         setHostValue (*p, cutoff1, 0.6f);
         setHostValue (*p, freq1, 5.0f);
-        p->showPatchName.store (false);
+        p->patchNameShown();
 
         auto file = folder.getChildFile (c.fileName);
         if (c.text.isNotEmpty())
@@ -162,7 +162,7 @@ TEST (PresetImport, AFileThatIsNoOlderPresetChangesNothingButTheNameDisplay)
 
         p->loadPresetFromXml (file);
 
-        EXPECT_TRUE (p->showPatchName.load()) << c.what;
+        EXPECT_TRUE (p->isPatchNameToShow()) << c.what;
         EXPECT_FLOAT_EQ (hostValue (*p, cutoff1), 0.6f) << c.what;
         EXPECT_FLOAT_EQ (hostValue (*p, freq1), 5.0f) << c.what;
         EXPECT_EQ (record.getProperty ("path").toString(), "/previous/preset.xml") << c.what;

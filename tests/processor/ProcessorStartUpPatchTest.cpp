@@ -55,7 +55,7 @@ void expectParametersHoldTheFile (UlkaAudioProcessor& p, const juce::File& file)
     for (const auto& child : data)
     {
         const auto id = child["id"].toString();
-        auto* param = p.parameters.getParameter (id);
+        auto* param = p.getParameterState().getParameter (id);
         ASSERT_NE (param, nullptr) << id;
         const auto expected = static_cast<float> (static_cast<double> (child["value"]));
         const auto range = param->getNormalisableRange();
@@ -74,8 +74,8 @@ void expectStartedWithTheStartUpPatch (const InstalledFactoryContent& content)
 {
     auto p = ulka::test::makeProcessor();
 
-    EXPECT_EQ (p->patchManager.currentMetadata[BI::nameID].toString(), startUpPatch);
-    EXPECT_EQ (p->patchManager.currentPatchFile, content.patchFile (startUpPatch).getFullPathName());
+    EXPECT_EQ (p->getPatchManager().currentMetadata[BI::nameID].toString(), startUpPatch);
+    EXPECT_EQ (p->getPatchManager().currentPatchFile, content.patchFile (startUpPatch).getFullPathName());
     expectParametersHoldTheFile (*p, content.patchFile (startUpPatch));
 
     // The scan found the four slot patches and the two starting patches and
@@ -85,7 +85,7 @@ void expectStartedWithTheStartUpPatch (const InstalledFactoryContent& content)
     EXPECT_EQ (stored.getNumChildren(), 6);
     EXPECT_TRUE (stored.getChildWithProperty (BI::nameID, startUpPatch).isValid());
     EXPECT_TRUE (stored.getChildWithProperty (BI::nameID, "Mono").isValid());
-    EXPECT_EQ (p->patchManager.getLibrary().getLibraryTree().getNumChildren(), 6);
+    EXPECT_EQ (p->getPatchManager().getLibrary().getLibraryTree().getNumChildren(), 6);
 
     // The start-up patch plays with its effects on.
     ulka::test::prepare (*p, 48000.0, 512);
@@ -135,7 +135,7 @@ TEST (ProcessorStartUpPatch, WithoutFactoryContentTheParametersKeepTheirDefaults
 
     auto p = ulka::test::makeProcessor();
 
-    EXPECT_FALSE (p->patchManager.currentPatch.isValid());
+    EXPECT_FALSE (p->getPatchManager().currentPatch.isValid());
     EXPECT_EQ (ulka::test::hostValue (*p, "DelayBypass"), 0.0f);
     EXPECT_EQ (ulka::test::hostValue (*p, "KeyboardVoiceMode"), 1.0f);
 }

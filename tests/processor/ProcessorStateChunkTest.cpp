@@ -113,7 +113,7 @@ void randomise (UlkaAudioProcessor& p, std::mt19937& random)
 
 void setModuleLock (UlkaAudioProcessor& p, int moduleNumber, int locked)
 {
-    p.perInstanceState.getChildWithProperty (SN::VoiceId, juce::String (moduleNumber)).setProperty (SN::TavoLock, locked, nullptr);
+    p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (moduleNumber)).setProperty (SN::TavoLock, locked, nullptr);
 }
 
 std::vector<int> moduleLocks (UlkaAudioProcessor& p)
@@ -121,7 +121,7 @@ std::vector<int> moduleLocks (UlkaAudioProcessor& p)
     std::vector<int> locks;
 
     for (int moduleNumber = 1; moduleNumber <= 8; ++moduleNumber)
-        locks.push_back (p.perInstanceState.getChildWithProperty (SN::VoiceId, juce::String (moduleNumber))
+        locks.push_back (p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (moduleNumber))
                              .getProperty (SN::TavoLock, -1));
 
     return locks;
@@ -131,13 +131,13 @@ void loadNamedPatch (UlkaAudioProcessor& p, const juce::String& name)
 {
     juce::ValueTree patch ("patch");
     patch.appendChild (juce::ValueTree ("metadata", { { "name", name } }), nullptr);
-    patch.appendChild (p.patchManager.getParameterDataFromTreeState(), nullptr);
-    p.patchManager.restoreState (patch);
+    patch.appendChild (p.getPatchManager().getParameterDataFromTreeState(), nullptr);
+    p.getPatchManager().restoreState (patch);
 }
 
 juce::String currentPatchName (UlkaAudioProcessor& p)
 {
-    return p.patchManager.currentMetadata.getProperty ("name").toString();
+    return p.getPatchManager().currentMetadata.getProperty ("name").toString();
 }
 
 // Controller assignments in the handler's table, over all controllers.
@@ -146,7 +146,7 @@ int countMappings (UlkaAudioProcessor& p)
     int count = 0;
 
     for (int controller = 0; controller < 128; ++controller)
-        p.midiCCHandler.forEachMappingOf (controller, [&count] (const MidiCCHandler::Mapping&) { ++count; });
+        p.getMidiCCHandler().forEachMappingOf (controller, [&count] (const MidiCCHandler::Mapping&) { ++count; });
 
     return count;
 }
@@ -235,7 +235,7 @@ TEST (ProcessorStateChunk, TheChunkIsMagicLengthSingleLineXmlAndAZeroByte)
     EXPECT_TRUE (patch.getChild (0).hasType ("parameter_data"));
     EXPECT_EQ (patch.getChild (0).getNumChildren(), 657);
     EXPECT_EQ (patch.getChild (0).getChildWithProperty ("id", PS::Global::GlobalTune).getProperty ("value").toString(), "440.0");
-    EXPECT_TRUE (state.getChild (1).isEquivalentTo (p->perInstanceState));
+    EXPECT_TRUE (state.getChild (1).isEquivalentTo (p->getPerInstanceState()));
 }
 
 TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBack)
@@ -277,9 +277,9 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
     EXPECT_EQ (moduleLocks (*target), (std::vector<int> { 0, 0, 1, 0, 0, 1, 0, 0 }));
 
     // The restored locks went to the audio thread's hand-off slots.
-    EXPECT_TRUE (target->tavoLockFlags[2].flag.load());
-    EXPECT_EQ (target->tavoLockFlags[2].value.load(), 1);
-    EXPECT_EQ (target->tavoLockFlags[4].value.load(), 0);
+    EXPECT_TRUE (target->getModuleLockSlots()[2].flag.load());
+    EXPECT_EQ (target->getModuleLockSlots()[2].value.load(), 1);
+    EXPECT_EQ (target->getModuleLockSlots()[4].value.load(), 0);
 
     // And the restored instance saves what it was given.
     EXPECT_EQ (saveState (*target), chunk);
@@ -396,8 +396,8 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
         SCOPED_TRACE (form);
         auto p = makeProcessor();
         Watcher watcher;
-        p->perInstanceState.addListener (&watcher);
-        p->patchManager.addListener (&watcher);
+        p->getPerInstanceState().addListener (&watcher);
+        p->getPatchManager().addListener (&watcher);
 
         int seenChanging = 0;
 
@@ -408,8 +408,8 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
         },
         [&] { seenChanging += watcher.changing.load() ? 1 : 0; });
 
-        p->patchManager.removeListener (&watcher);
-        p->perInstanceState.removeListener (&watcher);
+        p->getPatchManager().removeListener (&watcher);
+        p->getPerInstanceState().removeListener (&watcher);
 
         EXPECT_GE (watcher.changes.load(), 4) << "the restores reached the watcher";
         EXPECT_EQ (seenChanging, 0) << "the message thread ran while the restore changed the trees";
@@ -469,7 +469,7 @@ TEST (ProcessorStateChunk, TheInstancesLocksHoldDuringTheRestoreAndPatchLoadsSta
     auto target = makeProcessor();
     setModuleLock (*target, 2, 1);
     setHostValue (*target, PS::moduleParameterId (2, PS::TAVO::vcfcutoff), 0.9f);
-    target->parameters.state.getChildWithName (SN::SequencerLockState).setProperty (SN::LockState, 1, nullptr);
+    target->getParameterState().state.getChildWithName (SN::SequencerLockState).setProperty (SN::LockState, 1, nullptr);
     setHostValue (*target, PS::Sequencer::SequencerRate, 7.0f);
 
     restoreState (*target, chunk);
@@ -483,8 +483,8 @@ TEST (ProcessorStateChunk, TheInstancesLocksHoldDuringTheRestoreAndPatchLoadsSta
     EXPECT_EQ (moduleLocks (*target), (std::vector<int> { 0, 0, 0, 0, 0, 0, 1, 0 }));
 
     // A patch load after it keeps the tuning and the meta parameters.
-    auto patch = target->patchManager.createPatchTemplateWithDefaultParameters();
-    target->patchManager.restoreState (patch);
+    auto patch = target->getPatchManager().createPatchTemplateWithDefaultParameters();
+    target->getPatchManager().restoreState (patch);
     EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::GlobalTune), 432.0f);
     EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleSolo), 1.0f);
     EXPECT_FLOAT_EQ (hostValue (*target, PS::Global::UpperModuleLock), 1.0f);
@@ -552,7 +552,7 @@ TEST (ProcessorStateChunk, TheEngineHoldsTheRestoredLocksFromTheFirstBlockOn)
         {
             render (*p);
             std::vector<int> engine;
-            for (auto* voice : p->voices)
+            for (auto* voice : p->getVoices())
                 engine.push_back (voice->locked ? 1 : 0);
             EXPECT_EQ (engine, expected) << "after block " << block;
         }
@@ -611,15 +611,15 @@ TEST (ProcessorStateChunk, ChunksThatAreNotStatesChangeNothingButTheShowPatchNam
         setModuleLock (*p, 5, 1);
         loadNamedPatch (*p, "Before");
         const auto values = normalisedValues (*p);
-        const auto locks = p->perInstanceState;
-        p->showPatchName.store (false);
+        const auto locks = p->getPerInstanceState();
+        p->patchNameShown();
 
         restoreOnSmallStack (*p, c.chunk);
 
         EXPECT_EQ (normalisedValues (*p), values);
         EXPECT_EQ (currentPatchName (*p), "Before");
-        EXPECT_EQ (p->perInstanceState, locks) << "the per-instance tree was replaced";
-        EXPECT_TRUE (p->showPatchName.load());
+        EXPECT_EQ (p->getPerInstanceState(), locks) << "the per-instance tree was replaced";
+        EXPECT_TRUE (p->isPatchNameToShow());
     }
 }
 
@@ -679,16 +679,19 @@ TEST (ProcessorStateChunk, AStateWithoutPatchOrLocksKeepsTheValuesAndEveryLockBu
     EXPECT_FLOAT_EQ (hostValue (*p, PS::Global::GlobalTune), 435.0f);
     EXPECT_EQ (moduleLocks (*p), (std::vector<int> (8, 0)));
 
-    // The new nodes' lock buttons reach the audio thread.
-    p->tavoLockFlags[7].flag.store (false);
+    // The new nodes' lock buttons reach the audio thread: a block takes the
+    // hand-offs the restore left waiting, then the lock raises its slot again.
+    ulka::test::prepare (*p, 48000.0, 64);
+    ulka::test::renderBlocks (*p, 1);
+    ASSERT_FALSE (p->getModuleLockSlots()[7].flag.load());
     setModuleLock (*p, 8, 1);
-    EXPECT_TRUE (p->tavoLockFlags[7].flag.load());
-    EXPECT_EQ (p->tavoLockFlags[7].value.load(), 1);
+    EXPECT_TRUE (p->getModuleLockSlots()[7].flag.load());
+    EXPECT_EQ (p->getModuleLockSlots()[7].value.load(), 1);
 
     // A per-instance tree that lacks modules is completed.
     restoreState (*p, currentChunk ("<STATE><perInstanceState><voice id=\"5\" lock=\"1\"/></perInstanceState></STATE>"));
     EXPECT_EQ (moduleLocks (*p), (std::vector<int> { 0, 0, 0, 0, 1, 0, 0, 0 }));
-    EXPECT_EQ (p->perInstanceState.getNumChildren(), 8);
+    EXPECT_EQ (p->getPerInstanceState().getNumChildren(), 8);
 }
 
 TEST (ProcessorStateChunk, TheShortLegacyFormAppliesItsRecordsOverDefaults)
@@ -698,7 +701,7 @@ TEST (ProcessorStateChunk, TheShortLegacyFormAppliesItsRecordsOverDefaults)
         SCOPED_TRACE (header[0] == 'R' ? "header RA" : "header equal to the current magic");
         auto p = makeProcessor();
         const auto delayMix = PS::Delay::DelayMix;
-        auto* mix = p->parameters.getParameter (delayMix);
+        auto* mix = p->getParameterState().getParameter (delayMix);
         ASSERT_NE (mix, nullptr);
         mix->setValueNotifyingHost (mix->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
         loadNamedPatch (*p, "Before");
@@ -726,17 +729,17 @@ TEST (ProcessorStateChunk, TheLongLegacyFormAlsoBringsMappingsAndThePatchName)
         EXPECT_FLOAT_EQ (hostValue (*p, PS::moduleParameterId (3, PS::TAVO::vcfcutoff)), 0.25f);
         EXPECT_EQ (currentPatchName (*p), "Foo");
         EXPECT_EQ (countMappings (*p), 1);
-        EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (2, PS::TAVO::vcfresonance)), 74);
-        EXPECT_EQ (p->midiCCHandler.getAssignedController (PS::moduleParameterId (1, PS::TAVO::vcfcutoff)), -1);
+        EXPECT_EQ (p->getMidiCCHandler().getAssignedController (PS::moduleParameterId (2, PS::TAVO::vcfresonance)), 74);
+        EXPECT_EQ (p->getMidiCCHandler().getAssignedController (PS::moduleParameterId (1, PS::TAVO::vcfcutoff)), -1);
 
         // A tail that is no XML still applies the values, and nothing else.
         auto q = makeProcessor();
-        const auto mappingsBefore = q->midiCCHandler.getMappingsTree().createCopy();
+        const auto mappingsBefore = q->getMidiCCHandler().getMappingsTree().createCopy();
         auto garbled = legacyChunk (39684, 704, header);
         putLegacyText (garbled, "<savedParams><MidiCCMappings><Mapping CCNumber=\"74\"");
         restoreState (*q, garbled);
         EXPECT_FLOAT_EQ (hostValue (*q, PS::Global::GlobalTune), 445.0f);
-        EXPECT_TRUE (q->midiCCHandler.getMappingsTree().isEquivalentTo (mappingsBefore));
+        EXPECT_TRUE (q->getMidiCCHandler().getMappingsTree().isEquivalentTo (mappingsBefore));
         EXPECT_EQ (currentPatchName (*q), "");
     }
 }

@@ -112,7 +112,7 @@ inline void renderBlocks (UlkaAudioProcessor& p, int count, int numSamples = 64)
 // A host parameter's plain value; -1 when there is no such parameter.
 inline float hostValue (UlkaAudioProcessor& p, const juce::String& id)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     return param == nullptr ? -1.0f : param->convertFrom0to1 (param->getValue());
 }
 
@@ -120,7 +120,7 @@ inline float hostValue (UlkaAudioProcessor& p, const juce::String& id)
 // edit or automation does.
 inline void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
 
     if (param == nullptr)
     {

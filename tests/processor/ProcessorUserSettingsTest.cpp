@@ -24,7 +24,7 @@ void renderWithMidi (UlkaAudioProcessor& p, juce::MidiBuffer midi)
 
 bool anyModuleSounding (const UlkaAudioProcessor& p)
 {
-    for (auto* voice : p.voices)
+    for (auto* voice : p.getVoices())
         if (! voice->isFinished())
             return true;
     return false;
@@ -44,15 +44,15 @@ TEST (ProcessorUserSettings, FlagSettingsReachTheEngine)
     juce::ValueTree user ("user");
 
     changeSetting (*p, user, "allowTailOffOnTransportStop", true);
-    EXPECT_TRUE (p->tailOffOnTransportStop.load());
+    EXPECT_TRUE (p->isTailOffOnTransportStop());
     changeSetting (*p, user, "allowTailOffOnTransportStop", false);
-    EXPECT_FALSE (p->tailOffOnTransportStop.load());
+    EXPECT_FALSE (p->isTailOffOnTransportStop());
 
     changeSetting (*p, user, "legatoPortamentoState", true);
-    EXPECT_TRUE (p->voiceAllocator->legatoPortamento.load());
+    EXPECT_TRUE (p->getVoiceAllocator()->legatoPortamento.load());
 
     changeSetting (*p, user, "filterTracking", true);
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
     {
         EXPECT_TRUE (voice->keyscaleCurveOn.load());
         EXPECT_TRUE (voice->keyscaleCurveChanged.load());
@@ -61,14 +61,14 @@ TEST (ProcessorUserSettings, FlagSettingsReachTheEngine)
     // The next block takes the change.
     prepare (*p, 48000.0, 64);
     ulka::test::renderBlocks (*p, 1);
-    for (auto* voice : p->voices)
+    for (auto* voice : p->getVoices())
         EXPECT_FALSE (voice->keyscaleCurveChanged.load());
 
     // The same property in another tree is not a user setting.
     juce::ValueTree other ("somethingElse");
     other.setProperty ("allowTailOffOnTransportStop", true, nullptr);
     p->valueTreePropertyChanged (other, "allowTailOffOnTransportStop");
-    EXPECT_FALSE (p->tailOffOnTransportStop.load());
+    EXPECT_FALSE (p->isTailOffOnTransportStop());
 }
 
 TEST (ProcessorUserSettings, AMidiChannelChangeSilencesTheVoicesOnTheAudioThread)
@@ -82,18 +82,18 @@ TEST (ProcessorUserSettings, AMidiChannelChangeSilencesTheVoicesOnTheAudioThread
     notes.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
     renderWithMidi (*p, notes);
     ASSERT_TRUE (anyModuleSounding (*p));
-    ASSERT_FALSE (p->voiceAllocator->lowerHeldNotes.empty());
+    ASSERT_FALSE (p->getVoiceAllocator()->lowerHeldNotes.empty());
 
     juce::ValueTree user ("user");
     changeSetting (*p, user, "activeMidiChannel", 5);
-    EXPECT_EQ (p->activeMidiChannel.load(), 5);
-    EXPECT_FALSE (p->midiChannelChanging.load());
+    EXPECT_EQ (p->getActiveMidiChannel(), 5);
+    EXPECT_FALSE (p->isMidiChannelChanging());
     // The message thread left the allocator alone.
-    EXPECT_FALSE (p->voiceAllocator->lowerHeldNotes.empty());
+    EXPECT_FALSE (p->getVoiceAllocator()->lowerHeldNotes.empty());
 
     ulka::test::renderBlocks (*p, 1);
-    EXPECT_TRUE (p->voiceAllocator->lowerHeldNotes.empty());
-    EXPECT_TRUE (p->voiceAllocator->upperHeldNotes.empty());
+    EXPECT_TRUE (p->getVoiceAllocator()->lowerHeldNotes.empty());
+    EXPECT_TRUE (p->getVoiceAllocator()->upperHeldNotes.empty());
     EXPECT_FALSE (anyModuleSounding (*p));
 }
 
@@ -113,8 +113,8 @@ TEST (ProcessorUserSettings, OtherSettingsLeaveTheEngineAlone)
 
     ulka::test::renderBlocks (*p, 1);
     EXPECT_TRUE (anyModuleSounding (*p));
-    EXPECT_FALSE (p->voiceAllocator->lowerHeldNotes.empty());
-    for (const auto& slot : p->tavoLockFlags)
+    EXPECT_FALSE (p->getVoiceAllocator()->lowerHeldNotes.empty());
+    for (const auto& slot : p->getModuleLockSlots())
         EXPECT_FALSE (slot.flag.load());
 }
 
@@ -194,8 +194,8 @@ TEST_F (UserSettingsFiles, AFirstStartUsesTheDefaultsAndWritesBothFilesOnClosing
 
     {
         auto p = makeProcessor();
-        ASSERT_NE (p->userSettings, nullptr);
-        const auto& user = *p->userSettings;
+        ASSERT_NE (p->getUserSettings(), nullptr);
+        const auto& user = *p->getUserSettings();
 
         const std::pair<const char*, juce::var> expected[] {
             { "width", 0 }, { "height", 0 }, { "isBrowserVisible", false }, { "allowTailOffOnTransportStop", true },
@@ -210,15 +210,15 @@ TEST_F (UserSettingsFiles, AFirstStartUsesTheDefaultsAndWritesBothFilesOnClosing
         }
 
         // Replayed into the engine before construction ends.
-        EXPECT_TRUE (p->tailOffOnTransportStop.load());
+        EXPECT_TRUE (p->isTailOffOnTransportStop());
 
-        EXPECT_EQ (pathsOf (p->patchManager.patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
-        EXPECT_EQ (pathsOf (p->patchManager.defaultPatchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
-        EXPECT_EQ (p->patchManager.userSettingsFile, settingsFile());
-        EXPECT_EQ (p->patchManager.libraryFile.getFullPathName(),
+        EXPECT_EQ (pathsOf (p->getPatchManager().patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
+        EXPECT_EQ (pathsOf (p->getPatchManager().defaultPatchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
+        EXPECT_EQ (p->getPatchManager().userSettingsFile, settingsFile());
+        EXPECT_EQ (p->getPatchManager().libraryFile.getFullPathName(),
                    settingsFile().getParentDirectory().getFullPathName() + "/ZUZ_md_lib.xml");
 
-        const auto slots = p->parameters.state.getChildWithName ("PresetBrowser");
+        const auto slots = p->getParameterState().state.getChildWithName ("PresetBrowser");
         ASSERT_EQ (slots.getNumChildren(), 4);
         for (int i = 0; i < 4; ++i)
         {
@@ -251,8 +251,8 @@ TEST_F (UserSettingsFiles, AFirstStartUsesTheDefaultsAndWritesBothFilesOnClosing
     ASSERT_TRUE (slotFile().existsAsFile());
 
     auto again = makeProcessor();
-    EXPECT_TRUE (again->userSettings->isEquivalentTo (settingsSeen));
-    EXPECT_TRUE (again->parameters.state.getChildWithName ("PresetBrowser").isEquivalentTo (slotsSeen));
+    EXPECT_TRUE (again->getUserSettings()->isEquivalentTo (settingsSeen));
+    EXPECT_TRUE (again->getParameterState().state.getChildWithName ("PresetBrowser").isEquivalentTo (slotsSeen));
 }
 
 TEST_F (UserSettingsFiles, SettingsAndFoldersRoundTripAndTheBrowserIsStoredHidden)
@@ -261,7 +261,7 @@ TEST_F (UserSettingsFiles, SettingsAndFoldersRoundTripAndTheBrowserIsStoredHidde
 
     {
         auto p = makeProcessor();
-        auto& user = *p->userSettings;
+        auto& user = *p->getUserSettings();
         user.setProperty ("width", 1200, nullptr);
         user.setProperty ("height", 743, nullptr);
         user.setProperty ("isBrowserVisible", true, nullptr);
@@ -270,10 +270,10 @@ TEST_F (UserSettingsFiles, SettingsAndFoldersRoundTripAndTheBrowserIsStoredHidde
         user.setProperty ("parameterDisplayTimerLength", 5, nullptr);
         user.setProperty ("activeMidiChannel", 4, nullptr);
         user.setProperty ("legatoPortamentoState", true, nullptr);
-        p->patchManager.patchFolders.clear();
+        p->getPatchManager().patchFolders.clear();
         for (const auto& folder : folders)
-            p->patchManager.patchFolders.add (juce::File (folder));
-        p->patchManager.patchSortState.setProperty ("id", 2, nullptr);
+            p->getPatchManager().patchFolders.add (juce::File (folder));
+        p->getPatchManager().patchSortState.setProperty ("id", 2, nullptr);
 
         // A save while the instance lives leaves the live tree as it is.
         p->writeUserSettingsToFile();
@@ -285,20 +285,20 @@ TEST_F (UserSettingsFiles, SettingsAndFoldersRoundTripAndTheBrowserIsStoredHidde
     EXPECT_TRUE (list.isEquivalentTo (folderList (folders)));
 
     auto p = makeProcessor();
-    const auto& user = *p->userSettings;
+    const auto& user = *p->getUserSettings();
     ASSERT_EQ (user.getNumProperties(), 8);
     EXPECT_EQ (static_cast<int> (user["width"]), 1200);
     EXPECT_EQ (static_cast<int> (user["height"]), 743);
     EXPECT_FALSE (static_cast<bool> (user["isBrowserVisible"]));
     EXPECT_EQ (static_cast<int> (user["zuzFontSize"]), 3);
     EXPECT_EQ (static_cast<int> (user["parameterDisplayTimerLength"]), 5);
-    EXPECT_EQ (pathsOf (p->patchManager.patchFolders), folders);
-    EXPECT_EQ (static_cast<int> (p->patchManager.patchSortState["id"]), 2);
+    EXPECT_EQ (pathsOf (p->getPatchManager().patchFolders), folders);
+    EXPECT_EQ (static_cast<int> (p->getPatchManager().patchSortState["id"]), 2);
 
     // The stored settings the engine follows reach it at construction.
-    EXPECT_FALSE (p->tailOffOnTransportStop.load());
-    EXPECT_TRUE (p->voiceAllocator->legatoPortamento.load());
-    EXPECT_EQ (p->activeMidiChannel.load(), 4);
+    EXPECT_FALSE (p->isTailOffOnTransportStop());
+    EXPECT_TRUE (p->getVoiceAllocator()->legatoPortamento.load());
+    EXPECT_EQ (p->getActiveMidiChannel(), 4);
 }
 
 TEST_F (UserSettingsFiles, SettingsAndFoldersFallBackIndependently)
@@ -362,9 +362,9 @@ TEST_F (UserSettingsFiles, SettingsAndFoldersFallBackIndependently)
         c.makeFile();
 
         auto p = makeProcessor();
-        EXPECT_TRUE (p->userSettings->isEquivalentTo (c.expectedUser));
-        EXPECT_EQ (pathsOf (p->patchManager.patchFolders), c.expectedFolders);
-        EXPECT_EQ (p->tailOffOnTransportStop.load(),
+        EXPECT_TRUE (p->getUserSettings()->isEquivalentTo (c.expectedUser));
+        EXPECT_EQ (pathsOf (p->getPatchManager().patchFolders), c.expectedFolders);
+        EXPECT_EQ (p->isTailOffOnTransportStop(),
                    ! c.expectedUser.hasProperty ("allowTailOffOnTransportStop")
                        ? false
                        : static_cast<bool> (c.expectedUser["allowTailOffOnTransportStop"]));
@@ -381,7 +381,7 @@ TEST_F (UserSettingsFiles, AHostSaveOffTheMessageThreadCopiesTheTreesOnTheMessag
 
     // The message thread changes the tree before it gets to the write: the
     // copy is taken after that change, never half way through it.
-    p->userSettings->setProperty ("width", 1234, nullptr);
+    p->getUserSettings()->setProperty ("width", 1234, nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     ASSERT_TRUE (settingsFile().existsAsFile());
@@ -390,7 +390,7 @@ TEST_F (UserSettingsFiles, AHostSaveOffTheMessageThreadCopiesTheTreesOnTheMessag
     // A save still waiting when the instance closes is written by the close.
     std::thread again ([&p] { p->writeUserSettingsToFile(); });
     again.join();
-    p->userSettings->setProperty ("width", 777, nullptr);
+    p->getUserSettings()->setProperty ("width", 777, nullptr);
     p.reset();
     EXPECT_EQ (static_cast<int> (storedSettings().getChild (0)["width"]), 777);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -406,7 +406,7 @@ TEST_F (UserSettingsFiles, AFirstStartMakesTheUserPatchFolderWhereverItCan)
     {
         auto p = makeProcessor();
         EXPECT_TRUE (userPatches.isDirectory());
-        EXPECT_EQ (pathsOf (p->patchManager.patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
+        EXPECT_EQ (pathsOf (p->getPatchManager().patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
     }
 
     // A file where a folder of the path belongs: the instance starts all the
@@ -416,7 +416,7 @@ TEST_F (UserSettingsFiles, AFirstStartMakesTheUserPatchFolderWhereverItCan)
     {
         auto p = makeProcessor();
         EXPECT_FALSE (userPatches.exists());
-        EXPECT_EQ (pathsOf (p->patchManager.patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
+        EXPECT_EQ (pathsOf (p->getPatchManager().patchFolders), pathsOf (Paths::getDefaultGlobalDirectoryList()));
     }
     EXPECT_EQ (audio.loadFileAsString(), "not a folder");
     audio.deleteFile();

@@ -51,9 +51,9 @@ TEST (ScaleQuantiser, ProcessorReadsTheScaleParameter)
     auto p = ulka::test::makeProcessor();
     ulka::test::prepare (*p, 48000.0, 64);
 
-    EXPECT_EQ (p->sequencer.getScaledNote (61, -1), 61);
+    EXPECT_EQ (p->getSequencer().getScaledNote (61, -1), 61);
 
     ulka::test::setHostValue (*p, "SequencerScale", 1.0f);
-    EXPECT_EQ (p->sequencer.getScaledNote (61, -1), 60);
-    EXPECT_EQ (p->sequencer.getScaledNote (61, 0), 62);
+    EXPECT_EQ (p->getSequencer().getScaledNote (61, -1), 60);
+    EXPECT_EQ (p->getSequencer().getScaledNote (61, 0), 62);
 }

@@ -71,7 +71,7 @@ long samplesUntil (float fraction)
 int drainEvents (UlkaAudioProcessor& p, int kind)
 {
     int count = 0, event = 0;
-    while (p.seqEventQueue.getNumReady() > 0 && p.seqEventQueue.pop (event))
+    while (p.getSequencerEvents().getNumReady() > 0 && p.getSequencerEvents().pop (event))
         count += event == kind ? 1 : 0;
     return count;
 }
@@ -270,7 +270,7 @@ TEST (SequencerClock, FullGateHandsOverInOneSampleAndZeroGateLastsOne)
         const auto ons = rig.run (5 * samplesPer32nd);
         EXPECT_EQ (ons.size(), 1u);
         EXPECT_TRUE (rig.offs.empty());
-        EXPECT_EQ (rig.p().voices[7]->note, 60);
+        EXPECT_EQ (rig.p().getVoices()[7]->note, 60);
     }
     {
         SequencerRig rig;
@@ -298,7 +298,7 @@ TEST (SequencerClock, RestsAndMissingKeysStaySilentWhileTheStepLightMoves)
     {
         SequencerRig rig;
         auto& p = rig.p();
-        p.editorOpen.store (true);
+        p.setEditorOpen (true);
         rig.setPattern (numberedSteps);
         rig.set ({
             { "SequencerRate", rate32nd },
@@ -312,7 +312,7 @@ TEST (SequencerClock, RestsAndMissingKeysStaySilentWhileTheStepLightMoves)
         const auto ons = rig.run (4 * samplesPer32nd);
         EXPECT_EQ (stepsOf (ons, 3), c.expectedSteps) << c.what;
         EXPECT_EQ (drainEvents (p, 8), 4) << c.what << ": each advance lights its step";
-        EXPECT_EQ (p.sequencer.seqCurrentStep.load(), 3) << c.what;
+        EXPECT_EQ (p.getSequencer().seqCurrentStep.load(), 3) << c.what;
     }
 }
 
@@ -353,7 +353,7 @@ TEST (SequencerClock, NotesPushedOutOfRangeAreSkipped)
         for (const auto& on : ons)
             notes.insert (on.note);
         EXPECT_EQ (notes, (std::multiset<int> { 20, 30 })) << "30 - 80 is skipped";
-        EXPECT_EQ (rig.p().sequencer.seqPlayingNotes[1], -1);
+        EXPECT_EQ (rig.p().getSequencer().seqPlayingNotes[1], -1);
     }
 }
 
@@ -420,7 +420,7 @@ TEST (SequencerClock, ChordsEndAtTheirGateAndRiseAnOctaveEach)
 
             EXPECT_EQ (chords, c.chords) << where;
             EXPECT_TRUE (sounding.empty()) << where << ": the last chord's gate has ended";
-            for (const auto* module : rig.p().voices)
+            for (const auto* module : rig.p().getVoices())
                 EXPECT_EQ (module->note, -1) << where;
         }
     }
@@ -468,7 +468,7 @@ TEST (SequencerClock, ShorterLengthWhilePlayingStartsThePatternAgain)
     ASSERT_EQ (stepsOf (ons, 6).back(), 6);
 
     rig.set ("SequencerSteps", 4.0f);
-    EXPECT_EQ (rig.p().voices[7]->note, -1) << "all notes released at once";
+    EXPECT_EQ (rig.p().getVoices()[7]->note, -1) << "all notes released at once";
     ons = rig.run (3 * samplesPer32nd);
     EXPECT_EQ (stepsOf (ons, 3), (std::vector<int> { 1, 2, 3 }));
 }
@@ -626,7 +626,7 @@ TEST (SequencerHostSync, EveryStepStartsInTheFirstSampleAtOrAfterItsBoundary)
             for (int i = 0; i < 60; ++i)
                 rig.settle(); // let the gates' ramps land
             for (size_t step = 0; step < gates.size(); ++step)
-                ASSERT_NEAR (rig.p().sequencer.seqGates[step], gates[step], 1.0e-6f) << "step " << step + 1;
+                ASSERT_NEAR (rig.p().getSequencer().seqGates[step], gates[step], 1.0e-6f) << "step " << step + 1;
             rig.set ({ { "SequencerRate", rate16th }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
 
             playFrom (rig, grid.start);
@@ -836,20 +836,20 @@ TEST (SequencerHostSync, HostStopHaltsTheClockReleasesNotesAndTellsTheEditorOnce
         { "SequencerOn", 1.0f },
     });
     // Tail-off off: the sequencer's own notes are released anyway.
-    p.userSettings->setProperty ("allowTailOffOnTransportStop", false, nullptr);
-    ASSERT_FALSE (p.tailOffOnTransportStop.load());
+    p.getUserSettings()->setProperty ("allowTailOffOnTransportStop", false, nullptr);
+    ASSERT_FALSE (p.isTailOffOnTransportStop());
 
     rig.playHead->playing = true;
     rig.run (samplesPer32nd / 4); // step 1 sounds
-    ASSERT_EQ (p.voices[7]->note, 61);
+    ASSERT_EQ (p.getVoices()[7]->note, 61);
 
-    p.editorOpen.store (true);
+    p.setEditorOpen (true);
     drainEvents (p, 9);
     rig.playHead->playing = false;
     const auto ons = rig.run (3 * samplesPer32nd);
 
     EXPECT_TRUE (ons.empty()) << "no step while the host is stopped";
-    EXPECT_EQ (p.voices[7]->note, -1) << "released on the stop, tail-off or not";
+    EXPECT_EQ (p.getVoices()[7]->note, -1) << "released on the stop, tail-off or not";
     EXPECT_EQ (drainEvents (p, 9), 1);
 }
 
@@ -882,20 +882,20 @@ TEST (SequencerHostSync, TransportEdgesPlaceTheCycleAtTheStartModuleEvenWhenOff)
     auto& p = rig.p();
     rig.attachPlayHead();
     rig.set ({ { "SequencerOutput", 1.0f }, { "SequencerStartTavo", 4.0f } });
-    ASSERT_EQ (p.sequencer.seqOn.load(), 0);
+    ASSERT_EQ (p.getSequencer().seqOn.load(), 0);
 
     for (const bool playing : { true, false })
     {
-        p.voiceAllocator->lowerCycleIndex = 0;
+        p.getVoiceAllocator()->lowerCycleIndex = 0;
         rig.playHead->playing = playing;
         rig.run (1);
-        EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, 3) << (playing ? "start" : "stop");
+        EXPECT_EQ (p.getVoiceAllocator()->lowerCycleIndex, 3) << (playing ? "start" : "stop");
     }
 
     // With module 8 as the output the allocator's cycle is the keyboard's.
     rig.set ("SequencerOutput", 0.0f);
-    p.voiceAllocator->lowerCycleIndex = 0;
+    p.getVoiceAllocator()->lowerCycleIndex = 0;
     rig.playHead->playing = true;
     rig.run (1);
-    EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, 0);
+    EXPECT_EQ (p.getVoiceAllocator()->lowerCycleIndex, 0);
 }

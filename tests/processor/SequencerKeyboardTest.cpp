@@ -47,7 +47,7 @@ TEST (SequencerKeyboard, HeldKeyTransposesThePatternAndStaysAfterRelease)
         rig.key (false, 64);
         ons = rig.run (2 * samplesPerStep);
         EXPECT_EQ (SequencerRig::notesOf (ons), c.afterRelease) << "step 1 at " << c.step1;
-        EXPECT_EQ (rig.p().sequencer.seqTransposeKey.load(), 64);
+        EXPECT_EQ (rig.p().getSequencer().seqTransposeKey.load(), 64);
     }
 }
 
@@ -70,7 +70,7 @@ TEST (SequencerKeyboard, HoldTwoRestartsOnEachKeyAndFallsSilentWithoutOne)
     rig.key (false, 60);
     ons = rig.run (3 * samplesPerStep);
     EXPECT_TRUE (ons.empty());
-    EXPECT_EQ (rig.p().sequencer.seqTransposeKey.load(), -1);
+    EXPECT_EQ (rig.p().getSequencer().seqTransposeKey.load(), -1);
 }
 
 TEST (SequencerKeyboard, LastKeyDecidesTheScaleDirectionWithoutTransposing)
@@ -119,7 +119,7 @@ TEST (SequencerKeyboard, WithModule8OutputKeysPlayTheOtherModules)
         }
     }
     EXPECT_EQ (keyModules, 1);
-    EXPECT_EQ (rig.p().sequencer.seqTransposeKey.load(), -1);
+    EXPECT_EQ (rig.p().getSequencer().seqTransposeKey.load(), -1);
     EXPECT_EQ (SequencerRig::notesOf (ons).back(), 62) << "the pattern is not transposed";
 }
 
@@ -145,11 +145,11 @@ TEST (SequencerKeyboard, NoteEntryWritesStepsInTurnAndWraps)
         EXPECT_FLOAT_EQ (hostValue (p, "Sequencer" + juce::String (step)), static_cast<float> (40 + step - 1)) << step;
         EXPECT_FLOAT_EQ (hostValue (p, "Sequencer" + juce::String (step) + "Velo"), static_cast<float> (10 + step - 1)) << step;
     }
-    EXPECT_EQ (p.sequencer.seqEntryPosition, 1);
-    EXPECT_EQ (p.sequencer.seqTransposeKey.load(), 48) << "the key entered into step 1";
+    EXPECT_EQ (p.getSequencer().seqEntryPosition, 1);
+    EXPECT_EQ (p.getSequencer().seqTransposeKey.load(), 48) << "the key entered into step 1";
 
     rig.settle();
-    EXPECT_EQ (p.sequencer.seqNotes[1], 41) << "the step callbacks follow the host parameters";
+    EXPECT_EQ (p.getSequencer().seqNotes[1], 41) << "the step callbacks follow the host parameters";
 }
 
 TEST (SequencerKeyboard, HeldKeysSetTheLengthInEntryModeTwo)
@@ -164,27 +164,27 @@ TEST (SequencerKeyboard, HeldKeysSetTheLengthInEntryModeTwo)
 
     rig.key (true, 50);
     rig.run (1);
-    EXPECT_EQ (p.sequencer.seqLength, 1);
-    EXPECT_EQ (p.sequencer.seqEntryPosition, 3) << "the first key writes the start step";
+    EXPECT_EQ (p.getSequencer().seqLength, 1);
+    EXPECT_EQ (p.getSequencer().seqEntryPosition, 3) << "the first key writes the start step";
     EXPECT_FLOAT_EQ (hostValue (p, "Sequencer3"), 50.0f);
 
     rig.key (true, 52);
     rig.key (true, 53);
     rig.run (1);
-    EXPECT_EQ (p.sequencer.seqLength, 3);
-    EXPECT_EQ (p.sequencer.seqCounter, -1);
+    EXPECT_EQ (p.getSequencer().seqLength, 3);
+    EXPECT_EQ (p.getSequencer().seqCounter, -1);
 
     for (int i = 0; i < 6; ++i)
         rig.key (true, 60 + i);
     rig.run (1);
-    EXPECT_EQ (p.sequencer.seqLength, 8) << "nine keys still make eight steps";
+    EXPECT_EQ (p.getSequencer().seqLength, 8) << "nine keys still make eight steps";
 
     // All keys up: the transpose key goes.
     for (int note : { 50, 52, 53, 60, 61, 62, 63, 64, 65 })
         rig.key (false, note);
     rig.run (1);
-    EXPECT_TRUE (p.sequencer.seqHeldNotes.empty());
-    EXPECT_EQ (p.sequencer.seqTransposeKey.load(), -1);
+    EXPECT_TRUE (p.getSequencer().seqHeldNotes.empty());
+    EXPECT_EQ (p.getSequencer().seqTransposeKey.load(), -1);
 }
 
 TEST (SequencerKeyboard, AllNotesOffForgetsTheHeldAndTransposingKeys)
@@ -197,13 +197,13 @@ TEST (SequencerKeyboard, AllNotesOffForgetsTheHeldAndTransposingKeys)
     rig.key (true, 64);
     rig.key (true, 67);
     rig.run (1);
-    ASSERT_EQ (p.sequencer.seqHeldNotes.size(), 2u);
+    ASSERT_EQ (p.getSequencer().seqHeldNotes.size(), 2u);
 
     juce::AudioBuffer<float> buffer (2, 1);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::allNotesOff (3), 0);
     p.processBlock (buffer, midi);
 
-    EXPECT_TRUE (p.sequencer.seqHeldNotes.empty());
-    EXPECT_EQ (p.sequencer.seqTransposeKey.load(), -1);
+    EXPECT_TRUE (p.getSequencer().seqHeldNotes.empty());
+    EXPECT_EQ (p.getSequencer().seqTransposeKey.load(), -1);
 }

@@ -96,9 +96,9 @@ TEST (SequencerParameterList, FortyFiveParametersBoundToTheirHostParameters)
     EXPECT_EQ (order.back(), "SEQ Scale");
 
     // Display texts of rate and mode.
-    EXPECT_EQ (p->sequencer.seqRateParam->optionTexts.size(), 16u);
-    EXPECT_EQ (p->sequencer.seqRateParam->optionTexts[13], "1/8T");
-    EXPECT_EQ (p->sequencer.seqModeParam->optionTexts.at (2), "-><-");
+    EXPECT_EQ (p->getSequencer().seqRateParam->optionTexts.size(), 16u);
+    EXPECT_EQ (p->getSequencer().seqRateParam->optionTexts[13], "1/8T");
+    EXPECT_EQ (p->getSequencer().seqModeParam->optionTexts.at (2), "-><-");
 }
 
 TEST_F (SequencerParameters, FirstBlockLeavesEveryParameterAtItsDefault)
@@ -120,22 +120,22 @@ TEST_F (SequencerParameters, FirstBlockLeavesEveryParameterAtItsDefault)
     for (const auto& [id, value] : defaults)
         EXPECT_FLOAT_EQ (hostValue (p, id), value) << id;
 
-    EXPECT_EQ (p.sequencer.seqOn.load(), 0);
-    EXPECT_EQ (p.sequencer.seqLength, 8);
-    EXPECT_EQ (p.sequencer.seqStart, 0);
-    EXPECT_TRUE (p.sequencer.seqToModule8);
-    EXPECT_FALSE (p.sequencer.seqNoteEntry);
-    EXPECT_EQ (p.sequencer.seqHold, 0);
-    EXPECT_EQ (p.sequencer.seqOctaves, 1);
-    EXPECT_EQ (p.sequencer.seqNotes, (std::array<int, 8> { 60, 60, 60, 60, 60, 60, 60, 60 }));
-    EXPECT_EQ (p.sequencer.seqVelocities, (std::array<int, 8> { 64, 64, 64, 64, 64, 64, 64, 64 }));
+    EXPECT_EQ (p.getSequencer().seqOn.load(), 0);
+    EXPECT_EQ (p.getSequencer().seqLength, 8);
+    EXPECT_EQ (p.getSequencer().seqStart, 0);
+    EXPECT_TRUE (p.getSequencer().seqToModule8);
+    EXPECT_FALSE (p.getSequencer().seqNoteEntry);
+    EXPECT_EQ (p.getSequencer().seqHold, 0);
+    EXPECT_EQ (p.getSequencer().seqOctaves, 1);
+    EXPECT_EQ (p.getSequencer().seqNotes, (std::array<int, 8> { 60, 60, 60, 60, 60, 60, 60, 60 }));
+    EXPECT_EQ (p.getSequencer().seqVelocities, (std::array<int, 8> { 64, 64, 64, 64, 64, 64, 64, 64 }));
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_FLOAT_EQ (p.sequencer.seqGates[static_cast<size_t> (i)], 0.5f);
-        EXPECT_FLOAT_EQ (p.sequencer.seqStepLengths[static_cast<size_t> (i)], 1.0f);
+        EXPECT_FLOAT_EQ (p.getSequencer().seqGates[static_cast<size_t> (i)], 0.5f);
+        EXPECT_FLOAT_EQ (p.getSequencer().seqStepLengths[static_cast<size_t> (i)], 1.0f);
     }
-    EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
-    EXPECT_FALSE (p.voiceAllocator->sequencerTakesModule8);
+    EXPECT_EQ (p.getVoiceAllocator()->voiceCount, 8);
+    EXPECT_FALSE (p.getVoiceAllocator()->sequencerTakesModule8);
 }
 
 TEST_F (SequencerParameters, StepParametersFillThePatternCaches)
@@ -146,28 +146,28 @@ TEST_F (SequencerParameters, StepParametersFillThePatternCaches)
     set (stepId (8, "Velo"), 0.0f);
     set (stepId (2, "Gate"), 0.25f);
 
-    EXPECT_EQ (p.sequencer.seqNotes[2], 72);
-    EXPECT_EQ (p.sequencer.seqVelocities[7], 0);
+    EXPECT_EQ (p.getSequencer().seqNotes[2], 72);
+    EXPECT_EQ (p.getSequencer().seqVelocities[7], 0);
 
     // A gate glides, one ramp step per block, and lands on its value.
-    EXPECT_GT (p.sequencer.seqGates[1], 0.25f);
-    EXPECT_LT (p.sequencer.seqGates[1], 0.5f);
+    EXPECT_GT (p.getSequencer().seqGates[1], 0.25f);
+    EXPECT_LT (p.getSequencer().seqGates[1], 0.5f);
     renderBlocks (p, 60);
-    EXPECT_FLOAT_EQ (p.sequencer.seqGates[1], 0.25f);
+    EXPECT_FLOAT_EQ (p.getSequencer().seqGates[1], 0.25f);
 
     set ("SequencerSteps", 3.0f);
     set ("SequencerStart", 8.0f);
     set ("SequencerStartTavo", 5.0f);
     set ("SequencerOctaves", 4.0f);
-    EXPECT_EQ (p.sequencer.seqLength, 3);
-    EXPECT_EQ (p.sequencer.seqStart, 7);
-    EXPECT_EQ (p.sequencer.seqStartTavo, 4);
-    EXPECT_EQ (p.sequencer.seqOctaves, 4);
+    EXPECT_EQ (p.getSequencer().seqLength, 3);
+    EXPECT_EQ (p.getSequencer().seqStart, 7);
+    EXPECT_EQ (p.getSequencer().seqStartTavo, 4);
+    EXPECT_EQ (p.getSequencer().seqOctaves, 4);
 
-    p.sequencer.seqBackward = true;
+    p.getSequencer().seqBackward = true;
     set ("SequencerMode", 3.0f);
-    EXPECT_EQ (p.sequencer.seqMode, 3);
-    EXPECT_FALSE (p.sequencer.seqBackward) << "a new mode starts forward";
+    EXPECT_EQ (p.getSequencer().seqMode, 3);
+    EXPECT_FALSE (p.getSequencer().seqBackward) << "a new mode starts forward";
 }
 
 TEST_F (SequencerParameters, SecondSwingSetsTheStepLengths)
@@ -181,15 +181,15 @@ TEST_F (SequencerParameters, SecondSwingSetsTheStepLengths)
         set ("Sequencer2Swing", c.swing);
 
         for (size_t step = 0; step < 8; ++step)
-            EXPECT_NEAR (p.sequencer.seqStepLengths[step], step % 2 == 0 ? c.odd : c.even, 1.0e-6f)
+            EXPECT_NEAR (p.getSequencer().seqStepLengths[step], step % 2 == 0 ? c.odd : c.even, 1.0e-6f)
                 << "swing " << c.swing << ", step " << step + 1;
     }
 
     // The other three swings shape nothing.
     set ("Sequencer4Swing", 0.0f);
     set ("Sequencer8Swing", 1.0f);
-    EXPECT_NEAR (p.sequencer.seqStepLengths[0], 1.45f, 1.0e-6f);
-    EXPECT_NEAR (p.sequencer.seqStepLengths[3], 0.55f, 1.0e-6f);
+    EXPECT_NEAR (p.getSequencer().seqStepLengths[0], 1.45f, 1.0e-6f);
+    EXPECT_NEAR (p.getSequencer().seqStepLengths[3], 0.55f, 1.0e-6f);
 }
 
 TEST_F (SequencerParameters, RateTempoAndSampleRateGiveTheStepIncrement)
@@ -202,20 +202,20 @@ TEST_F (SequencerParameters, RateTempoAndSampleRateGiveTheStepIncrement)
                            Case { 13, static_cast<double> (24000.0f * 0.3333f) }, Case { 15, 3000.0 } })
     {
         set ("SequencerRate", static_cast<float> (c.rate));
-        EXPECT_EQ (p.sequencer.seqRateIndex, c.rate);
-        EXPECT_NEAR (1.0 / p.sequencer.seqIncrement, c.samplesPerStep, 1.0e-6 * c.samplesPerStep) << "rate " << c.rate;
+        EXPECT_EQ (p.getSequencer().seqRateIndex, c.rate);
+        EXPECT_NEAR (1.0 / p.getSequencer().seqIncrement, c.samplesPerStep, 1.0e-6 * c.samplesPerStep) << "rate " << c.rate;
     }
 
     set ("SequencerRate", 12.0f);
     p.globalTempoCallback (60.0f);
-    EXPECT_NEAR (1.0 / p.sequencer.seqIncrement, 24000.0, 1.0e-6);
+    EXPECT_NEAR (1.0 / p.getSequencer().seqIncrement, 24000.0, 1.0e-6);
 
     prepare (p, 96000.0, 64);
-    EXPECT_NEAR (1.0 / p.sequencer.seqIncrement, 48000.0, 1.0e-6);
+    EXPECT_NEAR (1.0 / p.getSequencer().seqIncrement, 48000.0, 1.0e-6);
 
     // A tempo of 0 stops the clock instead of dividing by zero.
     p.globalTempoCallback (0.0f);
-    EXPECT_EQ (p.sequencer.seqIncrement, 0.0);
+    EXPECT_EQ (p.getSequencer().seqIncrement, 0.0);
 }
 
 TEST_F (SequencerParameters, RhythmPresetRewritesVelocitiesAndSwingsOnce)
@@ -233,9 +233,9 @@ TEST_F (SequencerParameters, RhythmPresetRewritesVelocitiesAndSwingsOnce)
         EXPECT_NEAR (hostValue (p, swingIds[i]), swings[i], 0.01f) << swingIds[i];
 
     // ... and the caches follow through the step callbacks.
-    EXPECT_EQ (p.sequencer.seqVelocities[4], 0);
-    EXPECT_EQ (p.sequencer.seqVelocities[5], 127);
-    EXPECT_NEAR (p.sequencer.seqStepLengths[0], 0.75f * 1.8f + 0.1f, 0.02f);
+    EXPECT_EQ (p.getSequencer().seqVelocities[4], 0);
+    EXPECT_EQ (p.getSequencer().seqVelocities[5], 127);
+    EXPECT_NEAR (p.getSequencer().seqStepLengths[0], 0.75f * 1.8f + 0.1f, 0.02f);
 
     // The same preset again changes nothing the user has edited since.
     set (stepId (1, "Velo"), 10.0f);
@@ -267,8 +267,8 @@ TEST_F (SequencerParameters, ResetButtonsRestoreTheirGroupAndReturnToZero)
     {
         set (c.button, 1.0f);
         EXPECT_EQ (hostValue (p, c.button), 0.0f) << c.button << " returns to 0 after acting";
-        ASSERT_FALSE (p.simpleUndo.batches.empty());
-        EXPECT_EQ (p.simpleUndo.batches.back().name, c.batch);
+        ASSERT_FALSE (p.getSimpleUndo().batches.empty());
+        EXPECT_EQ (p.getSimpleUndo().batches.back().name, c.batch);
     }
 
     for (int step = 1; step <= 8; ++step)
@@ -278,8 +278,8 @@ TEST_F (SequencerParameters, ResetButtonsRestoreTheirGroupAndReturnToZero)
     }
     for (const auto& id : swingIds)
         EXPECT_NEAR (hostValue (p, id), 0.5f, 0.01f) << id;
-    EXPECT_EQ (p.sequencer.seqVelocities[3], 64);
-    EXPECT_FLOAT_EQ (p.sequencer.seqStepLengths[0], 1.0f);
+    EXPECT_EQ (p.getSequencer().seqVelocities[3], 64);
+    EXPECT_FLOAT_EQ (p.getSequencer().seqStepLengths[0], 1.0f);
 
     // Swing reset works a second time without first being switched off.
     set ("Sequencer2Swing", 1.0f);
@@ -327,8 +327,8 @@ TEST_F (SequencerParameters, ResetHistoryStaysBoundedAndTheCallbacksNeverAllocat
     }
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_LE (p.simpleUndo.batches.size(), p.simpleUndo.batches.capacity());
-    EXPECT_FALSE (p.simpleUndo.batches.empty());
+    EXPECT_LE (p.getSimpleUndo().batches.size(), p.getSimpleUndo().batches.capacity());
+    EXPECT_FALSE (p.getSimpleUndo().batches.empty());
 }
 
 TEST_F (SequencerParameters, SetAndHoldExcludeEachOther)
@@ -336,27 +336,27 @@ TEST_F (SequencerParameters, SetAndHoldExcludeEachOther)
     auto& p = *processor;
 
     set ("SequencerSet", 0.0f);
-    EXPECT_TRUE (p.sequencer.seqNoteEntry);
-    EXPECT_FALSE (p.sequencer.seqEntrySetsLength);
+    EXPECT_TRUE (p.getSequencer().seqNoteEntry);
+    EXPECT_FALSE (p.getSequencer().seqEntrySetsLength);
 
     set ("SequencerHold", 1.0f);
-    EXPECT_EQ (p.sequencer.seqHold, 1);
+    EXPECT_EQ (p.getSequencer().seqHold, 1);
     EXPECT_EQ (hostValue (p, "SequencerSet"), 1.0f);
-    EXPECT_FALSE (p.sequencer.seqNoteEntry);
+    EXPECT_FALSE (p.getSequencer().seqNoteEntry);
 
     set ("SequencerHold", 2.0f);
     set ("SequencerSet", 2.0f);
     EXPECT_EQ (hostValue (p, "SequencerHold"), 0.0f);
-    EXPECT_EQ (p.sequencer.seqHold, 0);
-    EXPECT_TRUE (p.sequencer.seqNoteEntry);
-    EXPECT_TRUE (p.sequencer.seqEntrySetsLength);
+    EXPECT_EQ (p.getSequencer().seqHold, 0);
+    EXPECT_TRUE (p.getSequencer().seqNoteEntry);
+    EXPECT_TRUE (p.getSequencer().seqEntrySetsLength);
 
     // A change of Set forgets a length set by held keys and restarts entry.
-    p.sequencer.seqLength = 3;
-    p.sequencer.seqEntryPosition = 5;
+    p.getSequencer().seqLength = 3;
+    p.getSequencer().seqEntryPosition = 5;
     set ("SequencerSet", 1.0f);
-    EXPECT_EQ (p.sequencer.seqLength, 8);
-    EXPECT_EQ (p.sequencer.seqEntryPosition, 0);
+    EXPECT_EQ (p.getSequencer().seqLength, 8);
+    EXPECT_EQ (p.getSequencer().seqEntryPosition, 0);
 }
 
 TEST_F (SequencerParameters, OnAndOutputHandTheAllocatorOver)
@@ -376,15 +376,15 @@ TEST_F (SequencerParameters, OnAndOutputHandTheAllocatorOver)
     const auto soundingModules = [&]
     {
         int count = 0;
-        for (auto* voice : p.voices)
+        for (auto* voice : p.getVoices())
             count += voice->note >= 0 ? 1 : 0;
         return count;
     };
 
     // Output changed while off: only the routing flag moves.
     set ("SequencerOutput", 1.0f);
-    EXPECT_FALSE (p.sequencer.seqToModule8);
-    EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
+    EXPECT_FALSE (p.getSequencer().seqToModule8);
+    EXPECT_EQ (p.getVoiceAllocator()->voiceCount, 8);
 
     set ("SequencerOutput", 0.0f);
     play ({ 60, 62, 64 });
@@ -393,23 +393,23 @@ TEST_F (SequencerParameters, OnAndOutputHandTheAllocatorOver)
     // On, to module 8: every voice released, seven left for the keyboard.
     set ("SequencerOn", 1.0f);
     EXPECT_EQ (soundingModules(), 0);
-    EXPECT_TRUE (p.voiceAllocator->sequencerTakesModule8);
-    EXPECT_EQ (p.voiceAllocator->voiceCount, 7);
+    EXPECT_TRUE (p.getVoiceAllocator()->sequencerTakesModule8);
+    EXPECT_EQ (p.getVoiceAllocator()->voiceCount, 7);
 
     // Output switched while on: released again, all eight back.
     play ({ 60, 62 });
     ASSERT_EQ (soundingModules(), 2);
     set ("SequencerOutput", 1.0f);
     EXPECT_EQ (soundingModules(), 0);
-    EXPECT_FALSE (p.voiceAllocator->sequencerTakesModule8);
-    EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
+    EXPECT_FALSE (p.getVoiceAllocator()->sequencerTakesModule8);
+    EXPECT_EQ (p.getVoiceAllocator()->voiceCount, 8);
 
     // Off: all eight modules, nothing sounding.
     set ("SequencerOutput", 0.0f);
     set ("SequencerOn", 0.0f);
-    EXPECT_EQ (p.sequencer.seqOn.load(), 0);
-    EXPECT_EQ (p.voiceAllocator->voiceCount, 8);
-    EXPECT_FALSE (p.voiceAllocator->sequencerTakesModule8);
+    EXPECT_EQ (p.getSequencer().seqOn.load(), 0);
+    EXPECT_EQ (p.getVoiceAllocator()->voiceCount, 8);
+    EXPECT_FALSE (p.getVoiceAllocator()->sequencerTakesModule8);
 }
 
 TEST_F (SequencerParameters, SwitchingOnThroughTheAllocatorPlacesTheCycleAtTheStartModule)
@@ -424,9 +424,9 @@ TEST_F (SequencerParameters, SwitchingOnThroughTheAllocatorPlacesTheCycleAtTheSt
         set ("KeyboardSplit", c.split ? 1.0f : 0.0f);
         set ("SequencerStartTavo", static_cast<float> (c.startTavo));
         set ("SequencerOn", 1.0f);
-        EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, c.lower) << c.split << " " << c.startTavo;
-        EXPECT_EQ (p.voiceAllocator->upperCycleIndex, c.upper) << c.split << " " << c.startTavo;
-        EXPECT_EQ (p.sequencer.seqCounter, -1);
+        EXPECT_EQ (p.getVoiceAllocator()->lowerCycleIndex, c.lower) << c.split << " " << c.startTavo;
+        EXPECT_EQ (p.getVoiceAllocator()->upperCycleIndex, c.upper) << c.split << " " << c.startTavo;
+        EXPECT_EQ (p.getSequencer().seqCounter, -1);
         set ("SequencerOn", 0.0f);
     }
 
@@ -434,5 +434,5 @@ TEST_F (SequencerParameters, SwitchingOnThroughTheAllocatorPlacesTheCycleAtTheSt
     setHostValue (p, "KeyboardUnison", 1.0f);
     set ("SequencerStartTavo", 4.0f);
     set ("SequencerOn", 1.0f);
-    EXPECT_EQ (p.voiceAllocator->lowerCycleIndex, 0);
+    EXPECT_EQ (p.getVoiceAllocator()->lowerCycleIndex, 0);
 }

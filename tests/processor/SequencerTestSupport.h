@@ -58,13 +58,13 @@ public:
         buffer.setSize (2, 4096);
         midi.ensureSize (4096);
         events.reserve (1 << 16);
-        processor->sequencer.seqNoteObserver = this;
+        processor->getSequencer().seqNoteObserver = this;
         // Polyphonic, so that every note the allocator gets has a module.
         setHostValue (*processor, "KeyboardVoiceMode", 0.0f);
         settle();
     }
 
-    ~SequencerRig() override { processor->sequencer.seqNoteObserver = nullptr; }
+    ~SequencerRig() override { processor->getSequencer().seqNoteObserver = nullptr; }
 
     UlkaAudioProcessor& p() { return *processor; }
 
@@ -122,7 +122,7 @@ public:
             nextSize = (nextSize + 1) % blockSizes.size();
 
             buffer.setSize (2, size, false, false, true);
-            recordFrom = clock - static_cast<long> (processor->sequencer.seqClockSamples);
+            recordFrom = clock - static_cast<long> (processor->getSequencer().seqClockSamples);
             recording = true;
             processor->processBlock (buffer, midi);
             recording = false;
@@ -134,9 +134,9 @@ public:
                 playHead->ppq = startPosition + static_cast<double> (played) * playHead->bpm / 60.0 / sampleRate;
             }
 
-            for (size_t m = 0; m < processor->voices.size(); ++m)
+            for (size_t m = 0; m < processor->getVoices().size(); ++m)
             {
-                const int now = processor->voices[m]->note;
+                const int now = processor->getVoices()[m]->note;
                 if (now != previous[m] && now >= 0)
                     ons.push_back ({ clock, static_cast<int> (m) + 1, now });
                 if (now < 0 && previous[m] >= 0)
@@ -200,8 +200,8 @@ private:
 
     void remember()
     {
-        for (size_t m = 0; m < processor->voices.size(); ++m)
-            previous[m] = processor->voices[m]->note;
+        for (size_t m = 0; m < processor->getVoices().size(); ++m)
+            previous[m] = processor->getVoices()[m]->note;
     }
 
     std::unique_ptr<UlkaAudioProcessor> processor;

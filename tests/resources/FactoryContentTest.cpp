@@ -191,12 +191,12 @@ TEST (FactoryContent, EverySlotPatchSoundsFullWithoutClippingUnderAFullVelocityC
     for (const auto& name : slotPatchNames)
     {
         auto processor = std::make_unique<UlkaAudioProcessor>();
-        processor->patchManager.handlePatchLoad (slotPatchFile (name).getFullPathName());
-        ASSERT_EQ (processor->patchManager.currentMetadata[BI::nameID].toString(), name);
+        processor->getPatchManager().handlePatchLoad (slotPatchFile (name).getFullPathName());
+        ASSERT_EQ (processor->getPatchManager().currentMetadata[BI::nameID].toString(), name);
 
         auto plain = [&processor] (const char* id)
         {
-            auto* param = processor->parameters.getParameter (id);
+            auto* param = processor->getParameterState().getParameter (id);
             return param->convertFrom0to1 (param->getValue());
         };
         EXPECT_EQ (plain ("KeyboardVoiceMode"), 0.0f) << name; // polyphonic

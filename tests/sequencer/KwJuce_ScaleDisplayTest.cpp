@@ -32,7 +32,7 @@ protected:
     {
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages();
-        env.processor->midiCCHandler.setLearnArmed (false);
+        env.processor->getMidiCCHandler().setLearnArmed (false);
     }
 
     float scale() const
@@ -198,10 +198,10 @@ TEST_F (ScaleDisplayTest, DoubleClickOutsideLearnIsTwoSteps)
 
 TEST_F (ScaleDisplayTest, InLearnModeClicksChooseTheTargetAndDoubleClickRemovesTheMapping)
 {
-    auto& handler = env.processor->midiCCHandler;
+    auto& handler = env.processor->getMidiCCHandler();
     handler.emplaceMappingAndUpdateTreeState (scaleID, { 30, &env.parameter (scaleID) });
     handler.setLearnArmed (true);
-    display.setMIDILearn (true, env.processor->parameters);
+    display.setMIDILearn (true, env.processor->getParameterState());
     ASSERT_EQ (display.ccNumber, 30);
     setScale (4);
     pumpMessages();
@@ -259,12 +259,12 @@ TEST_F (ScaleDisplayTest, PaintsTheNameLeftAlignedOnTheDarkField)
             sheetGraphics.drawImageAt (image, 10 + 90 * column, 10 + 50 * row++);
         }
 
-        display.setMIDILearn (true, env.processor->parameters);
+        display.setMIDILearn (true, env.processor->getParameterState());
         sheetGraphics.drawImageAt (renderComponent (display), 10 + 90 * column, 10 + 50 * row++);
         display.learnSelected = true;
         sheetGraphics.drawImageAt (renderComponent (display), 10 + 90 * column, 10 + 50 * row);
         display.learnSelected = false;
-        display.setMIDILearn (false, env.processor->parameters);
+        display.setMIDILearn (false, env.processor->getParameterState());
         ++column;
     }
 

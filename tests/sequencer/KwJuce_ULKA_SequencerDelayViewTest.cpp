@@ -138,7 +138,7 @@ TEST_F (SequencerPageTest, NoteDisplaysNameTheirNotes)
 TEST_F (SequencerPageTest, AttachingTwiceLeavesOneBindingPerControl)
 {
     auto& p = *page;
-    p.attachParameters (env.processor->parameters);
+    p.attachParameters (env.processor->getParameterState());
 
     for (auto& binding : p.bindings)
         EXPECT_EQ (binding.view->listeners.size(), 1u) << binding.parameterID;
@@ -154,8 +154,8 @@ TEST_F (SequencerPageTest, AttachingTwiceLeavesOneBindingPerControl)
     // Rebinding to another processor moves the SequencerOn listener there.
     ProcessorWithDisplay other;
     p.textDisplay = other.display.get();
-    p.attachParameters (other.processor->parameters);
-    EXPECT_EQ (p.sequencerOnListener.getParameter(), other.processor->parameters.getParameter ("SequencerOn"));
+    p.attachParameters (other.processor->getParameterState());
+    EXPECT_EQ (p.sequencerOnListener.getParameter(), other.processor->getParameterState().getParameter ("SequencerOn"));
 
     p.currentStep = 2;
     p.stepLEDs[2]->setValue (1.0f);
@@ -176,7 +176,7 @@ TEST_F (SequencerPageTest, AttachingTwiceLeavesOneBindingPerControl)
 TEST_F (SequencerPageTest, LearnModeReachesExactlyTheLearnableControls)
 {
     auto& p = *page;
-    p.setMIDILearn (true, env.processor->parameters);
+    p.setMIDILearn (true, env.processor->getParameterState());
 
     for (auto* v : allViews (p))
     {
@@ -194,11 +194,12 @@ TEST_F (SequencerPageTest, LearnModeReachesExactlyTheLearnableControls)
     EXPECT_EQ (p.veloKnobs[7].parameterID, "Sequencer8Velo");
 
     // In learn mode a step lamp still writes the held key.
-    env.processor->heldKey.store (65);
+    const std::atomic<int> held { 65 };
+    p.heldKey = &held;
     clickCentre (*p.stepLEDs[0]);
     EXPECT_EQ (plain (step (1)), 65.0f);
 
-    p.setMIDILearn (false, env.processor->parameters);
+    p.setMIDILearn (false, env.processor->getParameterState());
 
     for (auto* v : p.midiLearnViews)
         EXPECT_FALSE (v->learnMode);
@@ -207,7 +208,8 @@ TEST_F (SequencerPageTest, LearnModeReachesExactlyTheLearnableControls)
 TEST_F (SequencerPageTest, StepLampWritesTheHeldKeyWhileStoppedAndUnlocked)
 {
     auto& p = *page;
-    auto& key = env.processor->heldKey;
+    std::atomic<int> key { -1 };
+    p.heldKey = &key;
     p.stepNoteDisplays[2].setBounds (0, 0, 32, 37);
     const auto noteIndex = parameter (step (3)).getParameterIndex();
 

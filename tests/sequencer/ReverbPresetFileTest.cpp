@@ -40,7 +40,7 @@ protected:
 
         for (size_t i = 0; i < v.size(); ++i)
         {
-            auto* param = processor->parameters.getParameter (reverbIds[i]);
+            auto* param = processor->getParameterState().getParameter (reverbIds[i]);
             v[i] = param == nullptr ? -1000.0 : static_cast<double> (param->convertFrom0to1 (param->getValue()));
         }
 
@@ -82,10 +82,10 @@ TEST (ReverbPresetFile, TheIndexIsTheSignedNumberAtTheEnd)
 TEST_F (ReverbPresetFileTest, EachIndexLoadsItsInstalledFile)
 {
     // The values the installed files hold, in parameter order.
-    ASSERT_TRUE (ReverbPresetFile::load (processor->parameters, 4));
+    ASSERT_TRUE (ReverbPresetFile::load (processor->getParameterState(), 4));
     expectValues ({ 1.0, 0.15, 1.0, 0.92, 0.3, 0.45, -0.4, 0.4 }, "05 Reverb - Fucking Large");
 
-    ASSERT_TRUE (ReverbPresetFile::load (processor->parameters, ReverbPresetFile::readIndex ("lrp,")));
+    ASSERT_TRUE (ReverbPresetFile::load (processor->getParameterState(), ReverbPresetFile::readIndex ("lrp,")));
     expectValues ({ 1.0, 0.05, 0.1, 0.15, 1.0, 0.1, 0.3, 0.2 }, "01 Reverb - Slapback");
 
     EXPECT_EQ (ReverbPresetFile::getPresetFile (2).getFullPathName(),
@@ -96,8 +96,8 @@ TEST_F (ReverbPresetFileTest, ABadIndexOrFileChangesNothing)
 {
     const auto before = values();
 
-    EXPECT_FALSE (ReverbPresetFile::load (processor->parameters, 5));
-    EXPECT_FALSE (ReverbPresetFile::load (processor->parameters, -1));
+    EXPECT_FALSE (ReverbPresetFile::load (processor->getParameterState(), 5));
+    EXPECT_FALSE (ReverbPresetFile::load (processor->getParameterState(), -1));
     expectValues (before, "indices outside 0-4");
 
     struct Case { const char* name; const char* text; };
@@ -110,18 +110,18 @@ TEST_F (ReverbPresetFileTest, ABadIndexOrFileChangesNothing)
     for (const auto& c : cases)
     {
         writePreset (1, c.text);
-        EXPECT_FALSE (ReverbPresetFile::load (processor->parameters, 1)) << c.name;
+        EXPECT_FALSE (ReverbPresetFile::load (processor->getParameterState(), 1)) << c.name;
         expectValues (before, c.name);
     }
 
     ASSERT_TRUE (ReverbPresetFile::getPresetFile (1).deleteFile());
-    EXPECT_FALSE (ReverbPresetFile::load (processor->parameters, 1));
+    EXPECT_FALSE (ReverbPresetFile::load (processor->getParameterState(), 1));
     expectValues (before, "missing");
 }
 
 TEST_F (ReverbPresetFileTest, TheValueIsTheSecondAttributeWhateverItsName)
 {
-    ASSERT_TRUE (ReverbPresetFile::load (processor->parameters, 3));
+    ASSERT_TRUE (ReverbPresetFile::load (processor->getParameterState(), 3));
     const auto large = values();
 
     writePreset (0, "<?xml version=\"1.0\"?>\n"
@@ -136,7 +136,7 @@ TEST_F (ReverbPresetFileTest, TheValueIsTheSecondAttributeWhateverItsName)
                     "  <PARAM id=\"matrixreverbmodDepth\" value=\"0.8\"/>\n"        // the id compares exactly
                     "</Anything>\n");
 
-    ASSERT_TRUE (ReverbPresetFile::load (processor->parameters, 0));
+    ASSERT_TRUE (ReverbPresetFile::load (processor->getParameterState(), 0));
 
     // Mod depth and mix are not named: they keep the large room's values.
     expectValues ({ 0.0, 0.25, 0.0, 0.0, 5.0, large[5], 0.0, large[7] }, "hand-written preset");

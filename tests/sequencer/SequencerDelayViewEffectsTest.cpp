@@ -113,7 +113,7 @@ TEST_F (SequencerPageTest, TimeKnobsFollowSyncAndKeepBothPairs)
 
     // Each knob keeps all four bindings as listeners; attaching again adds none.
     EXPECT_EQ (p.delayTimeAttachments.size(), 4u);
-    p.attachParameters (env.processor->parameters);
+    p.attachParameters (env.processor->getParameterState());
     EXPECT_EQ (p.delayTimeAttachments.size(), 4u);
     EXPECT_EQ (p.delayTimeLeftKnob.listeners.size(), 2u);
     EXPECT_EQ (p.delayTimeRightKnob.listeners.size(), 2u);
@@ -132,7 +132,7 @@ TEST_F (SequencerPageTest, SyncOnWhenThePageOpensGivesDivisionsInWholeSteps)
 
     opened.setBounds (0, 0, 1000, 300);
     opened.textDisplay = env.display.get();
-    opened.attachParameters (env.processor->parameters);
+    opened.attachParameters (env.processor->getParameterState());
 
     auto& knob = opened.delayTimeLeftKnob;
     EXPECT_FALSE (knob.continuous);
@@ -319,13 +319,13 @@ TEST_F (SequencerPageTest, LockedEffectsIgnoreMouseAndHostUntilTheUnlockRefresh)
 TEST_F (SequencerPageTest, LearnModeShowsTheEffectsControllers)
 {
     auto& p = *page;
-    auto& handler = env.processor->midiCCHandler;
+    auto& handler = env.processor->getMidiCCHandler();
     handler.emplaceMappingAndUpdateTreeState ("DelayLFODepth", { 40, &parameter ("DelayLFODepth") });
     handler.emplaceMappingAndUpdateTreeState ("DelayLFORate", { 41, &parameter ("DelayLFORate") });
     handler.emplaceMappingAndUpdateTreeState ("MatrixReverbMix", { 42, &parameter ("MatrixReverbMix") });
     handler.emplaceMappingAndUpdateTreeState (left, { 43, &parameter (left) });
     handler.setLearnArmed (true);
-    p.setMIDILearn (true, env.processor->parameters);
+    p.setMIDILearn (true, env.processor->getParameterState());
 
     const std::pair<KwJuce_View*, int> shown[] {
         { &p.delayLfoDepthKnob, 40 }, { &p.delayLfoRateKnob, 41 }, { &p.reverbMixKnob, 42 },

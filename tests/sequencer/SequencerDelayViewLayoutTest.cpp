@@ -258,7 +258,7 @@ TEST_F (SequencerPageTest, PageInUseAndInLearnModeAtEditorSize)
                playing.getPixelAt (lampCentre (3).x, lampCentre (3).y).getBrightness() + 0.2f);
 
     // Learn mode veils every learnable control and leaves the notes alone.
-    p.setMIDILearn (true, env.processor->parameters);
+    p.setMIDILearn (true, env.processor->getParameterState());
     const auto learning = snapshotOf (p, "SequencerPage-1714x278-learn.png");
 
     for (auto* v : { (KwJuce_View*) &p.swingKnob, (KwJuce_View*) &p.delayMixKnob, (KwJuce_View*) &p.reverbSplitSwitch })
@@ -269,5 +269,5 @@ TEST_F (SequencerPageTest, PageInUseAndInLearnModeAtEditorSize)
 
     const auto note = p.getLocalPoint (&p.sequencerSection, p.stepNoteDisplays[0].getBounds().getCentre());
     EXPECT_EQ (learning.getPixelAt (note.x, note.y), playing.getPixelAt (note.x, note.y));
-    p.setMIDILearn (false, env.processor->parameters);
+    p.setMIDILearn (false, env.processor->getParameterState());
 }

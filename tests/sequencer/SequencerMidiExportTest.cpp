@@ -312,7 +312,7 @@ TEST (SequencerMidiExport, WritesUlkaMidInTheTemporaryFolderAndStartsOneDrag)
 
     std::vector<juce::File> drags;
     juce::Random random (7);
-    ASSERT_TRUE (SequencerMidiExport::exportAndDrag (processor->parameters, random,
+    ASSERT_TRUE (SequencerMidiExport::exportAndDrag (processor->getParameterState(), random,
                                                      [&drags] (const juce::File& f) { drags.push_back (f); }));
 
     ASSERT_EQ (drags.size(), 1u);
@@ -344,7 +344,7 @@ TEST (SequencerMidiExport, AnUnwritableTemporaryFolderWritesNothingAndDragsNothi
 
         bool dragged = false;
         juce::Random random (7);
-        const auto exported = SequencerMidiExport::exportAndDrag (processor->parameters, random,
+        const auto exported = SequencerMidiExport::exportAndDrag (processor->getParameterState(), random,
                                                                   [&dragged] (const juce::File&) { dragged = true; });
         EXPECT_TRUE (exported.failed());
         EXPECT_TRUE (exported.getErrorMessage().contains (plainFile.getFullPathName() + "/tmp/ulka.mid")) << exported.getErrorMessage();

@@ -63,9 +63,9 @@ protected:
         page = std::make_unique<KwJuce_ULKA_SequencerDelayView> (*env.processor);
         page->setBounds (0, 0, 1000, 300);
         page->textDisplay = env.display.get();
-        page->undoManager = &env.processor->undoManager;
-        page->attachParameters (env.processor->parameters);
-        page->heldKey = &env.processor->heldKey;
+        page->undoManager = &env.processor->getUndoManager();
+        page->attachParameters (env.processor->getParameterState());
+        page->heldKey = &env.processor->getHeldKey();
         page->addActionListener (&log);
     }
 
@@ -77,7 +77,7 @@ protected:
         if (page != nullptr)
             page->removeActionListener (&log);
 
-        env.processor->midiCCHandler.setLearnArmed (false);
+        env.processor->getMidiCCHandler().setLearnArmed (false);
         page.reset();
     }
 

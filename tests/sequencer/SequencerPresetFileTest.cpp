@@ -46,13 +46,13 @@ protected:
 
     double plain (const juce::String& id)
     {
-        auto* param = processor->parameters.getParameter (id);
+        auto* param = processor->getParameterState().getParameter (id);
         return param == nullptr ? -1000.0 : static_cast<double> (param->convertFrom0to1 (param->getValue()));
     }
 
     void set (const juce::String& id, double value)
     {
-        auto* param = processor->parameters.getParameter (id);
+        auto* param = processor->getParameterState().getParameter (id);
         ASSERT_NE (param, nullptr) << id;
         param->setValueNotifyingHost (param->convertTo0to1 (static_cast<float> (value)));
     }
@@ -88,7 +88,7 @@ TEST (SequencerPresetFile, ListsTheThirtyEightIdsInFileOrder)
 TEST_F (SequencerPresetFileTest, DefaultsAreWrittenAsOneLineOfCommaTerminatedNumbers)
 {
     const auto target = file ("defaults.seq");
-    ASSERT_TRUE (SequencerPresetFile::save (processor->parameters, target));
+    ASSERT_TRUE (SequencerPresetFile::save (processor->getParameterState(), target));
 
     const juce::String expected { "60,60,60,60,60,60,60,60,"
                                   "0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,"
@@ -105,12 +105,12 @@ TEST_F (SequencerPresetFileTest, SavingAndLoadingRestoresEveryValue)
 {
     setAll (&Field::otherValue);
     const auto target = file ("pattern.seq");
-    ASSERT_TRUE (SequencerPresetFile::save (processor->parameters, target));
+    ASSERT_TRUE (SequencerPresetFile::save (processor->getParameterState(), target));
 
     setAll (&Field::defaultValue);
     expectAll (&Field::defaultValue, "before loading");
 
-    ASSERT_TRUE (SequencerPresetFile::load (processor->parameters, target));
+    ASSERT_TRUE (SequencerPresetFile::load (processor->getParameterState(), target));
     expectAll (&Field::otherValue, "after loading");
 }
 
@@ -147,13 +147,13 @@ TEST_F (SequencerPresetFileTest, AFileThatIsNoSequencerPresetChangesNothing)
     {
         const auto target = file (juce::String (c.name) + ".seq");
         ASSERT_TRUE (target.replaceWithText (c.text, false, false, nullptr));
-        EXPECT_FALSE (SequencerPresetFile::load (processor->parameters, target)) << c.name;
+        EXPECT_FALSE (SequencerPresetFile::load (processor->getParameterState(), target)) << c.name;
         expectAll (&Field::otherValue, c.name);
     }
 
-    EXPECT_FALSE (SequencerPresetFile::load (processor->parameters, file ("missing.seq")));
-    EXPECT_FALSE (SequencerPresetFile::load (processor->parameters, folder));
-    EXPECT_FALSE (SequencerPresetFile::load (processor->parameters, juce::File()));
+    EXPECT_FALSE (SequencerPresetFile::load (processor->getParameterState(), file ("missing.seq")));
+    EXPECT_FALSE (SequencerPresetFile::load (processor->getParameterState(), folder));
+    EXPECT_FALSE (SequencerPresetFile::load (processor->getParameterState(), juce::File()));
     expectAll (&Field::otherValue, "missing file, folder, cancelled chooser");
 }
 
@@ -174,7 +174,7 @@ TEST_F (SequencerPresetFileTest, ValuesAreReadAsNumbersAndClampedIntoTheirRanges
 
     const auto target = file ("odd.seq");
     ASSERT_TRUE (target.replaceWithText (parts.joinIntoString (",") + ",", false, false, nullptr));
-    ASSERT_TRUE (SequencerPresetFile::load (processor->parameters, target));
+    ASSERT_TRUE (SequencerPresetFile::load (processor->getParameterState(), target));
 
     EXPECT_EQ (plain ("Sequencer1"), 100.0);
     EXPECT_EQ (plain ("Sequencer2"), 7.0);
@@ -190,15 +190,15 @@ TEST_F (SequencerPresetFileTest, AFailedSaveLeavesNoFileAndAnExistingOneAsItWas)
     // would lie inside a plain file.
     const auto plainFile = file ("plain.txt");
     ASSERT_TRUE (plainFile.replaceWithText ("keep", false, false, nullptr));
-    EXPECT_FALSE (SequencerPresetFile::save (processor->parameters, plainFile.getChildFile ("sub/p.seq")));
+    EXPECT_FALSE (SequencerPresetFile::save (processor->getParameterState(), plainFile.getChildFile ("sub/p.seq")));
     EXPECT_FALSE (plainFile.getChildFile ("sub").exists());
 
     // A folder in the way of the target is not replaced.
     const auto folderTarget = file ("taken.seq");
     ASSERT_TRUE (folderTarget.getChildFile ("inside.txt").create().wasOk());
-    EXPECT_FALSE (SequencerPresetFile::save (processor->parameters, folderTarget));
+    EXPECT_FALSE (SequencerPresetFile::save (processor->getParameterState(), folderTarget));
     EXPECT_TRUE (folderTarget.getChildFile ("inside.txt").existsAsFile());
 
-    EXPECT_FALSE (SequencerPresetFile::save (processor->parameters, juce::File()));
+    EXPECT_FALSE (SequencerPresetFile::save (processor->getParameterState(), juce::File()));
     EXPECT_EQ (plainFile.loadFileAsString(), "keep");
 }

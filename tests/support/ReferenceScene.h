@@ -144,7 +144,7 @@ struct ReferenceScene
 private:
     static void set (UlkaAudioProcessor& p, const juce::String& id, float plainValue)
     {
-        if (auto* param = p.parameters.getParameter (id))
+        if (auto* param = p.getParameterState().getParameter (id))
             param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
         else
             jassertfalse;

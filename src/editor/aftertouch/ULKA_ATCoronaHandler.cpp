@@ -50,9 +50,9 @@ ULKA_ATCoronaHandler::ULKA_ATCoronaHandler (juce::AudioProcessorValueTreeState& 
             const auto slot = slotOf (s, m);
             parameterIDs[(size_t) slot] = "voice" + juce::String (m) + suffixes[(size_t) s];
 
-            if (processor != nullptr && m <= (int) processor->voices.size() && processor->voices[(size_t) m - 1] != nullptr)
+            if (processor != nullptr && m <= (int) processor->getVoices().size() && processor->getVoices()[(size_t) m - 1] != nullptr)
             {
-                const auto& map = processor->voices[(size_t) m - 1]->parameterMap;
+                const auto& map = processor->getVoices()[(size_t) m - 1]->parameterMap;
                 const auto found = map.find (parameterIDs[(size_t) slot]);
                 engineParameters[(size_t) slot] = found != map.end() ? found->second : nullptr;
             }

@@ -28,7 +28,7 @@ enum EditMode
 
 KwJuce_ULKA_GlobalView::KwJuce_ULKA_GlobalView (UlkaAudioProcessor& p)
     : processor (p),
-      parameters (p.parameters)
+      parameters (p.getParameterState())
 {
     backgroundColour = juce::Colour (0xffeae2d6);
     outlineColour = panelOutline;

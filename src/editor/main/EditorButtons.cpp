@@ -74,8 +74,8 @@ void KwJuce_ULKA_GUI::midiLearnSwitched (float value)
 
     // Arming starts the handler's 1 ms learn step; disarming stops it and
     // drops every controller it collected.
-    processor.midiCCHandler.setLearnArmed (learn);
-    setMidiLearnModeAcrossAllComponents (processor.midiCCHandler.isLearnArmed());
+    processor.getMidiCCHandler().setLearnArmed (learn);
+    setMidiLearnModeAcrossAllComponents (processor.getMidiCCHandler().isLearnArmed());
 }
 
 void KwJuce_ULKA_GUI::confirmClearMappings()
@@ -104,7 +104,7 @@ void KwJuce_ULKA_GUI::clearAllMappings()
 {
     // One new, empty table reaches the audio thread; no controller message
     // is routed by an old assignment after this.
-    processor.midiCCHandler.clearAllMappings();
+    processor.getMidiCCHandler().clearAllMappings();
 
     // The controls follow their nodes, but those of panels built without a
     // node (or off screen) are put right here too.

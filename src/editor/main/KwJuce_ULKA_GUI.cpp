@@ -27,18 +27,18 @@ std::array<KwJuce_ULKA_TAVO*, 8> modulesOf (KwJuce_ULKA_MainView& view)
 
 KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
     : processor (p),
-      parameters (&p.parameters),
-      userSettings (p.userSettings),
+      parameters (&p.getParameterState()),
+      userSettings (p.getUserSettings()),
       browserLookAndFeel (std::make_unique<ULKA_ZUZ_StyleSheet>()),
-      patchBrowser (p.patchManager, std::make_unique<ULKA_ZUZ_StyleSheet>()),
+      patchBrowser (p.getPatchManager(), std::make_unique<ULKA_ZUZ_StyleSheet>()),
       lowerVolumePanel (1, p),
       upperVolumePanel (2, p),
-      mainView (p, p.parameters),
+      mainView (p, p.getParameterState()),
       globalView (p),
       keyPatchView (p, &stripBrowser),
       infoView (juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType)),
-      undoManager (&p.undoManager),
-      coronaHandler (p.parameters, modulesOf (mainView), { &lowerVolumePanel, &upperVolumePanel }),
+      undoManager (&p.getUndoManager()),
+      coronaHandler (p.getParameterState(), modulesOf (mainView), { &lowerVolumePanel, &upperVolumePanel }),
       alertManager (this)
 {
     defaultLookAndFeel.makeDefault();
@@ -80,8 +80,8 @@ KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
     makeFirstLearnTarget();
     showArmedLearn();
 
-    seqEventQueue = &processor.seqEventQueue;
-    tavoUpdatesQueue = &processor.tavoUpdatesQueue;
+    seqEventQueue = &processor.getSequencerEvents();
+    tavoUpdatesQueue = &processor.getModuleActivity();
     startTimer (16);
 
     addChildComponent (patchBrowser);
@@ -116,7 +116,7 @@ KwJuce_ULKA_GUI::~KwJuce_ULKA_GUI()
 
     // The learn target's control dies with this editor; the parameter stays
     // the target for the next one.
-    auto& handler = processor.midiCCHandler;
+    auto& handler = processor.getMidiCCHandler();
 
     if (auto* target = handler.getLearnTargetControl(); target != nullptr && ownsControl (*target))
         handler.clearLearnTargetControl();
@@ -231,7 +231,7 @@ void KwJuce_ULKA_GUI::wireGlobalPanelAndStrip()
     page.textDisplay = &display;
     keyPatchView.attachParameters (*parameters, display);
     page.attachParameters (*parameters);
-    page.heldKey = &processor.heldKey;
+    page.heldKey = &processor.getHeldKey();
 }
 
 void KwJuce_ULKA_GUI::applyStoredSectionLocks()
@@ -323,7 +323,7 @@ void KwJuce_ULKA_GUI::makeFirstLearnTarget()
 
     // The same bookkeeping as a touched control: only the target carries the
     // mark.
-    if (auto* previous = processor.midiCCHandler.setLearnTarget (parameter, &knob); previous != nullptr && previous != &knob)
+    if (auto* previous = processor.getMidiCCHandler().setLearnTarget (parameter, &knob); previous != nullptr && previous != &knob)
     {
         previous->learnSelected = false;
         previous->repaint();
@@ -336,7 +336,7 @@ void KwJuce_ULKA_GUI::makeFirstLearnTarget()
 void KwJuce_ULKA_GUI::showArmedLearn()
 {
     // Closing an editor leaves learning armed: a new one shows it as it is.
-    if (! processor.midiCCHandler.isLearnArmed())
+    if (! processor.getMidiCCHandler().isLearnArmed())
         return;
 
     keyPatchView.learnButton.setValue (1.0f);
@@ -418,7 +418,7 @@ juce::Rectangle<int> KwJuce_ULKA_GUI::getAlertArea() const
 //==============================================================================
 void KwJuce_ULKA_GUI::timerCallback()
 {
-    EditorRefresh::showSequencerEvents (*seqEventQueue, processor.sequencer.seqCurrentStep, keyPatchView.sequencerPage);
+    EditorRefresh::showSequencerEvents (*seqEventQueue, processor.getSequencer().seqCurrentStep, keyPatchView.sequencerPage);
 
     std::array<EditorRefresh::ActivityLamps, 8> lamps;
     for (int m = 1; m <= 8; ++m)

@@ -23,12 +23,12 @@ PresetRequests::PresetRequests (UlkaAudioProcessor& p, std::unique_ptr<juce::Fil
 
 PresetChooserRequest PresetRequests::makeRequest (PresetChooserRequest::Kind kind) const
 {
-    return PresetChooserRequest::make (kind, processor.lastTavoPresetFolder, processor.lastSeqPresetFolder);
+    return PresetChooserRequest::make (kind, processor.getLastTavoPresetFolder(), processor.getLastSeqPresetFolder());
 }
 
 void PresetRequests::setSingleModuleEditing()
 {
-    if (auto* editMode = processor.parameters.getParameter (ParameterSuffix::Global::EditMode))
+    if (auto* editMode = processor.getParameterState().getParameter (ParameterSuffix::Global::EditMode))
         editMode->setValueNotifyingHost (editMode->convertTo0to1 ((float) UlkaAudioProcessor::singleEditMode));
 }
 
@@ -74,8 +74,8 @@ void PresetRequests::loadSequencerPreset()
 {
     chooserSlot.open (makeRequest (PresetChooserRequest::Kind::loadSequencerPreset), [this] (const juce::File& chosen)
     {
-        if (SequencerPresetFile::load (processor.parameters, chosen))
-            processor.lastSeqPresetFolder = chosen.getParentDirectory().getFullPathName();
+        if (SequencerPresetFile::load (processor.getParameterState(), chosen))
+            processor.setLastSeqPresetFolder (chosen.getParentDirectory().getFullPathName());
     });
 }
 
@@ -84,6 +84,6 @@ void PresetRequests::saveSequencerPreset()
     chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveSequencerPreset), [this] (const juce::File& chosen)
     {
         if (chosen != juce::File())
-            report (SequencerPresetFile::save (processor.parameters, chosen));
+            report (SequencerPresetFile::save (processor.getParameterState(), chosen));
     });
 }

@@ -33,18 +33,18 @@ using CentredPlacement::place;
 }
 
 KwJuce_ULKA_KeyPatchView::KwJuce_ULKA_KeyPatchView (UlkaAudioProcessor& p, KeyPatchBrowser* browser)
-    : keyboard (p.keyboardState, p.parameters),
+    : keyboard (p.getKeyboardState(), p.getParameterState()),
       sequencerPage (p),
       textDisplay (p),
       settingsButton (BinaryData::cogglyph_svg, BinaryData::cogglyph_svgSize, {}),
       processor (p),
-      parameters (p.parameters),
-      userSettings (p.userSettings),
-      patchManager (p.patchManager),
+      parameters (p.getParameterState()),
+      userSettings (p.getUserSettings()),
+      patchManager (p.getPatchManager()),
       patchBrowser (browser)
 {
     for (size_t i = 0; i < patchSlotButtons.size(); ++i)
-        patchSlotButtons[i] = std::make_unique<KwJuce_ULKA_PatchRecallButton> (p.parameters, "m" + juce::String (i + 1));
+        patchSlotButtons[i] = std::make_unique<KwJuce_ULKA_PatchRecallButton> (p.getParameterState(), "m" + juce::String (i + 1));
 
     backgroundColour = styleSheet.getDarkBackgroundColour().darker (0.25f);
 

@@ -12,7 +12,7 @@ const juce::Identifier initProperty { "init" };
 ULKA_PatchManager* patchManagerOf (juce::AudioProcessorValueTreeState& state)
 {
     auto* processor = dynamic_cast<UlkaAudioProcessor*> (&state.processor);
-    return processor != nullptr ? &processor->patchManager : nullptr;
+    return processor != nullptr ? &processor->getPatchManager() : nullptr;
 }
 }
 

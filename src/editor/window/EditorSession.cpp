@@ -5,19 +5,19 @@
 
 void EditorSession::markOpen() noexcept
 {
-    processor.editorOpen.exchange (true);
+    processor.setEditorOpen (true);
 }
 
 void EditorSession::selectStartUpPatchIfNeeded()
 {
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_AAX
-        && ! processor.patchManager.currentPatch.isValid())
-        processor.patchManager.getLibrary().selectPatch (Paths::getDefaultPatchName(), true);
+        && ! processor.getPatchManager().currentPatch.isValid())
+        processor.getPatchManager().getLibrary().selectPatch (Paths::getDefaultPatchName(), true);
 }
 
 void EditorSession::replayUserSettings()
 {
-    auto& settings = *processor.userSettings;
+    auto& settings = *processor.getUserSettings();
 
     for (int i = 0; i < settings.getNumProperties(); ++i)
         settings.sendPropertyChangeMessage (settings.getPropertyName (i));
@@ -25,7 +25,7 @@ void EditorSession::replayUserSettings()
 
 void EditorSession::close (EditorSizeRules::Size windowSize)
 {
-    processor.midiCCHandler.clearLearnTargetControl();
+    processor.getMidiCCHandler().clearLearnTargetControl();
 
     // A folder standing where the file belongs is left alone.
     const juce::File settingsFile (Paths::getPathToUserSettingsFile());
@@ -33,6 +33,6 @@ void EditorSession::close (EditorSizeRules::Size windowSize)
     if (! settingsFile.exists())
         settingsFile.create();
 
-    EditorSizeRules::store (*processor.userSettings, windowSize);
-    processor.editorOpen.exchange (false);
+    EditorSizeRules::store (*processor.getUserSettings(), windowSize);
+    processor.setEditorOpen (false);
 }

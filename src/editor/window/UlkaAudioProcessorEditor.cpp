@@ -12,8 +12,8 @@ juce::AudioProcessorEditor* UlkaAudioProcessor::createEditor()
 UlkaAudioProcessorEditor::UlkaAudioProcessorEditor (UlkaAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       processor (processorToEdit),
-      parameters (processorToEdit.parameters),
-      userSettings (processorToEdit.userSettings),
+      parameters (processorToEdit.getParameterState()),
+      userSettings (processorToEdit.getUserSettings()),
       mainComponent (processorToEdit)
 {
     session.markOpen();
