@@ -453,3 +453,9 @@ void ulkavoice::fillParameterMap()
         parameterMap[param->parameterID] = param;
     }
 }
+
+SimpleParam* ulkavoice::parameterFor (const juce::String& id) const
+{
+    const auto found = parameterMap.find (id);
+    return found != parameterMap.end() ? found->second : nullptr;
+}

@@ -66,6 +66,53 @@ public:
     void preRender() override;                                // render
 
     //==========================================================================
+    // What the processor, the allocator and the editor set and read. Each
+    // setter runs on the thread its comment names; none allocates.
+
+    int moduleNumber() const noexcept { return moduleIndex; }   // 1..8
+    const juce::String& parameterIdPrefix() const noexcept { return idPrefix; }
+
+    // Full host ID -> engine parameter (see parameterMap below), and one
+    // entry of it, or null for an ID the module does not bind.
+    const std::map<juce::String, SimpleParam*>& parametersById() const noexcept { return parameterMap; }
+    SimpleParam* parameterFor (const juce::String& id) const;
+
+    // The edit mode the processor last passed on (message thread).
+    void setEditMode (int mode) noexcept { editMode = mode; }
+    int getEditMode() const noexcept { return editMode; }
+
+    bool isLocked() const noexcept { return locked; }
+
+    // The allocator's note flags (audio thread): legato (the envelopes
+    // follow), whether the next note skips its glide, and a note still held
+    // under a newer one.
+    void setLegato (bool shouldBeLegato) noexcept;
+    void setSkipGlide (bool shouldSkip) noexcept { skipGlide = shouldSkip; }
+    void setReleased (bool isReleased) noexcept { released = isReleased; }
+
+    // The processor's MIDI and settings (audio thread): the sustain pedal,
+    // "Portamento Split", and the bend wheel at position -1..1, scaled by
+    // the module's bend range.
+    void setSustained (bool down) noexcept { sustained = down; }
+    void setPortamentoOff (bool off) noexcept { portamentoOff = off; }
+    void bendPitchTo (double position) noexcept;
+
+    // The vibrato multiplier the pitch follows: the processor's group factor
+    // or a unity value it owns; it must outlive the module's rendering.
+    void pointVibratoAt (const float* factor) noexcept { vibratoFactor = factor; }
+
+    // The processor's pink and white noise rings (48000 values each, owned by
+    // the processor) and where the noise and the two drifts start reading.
+    // Before the first sample is rendered.
+    void useNoiseRings (const double* pink, const double* white, int noiseAt, int drift1At, int drift2At) noexcept;
+
+    // The filter-tracking setting (message thread); the processor takes the
+    // change at the start of a block (audio thread) and then re-runs
+    // setVCFCutoffVelocity.
+    void switchKeyscaleCurve (bool on) noexcept;
+    bool takeKeyscaleCurveChange() noexcept;
+
+    //==========================================================================
     // Notes and modulation (ulkavoice_notes.cpp)
 
     // Recompute one oscillator's target frequency and start its glide. The

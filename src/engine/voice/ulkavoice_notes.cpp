@@ -565,3 +565,39 @@ void ulkavoice::setDetune (float amount)
     vco2PulseDetune = spread (0.05 * x + 0.005, vco2PulseSpread[i]);
     vco2PulseWidthChanged (currentValueOf (*vco2PulseWidthParam));
 }
+
+//==============================================================================
+void ulkavoice::setLegato (bool shouldBeLegato) noexcept
+{
+    legato = shouldBeLegato;
+    if (env1 != nullptr)
+        env1->legato = shouldBeLegato;
+    if (env2 != nullptr)
+        env2->legato = shouldBeLegato;
+}
+
+void ulkavoice::bendPitchTo (double position) noexcept
+{
+    pitchBendTarget = std::exp2 (static_cast<double> (bendRangeSemitones) * position / 12.0);
+}
+
+void ulkavoice::useNoiseRings (const double* pink, const double* white, int noiseAt, int drift1At, int drift2At) noexcept
+{
+    pinkNoiseRing = pink;
+    whiteNoiseRing = white;
+    controlStage.noiseAt = noiseAt;
+    controlStage.drift1At = drift1At;
+    controlStage.drift2At = drift2At;
+}
+
+void ulkavoice::switchKeyscaleCurve (bool on) noexcept
+{
+    keyscaleCurveOn.exchange (on);
+    keyscaleCurveChanged.exchange (true);
+}
+
+bool ulkavoice::takeKeyscaleCurveChange() noexcept
+{
+    // A plain load first: the exchange is a locked instruction.
+    return keyscaleCurveChanged.load (std::memory_order_relaxed) && keyscaleCurveChanged.exchange (false);
+}
