@@ -404,8 +404,8 @@ void ulkavoice::createEnvelopes()
         (k == 1 ? env1 : env2) = envelope;
     }
 
-    env1Out = 0.0;
-    env2Out = 0.0;
+    lastRendered.env1Out = 0.0;
+    lastRendered.env2Out = 0.0;
 }
 
 void ulkavoice::buildFrequencyGainTable()

@@ -25,16 +25,22 @@ struct VoiceSegmentInputs;
 // noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
 // stage. The processor owns eight of them on the heap.
 //
-// The class is implemented in four files:
+// The class is implemented in these files:
 //   ulkavoice.cpp            construction, the engine parameters, destruction
 //   ulkavoice_notes.cpp      notes, tempo, rate, pitch, pressure, lock,
-//                            vintage and detune, and the spread tables
+//                            vintage and detune, the spread tables, and the
+//                            setters the processor and the allocator use
 //   ulkavoice_callbacks.cpp  the sound callbacks of the engine parameters
-//   ulkavoice_render.cpp     the rendering, over runs of samples
+//   ulkavoice_render.cpp     the rendering, over runs of samples, with
+//                            ulkavoice_filter.cpp, ulkavoice_amplifier.cpp,
+//                            ulkavoice_groups.cpp and the stages in render/
 //
 // Threads: construction and destruction on the message thread; everything
 // else on the audio thread, except the host-parameter listeners inside the
-// engine parameters and the two atomic filter-tracking flags.
+// engine parameters, the two atomic filter-tracking flags
+// (switchKeyscaleCurve), and the parameter lookups (parametersById,
+// parameterFor) and identity, which read what construction fixed and serve
+// the editor and the processor on the message thread as well.
 class ulkavoice : public SimpleObject,
                   public juce::ChangeBroadcaster
 {
@@ -320,19 +326,60 @@ public:
     double vco3SineAt (double phase) const noexcept;
 
     // VCO3's sine on the last sample rendered. Worked out when asked for:
-    // the mixer and EXT SRC take their own per sample, and only point at
-    // vco3SineOut to say that they take it, so that no run pays for a sine
-    // nothing hears.
+    // the mixer and EXT SRC take their own per sample, so that no run pays
+    // for a sine nothing hears.
     double vco3Sine() const noexcept;
-    double vco3SinePhase = 0.0;
 
     // The filter's cutoff for each control value of a run (the last one is
-    // kept in filterCutoffHz) and its coefficients.
+    // kept in LastSample::filterCutoffHz) and its coefficients.
     void filterCoefficients (const double* control, double* gOut, double* eOut, double* dOut, int length) noexcept;
 
     // The delayed part of a note-on: pitch, velocity amounts, LED event.
     // Runs once per on(), from getSample when the start delay has passed.
     void startPendingNote();
+
+    //==========================================================================
+    // The last sample's values. The render writes them at the end of each
+    // run; the filter's states, last input and cutoff and the smoothed
+    // amplitude carry on into the next run, the rest is kept only to be
+    // looked at: by the tests (runs against single samples, the reference
+    // voice) and in the debugger.
+    struct LastSample
+    {
+        // VCO1 and VCO2: frequency (Hz), the shifted saw's phase, the level
+        // by frequency, the main saw and the oscillator's whole output.
+        double vco1Frequency = 0.0, vco1ShiftedPhase = 0.0, vco1Gain = 0.0, vco1MainOut = 0.0, vco1Out = 0.0;
+        double vco2Frequency = 0.0, vco2ShiftedPhase = 0.0, vco2Gain = 0.0, vco2MainOut = 0.0, vco2Out = 0.0;
+
+        // VCO3: frequency, level by frequency, its waves (the sine's phase;
+        // its value: vco3Sine()), the mixer's share and EXT SRC.
+        double vco3Frequency = 0.0, vco3Gain = 0.0;
+        double vco3SawOut = 0.0, vco3SquareOut = 0.0, vco3SinePhase = 0.0;
+        double vco3MixOut = 0.0, extSourceOut = 0.0;
+
+        double env1Out = 0.0, env2Out = 0.0;
+
+        // The filter's outputs, its two states and its last input; its
+        // cutoff in Hz: 40..22000, and below the filter's Nyquist frequency
+        // at low sample rates.
+        double svfLowPass = 0.0, svfHighPass = 0.0, svfBandPass = 0.0;
+        double svfState1 = 0.0, svfState2 = 0.0, svfPreviousInput = 0.0;
+        double filterCutoffHz = 0.0;
+
+        float amplitudeSmoothed = 0.0f;
+    };
+
+    const LastSample& lastSample() const noexcept { return lastRendered; }
+
+    // What a sample carries into the next, open for writing: for code that
+    // renders the module's samples by other means and must leave what the
+    // render would, or that sets such state up to see it cleared. The
+    // render and the callbacks never go through it.
+    struct CarriedState
+    {
+        LastSample& last;
+    };
+    CarriedState carriedState() noexcept { return { lastRendered }; }
 
     //==========================================================================
     // Identity and ownership
@@ -481,10 +528,9 @@ public:
     double twiceRate = 0.0;
 
     //==========================================================================
-    // Noise: the processor's two rings of 48000 values and the read positions.
-    // The processor sets both, and the stages' read positions
-    // (controlStage.noiseAt, drift1At, drift2At), before the first sample
-    // is rendered.
+    // Noise: the processor's two rings of 48000 values, set with the
+    // stages' read positions by useNoiseRings before the first sample is
+    // rendered.
 
     const double* pinkNoiseRing = nullptr;
     const double* whiteNoiseRing = nullptr;
@@ -492,9 +538,6 @@ public:
     //==========================================================================
     // VCO1 and VCO2
 
-    double vco1Frequency = 0.0;
-    double vco1ShiftedPhase = 0.0;
-    double vco1Gain = 0.0;
     float vco1PulseWidth = 0.0f;
     double vco1MainLevel = 0.0;
     double vco1ShiftedLevel = 0.0;
@@ -507,12 +550,7 @@ public:
     float vco1FmPressure = 0.0f;
     float vco1PwmPressure = 0.0f;
     Source vco1ModSource = Source::env1;     // env1, extSource or lfo
-    double vco1MainOut = 0.0;
-    double vco1Out = 0.0;
 
-    double vco2Frequency = 0.0;
-    double vco2ShiftedPhase = 0.0;
-    double vco2Gain = 0.0;
     float vco2PulseWidth = 0.0f;
     double vco2MainLevel = 1.0;
     double vco2ShiftedLevel = 0.0;
@@ -525,32 +563,23 @@ public:
     float vco2FmPressure = 0.0f;
     float vco2PwmPressure = 0.0f;
     Source vco2ModSource = Source::env2;     // env2, extSource or lfo
-    double vco2MainOut = 0.0;
-    double vco2Out = 0.0;
 
     bool syncOn = false;
 
     //==========================================================================
     // VCO3, mixer and EXT SRC
 
-    double vco3Frequency = 0.0;
-    double vco3Gain = 0.0;
     const float* sineTable = nullptr;
     int sineTableSize = 0;
-    double vco3SawOut = 0.0;
-    double vco3SineOut = 0.0;       // where the sine is routed from; its value: vco3Sine()
-    double vco3SquareOut = 0.0;
     Source vco3OutWave = Source::vco3Sine;   // one of the three waves above
     float vco3MixLevel = 0.0f;
     float noiseMixLevel = 0.0f;
     float vco3VelocityLevel = 0.0f;
     float noiseVelocityLevel = 0.0f;
-    double vco3MixOut = 0.0;
     Source extSourceInput = Source::vco3Sine; // noise or the VCO3 wave
     Source vco3EnvSource = Source::unity;    // env1, unity or env2
     float vco3IntroStep = 0.0f;
     const float* vco3IntroCurve = nullptr;
-    double extSourceOut = 0.0;
 
     //==========================================================================
     // LFO
@@ -570,8 +599,6 @@ public:
     float lfoRatePressure = 0.0f;
     float lfoIntroStep = 0.0f;
     const float* lfoIntroCurve = nullptr;
-    double env1Out = 0.0;
-    double env2Out = 0.0;
 
     //==========================================================================
     // Filter
@@ -600,12 +627,6 @@ public:
     float cutoffRangeHz = 21960.0f;
     float qBase = 0.45f;
     float qRange = 21.55f;
-    double svfLowPass = 0.0;
-    double svfHighPass = 0.0;
-    double svfBandPass = 0.0;
-    double svfState1 = 0.0;
-    double svfState2 = 0.0;
-    double svfPreviousInput = 0.0;
 
     //==========================================================================
     // Amplifier, pressure, pan
@@ -613,7 +634,6 @@ public:
     float amplitudeVelocityOffset = 0.0f;
     float amplitudeLevel = 1.0f;
     float amplitudePressure = 0.0f;
-    float amplitudeSmoothed = 0.0f;
     float panGainLeft = 0.0f;
     float panGainRight = 0.0f;
     float panPosition = 0.0f;
@@ -663,10 +683,6 @@ public:
     //==========================================================================
     // Rendering's own record (ulkavoice_render.cpp)
 
-    // The filter's cutoff in Hz as the last sample used it: 40..22000, and
-    // below the filter's Nyquist frequency at low sample rates. Nothing reads
-    // it back; it is there to be inspected.
-    double filterCutoffHz = 0.0;
 
     // The render's stages, each with the state it carries from sample to
     // sample (glides, intros, LFO, ring positions, smoothers; VCO3's phase;
@@ -681,6 +697,13 @@ public:
     bool deferRunBack = false;
 
 private:
+    // The render's stages are the module's own rendering, split over files.
+    friend class kestrow::voicerender::ControlStage;
+    friend class kestrow::voicerender::Vco3Stage;
+    friend class kestrow::voicerender::PairStage;
+
+    LastSample lastRendered;
+
     // The texts of the tempo-synced rate options, index = value, and of the
     // intro options (the same divisions in reverse order).
     static const std::array<const char*, 16> syncRateTexts;

@@ -89,18 +89,18 @@ void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) 
     RunScratch& run = *runScratch;
 
     if (! recursionDone)
-        runFilterRecursion (run, svfState1, svfState2);
+        runFilterRecursion (run, lastRendered.svfState1, lastRendered.svfState2);
 
     std::array<double, maxRunLength> amplified;
-    amplitudeSmoothed = amplify (run, amplitudeSmoothed, wide (amplitudeLevel) + wide (amplitudePressure), amplified.data());
+    lastRendered.amplitudeSmoothed = amplify (run, lastRendered.amplitudeSmoothed, wide (amplitudeLevel) + wide (amplitudePressure), amplified.data());
 
     const FilterOutputs outputs = lastFilterOutputs (run);
-    svfHighPass = outputs.highPass;
-    svfBandPass = outputs.bandPass;
-    svfLowPass = outputs.lowPass;
-    svfPreviousInput = run.lastInput;
-    svfState1 = run.endS1;
-    svfState2 = run.endS2;
+    lastRendered.svfHighPass = outputs.highPass;
+    lastRendered.svfBandPass = outputs.bandPass;
+    lastRendered.svfLowPass = outputs.lowPass;
+    lastRendered.svfPreviousInput = run.lastInput;
+    lastRendered.svfState1 = run.endS1;
+    lastRendered.svfState2 = run.endS2;
 
     // Pan gains and micro-delays. A muted module keeps running so that it
     // ends like any other.

@@ -145,14 +145,14 @@ void ulkavoice::filterCoefficients (const double* control, double* gOut, double*
     // At the usual rates the prewarped cutoff never passes pi/4, where the
     // tangent is one polynomial; the same argument at the limit tells.
     const bool quarter = pi * s.cutoffLimit / s.rate <= quarterPi;
-    const double last = filterCutoffHz;
+    const double last = lastRendered.filterCutoffHz;
 
     if (quarter)
-        filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last)
-                                  : runFilterCoefficients<false> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last);
+        lastRendered.filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last)
+                                               : runFilterCoefficients<false> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last);
     else
-        filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last)
-                                  : runFilterCoefficients<false> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last);
+        lastRendered.filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last)
+                                               : runFilterCoefficients<false> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last);
 }
 
 ulkavoice::RunScratch* ulkavoice::makeRunScratch()
@@ -184,7 +184,7 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     run.length = length;
     run.ends = ends;
     run.lastInput = filterInput[last];
-    run.previousInput = length > 1 ? filterInput[last - 1] : svfPreviousInput;
+    run.previousInput = length > 1 ? filterInput[last - 1] : lastRendered.svfPreviousInput;
     run.still = sameThroughout (filterControl, length);
 
     if (run.still)
@@ -195,7 +195,7 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
         filterCoefficients (filterControl, &g, &e, &d, 1);
         run.weights = weights;
         run.stillStep = foldStep (weights.band, weights.high, weights.low, g, e, d);
-        run.inputBefore = svfPreviousInput;
+        run.inputBefore = lastRendered.svfPreviousInput;
         std::copy_n (filterInput, length, run.input.data());
         run.lastG = g;
         run.lastE = e;
@@ -205,7 +205,7 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     {
         std::array<double, maxRunLength> filterG, filterE, filterD;
         filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
-        foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
+        foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, lastRendered.svfPreviousInput, run.steps, length);
         run.lastG = filterG[last];
         run.lastE = filterE[last];
         run.lastD = filterD[last];

@@ -204,11 +204,11 @@ void ulkavoice::reset()
     vco3Stage.phase = randomPhase();
 
     controlStage.lfoPhase = 0.0f;
-    svfLowPass = 0.0;
-    svfHighPass = 0.0;
-    svfBandPass = 0.0;
-    svfState1 = 0.0;
-    svfState2 = 0.0;
+    lastRendered.svfLowPass = 0.0;
+    lastRendered.svfHighPass = 0.0;
+    lastRendered.svfBandPass = 0.0;
+    lastRendered.svfState1 = 0.0;
+    lastRendered.svfState2 = 0.0;
 
     pitchBendTarget = 1.0;
     controlStage.pitchBend = 1.0;

@@ -232,8 +232,8 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
         }
     }
 
-    env1Out = env1Run[static_cast<std::size_t> (length - 1)];
-    env2Out = env2Run[static_cast<std::size_t> (length - 1)];
+    lastRendered.env1Out = env1Run[static_cast<std::size_t> (length - 1)];
+    lastRendered.env2Out = env2Run[static_cast<std::size_t> (length - 1)];
 
     // Filter coefficients, the folded filter steps, then the rest of the
     // run, unless a group of modules takes the rest later.

@@ -4,10 +4,10 @@
 // described algorithm: glides, intros, envelopes, the LFO, bends, noise and
 // drift, VCO3 with its mixer and EXT SRC, VCO1 and VCO2 with FM, PWM and hard
 // sync, the filter stepped twice per sample, the amplifier, the pan lines,
-// the end of the note and the gates. It reads and writes the module's own
-// members (what the parameter callbacks prepared, and the state a sample
-// leaves), so a module rendered by this and a twin rendered by the engine
-// can be compared sample for sample.
+// the end of the note and the gates. It reads what the parameter callbacks
+// prepared through the module's const views and writes the state a sample
+// leaves through its carriedState hook, so a module rendered by this and a twin
+// rendered by the engine can be compared sample for sample.
 //
 // What is not the voice's own rendering runs as the engine has it: the note
 // start with its velocity rules, the envelopes' and the pan lines' single
@@ -137,6 +137,9 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     if (m.deactivated)
         return;
 
+    // What the sample leaves for the next one, written as the render would.
+    auto& last = m.carriedState().last;
+
     // The delayed note start, once per note.
     if (m.delayCounter < m.startDelay)
         ++m.delayCounter;
@@ -149,8 +152,8 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     intro (m.controlStage.vco3Intro, m.vco3IntroStep);
 
     double unused = 0.0;
-    m.env1->getSample (&m.env1Out, &unused);
-    m.env2->getSample (&m.env2Out, &unused);
+    m.env1->getSample (&last.env1Out, &unused);
+    m.env2->getSample (&last.env2Out, &unused);
 
     // The LFO: a table wave read at its phase, or white noise sampled on
     // each wrap and held.
@@ -184,69 +187,68 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     m.controlStage.noiseSample = m.pinkNoiseRing[m.controlStage.noiseAt];
     m.controlStage.noiseAt = nextSlot (m.controlStage.noiseAt);
 
-    m.vco3Frequency = std::min (w (m.controlStage.glide3) * pitch + 0.0005 * m.controlStage.noiseSample, w (m.maxOscFrequency));
-    m.vco3Gain = levelAt (m, m.vco3Frequency);
-    const double d3 = m.vco3Frequency * m.samplePeriod;
+    last.vco3Frequency = std::min (w (m.controlStage.glide3) * pitch + 0.0005 * m.controlStage.noiseSample, w (m.maxOscFrequency));
+    last.vco3Gain = levelAt (m, last.vco3Frequency);
+    const double d3 = last.vco3Frequency * m.samplePeriod;
     const double p3 = m.vco3Stage.phase;
-    m.vco3SawOut = 2.0 * p3 - 1.0 - residual (p3, d3);
+    last.vco3SawOut = 2.0 * p3 - 1.0 - residual (p3, d3);
     const double q3 = p3 - 0.5 < 0.0 ? p3 - 0.5 + 1.0 : p3 - 0.5;
     double nextPhase3 = p3 - d3;
     while (nextPhase3 < 0.0)
         nextPhase3 += 1.0;
     m.vco3Stage.phase = nextPhase3;
-    m.vco3SquareOut = m.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
+    last.vco3SquareOut = last.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
 
-    // The routings name these members; the sine is this sample's.
-    m.vco3SineOut = sine;
-    const auto source = [&m] (ulkavoice::Source s)
+    // What a routing takes; the sine is this sample's.
+    const auto source = [&m, &last, sine] (ulkavoice::Source s)
     {
         switch (s)
         {
-            case ulkavoice::Source::env1: return m.env1Out;
-            case ulkavoice::Source::env2: return m.env2Out;
+            case ulkavoice::Source::env1: return last.env1Out;
+            case ulkavoice::Source::env2: return last.env2Out;
             case ulkavoice::Source::lfo: return m.controlStage.lfoOut;
-            case ulkavoice::Source::extSource: return m.extSourceOut;
+            case ulkavoice::Source::extSource: return last.extSourceOut;
             case ulkavoice::Source::noise: return m.controlStage.noiseSample;
-            case ulkavoice::Source::vco3Saw: return m.vco3SawOut;
-            case ulkavoice::Source::vco3Sine: return m.vco3SineOut;
-            case ulkavoice::Source::vco3Square: return m.vco3SquareOut;
+            case ulkavoice::Source::vco3Saw: return last.vco3SawOut;
+            case ulkavoice::Source::vco3Sine: return sine;
+            case ulkavoice::Source::vco3Square: return last.vco3SquareOut;
             case ulkavoice::Source::unity: break;
         }
         return 1.0;
     };
 
-    m.vco3MixOut = ((w (m.vco3MixLevel) + w (m.vco3VelocityLevel)) * source (m.vco3OutWave)
+    last.vco3MixOut = ((w (m.vco3MixLevel) + w (m.vco3VelocityLevel)) * source (m.vco3OutWave)
                     + m.controlStage.noiseSample * (w (m.noiseMixLevel) + w (m.noiseVelocityLevel)))
-                   * m.vco3Gain;
+                   * last.vco3Gain;
     const double e = source (m.vco3EnvSource);
-    m.extSourceOut = e + e * entry (m.vco3IntroCurve, w (m.controlStage.vco3Intro)) * source (m.extSourceInput);
+    last.extSourceOut = e + e * entry (m.vco3IntroCurve, w (m.controlStage.vco3Intro)) * source (m.extSourceInput);
 
     // VCO1 and VCO2: frequency (relative drift), pulse width and level.
     const double mod1 = source (m.vco1ModSource);
     const double mod2 = source (m.vco2ModSource);
     const double fm1 = std::exp2 ((w (m.vco1FmVelocity) + m.vco1FmDepth + w (m.vco1FmPressure)) * mod1);
     const double fm2 = std::exp2 ((w (m.vco2FmVelocity) + m.vco2FmDepth + w (m.vco2FmPressure)) * mod2);
-    m.vco1Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift1At] + fm1 * pitch) * w (m.controlStage.glide1), w (m.maxOscFrequency));
-    m.vco2Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift2At] + fm2 * pitch) * w (m.controlStage.glide2), w (m.maxOscFrequency));
+    last.vco1Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift1At] + fm1 * pitch) * w (m.controlStage.glide1), w (m.maxOscFrequency));
+    last.vco2Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift2At] + fm2 * pitch) * w (m.controlStage.glide2), w (m.maxOscFrequency));
     m.controlStage.drift1At = nextSlot (m.controlStage.drift1At);
     m.controlStage.drift2At = nextSlot (m.controlStage.drift2At);
     const double pw1 = clamp01 (w (m.vco1PulseWidth) + (w (m.vco1PwmVelocity) + m.vco1PwmDepth + w (m.vco1PwmPressure)) * mod1);
     const double pw2 = clamp01 (w (m.vco2PulseWidth) + (w (m.vco2PwmVelocity) + m.vco2PwmDepth + w (m.vco2PwmPressure)) * mod2);
-    m.vco1Gain = levelAt (m, m.vco1Frequency);
-    m.vco2Gain = levelAt (m, m.vco2Frequency);
+    last.vco1Gain = levelAt (m, last.vco1Frequency);
+    last.vco2Gain = levelAt (m, last.vco2Frequency);
 
     // VCO1: a falling saw and the same shifted by the pulse width.
     const double p1 = m.pairStage.phase1;
-    const double d1 = m.vco1Frequency * m.samplePeriod;
+    const double d1 = last.vco1Frequency * m.samplePeriod;
     const double s1 = residual (p1, d1) - (2.0 * p1 - 1.0);
     const double c1 = p1 - pw1 < 0.0 ? p1 - pw1 + 1.0 : p1 - pw1;
     const double h1 = residual (c1, d1) - (2.0 * c1 - 1.0);
 
     // VCO2: free (its phase running downwards), or reset by VCO1.
     double s2 = 0.0, h2 = 0.0;
-    const double d2 = m.vco2Frequency * m.samplePeriod;
-    const double ratio = m.vco1Frequency > 0.0 ? (m.sampleRate / m.vco1Frequency) / (m.sampleRate / m.vco2Frequency) : 0.0;
-    const bool synced = m.syncOn && m.vco1Frequency > 0.0 && std::isfinite (ratio);
+    const double d2 = last.vco2Frequency * m.samplePeriod;
+    const double ratio = last.vco1Frequency > 0.0 ? (m.sampleRate / last.vco1Frequency) / (m.sampleRate / last.vco2Frequency) : 0.0;
+    const bool synced = m.syncOn && last.vco1Frequency > 0.0 && std::isfinite (ratio);
 
     if (synced)
     {
@@ -286,11 +288,11 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     if (synced)
         m.pairStage.phase2 = next1;
 
-    m.vco2MainOut = s2 * (w (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel);
-    m.vco2Out = (m.vco2MainOut + h2 * (w (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel)) * m.vco2Gain;
-    m.vco1MainOut = s1 * (w (m.vco1MainVelocity) * (1.0 - m.vco1MainLevel) + m.vco1MainLevel);
-    m.vco1Out = (m.vco1MainOut + h1 * (w (m.vco1ShiftedVelocity) * (-1.0 - m.vco1ShiftedLevel) + m.vco1ShiftedLevel)) * m.vco1Gain;
-    const double u = m.vco3MixOut + (m.vco1Out + m.vco2Out);
+    last.vco2MainOut = s2 * (w (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel);
+    last.vco2Out = (last.vco2MainOut + h2 * (w (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel)) * last.vco2Gain;
+    last.vco1MainOut = s1 * (w (m.vco1MainVelocity) * (1.0 - m.vco1MainLevel) + m.vco1MainLevel);
+    last.vco1Out = (last.vco1MainOut + h1 * (w (m.vco1ShiftedVelocity) * (-1.0 - m.vco1ShiftedLevel) + m.vco1ShiftedLevel)) * last.vco1Gain;
+    const double u = last.vco3MixOut + (last.vco1Out + last.vco2Out);
 
     // The cutoff and the filter's coefficients, at twice the sample rate.
     m.controlStage.cutoffLevel = 0.99 * m.controlStage.cutoffLevel + 0.01 * (w (m.cutoffSquared) + w (m.filterPressure) + w (m.cutoffVelocityOffset));
@@ -303,7 +305,7 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     }
     // The top stays below the filter's own Nyquist frequency at low rates.
     fc = std::min (std::min (w (m.cutoffMaxHz), 0.499 * m.twiceRate), std::max (w (m.cutoffMinHz), fc));
-    m.filterCutoffHz = fc;
+    last.filterCutoffHz = fc;
 
     const double g = std::tan (pi * fc / m.twiceRate);
     const double Q = w (m.qBase) + w (m.qRange) * ((0.7 * c + 0.3) * w (m.resonance));
@@ -311,8 +313,8 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     const double D = 1.0 / (1.0 + g * E);
 
     // Two trapezoidal steps: the first on the mean of the last and this input.
-    double S1 = m.svfState1, S2 = m.svfState2;
-    const double u1 = (m.svfPreviousInput + u) * 0.5;
+    double S1 = last.svfState1, S2 = last.svfState2;
+    const double u1 = (last.svfPreviousInput + u) * 0.5;
     double hp = (u1 - E * S1 - S2) * D;
     double bp = g * hp + S1;
     S1 = 2.0 * g * hp + S1;
@@ -322,18 +324,18 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     S1 = S1 + 2.0 * g * hp;
     const double lp = g * bp + S2;
     S2 = 2.0 * g * bp + S2;
-    m.svfHighPass = hp;
-    m.svfBandPass = bp;
-    m.svfLowPass = lp;
-    m.svfState1 = S1;
-    m.svfState2 = S2;
-    m.svfPreviousInput = u;
+    last.svfHighPass = hp;
+    last.svfBandPass = bp;
+    last.svfLowPass = lp;
+    last.svfState1 = S1;
+    last.svfState2 = S2;
+    last.svfPreviousInput = u;
 
     const double y = m.bandPass ? bp : hp * w (m.highPassWeight) + lp * w (m.lowPassWeight);
 
     // The amplifier, then the pan lines.
-    m.amplitudeSmoothed = static_cast<float> (0.99 * w (m.amplitudeSmoothed) + 0.01 * (w (m.amplitudeLevel) + w (m.amplitudePressure)));
-    const double z = w (m.amplitudeSmoothed) * y * m.env1Out;
+    last.amplitudeSmoothed = static_cast<float> (0.99 * w (last.amplitudeSmoothed) + 0.01 * (w (m.amplitudeLevel) + w (m.amplitudePressure)));
+    const double z = w (last.amplitudeSmoothed) * y * last.env1Out;
     double l = w (m.panGainLeft) * z, r = w (m.panGainRight) * z;
     double outL = 0.0, outR = 0.0;
     m.panDelayLeft.render (&l, &outL);

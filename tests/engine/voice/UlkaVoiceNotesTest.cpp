@@ -299,7 +299,7 @@ TEST (UlkaVoiceNotes, ResetReturnsToRestEvenUnderTheSustainPedal)
     m.pitchBendTarget = m.controlStage.pitchBend = 1.5;
     m.midiChannel = 3;
     m.controlStage.lfoPhase = 1234.0f;
-    m.svfState1 = m.svfState2 = 0.3;
+    m.carriedState().last.svfState1 = m.carriedState().last.svfState2 = 0.3;
     m.panDelayLeft.ring[100] = 1.0;
     m.panDelayRight.modPhase = 7.0;
     m.panDelayLeft.jumpOnChange = false;
@@ -314,8 +314,8 @@ TEST (UlkaVoiceNotes, ResetReturnsToRestEvenUnderTheSustainPedal)
     EXPECT_EQ (m.pitchBendTarget, 1.0);
     EXPECT_EQ (m.controlStage.pitchBend, 1.0);
     EXPECT_EQ (m.controlStage.lfoPhase, 0.0f);
-    EXPECT_EQ (m.svfState1, 0.0);
-    EXPECT_EQ (m.svfState2, 0.0);
+    EXPECT_EQ (m.lastSample().svfState1, 0.0);
+    EXPECT_EQ (m.lastSample().svfState2, 0.0);
     EXPECT_TRUE (m.panDelayLeft.jumpOnChange);
     EXPECT_TRUE (m.panDelayRight.jumpOnChange);
     EXPECT_TRUE (std::all_of (m.panDelayLeft.ring.begin(), m.panDelayLeft.ring.end(), [] (double v) { return v == 0.0; }));

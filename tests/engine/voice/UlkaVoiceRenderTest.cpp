@@ -287,9 +287,9 @@ TEST_F (UlkaVoiceRender, ModuleDeactivatedByAnotherSoloAddsNothingAndAdvancesNot
         auto& v = voice();
         return std::vector<double> { v.pairStage.phase1, v.pairStage.phase2, v.vco3Stage.phase, v.controlStage.lfoPhase, v.controlStage.lfoIntro,
                                      v.controlStage.vco3Intro, v.controlStage.glide1, static_cast<double> (v.controlStage.glideCount1),
-                                     v.env1Out, v.env2Out, v.svfState1, v.svfState2, static_cast<double> (v.controlStage.noiseAt),
+                                     v.lastSample().env1Out, v.lastSample().env2Out, v.lastSample().svfState1, v.lastSample().svfState2, static_cast<double> (v.controlStage.noiseAt),
                                      static_cast<double> (v.controlStage.drift1At), static_cast<double> (v.delayCounter),
-                                     v.panDelayLeft.readPosition, v.amplitudeSmoothed, v.controlStage.cutoffLevel };
+                                     v.panDelayLeft.readPosition, v.lastSample().amplitudeSmoothed, v.controlStage.cutoffLevel };
     };
 
     const auto before = snapshot();
@@ -323,7 +323,7 @@ TEST_F (UlkaVoiceRender, MuteSilencesTheModuleButKeepsItRunningUnlessItIsSoloed)
         EXPECT_EQ (rmsOf (sound.left) > 0.01, c.audible);
         EXPECT_EQ (rmsOf (sound.right) > 0.01, c.audible);
         EXPECT_NE (voice().pairStage.phase1, phaseBefore);
-        EXPECT_GT (voice().env1Out, 0.1);
+        EXPECT_GT (voice().lastSample().env1Out, 0.1);
         EXPECT_EQ (rig.takeActivity().size(), c.lightEvents);
 
         // Silent or not, the module plays its note to the end.
@@ -409,8 +409,8 @@ TEST_F (UlkaVoiceSync, ExtremeRatiosStayFiniteAndBoundedForTenSeconds)
             ASSERT_LT (peakOf (sound.right), 8.0);
             ASSERT_GE (voice().pairStage.phase2, 0.0);
             ASSERT_LE (voice().pairStage.phase2, 1.0);
-            ASSERT_GE (voice().vco2ShiftedPhase, 0.0);
-            ASSERT_LE (voice().vco2ShiftedPhase, 1.0);
+            ASSERT_GE (voice().lastSample().vco2ShiftedPhase, 0.0);
+            ASSERT_LE (voice().lastSample().vco2ShiftedPhase, 1.0);
         }
     }
 }
@@ -440,7 +440,7 @@ TEST_F (UlkaVoiceSync, SyncedVco2RepeatsWithVco1sPeriodAndResetsOnEachVco1Cycle)
         {
             double left = 0.0, right = 0.0;
             voice().getSample (&left, &right);
-            wave.push_back (voice().vco2MainOut);
+            wave.push_back (voice().lastSample().vco2MainOut);
             out.push_back (left);
         }
 
@@ -535,8 +535,8 @@ protected:
             {
                 sound.left[i] = sound.right[i] = 0.0;
                 voice().getSample (&sound.left[i], &sound.right[i]);
-                lowest = std::min (lowest, voice().filterCutoffHz);
-                highest = std::max (highest, voice().filterCutoffHz);
+                lowest = std::min (lowest, voice().lastSample().filterCutoffHz);
+                highest = std::max (highest, voice().lastSample().filterCutoffHz);
             }
 
             ASSERT_GE (lowest, 40.0);
@@ -553,15 +553,15 @@ TEST_F (UlkaVoiceExtremes, FullUpwardModulationStaysFiniteWithTheCutoffAtMost22k
 {
     pushUp();
     renderAndCheck (22000.0);
-    EXPECT_EQ (voice().filterCutoffHz, 22000.0);
-    EXPECT_EQ (voice().vco1Frequency, 11500.0);
+    EXPECT_EQ (voice().lastSample().filterCutoffHz, 22000.0);
+    EXPECT_EQ (voice().lastSample().vco1Frequency, 11500.0);
 }
 
 TEST_F (UlkaVoiceExtremes, FullDownwardModulationStaysFiniteWithTheCutoffAtLeast40Hz)
 {
     pushDown();
     renderAndCheck (22000.0);
-    EXPECT_EQ (voice().filterCutoffHz, 40.0);
+    EXPECT_EQ (voice().lastSample().filterCutoffHz, 40.0);
 }
 
 class UlkaVoiceLowRate : public UlkaVoiceExtremes
@@ -622,7 +622,7 @@ Partials playAndMeasure (VoiceBench& bench, float mix, const std::function<void 
     bench.voice().on (69, velocity, 0);
     bench.render (bench.seconds (0.3));
     const auto sound = bench.render (bench.seconds (1.0));
-    const double f = bench.voice().vco1Frequency;
+    const double f = bench.voice().lastSample().vco1Frequency;
     return { amplitudeAt (sound.left, f, bench.rate_), amplitudeAt (sound.left, 2.0 * f, bench.rate_) };
 }
 
@@ -721,7 +721,7 @@ double sineLevelThroughFilter (int note, float cutoffKnob, float mode, double& t
     bench.voice().on (note, 100, 0);
     bench.render (bench.seconds (0.3));
     const auto sound = bench.render (bench.seconds (0.5));
-    toneHz = bench.voice().vco3Frequency;
+    toneHz = bench.voice().lastSample().vco3Frequency;
     return rmsOf (sound.left);
 }
 
@@ -787,7 +787,7 @@ TEST_F (UlkaVoiceRender, ExternalSourceFeedsVco3sWaveOrTheNoiseIntoTheModulation
         {
             render (1);
             // The drift adds 0.0005 x 0.5 to the factor.
-            const double factor = voice().vco1Frequency / static_cast<double> (voice().controlStage.glide1) - 0.00025;
+            const double factor = voice().lastSample().vco1Frequency / static_cast<double> (voice().controlStage.glide1) - 0.00025;
             if (std::abs (factor - 1.0) < 1.0e-4)
                 ++low;
             else if (std::abs (factor - std::pow (2.0, 2.0 * depth)) < 1.0e-4)
@@ -832,10 +832,10 @@ TEST_F (UlkaVoiceRender, Vco3RetriggerRestartsOnlyVco3)
         render (1);
 
         auto wrap = [] (double p) { return p > 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p); };
-        EXPECT_NEAR (voice().pairStage.phase1, wrap (vco1Before + voice().vco1Frequency / rate_), 1.0e-9);
-        EXPECT_NEAR (voice().pairStage.phase2, wrap (vco2Before - voice().vco2Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().pairStage.phase1, wrap (vco1Before + voice().lastSample().vco1Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().pairStage.phase2, wrap (vco2Before - voice().lastSample().vco2Frequency / rate_), 1.0e-9);
 
-        const double vco3Step = static_cast<double> (voice().vco3Frequency) / rate_;
+        const double vco3Step = static_cast<double> (voice().lastSample().vco3Frequency) / rate_;
         if (retrigger)
         {
             EXPECT_EQ (voice().vco3Sine(), 1.0);
@@ -1222,11 +1222,11 @@ void expectGroupRendersWhatModulesRenderAlone (const GroupCase& c)
         const auto& a = alone.bench->rig.module (m);
         const auto& b = group.bench->rig.module (m);
         EXPECT_EQ (a.isFinished(), b.isFinished());
-        EXPECT_EQ (a.svfState1, b.svfState1);
-        EXPECT_EQ (a.svfState2, b.svfState2);
-        EXPECT_EQ (a.svfLowPass, b.svfLowPass);
-        EXPECT_EQ (a.svfPreviousInput, b.svfPreviousInput);
-        EXPECT_EQ (a.amplitudeSmoothed, b.amplitudeSmoothed);
+        EXPECT_EQ (a.lastSample().svfState1, b.lastSample().svfState1);
+        EXPECT_EQ (a.lastSample().svfState2, b.lastSample().svfState2);
+        EXPECT_EQ (a.lastSample().svfLowPass, b.lastSample().svfLowPass);
+        EXPECT_EQ (a.lastSample().svfPreviousInput, b.lastSample().svfPreviousInput);
+        EXPECT_EQ (a.lastSample().amplitudeSmoothed, b.lastSample().amplitudeSmoothed);
         EXPECT_EQ (a.pairStage.phase1, b.pairStage.phase1);
         EXPECT_EQ (a.delayCounter, b.delayCounter);
     }

@@ -379,16 +379,16 @@ void PairStage::run (RunChunk& c, int n, double* filterInput) noexcept
 void PairStage::keepLast (ulkavoice& m, const RunChunk& c, int last) const noexcept
 {
     const auto k = static_cast<std::size_t> (last);
-    m.vco1Frequency = c.frequency1[k];
-    m.vco2Frequency = c.frequency2[k];
-    m.vco1Gain = c.gain1[k];
-    m.vco2Gain = c.gain2[k];
-    m.vco1MainOut = c.main1[k];
-    m.vco1Out = c.out1[k];
-    m.vco2MainOut = c.main2[k];
-    m.vco2Out = c.out2[k];
-    m.vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
-    m.vco2ShiftedPhase = synced ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
+    m.lastRendered.vco1Frequency = c.frequency1[k];
+    m.lastRendered.vco2Frequency = c.frequency2[k];
+    m.lastRendered.vco1Gain = c.gain1[k];
+    m.lastRendered.vco2Gain = c.gain2[k];
+    m.lastRendered.vco1MainOut = c.main1[k];
+    m.lastRendered.vco1Out = c.out1[k];
+    m.lastRendered.vco2MainOut = c.main2[k];
+    m.lastRendered.vco2Out = c.out2[k];
+    m.lastRendered.vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
+    m.lastRendered.vco2ShiftedPhase = synced ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
 }
 
 FreePairPhases PairStage::freePhases() const noexcept

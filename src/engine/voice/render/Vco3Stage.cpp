@@ -135,13 +135,13 @@ void Vco3Stage::run (const ulkavoice& m, RunChunk& c, int n, StepsBeside& beside
 void Vco3Stage::keepLast (ulkavoice& m, const RunChunk& c, int last) const noexcept
 {
     const auto k = static_cast<std::size_t> (last);
-    m.vco3Frequency = c.frequency3[k];
-    m.vco3Gain = c.gain3[k];
-    m.vco3SawOut = c.saw3[k];
-    m.vco3SquareOut = c.square3[k];
-    m.vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
-    m.vco3MixOut = c.mix3[k];
-    m.extSourceOut = c.ext[k];
+    m.lastRendered.vco3Frequency = c.frequency3[k];
+    m.lastRendered.vco3Gain = c.gain3[k];
+    m.lastRendered.vco3SawOut = c.saw3[k];
+    m.lastRendered.vco3SquareOut = c.square3[k];
+    m.lastRendered.vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
+    m.lastRendered.vco3MixOut = c.mix3[k];
+    m.lastRendered.extSourceOut = c.ext[k];
 }
 
 template <bool withLfo, bool withPair>
@@ -190,7 +190,7 @@ void Vco3Stage::mixer (RunChunk& c, int n) const noexcept
 
 double ulkavoice::vco3Sine() const noexcept
 {
-    return vco3SineAt (vco3SinePhase);
+    return vco3SineAt (lastRendered.vco3SinePhase);
 }
 
 double ulkavoice::vco3SineAt (double phase) const noexcept
