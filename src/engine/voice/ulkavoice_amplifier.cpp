@@ -92,7 +92,7 @@ void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) 
         runFilterRecursion (run, lastRendered.svfState1, lastRendered.svfState2);
 
     std::array<double, maxRunLength> amplified;
-    lastRendered.amplitudeSmoothed = amplify (run, lastRendered.amplitudeSmoothed, wide (amplitudeLevel) + wide (amplitudePressure), amplified.data());
+    lastRendered.amplitudeSmoothed = amplify (run, lastRendered.amplitudeSmoothed, wide (outputSettings.amplitudeLevel) + wide (outputSettings.amplitudePressure), amplified.data());
 
     const FilterOutputs outputs = lastFilterOutputs (run);
     lastRendered.svfHighPass = outputs.highPass;
@@ -104,18 +104,18 @@ void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) 
 
     // Pan gains and micro-delays. A muted module keeps running so that it
     // ends like any other.
-    const bool audible = ! muted || soloed;
+    const bool audible = ! noteState.muted || soloed;
     PanScratch scratch;
-    panLine (amplified.data(), run.length, panGainLeft, panDelayLeft, audible, left, scratch);
-    panLine (amplified.data(), run.length, panGainRight, panDelayRight, audible, right, scratch);
+    panLine (amplified.data(), run.length, outputSettings.panGainLeft, panLines.panDelayLeft, audible, left, scratch);
+    panLine (amplified.data(), run.length, outputSettings.panGainRight, panLines.panDelayRight, audible, right, scratch);
 
     // The glides land on their targets and the module rests.
     if (run.ends)
     {
         settleGlides();
-        pitchNote = -1;
+        noteState.pitchNote = -1;
         finished = true;
-        panDelayLeft.jumpOnChange = true;
-        panDelayRight.jumpOnChange = true;
+        panLines.panDelayLeft.jumpOnChange = true;
+        panLines.panDelayRight.jumpOnChange = true;
     }
 }

@@ -129,18 +129,18 @@ void ulkavoice::filterCoefficients (const double* control, double* gOut, double*
     const bool tracking = keyscaleCurveOn.load (std::memory_order_relaxed);
 
     FilterSettings s {};
-    s.minimum = wide (cutoffMinHz);
-    s.range = wide (cutoffRangeHz);
-    s.k = tracking ? clamp01 (filterKeyscaleParam->getValue()) : 0.0;
-    s.trackFactor = wide (keyscaleFactor);
+    s.minimum = wide (filterSettings.cutoffMinHz);
+    s.range = wide (filterSettings.cutoffRangeHz);
+    s.k = tracking ? clamp01 (engineParams.filterKeyscaleParam->getValue()) : 0.0;
+    s.trackFactor = wide (filterSettings.keyscaleFactor);
     // Below a sample rate of about 22 kHz the top of the range would pass
     // the oversampled filter's Nyquist frequency, where tan turns over and
     // the filter blows up; it stops just short of it instead.
-    s.cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
-    s.rate = twiceRate;
-    s.base = wide (qBase);
-    s.depth = wide (qRange);
-    s.res = wide (resonance);
+    s.cutoffLimit = std::min (wide (filterSettings.cutoffMaxHz), 0.499 * rateState.twiceRate);
+    s.rate = rateState.twiceRate;
+    s.base = wide (filterSettings.qBase);
+    s.depth = wide (filterSettings.qRange);
+    s.res = wide (filterSettings.resonance);
 
     // At the usual rates the prewarped cutoff never passes pi/4, where the
     // tangent is one polynomial; the same argument at the limit tells.
@@ -173,11 +173,11 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     // are first folded into one step per sample (in a loop over the run, on
     // vectors); the filter's own recursion is then only two multiply-adds
     // deep per sample instead of some sixteen operations.
-    const bool bandOnly = bandPass;
+    const bool bandOnly = filterSettings.bandPass;
     FilterWeights weights {};
     weights.band = bandOnly ? 1.0 : 0.0;
-    weights.high = bandOnly ? 0.0 : wide (highPassWeight);
-    weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
+    weights.high = bandOnly ? 0.0 : wide (filterSettings.highPassWeight);
+    weights.low = bandOnly ? 0.0 : wide (filterSettings.lowPassWeight);
 
     RunScratch& run = *runScratch;
     const auto last = static_cast<std::size_t> (length - 1);

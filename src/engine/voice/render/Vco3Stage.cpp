@@ -95,12 +95,12 @@ using Source = ulkavoice::Source;
 
 void Vco3Stage::begin (const ulkavoice& m, const RunChunk& c) noexcept
 {
-    samplePeriod = m.samplePeriod;
-    gainScale = m.frequencyGainScale;
-    fade = m.frequencyFadeCurve;
-    maxFrequency = m.maxOscFrequency;
-    vco3Level = wide (m.vco3MixLevel) + wide (m.vco3VelocityLevel);
-    noiseLevel = wide (m.noiseMixLevel) + wide (m.noiseVelocityLevel);
+    samplePeriod = m.rateAndTables().samplePeriod;
+    gainScale = m.rateAndTables().frequencyGainScale;
+    fade = m.rateAndTables().frequencyFadeCurve;
+    maxFrequency = m.rateAndTables().maxOscFrequency;
+    vco3Level = wide (m.vco3().vco3MixLevel) + wide (m.vco3().vco3VelocityLevel);
+    noiseLevel = wide (m.vco3().noiseMixLevel) + wide (m.vco3().noiseVelocityLevel);
     sineHeard = c.routes.heard (Source::vco3Sine);
 }
 
@@ -196,9 +196,9 @@ double ulkavoice::vco3Sine() const noexcept
 double ulkavoice::vco3SineAt (double phase) const noexcept
 {
     using kestrow::oscillator::tableIndex;
-    const int lastSineIndex = sineTableSize - 1;
-    const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * phase, lastSineIndex);
-    return sineTableSize == WavetableHandler::TableLength
-               ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
-               : static_cast<double> (sineTable[sineIndex]);
+    const int lastSineIndex = rateState.sineTableSize - 1;
+    const int sineIndex = tableIndex (static_cast<double> (rateState.sineTableSize) * phase, lastSineIndex);
+    return rateState.sineTableSize == WavetableHandler::TableLength
+                         ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
+                         : static_cast<double> (rateState.sineTable[sineIndex]);
 }
