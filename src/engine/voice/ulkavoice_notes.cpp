@@ -58,6 +58,30 @@ double randomPhase() noexcept
     const auto phase = static_cast<double> (static_cast<float> (kestrow::EngineRandom::nextUnit()));
     return phase >= 1.0 ? phase - 1.0 : phase;
 }
+
+// The target frequency of VCO1 or VCO2 for its note, coarse and fine tune and
+// detune offset in semitones: the global tuning's pitch, spread by the detune
+// around the module's pivot, through the octave, plus the module's fixed
+// random offset.
+double pairTargetFrequency (float semitones, float globalTune, float detuneFactor, float pivot, float octaveFactor,
+                            float randomOffset) noexcept
+{
+    const auto f = static_cast<float> (static_cast<double> (globalTune)
+                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
+    const float spread = ((1.0f + detuneFactor) * f - detuneFactor * pivot) * octaveFactor;
+    return static_cast<double> (randomOffset) + static_cast<double> (spread);
+}
+
+// Starts a pair oscillator's glide to target, from where it is or, with
+// jump, from the target itself.
+void startPairGlide (double target, bool jump, float& glide, float& glideStep, int& glideCount, int glideSamples) noexcept
+{
+    if (jump)
+        glide = static_cast<float> (target);
+
+    glideStep = static_cast<float> ((target - static_cast<double> (glide)) * (1.0 / glideSamples));
+    glideCount = 0;
+}
 } // namespace
 
 //==============================================================================
@@ -258,41 +282,26 @@ void ulkavoice::vco1FrequencyCallback (float)
 {
     const float semitones = currentValueOf (*engineParams.vco1CoarseParam) + static_cast<float> (noteState.pitchNote)
                           + engineParams.vco1FrequencyParam->getValue() + tuningState.vco1DetuneOffset;
-    const auto f = static_cast<float> (static_cast<double> (currentValueOf (*engineParams.globalTuneParam))
-                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
-
-    // Detune spreads the frequency around the module's pivot.
-    const float t = tuningState.vco1DetuneFactor;
+    const float globalTune = currentValueOf (*engineParams.globalTuneParam);
     const float pivot = vco1DetunePivot[static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7))];
-    const float spread = ((1.0f + t) * f - t * pivot) * tuningState.octaveFactor;
-    pitchState.vco1TargetFrequency = static_cast<double> (tuningState.vco1RandomOffset) + static_cast<double> (spread);
 
-    if (noteState.portamentoOff || noteState.skipGlide)
-        renderStages.controlStage.glide1 = static_cast<float> (pitchState.vco1TargetFrequency);
-
-    pitchState.vco1GlideStep = static_cast<float> ((pitchState.vco1TargetFrequency - static_cast<double> (renderStages.controlStage.glide1))
-                                                   * (1.0 / pitchState.glideSamples));
-    renderStages.controlStage.glideCount1 = 0;
+    pitchState.vco1TargetFrequency = pairTargetFrequency (semitones, globalTune, tuningState.vco1DetuneFactor, pivot,
+                                                          tuningState.octaveFactor, tuningState.vco1RandomOffset);
+    startPairGlide (pitchState.vco1TargetFrequency, noteState.portamentoOff || noteState.skipGlide, renderStages.controlStage.glide1,
+                    pitchState.vco1GlideStep, renderStages.controlStage.glideCount1, pitchState.glideSamples);
 }
 
 void ulkavoice::vco2FrequencyCallback (float)
 {
     const float semitones = currentValueOf (*engineParams.vco2CoarseParam) + static_cast<float> (noteState.pitchNote)
                           + engineParams.vco2FrequencyParam->getValue() + tuningState.vco2DetuneOffset;
-    const auto f = static_cast<float> (static_cast<double> (currentValueOf (*engineParams.globalTuneParam))
-                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
-
-    const float t = tuningState.vco2DetuneFactor;
+    const float globalTune = currentValueOf (*engineParams.globalTuneParam);
     const float pivot = vco2DetunePivot[static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7))];
-    const float spread = ((1.0f + t) * f - t * pivot) * tuningState.octaveFactor;
-    pitchState.vco2TargetFrequency = static_cast<double> (tuningState.vco2RandomOffset) + static_cast<double> (spread);
 
-    if (noteState.portamentoOff || noteState.skipGlide)
-        renderStages.controlStage.glide2 = static_cast<float> (pitchState.vco2TargetFrequency);
-
-    pitchState.vco2GlideStep = static_cast<float> ((pitchState.vco2TargetFrequency - static_cast<double> (renderStages.controlStage.glide2))
-                                                   * (1.0 / pitchState.glideSamples));
-    renderStages.controlStage.glideCount2 = 0;
+    pitchState.vco2TargetFrequency = pairTargetFrequency (semitones, globalTune, tuningState.vco2DetuneFactor, pivot,
+                                                          tuningState.octaveFactor, tuningState.vco2RandomOffset);
+    startPairGlide (pitchState.vco2TargetFrequency, noteState.portamentoOff || noteState.skipGlide, renderStages.controlStage.glide2,
+                    pitchState.vco2GlideStep, renderStages.controlStage.glideCount2, pitchState.glideSamples);
 }
 
 void ulkavoice::vco3FrequencyCallback (float)
