@@ -155,12 +155,10 @@ void benchVoiceModules (double seconds)
     {
         auto& m = modules[static_cast<std::size_t> (i)];
         m = std::make_unique<ulkavoice> (&bank, i + 1, host.parameters, &host);
-        m->pinkNoiseRing = pink.data();
-        m->whiteNoiseRing = white.data();
-        m->controlStage.noiseAt = ringStarts[static_cast<std::size_t> (i)][0];
-        m->controlStage.drift1At = ringStarts[static_cast<std::size_t> (i)][1];
-        m->controlStage.drift2At = ringStarts[static_cast<std::size_t> (i)][2];
-        m->vibratoFactor = &vibrato;
+        m->useNoiseRings (pink.data(), white.data(), ringStarts[static_cast<std::size_t> (i)][0],
+                          ringStarts[static_cast<std::size_t> (i)][1],
+                          ringStarts[static_cast<std::size_t> (i)][2]);
+        m->pointVibratoAt (&vibrato);
     }
 
     // All three oscillators, FM from the LFO, PWM from EXT SRC, sync, the LFO

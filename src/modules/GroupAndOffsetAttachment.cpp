@@ -14,11 +14,7 @@ constexpr int modulePrefixLength = 6;
 
 SimpleParam* engineParameterOf (const ulkavoice* voice, const juce::String& parameterID)
 {
-    if (voice == nullptr)
-        return nullptr;
-
-    const auto found = voice->parameterMap.find (parameterID);
-    return found != voice->parameterMap.end() ? found->second : nullptr;
+    return voice != nullptr ? voice->parameterFor (parameterID) : nullptr;
 }
 }
 

@@ -220,10 +220,8 @@ void KwJuce_ULKA_VolumePanel::setEditMode (EditMode mode)
         if (voice == nullptr)
             continue;
 
-        const auto found = voice->parameterMap.find (PS::moduleParameterId (firstModule + i, PS::TAVO::master));
-
-        if (found != voice->parameterMap.end() && found->second != nullptr)
-            found->second->setLinkMode (mode);
+        if (auto* amplitude = voice->parameterFor (PS::moduleParameterId (firstModule + i, PS::TAVO::master)))
+            amplitude->setLinkMode (mode);
     }
 }
 

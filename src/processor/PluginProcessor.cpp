@@ -167,7 +167,7 @@ void UlkaAudioProcessor::linkModuleParameters()
 {
     for (auto* module : voices)
     {
-        for (auto& [key, param] : module->parameterMap)
+        for (auto& [key, param] : module->parametersById())
         {
             if (param == nullptr)
                 continue;
@@ -179,10 +179,8 @@ void UlkaAudioProcessor::linkModuleParameters()
                 if (other == module)
                     continue;
 
-                const auto found = other->parameterMap.find ("voice" + juce::String (other->moduleIndex) + suffix);
-
-                if (found != other->parameterMap.end() && found->second != nullptr)
-                    param->links.push_back (found->second);
+                if (auto* linked = other->parameterFor ("voice" + juce::String (other->moduleNumber()) + suffix))
+                    param->links.push_back (linked);
             }
         }
     }
@@ -206,11 +204,7 @@ void UlkaAudioProcessor::prefillDriftNoise()
     {
         auto* voice = voices[i];
         const auto& start = driftStartPositions[i];
-        voice->pinkNoiseRing = pinkNoiseRing.data();
-        voice->whiteNoiseRing = whiteNoiseRing.data();
-        voice->controlStage.noiseAt = start.noise;
-        voice->controlStage.drift1At = start.vco1;
-        voice->controlStage.drift2At = start.vco2;
+        voice->useNoiseRings (pinkNoiseRing.data(), whiteNoiseRing.data(), start.noise, start.vco1, start.vco2);
     }
 }
 

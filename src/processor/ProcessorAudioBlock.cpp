@@ -162,12 +162,11 @@ void UlkaAudioProcessor::applyHandOffs()
         // drained (the start-up queue holds one per module, and a restored
         // group lock switch writes its four modules') must not undo it.
         for (size_t i = 0; i < tavoLockFlags.size() && i < voices.size(); ++i)
-            if (tavoLockFlags[i].value.load (std::memory_order_relaxed) != 0 && ! voices[i]->locked)
+            if (tavoLockFlags[i].value.load (std::memory_order_relaxed) != 0 && ! voices[i]->isLocked())
                 voices[i]->setLocked (true);
 
-        // A plain load first: the exchange is a locked instruction.
         for (auto* voice : voices)
-            if (voice->keyscaleCurveChanged.load (std::memory_order_relaxed) && voice->keyscaleCurveChanged.exchange (false))
+            if (voice->takeKeyscaleCurveChange())
                 voice->setVCFCutoffVelocity();
     }
 }

@@ -117,7 +117,7 @@ void UlkaAudioProcessor::registerGlobalParameters()
     vibratoFactor = 1.0f;
 
     for (auto* voice : voices)
-        voice->vibratoFactor = &vibratoFactor;
+        voice->pointVibratoAt (&vibratoFactor);
 
     // Vibrato groups.
     addGlobalEngineParameter (vibratoSplitParam, "Vibrato Split", 1.0f, 0.0f, 2.0f, Type::Int, false, "",
@@ -203,7 +203,7 @@ void UlkaAudioProcessor::portamentoSplitChanged()
     {
         const int first = upperGroup ? modulesPerGroup : 0;
         for (int i = first; i < first + modulesPerGroup && i < static_cast<int> (voices.size()); ++i)
-            voices[static_cast<size_t> (i)]->portamentoOff = portamentoOff;
+            voices[static_cast<size_t> (i)]->setPortamentoOff (portamentoOff);
     };
 
     if (static_cast<int> (portamentoSplitParam->getValue()) == lowerGroupOnly)
@@ -230,7 +230,7 @@ void UlkaAudioProcessor::vibratoSplitChanged()
     {
         const int first = upperGroup ? modulesPerGroup : 0;
         for (int i = first; i < first + modulesPerGroup && i < static_cast<int> (voices.size()); ++i)
-            voices[static_cast<size_t> (i)]->vibratoFactor = factor;
+            voices[static_cast<size_t> (i)]->pointVibratoAt (factor);
     };
 
     if (static_cast<int> (vibratoSplitParam->getValue()) == lowerGroupOnly)

@@ -198,7 +198,7 @@ void UlkaAudioProcessor::handlePitchBend (int channel, int value)
 
     for (auto* voice : voices)
         if (voice->midiChannel == channel)
-            voice->pitchBendTarget = std::exp2 (static_cast<double> (voice->bendRangeSemitones) * position / 12.0);
+            voice->bendPitchTo (position);
 }
 
 void UlkaAudioProcessor::handleController (int channel, int controller, int value)
@@ -236,7 +236,7 @@ void UlkaAudioProcessor::setSustainPedal (bool down)
             continue;
 
         auto* voice = voices[i];
-        voice->sustained = down;
+        voice->setSustained (down);
 
         // A key let go while the pedal was down is released now.
         if (! down && voice->velocity == 0 && voice->note != -1)

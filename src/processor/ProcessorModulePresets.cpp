@@ -40,9 +40,7 @@ SimpleParam* engineParameterOf (const std::vector<ulkavoice*>& voices, int modul
     if (module < 1 || module > (int) voices.size() || voices[(size_t) module - 1] == nullptr)
         return nullptr;
 
-    const auto& map = voices[(size_t) module - 1]->parameterMap;
-    const auto found = map.find (id);
-    return found != map.end() ? found->second : nullptr;
+    return voices[(size_t) module - 1]->parameterFor (id);
 }
 }
 
@@ -180,13 +178,13 @@ void UlkaAudioProcessor::setTAVOEditMode (EditMode mode)
         if (voice == nullptr)
             continue;
 
-        voice->editMode = mode;
+        voice->setEditMode (mode);
 
         // The amplitude follows the group volume panels, not this mode.
-        const auto amplitudeId = ParameterSuffix::moduleParameterId (voice->moduleIndex, ParameterSuffix::TAVO::master);
-        const auto prefixLength = voice->idPrefix.length();
+        const auto amplitudeId = ParameterSuffix::moduleParameterId (voice->moduleNumber(), ParameterSuffix::TAVO::master);
+        const auto prefixLength = voice->parameterIdPrefix().length();
 
-        for (auto& [id, param] : voice->parameterMap)
+        for (auto& [id, param] : voice->parametersById())
         {
             if (param == nullptr || id == amplitudeId)
                 continue;

@@ -183,8 +183,7 @@ void UlkaAudioProcessor::applyUserSetting (const juce::ValueTree& settings, cons
         // The next block recomputes each module's cutoff tracking.
         for (auto* voice : voices)
         {
-            voice->keyscaleCurveOn.exchange (static_cast<bool> (value));
-            voice->keyscaleCurveChanged.exchange (true);
+            voice->switchKeyscaleCurve (static_cast<bool> (value));
         }
     }
 }

@@ -227,7 +227,7 @@ TEST (ATCoronaHandler, AFlushAfterAnOffsetEditLeavesTheRingsOnTheEnginesValues)
         for (int m = 1; m <= 8; ++m)
         {
             SCOPED_TRACE (juce::String (when) + ", module " + juce::String (m));
-            const auto* engine = r.processor->getVoices()[(size_t) m - 1]->parameterMap.at (Rings::id (m, vco1));
+            const auto* engine = r.processor->getVoices()[(size_t) m - 1]->parametersById().at (Rings::id (m, vco1));
             EXPECT_NEAR (engine->target.load(), expected, tolerance);
             EXPECT_NEAR (r.ring (m, vco1), expected, tolerance);
         }

@@ -23,7 +23,7 @@ constexpr float syncedRateDefault = 10.0f;
 
 SimpleParam& engineParameter (EightPanels& bank, int module, const juce::String& suffix)
 {
-    return *bank.processor->getVoices()[static_cast<size_t> (module - 1)]->parameterMap.at (EightPanels::id (module, suffix));
+    return *bank.processor->getVoices()[static_cast<size_t> (module - 1)]->parametersById().at (EightPanels::id (module, suffix));
 }
 
 //==============================================================================

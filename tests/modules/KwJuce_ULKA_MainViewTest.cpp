@@ -260,7 +260,7 @@ TEST (ModuleMainView, AHostRestoreShowsTheRestoredLocksEverywhere)
             auto& m = area.module (n);
 
             EXPECT_EQ ((bool) area.lockNode (n).getProperty ("lock"), locked);
-            EXPECT_EQ (area.processor->getVoices()[(size_t) n - 1]->locked, locked);
+            EXPECT_EQ (area.processor->getVoices()[(size_t) n - 1]->isLocked(), locked);
             EXPECT_EQ (m.frontPanel.frontLockButton.value, locked ? 1.0f : 0.0f);
             EXPECT_EQ (m.frontPanel.locked, locked);
             EXPECT_EQ (m.rearPanel.locked, locked);

@@ -393,7 +393,7 @@ TEST (Module, LockInTheInstanceTreeLocksTheWholeModuleAndItsEngine)
     const auto engineDisabled = [&bank] (int m)
     {
         auto* voice = bank.processor->getVoices()[(size_t) m - 1];
-        return voice->parameterMap.at (Modules::id (m, "vcfcutoff"))->disabled.load();
+        return voice->parametersById().at (Modules::id (m, "vcfcutoff"))->disabled.load();
     };
     EXPECT_TRUE (engineDisabled (4));
     EXPECT_FALSE (engineDisabled (5));
@@ -639,7 +639,7 @@ std::vector<juce::String> changedIds (const std::map<juce::String, float>& befor
 
 float engineTarget (Modules& bank, int m, const juce::String& suffix)
 {
-    return bank.processor->getVoices()[(size_t) m - 1]->parameterMap.at (Modules::id (m, suffix))->target.load();
+    return bank.processor->getVoices()[(size_t) m - 1]->parametersById().at (Modules::id (m, suffix))->target.load();
 }
 }
 

@@ -86,7 +86,7 @@ public:
 
     SimpleParam& engineLevel (int module)
     {
-        return *processor->getVoices()[(size_t) (module - 1)]->parameterMap.at (id (module, "master"));
+        return *processor->getVoices()[(size_t) (module - 1)]->parametersById().at (id (module, "master"));
     }
 
     juce::ValueTree moduleNode (int module)

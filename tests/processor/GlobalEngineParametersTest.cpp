@@ -24,7 +24,7 @@ std::vector<bool> portamentoOffFlags (const UlkaAudioProcessor& p)
 {
     std::vector<bool> flags;
     for (const auto* voice : p.getVoices())
-        flags.push_back (voice->portamentoOff);
+        flags.push_back (voice->notes().portamentoOff);
     return flags;
 }
 
@@ -33,8 +33,8 @@ std::string vibratoSources (const UlkaAudioProcessor& p)
 {
     std::string sources;
     for (const auto* voice : p.getVoices())
-        sources += voice->vibratoFactor == &p.getVibratoFactor() ? 'v'
-                 : voice->vibratoFactor == &p.getNeutralVibratoFactor() ? 'n' : '?';
+        sources += voice->pitch().vibratoFactor == &p.getVibratoFactor() ? 'v'
+                 : voice->pitch().vibratoFactor == &p.getNeutralVibratoFactor() ? 'n' : '?';
     return sources;
 }
 
@@ -72,8 +72,8 @@ TEST_F (GlobalEngineParameters, TheFirstBlockAppliesEveryDefault)
 
     for (auto* voice : p.getVoices())
     {
-        voice->portamentoOff = true;
-        voice->vibratoFactor = &p.getNeutralVibratoFactor();
+        voice->setPortamentoOff (true);
+        voice->pointVibratoAt (&p.getNeutralVibratoFactor());
     }
 
     // A module switch that a group switch would overwrite if its callback ran.
@@ -340,8 +340,8 @@ TEST_F (GlobalEngineParameters, DetuneAndVintageSpreadEveryModuleByItsOwnAmount)
         {
             SCOPED_TRACE ("module " + std::to_string (i + 1));
             const auto x = static_cast<double> (amount);
-            EXPECT_NEAR (p.getVoices()[i]->vco1DetuneFactor, vco1DetuneSpread[i] * 0.008 * x, 1.0e-7);
-            EXPECT_NEAR (p.getVoices()[i]->cutoffVintageOffset, (0.25 * x + 0.01) * cutoffSpread[i], 1.0e-7);
+            EXPECT_NEAR (p.getVoices()[i]->tuning().vco1DetuneFactor, vco1DetuneSpread[i] * 0.008 * x, 1.0e-7);
+            EXPECT_NEAR (p.getVoices()[i]->filter().cutoffVintageOffset, (0.25 * x + 0.01) * cutoffSpread[i], 1.0e-7);
         }
     }
 }
@@ -474,8 +474,8 @@ TEST_F (GlobalEngineParameters, AGroupLockReachesTheModulesEngineParameters)
 
     for (const auto* voice : p.getVoices())
     {
-        SCOPED_TRACE (voice->moduleIndex);
-        EXPECT_EQ (voice->lockParam->target.load(), voice->moduleIndex >= 5 ? 1.0f : 0.0f);
+        SCOPED_TRACE (voice->moduleNumber());
+        EXPECT_EQ (voice->engineParameters().lockParam->target.load(), voice->moduleNumber() >= 5 ? 1.0f : 0.0f);
     }
 }
 

@@ -122,11 +122,11 @@ TEST (ProcessorAudioBlock, NoteSixtyIsAudibleAndDiesAwayAfterRelease)
     for (auto* module : p->getVoices())
     {
         EXPECT_TRUE (module->isFinished());
-        phases.push_back (module->pairStage.phase1);
+        phases.push_back (module->stages().pairStage.phase1);
     }
     render (*p, 512);
     for (size_t i = 0; i < p->getVoices().size(); ++i)
-        EXPECT_EQ (p->getVoices()[i]->pairStage.phase1, phases[i]) << "module " << i + 1;
+        EXPECT_EQ (p->getVoices()[i]->stages().pairStage.phase1, phases[i]) << "module " << i + 1;
 }
 
 TEST (ProcessorAudioBlock, AMinuteOfVariedNotesStaysFinite)

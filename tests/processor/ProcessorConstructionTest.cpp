@@ -96,12 +96,12 @@ TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
     {
         auto* module = p->getVoices()[i];
         ASSERT_NE (module, nullptr);
-        EXPECT_EQ (module->moduleIndex, static_cast<int> (i) + 1);
+        EXPECT_EQ (module->moduleNumber(), static_cast<int> (i) + 1);
         EXPECT_EQ (p->getVoiceAllocator()->children[i], static_cast<SimpleObject*> (module));
         EXPECT_EQ (module->parent, static_cast<SimpleObject*> (p->getVoiceAllocator()));
-        EXPECT_EQ (module->processor, static_cast<VoiceModuleHost*> (p.get()));
-        EXPECT_EQ (module->wavetables, &WavetableHandler::shared());
-        EXPECT_EQ (module->vibratoFactor, &p->getVibratoFactor());
+        EXPECT_EQ (module->moduleHost(), static_cast<VoiceModuleHost*> (p.get()));
+        EXPECT_EQ (module->wavetableBank(), &WavetableHandler::shared());
+        EXPECT_EQ (module->pitch().vibratoFactor, &p->getVibratoFactor());
     }
 
     EXPECT_TRUE (WavetableHandler::shared().isInitialised());
@@ -119,9 +119,9 @@ TEST (ProcessorConstruction, ModuleParametersAreLinkedAcrossModulesInModuleOrder
 
     for (auto* module : p->getVoices())
     {
-        ASSERT_FALSE (module->parameterMap.empty());
+        ASSERT_FALSE (module->parametersById().empty());
 
-        for (const auto& [key, param] : module->parameterMap)
+        for (const auto& [key, param] : module->parametersById())
         {
             const auto suffix = key.substring (6);
             ASSERT_EQ (param->links.size(), 7u) << key;
@@ -132,9 +132,9 @@ TEST (ProcessorConstruction, ModuleParametersAreLinkedAcrossModulesInModuleOrder
                 if (other == module)
                     continue;
 
-                const auto otherKey = "voice" + juce::String (other->moduleIndex) + suffix;
-                const auto found = other->parameterMap.find (otherKey);
-                ASSERT_NE (found, other->parameterMap.end()) << otherKey;
+                const auto otherKey = "voice" + juce::String (other->moduleNumber()) + suffix;
+                const auto found = other->parametersById().find (otherKey);
+                ASSERT_NE (found, other->parametersById().end()) << otherKey;
                 EXPECT_EQ (param->links[k], found->second) << key << " link " << static_cast<int> (k);
                 ++k;
             }
@@ -160,10 +160,10 @@ TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsO
 
     for (auto* module : p->getVoices())
     {
-        EXPECT_EQ (module->pinkNoiseRing, p->pinkNoiseRing.data());
-        EXPECT_EQ (module->whiteNoiseRing, p->whiteNoiseRing.data());
+        EXPECT_EQ (module->rateAndTables().pinkNoiseRing, p->pinkNoiseRing.data());
+        EXPECT_EQ (module->rateAndTables().whiteNoiseRing, p->whiteNoiseRing.data());
 
-        for (const int position : { module->controlStage.noiseAt, module->controlStage.drift1At, module->controlStage.drift2At })
+        for (const int position : { module->stages().controlStage.noiseAt, module->stages().controlStage.drift1At, module->stages().controlStage.drift2At })
         {
             EXPECT_GE (position, 0);
             EXPECT_LT (position, UlkaAudioProcessor::driftRingLength);
@@ -174,8 +174,8 @@ TEST (ProcessorConstruction, DriftRingsArePrefilledAndEveryModuleReadsThemAtItsO
     // 24 distinct read positions: no two modules, and no two sources in a
     // module, drift alike.
     EXPECT_EQ (positions.size(), 24u);
-    EXPECT_EQ (p->getVoices()[0]->controlStage.noiseAt, 23);
-    EXPECT_EQ (p->getVoices()[7]->controlStage.drift2At, 29150);
+    EXPECT_EQ (p->getVoices()[0]->stages().controlStage.noiseAt, 23);
+    EXPECT_EQ (p->getVoices()[7]->stages().controlStage.drift2At, 29150);
 }
 
 TEST (ProcessorConstruction, TwoInstancesDriftDifferently)

@@ -181,18 +181,18 @@ TEST (ProcessorHandOffs, ModuleLockTravelsFromTheTreeToItsModuleAtTheNextBlock)
     const std::vector<bool> onlyThird { false, false, true, false, false, false, false, false };
     EXPECT_EQ (raisedSlots (*p), onlyThird);
     EXPECT_EQ (p->getModuleLockSlots()[2].value.load(), 1);
-    EXPECT_FALSE (p->getVoices()[2]->locked); // not before the audio thread has it
+    EXPECT_FALSE (p->getVoices()[2]->notes().locked); // not before the audio thread has it
 
     renderOneBlock (*p);
-    EXPECT_TRUE (p->getVoices()[2]->locked);
+    EXPECT_TRUE (p->getVoices()[2]->notes().locked);
     EXPECT_EQ (raisedSlots (*p), std::vector<bool> (8, false));
 
     for (int i : { 0, 1, 3, 4, 5, 6, 7 })
-        EXPECT_FALSE (p->getVoices()[static_cast<size_t> (i)]->locked) << "module " << i + 1;
+        EXPECT_FALSE (p->getVoices()[static_cast<size_t> (i)]->notes().locked) << "module " << i + 1;
 
     p->getPerInstanceState().getChild (2).setProperty ("lock", 0, nullptr);
     renderOneBlock (*p);
-    EXPECT_FALSE (p->getVoices()[2]->locked);
+    EXPECT_FALSE (p->getVoices()[2]->notes().locked);
 }
 
 // A restored state can name any module; only 1-8 reach a slot.
@@ -213,7 +213,7 @@ TEST (ProcessorHandOffs, VoiceNodesWithoutAModuleNumberNeverReachASlot)
     renderOneBlock (*p);
 
     for (auto* module : p->getVoices())
-        EXPECT_FALSE (module->locked);
+        EXPECT_FALSE (module->notes().locked);
 }
 
 TEST (ProcessorHandOffs, RedirectedPerInstanceTreeHandsOverEveryModuleLock)
@@ -231,12 +231,12 @@ TEST (ProcessorHandOffs, RedirectedPerInstanceTreeHandsOverEveryModuleLock)
 
     renderOneBlock (*p);
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_EQ (p->getVoices()[i]->locked, i == 4) << "module " << i + 1;
+        EXPECT_EQ (p->getVoices()[i]->notes().locked, i == 4) << "module " << i + 1;
 
     // The processor keeps listening to the tree it was redirected to.
     p->getPerInstanceState().getChild (4).setProperty ("lock", 0, nullptr);
     renderOneBlock (*p);
-    EXPECT_FALSE (p->getVoices()[4]->locked);
+    EXPECT_FALSE (p->getVoices()[4]->notes().locked);
 }
 
 TEST (ProcessorHandOffs, OtherTreesAndPropertiesRaiseNoSlot)

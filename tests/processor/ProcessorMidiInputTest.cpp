@@ -132,13 +132,13 @@ TEST_F (MidiInputTest, PitchBendReachesOnlyModulesOfItsChannel)
     add (juce::MidiMessage::pitchWheel (6, 16383));
     render();
     for (auto* voice : p->getVoices())
-        EXPECT_EQ (voice->pitchBendTarget, 1.0) << "module " << voice->moduleIndex;
+        EXPECT_EQ (voice->pitch().pitchBendTarget, 1.0) << "module " << voice->moduleNumber();
 
     add (juce::MidiMessage::pitchWheel (5, 16383));
     render();
     for (auto* voice : p->getVoices())
-        EXPECT_EQ (voice->pitchBendTarget, voice == played ? std::exp2 (2.0 / 12.0) : 1.0)
-            << "module " << voice->moduleIndex;
+        EXPECT_EQ (voice->pitch().pitchBendTarget, voice == played ? std::exp2 (2.0 / 12.0) : 1.0)
+            << "module " << voice->moduleNumber();
 }
 
 // The wheel's centre leaves no bend; both 7-bit extremes reach exactly one
@@ -160,23 +160,23 @@ TEST_F (MidiInputTest, PitchBendIsScaledByTheBendRange)
         render();
         auto* played = moduleWithNote (60);
         ASSERT_NE (played, nullptr);
-        ASSERT_EQ (played->bendRangeSemitones, range);
+        ASSERT_EQ (played->pitch().bendRangeSemitones, range);
 
         for (const auto& c : cases)
         {
             SCOPED_TRACE ("range " + std::to_string (range) + ", bend " + std::to_string (c.value));
             add (juce::MidiMessage::pitchWheel (1, c.value));
             render();
-            EXPECT_DOUBLE_EQ (played->pitchBendTarget, std::exp2 (range * c.position / 12.0));
+            EXPECT_DOUBLE_EQ (played->pitch().pitchBendTarget, std::exp2 (range * c.position / 12.0));
         }
 
         // Exactly, not merely close: a released wheel must leave the pitch alone.
         add (juce::MidiMessage::pitchWheel (1, 8192));
         render();
-        EXPECT_EQ (played->pitchBendTarget, 1.0);
+        EXPECT_EQ (played->pitch().pitchBendTarget, 1.0);
         add (juce::MidiMessage::pitchWheel (1, 0));
         render();
-        EXPECT_EQ (played->pitchBendTarget, std::exp2 (-range / 12.0));
+        EXPECT_EQ (played->pitch().pitchBendTarget, std::exp2 (-range / 12.0));
 
         add (juce::MidiMessage::noteOff (1, 60));
         add (juce::MidiMessage::pitchWheel (1, 8192));
@@ -195,7 +195,7 @@ TEST_F (MidiInputTest, BendRangeZeroLeavesThePitchAlone)
     render();
     auto* played = moduleWithNote (60);
     ASSERT_NE (played, nullptr);
-    ASSERT_EQ (played->pitchBendTarget, 2.0);
+    ASSERT_EQ (played->pitch().pitchBendTarget, 2.0);
 
     setHostValue (*p, "GlobalBendRange", 0.0f);
     render();
@@ -203,7 +203,7 @@ TEST_F (MidiInputTest, BendRangeZeroLeavesThePitchAlone)
     {
         add (juce::MidiMessage::pitchWheel (1, wheel));
         render();
-        EXPECT_EQ (played->pitchBendTarget, 1.0) << "wheel " << wheel;
+        EXPECT_EQ (played->pitch().pitchBendTarget, 1.0) << "wheel " << wheel;
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F (MidiInputTest, SustainPedalHoldsTheMonophonicNoteUntilItIsLifted)
     render();
     EXPECT_EQ (sounding(), 0);
     for (auto* voice : p->getVoices())
-        EXPECT_FALSE (voice->sustained) << "module " << voice->moduleIndex;
+        EXPECT_FALSE (voice->notes().sustained) << "module " << voice->moduleNumber();
 }
 
 TEST_F (MidiInputTest, SustainPedalHoldsReleasedKeysUntilItIsLifted)
@@ -256,7 +256,7 @@ TEST_F (MidiInputTest, SustainPedalHoldsReleasedKeysUntilItIsLifted)
     ASSERT_NE (played, nullptr);
     EXPECT_TRUE (p->getVoiceAllocator()->sustain);
     for (auto* voice : p->getVoices())
-        EXPECT_TRUE (voice->sustained) << "module " << voice->moduleIndex;
+        EXPECT_TRUE (voice->notes().sustained) << "module " << voice->moduleNumber();
 
     // The key goes up; the note sounds on at full level.
     add (juce::MidiMessage::noteOff (1, 60));
@@ -271,7 +271,7 @@ TEST_F (MidiInputTest, SustainPedalHoldsReleasedKeysUntilItIsLifted)
     EXPECT_FALSE (p->getVoiceAllocator()->sustain);
     EXPECT_EQ (played->note, -1);
     for (auto* voice : p->getVoices())
-        EXPECT_FALSE (voice->sustained) << "module " << voice->moduleIndex;
+        EXPECT_FALSE (voice->notes().sustained) << "module " << voice->moduleNumber();
 }
 
 TEST_F (MidiInputTest, LiftingThePedalKeepsNotesWhoseKeysAreDown)
@@ -299,18 +299,18 @@ TEST_F (MidiInputTest, PedalLeavesModuleEightToTheSequencer)
         SCOPED_TRACE (reserved ? "module 8 reserved" : "module 8 free");
         start();
         p->getVoiceAllocator()->setSequencerTakesModule8 (reserved);
-        module (8).sustained = false;
+        module (8).setSustained (false);
 
         add (juce::MidiMessage::controllerEvent (1, 64, 127));
         render();
-        EXPECT_EQ (module (8).sustained, ! reserved);
-        EXPECT_TRUE (module (7).sustained);
+        EXPECT_EQ (module (8).notes().sustained, ! reserved);
+        EXPECT_TRUE (module (7).notes().sustained);
 
-        module (8).sustained = true;
+        module (8).setSustained (true);
         add (juce::MidiMessage::controllerEvent (1, 64, 0));
         render();
-        EXPECT_EQ (module (8).sustained, reserved);
-        EXPECT_FALSE (module (7).sustained);
+        EXPECT_EQ (module (8).notes().sustained, reserved);
+        EXPECT_FALSE (module (7).notes().sustained);
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F (MidiInputTest, PressureReachesOnlyModulesOfItsChannel)
     const auto pressures = [this] {
         std::vector<float> result;
         for (auto* voice : p->getVoices())
-            result.push_back (voice->pressure);
+            result.push_back (voice->tuning().pressure);
         return result;
     };
 
@@ -337,15 +337,15 @@ TEST_F (MidiInputTest, PressureReachesOnlyModulesOfItsChannel)
     add (juce::MidiMessage::channelPressureChange (3, 100));
     render();
     for (auto* voice : p->getVoices())
-        EXPECT_EQ (voice->pressure, (voice == onThree || voice == alsoOnThree) ? squared (100) : 0.0f)
-            << "module " << voice->moduleIndex;
+        EXPECT_EQ (voice->tuning().pressure, (voice == onThree || voice == alsoOnThree) ? squared (100) : 0.0f)
+            << "module " << voice->moduleNumber();
 
     // Polyphonic pressure: only the module of that channel holding that note.
     add (juce::MidiMessage::aftertouchChange (3, 67, 127));
     render();
-    EXPECT_EQ (alsoOnThree->pressure, 1.0f);
-    EXPECT_EQ (onThree->pressure, squared (100));
-    EXPECT_EQ (onTwo->pressure, 0.0f);
+    EXPECT_EQ (alsoOnThree->tuning().pressure, 1.0f);
+    EXPECT_EQ (onThree->tuning().pressure, squared (100));
+    EXPECT_EQ (onTwo->tuning().pressure, 0.0f);
 
     // The note exists, but on another channel; or the channel, with another note.
     const auto before = pressures();
@@ -386,8 +386,8 @@ TEST_F (MidiInputTest, EditorEntriesOutsideTheModulesOrNotNotesAreDropped)
     EXPECT_EQ (p->getModuleNoteQueue().getNumReady(), 0);
     for (auto* voice : p->getVoices())
     {
-        EXPECT_TRUE (voice->isFinished()) << "module " << voice->moduleIndex;
-        EXPECT_EQ (voice->pitchBendTarget, 1.0);
+        EXPECT_TRUE (voice->isFinished()) << "module " << voice->moduleNumber();
+        EXPECT_EQ (voice->pitch().pitchBendTarget, 1.0);
     }
     EXPECT_LT (peak (left), audible);
 }
@@ -484,7 +484,7 @@ TEST_F (MidiInputTest, ProgramChangesSystemMessagesAndTruncatedEventsAreIgnored)
 
     EXPECT_EQ (moduleWithNote (60), played);
     EXPECT_EQ (played->velocity, 100);
-    EXPECT_EQ (played->pitchBendTarget, 1.0);
+    EXPECT_EQ (played->pitch().pitchBendTarget, 1.0);
 }
 
 TEST_F (MidiInputTest, AHeavyMidiBlockDoesNotAllocate)

@@ -395,7 +395,7 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
     const auto scribble = [&p]
     {
         for (auto* voice : p->getVoices())
-            for (auto& [id, param] : voice->parameterMap)
+            for (auto& [id, param] : voice->parametersById())
             {
                 param->linkOffset.store (0.3f);
                 param->linkReference.store (0.9f);
@@ -408,9 +408,9 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
 
     for (auto* voice : p->getVoices())
     {
-        EXPECT_EQ (voice->editMode, 2);
-        const auto amplitude = moduleId (voice->moduleIndex, T::master);
-        ASSERT_NE (voice->parameterMap.count (amplitude), 0u);
+        EXPECT_EQ (voice->getEditMode(), 2);
+        const auto amplitude = moduleId (voice->moduleNumber(), T::master);
+        ASSERT_NE (voice->parametersById().count (amplitude), 0u);
 
         // The choices shown as switches stay unlinked: an offset of a choice
         // means nothing, and the panels edit them singly.
@@ -419,11 +419,11 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
                                     "oscsync", "VCO3WAVEOUT", "VCO3EXT", "VCO3ENVSOURCE", "VCO3LFOMODE",
                                     "VCO3Retrigger", "LFORetrigger", "PRESSUREDEST", "vcfkeyscalecurve" })
         {
-            unlinked.push_back (moduleId (voice->moduleIndex, choice));
-            EXPECT_NE (voice->parameterMap.count (unlinked.back()), 0u) << unlinked.back();
+            unlinked.push_back (moduleId (voice->moduleNumber(), choice));
+            EXPECT_NE (voice->parametersById().count (unlinked.back()), 0u) << unlinked.back();
         }
 
-        for (auto& [id, param] : voice->parameterMap)
+        for (auto& [id, param] : voice->parametersById())
         {
             if (std::find (unlinked.begin(), unlinked.end(), id) != unlinked.end())
             {
@@ -442,8 +442,8 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
         }
     }
 
-    EXPECT_FLOAT_EQ (p->getVoices()[1]->parameterMap.at (moduleId (2, T::vcfcutoff))->linkReference.load(), 0.4f);
-    EXPECT_FLOAT_EQ (p->getVoices()[1]->parameterMap.at (moduleId (2, T::vco1freq))->linkReference.load(), 30.0f / 48.0f);
+    EXPECT_FLOAT_EQ (p->getVoices()[1]->parametersById().at (moduleId (2, T::vcfcutoff))->linkReference.load(), 0.4f);
+    EXPECT_FLOAT_EQ (p->getVoices()[1]->parametersById().at (moduleId (2, T::vco1freq))->linkReference.load(), 30.0f / 48.0f);
 
     // Single mode keeps whatever offset tracking there was.
     scribble();
@@ -452,8 +452,8 @@ TEST (ModulePresets, EditModeReachesEveryModuleParameterButTheAmplitudeAndOffset
 
     for (auto* voice : p->getVoices())
     {
-        EXPECT_EQ (voice->editMode, 1);
-        for (auto& [id, param] : voice->parameterMap)
+        EXPECT_EQ (voice->getEditMode(), 1);
+        for (auto& [id, param] : voice->parametersById())
         {
             EXPECT_EQ (param->linkMode.load(), SimpleParam::singleLinkMode) << id;
             EXPECT_FLOAT_EQ (param->linkOffset.load(), 0.3f) << id;

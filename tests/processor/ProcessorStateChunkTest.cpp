@@ -553,7 +553,7 @@ TEST (ProcessorStateChunk, TheEngineHoldsTheRestoredLocksFromTheFirstBlockOn)
             render (*p);
             std::vector<int> engine;
             for (auto* voice : p->getVoices())
-                engine.push_back (voice->locked ? 1 : 0);
+                engine.push_back (voice->notes().locked ? 1 : 0);
             EXPECT_EQ (engine, expected) << "after block " << block;
         }
     }

@@ -54,15 +54,15 @@ TEST (ProcessorUserSettings, FlagSettingsReachTheEngine)
     changeSetting (*p, user, "filterTracking", true);
     for (auto* voice : p->getVoices())
     {
-        EXPECT_TRUE (voice->keyscaleCurveOn.load());
-        EXPECT_TRUE (voice->keyscaleCurveChanged.load());
+        EXPECT_TRUE (voice->keyscaleCurveIsOn());
+        EXPECT_TRUE (voice->keyscaleCurveChangePending());
     }
 
     // The next block takes the change.
     prepare (*p, 48000.0, 64);
     ulka::test::renderBlocks (*p, 1);
     for (auto* voice : p->getVoices())
-        EXPECT_FALSE (voice->keyscaleCurveChanged.load());
+        EXPECT_FALSE (voice->keyscaleCurveChangePending());
 
     // The same property in another tree is not a user setting.
     juce::ValueTree other ("somethingElse");

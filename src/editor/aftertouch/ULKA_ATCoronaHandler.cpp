@@ -52,9 +52,7 @@ ULKA_ATCoronaHandler::ULKA_ATCoronaHandler (juce::AudioProcessorValueTreeState& 
 
             if (processor != nullptr && m <= (int) processor->getVoices().size() && processor->getVoices()[(size_t) m - 1] != nullptr)
             {
-                const auto& map = processor->getVoices()[(size_t) m - 1]->parameterMap;
-                const auto found = map.find (parameterIDs[(size_t) slot]);
-                engineParameters[(size_t) slot] = found != map.end() ? found->second : nullptr;
+                engineParameters[(size_t) slot] = processor->getVoices()[(size_t) m - 1]->parameterFor (parameterIDs[(size_t) slot]);
             }
             parameterState.addParameterListener (parameterIDs[(size_t) slot], this);
 

@@ -294,9 +294,9 @@ void SimpleVoice::monophonicOn (Half& half, int noteToPlay, int noteVelocity, in
         if (auto* voice = module (index))
         {
             if (heldCount >= 2)
-                voice->released = false;
+                voice->setReleased (false);
             if (legatoPortamento.load())
-                voice->skipGlide = heldCount < 2;
+                voice->setSkipGlide (heldCount < 2);
         }
         startModule (index, noteToPlay, noteVelocity, delay);
     }
@@ -546,11 +546,7 @@ void SimpleVoice::keyboardModeChanged()
     {
         if (auto* voice = module (k))
         {
-            voice->legato = legatoMode;
-            if (voice->env1 != nullptr)
-                voice->env1->legato = legatoMode;
-            if (voice->env2 != nullptr)
-                voice->env2->legato = legatoMode;
+            voice->setLegato (legatoMode);
         }
     }
 

@@ -25,16 +25,22 @@ struct VoiceSegmentInputs;
 // noise, a multimode filter, two envelopes, an LFO, an amplifier and a pan
 // stage. The processor owns eight of them on the heap.
 //
-// The class is implemented in four files:
+// The class is implemented in these files:
 //   ulkavoice.cpp            construction, the engine parameters, destruction
 //   ulkavoice_notes.cpp      notes, tempo, rate, pitch, pressure, lock,
-//                            vintage and detune, and the spread tables
+//                            vintage and detune, the spread tables, and the
+//                            setters the processor and the allocator use
 //   ulkavoice_callbacks.cpp  the sound callbacks of the engine parameters
-//   ulkavoice_render.cpp     the rendering, over runs of samples
+//   ulkavoice_render.cpp     the rendering, over runs of samples, with
+//                            ulkavoice_filter.cpp, ulkavoice_amplifier.cpp,
+//                            ulkavoice_groups.cpp and the stages in render/
 //
 // Threads: construction and destruction on the message thread; everything
 // else on the audio thread, except the host-parameter listeners inside the
-// engine parameters and the two atomic filter-tracking flags.
+// engine parameters, the two atomic filter-tracking flags
+// (switchKeyscaleCurve), and the parameter lookups (parametersById,
+// parameterFor) and identity, which read what construction fixed and serve
+// the editor and the processor on the message thread as well.
 class ulkavoice : public SimpleObject,
                   public juce::ChangeBroadcaster
 {
@@ -64,6 +70,56 @@ public:
     void reset() override;                                    // notes
     void getSample (double* left, double* right) override;    // render
     void preRender() override;                                // render
+
+    //==========================================================================
+    // What the processor, the allocator and the editor set and read. Each
+    // setter runs on the thread its comment names; none allocates.
+
+    int moduleNumber() const noexcept { return moduleIndex; }   // 1..8
+    const juce::String& parameterIdPrefix() const noexcept { return idPrefix; }
+    const VoiceModuleHost* moduleHost() const noexcept { return processor; }
+    const WavetableHandler* wavetableBank() const noexcept { return wavetables; }
+
+    // Full host ID -> engine parameter (see parameterMap below), and one
+    // entry of it, or null for an ID the module does not bind.
+    const std::map<juce::String, SimpleParam*>& parametersById() const noexcept { return parameterMap; }
+    SimpleParam* parameterFor (const juce::String& id) const;
+
+    // The edit mode the processor last passed on (message thread).
+    void setEditMode (int mode) noexcept { editMode = mode; }
+    int getEditMode() const noexcept { return editMode; }
+
+    bool isLocked() const noexcept { return noteState.locked; }
+
+    // The allocator's note flags (audio thread): legato (the envelopes
+    // follow), whether the next note skips its glide, and a note still held
+    // under a newer one.
+    void setLegato (bool shouldBeLegato) noexcept;
+    void setSkipGlide (bool shouldSkip) noexcept { noteState.skipGlide = shouldSkip; }
+    void setReleased (bool isReleased) noexcept { noteState.released = isReleased; }
+
+    // The processor's MIDI and settings (audio thread): the sustain pedal,
+    // "Portamento Split", and the bend wheel at position -1..1, scaled by
+    // the module's bend range.
+    void setSustained (bool down) noexcept { noteState.sustained = down; }
+    void setPortamentoOff (bool off) noexcept { noteState.portamentoOff = off; }
+    void bendPitchTo (double position) noexcept;
+    void setPitchBendTarget (double ratio) noexcept { pitchState.pitchBendTarget = ratio; }
+
+    // The vibrato multiplier the pitch follows: the processor's group factor
+    // or a unity value it owns; it must outlive the module's rendering.
+    void pointVibratoAt (const float* factor) noexcept { pitchState.vibratoFactor = factor; }
+
+    // The processor's pink and white noise rings (48000 values each, owned by
+    // the processor) and where the noise and the two drifts start reading.
+    // Before the first sample is rendered.
+    void useNoiseRings (const double* pink, const double* white, int noiseAt, int drift1At, int drift2At) noexcept;
+
+    // The filter-tracking setting (message thread); the processor takes the
+    // change at the start of a block (audio thread) and then re-runs
+    // setVCFCutoffVelocity.
+    void switchKeyscaleCurve (bool on) noexcept;
+    bool takeKeyscaleCurveChange() noexcept;
 
     //==========================================================================
     // Notes and modulation (ulkavoice_notes.cpp)
@@ -273,14 +329,12 @@ public:
     double vco3SineAt (double phase) const noexcept;
 
     // VCO3's sine on the last sample rendered. Worked out when asked for:
-    // the mixer and EXT SRC take their own per sample, and only point at
-    // vco3SineOut to say that they take it, so that no run pays for a sine
-    // nothing hears.
+    // the mixer and EXT SRC take their own per sample, so that no run pays
+    // for a sine nothing hears.
     double vco3Sine() const noexcept;
-    double vco3SinePhase = 0.0;
 
     // The filter's cutoff for each control value of a run (the last one is
-    // kept in filterCutoffHz) and its coefficients.
+    // kept in LastSample::filterCutoffHz) and its coefficients.
     void filterCoefficients (const double* control, double* gOut, double* eOut, double* dOut, int length) noexcept;
 
     // The delayed part of a note-on: pitch, velocity amounts, LED event.
@@ -288,8 +342,391 @@ public:
     void startPendingNote();
 
     //==========================================================================
-    // Identity and ownership
+    // The last sample's values. The render writes them at the end of each
+    // run; the filter's states, last input and cutoff and the smoothed
+    // amplitude carry on into the next run, the rest is kept only to be
+    // looked at: by the tests (runs against single samples, the reference
+    // voice) and in the debugger.
+    struct LastSample
+    {
+        // VCO1 and VCO2: frequency (Hz), the shifted saw's phase, the level
+        // by frequency, the main saw and the oscillator's whole output.
+        double vco1Frequency = 0.0, vco1ShiftedPhase = 0.0, vco1Gain = 0.0, vco1MainOut = 0.0, vco1Out = 0.0;
+        double vco2Frequency = 0.0, vco2ShiftedPhase = 0.0, vco2Gain = 0.0, vco2MainOut = 0.0, vco2Out = 0.0;
 
+        // VCO3: frequency, level by frequency, its waves (the sine's phase;
+        // its value: vco3Sine()), the mixer's share and EXT SRC.
+        double vco3Frequency = 0.0, vco3Gain = 0.0;
+        double vco3SawOut = 0.0, vco3SquareOut = 0.0, vco3SinePhase = 0.0;
+        double vco3MixOut = 0.0, extSourceOut = 0.0;
+
+        double env1Out = 0.0, env2Out = 0.0;
+
+        // The filter's outputs, its two states and its last input; its
+        // cutoff in Hz: 40..22000, and below the filter's Nyquist frequency
+        // at low sample rates.
+        double svfLowPass = 0.0, svfHighPass = 0.0, svfBandPass = 0.0;
+        double svfState1 = 0.0, svfState2 = 0.0, svfPreviousInput = 0.0;
+        double filterCutoffHz = 0.0;
+
+        float amplitudeSmoothed = 0.0f;
+    };
+
+    const LastSample& lastSample() const noexcept { return lastRendered; }
+
+    //==========================================================================
+    // The module's settings and state by concern. The parameter callbacks,
+    // the note code and the render write them; everyone else reads them
+    // through the const views below (the tests check what a callback
+    // prepared this way).
+
+    // The engine parameters, in creation order. All owned through the
+    // parameter list (the destructor deletes the list).
+    struct EngineParameters
+    {
+        SimpleParam* portamentoParam = nullptr;              // "GlobalPortamento"
+        SimpleParam* pitchbendAmountParam = nullptr;         // "GlobalBendRange"
+        SimpleParam* pitchbendParam = nullptr;               // internal
+        SimpleParam* panParam = nullptr;
+        SimpleParam* vco1AmplitudeVelocityParam = nullptr;
+        SimpleParam* lfoWaveParam = nullptr;
+        SimpleParam* lfoRateParam = nullptr;
+        SimpleParam* lfoDepthParam = nullptr;                // internal
+        SimpleParam* lfoSyncParam = nullptr;
+        SimpleParam* lfoSyncRateParam = nullptr;
+        SimpleParam* lfoRetriggerParam = nullptr;
+        SimpleParam* lfoIntroParam = nullptr;
+        SimpleParam* vco1FrequencyParam = nullptr;
+        SimpleParam* vco1PulseWidthParam = nullptr;
+        SimpleParam* vco2PulseWidthParam = nullptr;
+        SimpleParam* vco1MixParam = nullptr;
+        SimpleParam* vco2MixParam = nullptr;
+        SimpleParam* vco1ModulationParam = nullptr;
+        SimpleParam* vco2ModulationParam = nullptr;
+        SimpleParam* vco1ModulationSourceParam = nullptr;
+        SimpleParam* vco2ModulationSourceParam = nullptr;
+        SimpleParam* vco2FrequencyParam = nullptr;
+        SimpleParam* fqScaleParam = nullptr;                 // internal
+        SimpleParam* filterCutoffParam = nullptr;
+        SimpleParam* filterResonanceParam = nullptr;
+        SimpleParam* filterModeParam = nullptr;
+        SimpleParam* filterModulationDepthParam = nullptr;
+        SimpleParam* filterModulationSourceParam = nullptr;
+        SimpleParam* filterVelocityParam = nullptr;
+        SimpleParam* filterVelFncParam = nullptr;
+        SimpleParam* filterKeyscaleParam = nullptr;
+        SimpleParam* filterKeyscaleCentreParam = nullptr;
+        SimpleParam* filterKeyscaleCurveParam = nullptr;     // the tracking-curve switch
+        SimpleParam* vcoSyncParam = nullptr;
+        SimpleParam* amplitudeParam = nullptr;
+        SimpleParam* muteParam = nullptr;
+        SimpleParam* soloParam = nullptr;
+        SimpleParam* lockParam = nullptr;
+        SimpleParam* octaveParam = nullptr;                  // "GlobalOctaveShift"
+        SimpleParam* bandpassParam = nullptr;
+        SimpleParam* vco2VelocityParam = nullptr;
+        SimpleParam* vco3MixParam = nullptr;
+        SimpleParam* vco3VelocityParam = nullptr;
+        SimpleParam* vco3FrequencyParam = nullptr;
+        SimpleParam* vco3ExternalSourceParam = nullptr;
+        SimpleParam* vco3LfoModeParam = nullptr;
+        SimpleParam* vco3EnvSourceParam = nullptr;
+        SimpleParam* vco3OutWaveParam = nullptr;
+        SimpleParam* pressureAmountParam = nullptr;
+        SimpleParam* pressureDestinationParam = nullptr;
+        SimpleParam* filterResonanceVelocityParam = nullptr;
+        SimpleParam* filterModeVelocityParam = nullptr;
+        SimpleParam* vco1ModulationVelocityParam = nullptr;
+        SimpleParam* vco2ModulationVelocityParam = nullptr;
+        SimpleParam* env1VelocityParam = nullptr;
+        SimpleParam* env2VelocityParam = nullptr;
+        SimpleParam* globalTuneParam = nullptr;              // "GlobalTune"
+        SimpleParam* vco1CoarseParam = nullptr;              // "VCO1GlobalFrequency"
+        SimpleParam* vco2CoarseParam = nullptr;              // "VCO2GlobalFrequency"
+        SimpleParam* vco3IntroParam = nullptr;
+        SimpleParam* vco3RetriggerParam = nullptr;
+        SimpleParam* amplitudeVelocityParam = nullptr;
+        SimpleParam* amplitudePressureParam = nullptr;
+        SimpleParam* vco1ModulationPressureParam = nullptr;
+        SimpleParam* vco2ModulationPressureParam = nullptr;
+        SimpleParam* lfoRatePressureParam = nullptr;
+        SimpleParam* lfoSyncIntroParam = nullptr;
+        SimpleParam* vco3SyncRateParam = nullptr;
+        SimpleParam* vco3SyncIntroParam = nullptr;
+        SimpleParam* vco3LfoRateParam = nullptr;
+
+        // Each envelope's "Scale" parameter (entry 3 of its list): the
+        // velocity offset of its attack time.
+        SimpleParam* env1ScaleParam = nullptr;
+        SimpleParam* env2ScaleParam = nullptr;
+    };
+
+    // Note start, gates and the flags the allocator and the processor set.
+    struct NoteState
+    {
+        int startDelay = 0;
+        int delayCounter = 0;
+        int pendingNote = 0;
+        int pendingVelocity = 0;
+        int pitchNote = 0;              // -1 once the note has finished
+        bool legato = false;            // set by the allocator
+        bool released = true;
+        bool sustained = false;         // set by the processor's sustain pedal
+        bool skipGlide = false;         // set by the allocator
+        bool portamentoOff = false;     // set by the processor ("Portamento Split")
+        bool locked = false;
+        int ledModuleIndex = 0;         // moduleIndex - 1
+        bool ledOn = false;
+        bool muted = false;
+        int velocityIndex = 0;          // 0..65535 on the velocity curve
+        int keyIndex = 0;               // 0..65535 on the key-tracking curve
+        const float* velocityCurve = nullptr;
+    };
+
+    // Pitch targets, glides and bends.
+    struct PitchState
+    {
+        double vco1TargetFrequency = 0.0;
+        double vco2TargetFrequency = 0.0;
+        float vco3TargetFrequency = 0.0f;
+        float vco1GlideStep = 0.0f;
+        float vco2GlideStep = 0.0f;
+        float vco3GlideStep = 0.0f;
+        int glideSamples = 150;
+        int bendRangeSemitones = 0;
+        double pitchBendTarget = 1.0;   // set by the processor's MIDI handling
+        double bendParamTarget = 1.0;
+
+        // The processor points this at its group's vibrato multiplier or at
+        // a unity value; until then it points at the module's own unity.
+        const float* vibratoFactor = nullptr;
+    };
+
+    // What the sample rate and the shared tables give every oscillator.
+    struct RateAndTables
+    {
+        float maxOscFrequency = 11500.0f;
+        // The bank's 65536-entry fade curve by frequency: an oscillator's
+        // level is 1 minus its entry. Read in place, shared by every module.
+        const float* frequencyFadeCurve = nullptr;
+        float frequencyGainScale = 0.0f;             // 65535 / 11500
+        double samplePeriod = 0.0;
+        double twiceRate = 0.0;
+
+        // The processor's two noise rings of 48000 values (useNoiseRings).
+        const double* pinkNoiseRing = nullptr;
+        const double* whiteNoiseRing = nullptr;
+
+        // VCO3's sine table.
+        const float* sineTable = nullptr;
+        int sineTableSize = 0;
+    };
+
+    // VCO1 and VCO2: pulse widths, saw levels, modulation depths and
+    // sources, velocity and pressure shares, hard sync.
+    struct PairSettings
+    {
+        float vco1PulseWidth = 0.0f;
+        double vco1MainLevel = 0.0;
+        double vco1ShiftedLevel = 0.0;
+        float vco1MainVelocity = 0.0f;
+        float vco1ShiftedVelocity = 0.0f;
+        double vco1FmDepth = 0.0;
+        double vco1PwmDepth = 0.0;
+        float vco1FmVelocity = 0.0f;
+        float vco1PwmVelocity = 0.0f;
+        float vco1FmPressure = 0.0f;
+        float vco1PwmPressure = 0.0f;
+        Source vco1ModSource = Source::env1;     // env1, extSource or lfo
+
+        float vco2PulseWidth = 0.0f;
+        double vco2MainLevel = 1.0;
+        double vco2ShiftedLevel = 0.0;
+        float vco2MainVelocity = 0.0f;
+        float vco2ShiftedVelocity = 0.0f;
+        double vco2FmDepth = 0.0;
+        double vco2PwmDepth = 0.0;
+        float vco2FmVelocity = 0.0f;
+        float vco2PwmVelocity = 0.0f;
+        float vco2FmPressure = 0.0f;
+        float vco2PwmPressure = 0.0f;
+        Source vco2ModSource = Source::env2;     // env2, extSource or lfo
+
+        bool syncOn = false;
+    };
+
+    // VCO3, the mixer and EXT SRC.
+    struct Vco3AndMixer
+    {
+        Source vco3OutWave = Source::vco3Sine;   // vco3Saw, vco3Sine or vco3Square
+        float vco3MixLevel = 0.0f;
+        float noiseMixLevel = 0.0f;
+        float vco3VelocityLevel = 0.0f;
+        float noiseVelocityLevel = 0.0f;
+        Source extSourceInput = Source::vco3Sine; // noise or the VCO3 wave
+        Source vco3EnvSource = Source::unity;    // env1, unity or env2
+        float vco3IntroStep = 0.0f;
+        const float* vco3IntroCurve = nullptr;
+    };
+
+    // The LFO, its intro and its tempo sync.
+    struct LfoSettings
+    {
+        int lfoWave = 0;                         // 0 .. noiseLfoWave
+        // The LFO wave times its depth: points into the wave slots, at the
+        // zero slot until the "LFO Wave" callback first runs.
+        const float* lfoTable = nullptr;
+        // One 65536-sample slot per table wave (Triangle .. Square) scaled by
+        // the LFO depth, then one zero slot: the bank's shared copy at the
+        // usual depth, otherwise the module's own (prepareLfoTables).
+        const float* lfoWaveBase = nullptr;
+        float lfoDepth = 0.0f;
+        float lfoStep = 0.0f;
+        float lfoRatePressure = 0.0f;
+        float lfoIntroStep = 0.0f;
+        const float* lfoIntroCurve = nullptr;
+        bool lfoSyncOn = false;
+        float lfoPeriodSamples = 0.2f;
+        float lfoVintageOffset = 0.0f;
+        float syncIntroBase = 15.0f;
+        double tempoBpm = 0.0;          // 0 reads as 120, and 120 is stored back
+    };
+
+    // The filter: cutoff and its offsets, modulation, key tracking,
+    // resonance, mode weights and ranges.
+    struct FilterShape
+    {
+        float cutoffSquared = 1.0f;
+        float cutoffVelocityOffset = 0.0f;
+        float filterPressure = 0.0f;
+        float filterModDepth = 0.5f;
+        Source filterModSource = Source::env2;   // env2, extSource or lfo
+        float cutoffVintageOffset = 0.0f;
+        float resonanceVintageOffset = 0.0f;
+        float modeVintageOffset = 0.0f;
+        float keyscaleFactor = 1.0f;
+        const float* keyscaleCurve = nullptr;
+        int keyscaleCentre = 64;
+        float resonanceCubed = 0.2f;
+        float resonance = 0.0f;
+        float modeVelocityOffset = 0.0f;
+        float highPassWeight = 0.0f;
+        float lowPassWeight = 0.0f;
+        bool bandPass = false;
+        float cutoffMinHz = 40.0f;
+        float cutoffMaxHz = 22000.0f;
+        float cutoffRangeHz = 21960.0f;
+        float qBase = 0.45f;
+        float qRange = 21.55f;
+    };
+
+    // The amplifier's level and its offsets, and the pan.
+    struct AmplifierAndPan
+    {
+        float amplitudeVelocityOffset = 0.0f;
+        float amplitudeLevel = 1.0f;
+        float amplitudePressure = 0.0f;
+        float panGainLeft = 0.0f;
+        float panGainRight = 0.0f;
+        float panPosition = 0.0f;
+        float panLaw = 0.7f;
+        float maxPanDelay = 0.01f;
+    };
+
+    // Octave, the per-module random offsets, vintage and detune spreads,
+    // and channel pressure with its depths.
+    struct TuningAndPressure
+    {
+        float octaveFactor = 1.0f;
+        float vco1RandomOffset = 0.0f;  // Hz, fixed per module
+        float vco2RandomOffset = 0.0f;
+        float vco3RandomOffset = 0.0f;
+        float vco1DetuneFactor = 0.0f;
+        float vco2DetuneFactor = 0.0f;
+        float vco1DetuneOffset = 0.0f;  // semitones
+        float vco2DetuneOffset = 0.0f;
+        float vco1PulseDetune = 0.0f;
+        float vco2PulseDetune = 0.0f;
+        float pressure = 0.0f;
+        float pressureAmount = 0.0f;
+        float amplitudePressureDepth = 0.0f;
+        float vco1ModPressureDepth = 0.0f;
+        float vco2ModPressureDepth = 0.0f;
+        float lfoRatePressureDepth = 0.0f;
+        float vco1ModPressure = 0.0f;
+        float vco2ModPressure = 0.0f;
+    };
+
+    // The render's stages, each with the state it carries from sample to
+    // sample (glides, intros, LFO, ring positions, smoothers; VCO3's phase;
+    // the pair's phases and FM powers).
+    struct Stages
+    {
+        kestrow::voicerender::ControlStage controlStage;
+        kestrow::voicerender::Vco3Stage vco3Stage;
+        kestrow::voicerender::PairStage pairStage;
+    };
+
+    // The pan micro-delays. They never delay by more than their 10 ms floor
+    // (the pan itself asks for at most 1 ms): 16384 samples hold that up to
+    // 1.6 MHz. Each rate uses only the part of the ring that the floor needs.
+    static constexpr int panRingSize = 16384;
+    static constexpr double panLongestDelaySeconds = 0.001;
+    struct PanLines
+    {
+        InterpDelay panDelayLeft { panRingSize, panLongestDelaySeconds };
+        InterpDelay panDelayRight { panRingSize, panLongestDelaySeconds };
+    };
+
+    const EngineParameters& engineParameters() const noexcept { return engineParams; }
+    const NoteState& notes() const noexcept { return noteState; }
+    const PitchState& pitch() const noexcept { return pitchState; }
+    const RateAndTables& rateAndTables() const noexcept { return rateState; }
+    const PairSettings& pair() const noexcept { return pairSettings; }
+    const Vco3AndMixer& vco3() const noexcept { return vco3Settings; }
+    const LfoSettings& lfo() const noexcept { return lfoSettings; }
+    const FilterShape& filter() const noexcept { return filterSettings; }
+    const AmplifierAndPan& amplifierAndPan() const noexcept { return outputSettings; }
+    const TuningAndPressure& tuning() const noexcept { return tuningState; }
+    const Stages& stages() const noexcept { return renderStages; }
+    const PanLines& panDelayLines() const noexcept { return panLines; }
+
+    // The two envelopes: children of the module (deleted by the base).
+    AnalogEnvelope* envelope1() const noexcept { return env1; }
+    AnalogEnvelope* envelope2() const noexcept { return env2; }
+
+    // The filter-tracking setting and whether a change of it waits for the
+    // processor.
+    bool keyscaleCurveIsOn() const noexcept { return keyscaleCurveOn.load(); }
+    bool keyscaleCurveChangePending() const noexcept { return keyscaleCurveChanged.load(); }
+
+    static constexpr int noiseLfoWave = WavetableHandler::numLfoWaves - 1;   // the last, sampled and held
+
+    // What a sample carries into the next, open for writing, with the glide
+    // targets and the pair's settings that shape it: for code that renders
+    // the module's samples by other means and must leave what the render
+    // would, or that sets such state up directly (past the callbacks'
+    // ranges, or to see a reset clear it). The render, the notes and the
+    // callbacks never go through it.
+    struct CarriedState
+    {
+        LastSample& last;
+        Stages& stages;
+        PanLines& panLines;
+        NoteState& notes;
+        PitchState& pitch;
+        PairSettings& pair;
+    };
+    CarriedState carriedState() noexcept { return { lastRendered, renderStages, panLines, noteState, pitchState, pairSettings }; }
+
+private:
+    // The render's stages read the module through its const views; the two
+    // oscillator stages, the module's own rendering split over files, also
+    // keep the run's last sample in it (keepLast).
+    friend class kestrow::voicerender::Vco3Stage;
+    friend class kestrow::voicerender::PairStage;
+
+    // Identity and ownership.
     WavetableHandler* wavetables = nullptr;          // not owned
     int moduleIndex = 0;                             // 1..8
     juce::AudioProcessorValueTreeState* parameterState = nullptr; // not owned
@@ -306,334 +743,37 @@ public:
     // processor; the engine itself does not read it.
     int editMode = 1;
 
-    // The engine parameters, in creation order. All owned through the
-    // parameter list (the destructor deletes the list).
-    SimpleParam* portamentoParam = nullptr;              // "GlobalPortamento"
-    SimpleParam* pitchbendAmountParam = nullptr;         // "GlobalBendRange"
-    SimpleParam* pitchbendParam = nullptr;               // internal
-    SimpleParam* panParam = nullptr;
-    SimpleParam* vco1AmplitudeVelocityParam = nullptr;
-    SimpleParam* lfoWaveParam = nullptr;
-    SimpleParam* lfoRateParam = nullptr;
-    SimpleParam* lfoDepthParam = nullptr;                // internal
-    SimpleParam* lfoSyncParam = nullptr;
-    SimpleParam* lfoSyncRateParam = nullptr;
-    SimpleParam* lfoRetriggerParam = nullptr;
-    SimpleParam* lfoIntroParam = nullptr;
-    SimpleParam* vco1FrequencyParam = nullptr;
-    SimpleParam* vco1PulseWidthParam = nullptr;
-    SimpleParam* vco2PulseWidthParam = nullptr;
-    SimpleParam* vco1MixParam = nullptr;
-    SimpleParam* vco2MixParam = nullptr;
-    SimpleParam* vco1ModulationParam = nullptr;
-    SimpleParam* vco2ModulationParam = nullptr;
-    SimpleParam* vco1ModulationSourceParam = nullptr;
-    SimpleParam* vco2ModulationSourceParam = nullptr;
-    SimpleParam* vco2FrequencyParam = nullptr;
-    SimpleParam* fqScaleParam = nullptr;                 // internal
-    SimpleParam* filterCutoffParam = nullptr;
-    SimpleParam* filterResonanceParam = nullptr;
-    SimpleParam* filterModeParam = nullptr;
-    SimpleParam* filterModulationDepthParam = nullptr;
-    SimpleParam* filterModulationSourceParam = nullptr;
-    SimpleParam* filterVelocityParam = nullptr;
-    SimpleParam* filterVelFncParam = nullptr;
-    SimpleParam* filterKeyscaleParam = nullptr;
-    SimpleParam* filterKeyscaleCentreParam = nullptr;
-    SimpleParam* filterKeyscaleCurveParam = nullptr;     // the tracking-curve switch
-    SimpleParam* vcoSyncParam = nullptr;
-    SimpleParam* amplitudeParam = nullptr;
-    SimpleParam* muteParam = nullptr;
-    SimpleParam* soloParam = nullptr;
-    SimpleParam* lockParam = nullptr;
-    SimpleParam* octaveParam = nullptr;                  // "GlobalOctaveShift"
-    SimpleParam* bandpassParam = nullptr;
-    SimpleParam* vco2VelocityParam = nullptr;
-    SimpleParam* vco3MixParam = nullptr;
-    SimpleParam* vco3VelocityParam = nullptr;
-    SimpleParam* vco3FrequencyParam = nullptr;
-    SimpleParam* vco3ExternalSourceParam = nullptr;
-    SimpleParam* vco3LfoModeParam = nullptr;
-    SimpleParam* vco3EnvSourceParam = nullptr;
-    SimpleParam* vco3OutWaveParam = nullptr;
-    SimpleParam* pressureAmountParam = nullptr;
-    SimpleParam* pressureDestinationParam = nullptr;
-    SimpleParam* filterResonanceVelocityParam = nullptr;
-    SimpleParam* filterModeVelocityParam = nullptr;
-    SimpleParam* vco1ModulationVelocityParam = nullptr;
-    SimpleParam* vco2ModulationVelocityParam = nullptr;
-    SimpleParam* env1VelocityParam = nullptr;
-    SimpleParam* env2VelocityParam = nullptr;
-    SimpleParam* globalTuneParam = nullptr;              // "GlobalTune"
-    SimpleParam* vco1CoarseParam = nullptr;              // "VCO1GlobalFrequency"
-    SimpleParam* vco2CoarseParam = nullptr;              // "VCO2GlobalFrequency"
-    SimpleParam* vco3IntroParam = nullptr;
-    SimpleParam* vco3RetriggerParam = nullptr;
-    SimpleParam* amplitudeVelocityParam = nullptr;
-    SimpleParam* amplitudePressureParam = nullptr;
-    SimpleParam* vco1ModulationPressureParam = nullptr;
-    SimpleParam* vco2ModulationPressureParam = nullptr;
-    SimpleParam* lfoRatePressureParam = nullptr;
-    SimpleParam* lfoSyncIntroParam = nullptr;
-    SimpleParam* vco3SyncRateParam = nullptr;
-    SimpleParam* vco3SyncIntroParam = nullptr;
-    SimpleParam* vco3LfoRateParam = nullptr;
-
-    // The two envelopes: children of the module (deleted by the base).
+    EngineParameters engineParams;
     AnalogEnvelope* env1 = nullptr;
     AnalogEnvelope* env2 = nullptr;
 
-    // Each envelope's "Scale" parameter (entry 3 of its list): the velocity
-    // offset of its attack time.
-    SimpleParam* env1ScaleParam = nullptr;
-    SimpleParam* env2ScaleParam = nullptr;
-
-    //==========================================================================
-    // Note start and identity
-
-    int startDelay = 0;
-    int delayCounter = 0;
-    int pendingNote = 0;
-    int pendingVelocity = 0;
-    int pitchNote = 0;              // -1 once the note has finished
-    bool legato = false;            // written by the allocator
-    bool released = true;
-    int ledModuleIndex = 0;         // moduleIndex - 1
-    bool ledOn = false;
-    bool muted = false;
-    bool bandPass = false;
-    int velocityIndex = 0;          // 0..65535 on the velocity curve
-    int keyIndex = 0;               // 0..65535 on the key-tracking curve
-    const float* velocityCurve = nullptr;
-
-    //==========================================================================
-    // Pitch
-
-    double vco1TargetFrequency = 0.0;
-    double vco2TargetFrequency = 0.0;
-    float vco3TargetFrequency = 0.0f;
-    float vco1GlideStep = 0.0f;
-    float vco2GlideStep = 0.0f;
-    float vco3GlideStep = 0.0f;
-    int glideSamples = 150;
-    int bendRangeSemitones = 0;
-    double pitchBendTarget = 1.0;   // written by the processor's MIDI handling
-    double bendParamTarget = 1.0;
-
-    // The processor points this at its group's vibrato multiplier or at a
-    // unity value; until then it points at unityVibrato.
-    const float* vibratoFactor = nullptr;
+    NoteState noteState;
+    PitchState pitchState;
     float unityVibrato = 1.0f;
-
-    float maxOscFrequency = 11500.0f;
-    // The bank's 65536-entry fade curve by frequency: an oscillator's level
-    // is 1 minus its entry. Read in place, shared by every module.
-    const float* frequencyFadeCurve = nullptr;
-    float frequencyGainScale = 0.0f;                 // 65535 / 11500
-    double samplePeriod = 0.0;
-    double twiceRate = 0.0;
-
-    //==========================================================================
-    // Noise: the processor's two rings of 48000 values and the read positions.
-    // The processor sets both, and the stages' read positions
-    // (controlStage.noiseAt, drift1At, drift2At), before the first sample
-    // is rendered.
-
-    const double* pinkNoiseRing = nullptr;
-    const double* whiteNoiseRing = nullptr;
-
-    //==========================================================================
-    // VCO1 and VCO2
-
-    double vco1Frequency = 0.0;
-    double vco1ShiftedPhase = 0.0;
-    double vco1Gain = 0.0;
-    float vco1PulseWidth = 0.0f;
-    double vco1MainLevel = 0.0;
-    double vco1ShiftedLevel = 0.0;
-    float vco1MainVelocity = 0.0f;
-    float vco1ShiftedVelocity = 0.0f;
-    double vco1FmDepth = 0.0;
-    double vco1PwmDepth = 0.0;
-    float vco1FmVelocity = 0.0f;
-    float vco1PwmVelocity = 0.0f;
-    float vco1FmPressure = 0.0f;
-    float vco1PwmPressure = 0.0f;
-    Source vco1ModSource = Source::env1;     // env1, extSource or lfo
-    double vco1MainOut = 0.0;
-    double vco1Out = 0.0;
-
-    double vco2Frequency = 0.0;
-    double vco2ShiftedPhase = 0.0;
-    double vco2Gain = 0.0;
-    float vco2PulseWidth = 0.0f;
-    double vco2MainLevel = 1.0;
-    double vco2ShiftedLevel = 0.0;
-    float vco2MainVelocity = 0.0f;
-    float vco2ShiftedVelocity = 0.0f;
-    double vco2FmDepth = 0.0;
-    double vco2PwmDepth = 0.0;
-    float vco2FmVelocity = 0.0f;
-    float vco2PwmVelocity = 0.0f;
-    float vco2FmPressure = 0.0f;
-    float vco2PwmPressure = 0.0f;
-    Source vco2ModSource = Source::env2;     // env2, extSource or lfo
-    double vco2MainOut = 0.0;
-    double vco2Out = 0.0;
-
-    bool syncOn = false;
-
-    //==========================================================================
-    // VCO3, mixer and EXT SRC
-
-    double vco3Frequency = 0.0;
-    double vco3Gain = 0.0;
-    const float* sineTable = nullptr;
-    int sineTableSize = 0;
-    double vco3SawOut = 0.0;
-    double vco3SineOut = 0.0;       // where the sine is routed from; its value: vco3Sine()
-    double vco3SquareOut = 0.0;
-    Source vco3OutWave = Source::vco3Sine;   // one of the three waves above
-    float vco3MixLevel = 0.0f;
-    float noiseMixLevel = 0.0f;
-    float vco3VelocityLevel = 0.0f;
-    float noiseVelocityLevel = 0.0f;
-    double vco3MixOut = 0.0;
-    Source extSourceInput = Source::vco3Sine; // noise or the VCO3 wave
-    Source vco3EnvSource = Source::unity;    // env1, unity or env2
-    float vco3IntroStep = 0.0f;
-    const float* vco3IntroCurve = nullptr;
-    double extSourceOut = 0.0;
-
-    //==========================================================================
-    // LFO
-
-    static constexpr int noiseLfoWave = WavetableHandler::numLfoWaves - 1;   // the last, sampled and held
-    int lfoWave = 0;                         // 0 .. noiseLfoWave
-    // The LFO wave times its depth: points into lfoWaveTables, at the zero
-    // slot until the "LFO Wave" callback first runs.
-    const float* lfoTable = nullptr;
-    // One 65536-sample slot per table wave (Triangle .. Square) scaled by
-    // the LFO depth, then one zero slot: the bank's shared copy at the usual
-    // depth, otherwise lfoWaveTables, owned and filled at construction.
-    const float* lfoWaveBase = nullptr;
+    RateAndTables rateState;
+    PairSettings pairSettings;
+    Vco3AndMixer vco3Settings;
+    LfoSettings lfoSettings;
+    // The module's own LFO wave slots, filled at construction where the
+    // depth is not the usual one.
     std::unique_ptr<float[]> lfoWaveTables;
-    float lfoDepth = 0.0f;
-    float lfoStep = 0.0f;
-    float lfoRatePressure = 0.0f;
-    float lfoIntroStep = 0.0f;
-    const float* lfoIntroCurve = nullptr;
-    double env1Out = 0.0;
-    double env2Out = 0.0;
-
-    //==========================================================================
-    // Filter
-
-    float cutoffSquared = 1.0f;
-    float cutoffVelocityOffset = 0.0f;
-    float filterPressure = 0.0f;
-    float filterModDepth = 0.5f;
-    Source filterModSource = Source::env2;   // env2, extSource or lfo
-    float cutoffVintageOffset = 0.0f;
-    float resonanceVintageOffset = 0.0f;
-    float modeVintageOffset = 0.0f;
+    FilterShape filterSettings;
     // Written by the processor's settings listener (message thread) and the
     // curve switch's callback; the processor consumes the change flag at the
     // start of a block.
     std::atomic<bool> keyscaleCurveOn { false };
     std::atomic<bool> keyscaleCurveChanged { false };
-    float keyscaleFactor = 1.0f;
-    float resonanceCubed = 0.2f;
-    float resonance = 0.0f;
-    float modeVelocityOffset = 0.0f;
-    float highPassWeight = 0.0f;
-    float lowPassWeight = 0.0f;
-    float cutoffMinHz = 40.0f;
-    float cutoffMaxHz = 22000.0f;
-    float cutoffRangeHz = 21960.0f;
-    float qBase = 0.45f;
-    float qRange = 21.55f;
-    double svfLowPass = 0.0;
-    double svfHighPass = 0.0;
-    double svfBandPass = 0.0;
-    double svfState1 = 0.0;
-    double svfState2 = 0.0;
-    double svfPreviousInput = 0.0;
-
-    //==========================================================================
-    // Amplifier, pressure, pan
-
-    float amplitudeVelocityOffset = 0.0f;
-    float amplitudeLevel = 1.0f;
-    float amplitudePressure = 0.0f;
-    float amplitudeSmoothed = 0.0f;
-    float panGainLeft = 0.0f;
-    float panGainRight = 0.0f;
-    float panPosition = 0.0f;
-    float panLaw = 0.7f;
-    float maxPanDelay = 0.01f;
-    // The lines never delay by more than their 10 ms floor (the pan itself
-    // asks for at most 1 ms): 16384 samples hold that up to 1.6 MHz. Each
-    // rate uses only the part of the ring that the floor needs.
-    static constexpr int panRingSize = 16384;
-    static constexpr double panLongestDelaySeconds = 0.001;
-    InterpDelay panDelayLeft { panRingSize, panLongestDelaySeconds };
-    InterpDelay panDelayRight { panRingSize, panLongestDelaySeconds };
-
-    //==========================================================================
-    // Notes, pressure, tuning and settings
-
-    bool sustained = false;         // written by the processor's sustain pedal
-    bool skipGlide = false;         // written by the allocator
-    bool portamentoOff = false;     // written by the processor ("Portamento Split")
-    float octaveFactor = 1.0f;
-    float vco1RandomOffset = 0.0f;  // Hz, fixed per module
-    float vco2RandomOffset = 0.0f;
-    float vco3RandomOffset = 0.0f;
-    float vco1DetuneFactor = 0.0f;
-    float vco2DetuneFactor = 0.0f;
-    float vco1DetuneOffset = 0.0f;  // semitones
-    float vco2DetuneOffset = 0.0f;
-    float vco1PulseDetune = 0.0f;
-    float vco2PulseDetune = 0.0f;
-    double tempoBpm = 0.0;          // 0 reads as 120, and 120 is stored back
-    float syncIntroBase = 15.0f;
-    bool lfoSyncOn = false;
-    float lfoPeriodSamples = 0.2f;
-    float lfoVintageOffset = 0.0f;
-    float pressure = 0.0f;
-    float pressureAmount = 0.0f;
-    float amplitudePressureDepth = 0.0f;
-    float vco1ModPressureDepth = 0.0f;
-    float vco2ModPressureDepth = 0.0f;
-    float lfoRatePressureDepth = 0.0f;
-    float vco1ModPressure = 0.0f;
-    float vco2ModPressure = 0.0f;
-    bool locked = false;
-    const float* keyscaleCurve = nullptr;
-    int keyscaleCentre = 64;
-
-    //==========================================================================
-    // Rendering's own record (ulkavoice_render.cpp)
-
-    // The filter's cutoff in Hz as the last sample used it: 40..22000, and
-    // below the filter's Nyquist frequency at low sample rates. Nothing reads
-    // it back; it is there to be inspected.
-    double filterCutoffHz = 0.0;
-
-    // The render's stages, each with the state it carries from sample to
-    // sample (glides, intros, LFO, ring positions, smoothers; VCO3's phase;
-    // the pair's phases and FM powers).
-    kestrow::voicerender::ControlStage controlStage;
-    kestrow::voicerender::Vco3Stage vco3Stage;
-    kestrow::voicerender::PairStage pairStage;
+    AmplifierAndPan outputSettings;
+    PanLines panLines;
+    TuningAndPressure tuningState;
+    LastSample lastRendered;
+    Stages renderStages;
 
     // A run's first part and, while deferRunBack is set, renderRun stopping
     // there: renderModules runs the rest later.
     std::unique_ptr<RunScratch, RunScratchDeleter> runScratch { makeRunScratch() };
     bool deferRunBack = false;
 
-private:
     // The texts of the tempo-synced rate options, index = value, and of the
     // intro options (the same divisions in reverse order).
     static const std::array<const char*, 16> syncRateTexts;

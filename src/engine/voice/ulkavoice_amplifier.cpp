@@ -89,33 +89,33 @@ void ulkavoice::renderRunBack (double* left, double* right, bool recursionDone) 
     RunScratch& run = *runScratch;
 
     if (! recursionDone)
-        runFilterRecursion (run, svfState1, svfState2);
+        runFilterRecursion (run, lastRendered.svfState1, lastRendered.svfState2);
 
     std::array<double, maxRunLength> amplified;
-    amplitudeSmoothed = amplify (run, amplitudeSmoothed, wide (amplitudeLevel) + wide (amplitudePressure), amplified.data());
+    lastRendered.amplitudeSmoothed = amplify (run, lastRendered.amplitudeSmoothed, wide (outputSettings.amplitudeLevel) + wide (outputSettings.amplitudePressure), amplified.data());
 
     const FilterOutputs outputs = lastFilterOutputs (run);
-    svfHighPass = outputs.highPass;
-    svfBandPass = outputs.bandPass;
-    svfLowPass = outputs.lowPass;
-    svfPreviousInput = run.lastInput;
-    svfState1 = run.endS1;
-    svfState2 = run.endS2;
+    lastRendered.svfHighPass = outputs.highPass;
+    lastRendered.svfBandPass = outputs.bandPass;
+    lastRendered.svfLowPass = outputs.lowPass;
+    lastRendered.svfPreviousInput = run.lastInput;
+    lastRendered.svfState1 = run.endS1;
+    lastRendered.svfState2 = run.endS2;
 
     // Pan gains and micro-delays. A muted module keeps running so that it
     // ends like any other.
-    const bool audible = ! muted || soloed;
+    const bool audible = ! noteState.muted || soloed;
     PanScratch scratch;
-    panLine (amplified.data(), run.length, panGainLeft, panDelayLeft, audible, left, scratch);
-    panLine (amplified.data(), run.length, panGainRight, panDelayRight, audible, right, scratch);
+    panLine (amplified.data(), run.length, outputSettings.panGainLeft, panLines.panDelayLeft, audible, left, scratch);
+    panLine (amplified.data(), run.length, outputSettings.panGainRight, panLines.panDelayRight, audible, right, scratch);
 
     // The glides land on their targets and the module rests.
     if (run.ends)
     {
         settleGlides();
-        pitchNote = -1;
+        noteState.pitchNote = -1;
         finished = true;
-        panDelayLeft.jumpOnChange = true;
-        panDelayRight.jumpOnChange = true;
+        panLines.panDelayLeft.jumpOnChange = true;
+        panLines.panDelayRight.jumpOnChange = true;
     }
 }

@@ -95,25 +95,25 @@ void ulkavoice::portamentoChanged (float seconds)
     // longer than set and never shorter than one sample.
     const auto x = static_cast<float> (static_cast<double> (seconds) * sampleRate);
     const auto u = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * 0x1p-31);
-    glideSamples = std::max (1, static_cast<int> ((static_cast<double> (u) * 0.36 + 1.0) * static_cast<double> (x) + 1.0));
+    pitchState.glideSamples = std::max (1, static_cast<int> ((static_cast<double> (u) * 0.36 + 1.0) * static_cast<double> (x) + 1.0));
 
     vco1FrequencyCallback (0.0f);
     vco2FrequencyCallback (0.0f);
     vco3FrequencyCallback (0.0f);
 
-    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (controlStage.glide1)) / glideSamples);
-    controlStage.glideCount1 = 0;
-    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (controlStage.glide2)) / glideSamples);
-    controlStage.glideCount2 = 0;
-    vco3GlideStep = (vco3TargetFrequency - controlStage.glide3) / static_cast<float> (glideSamples);
-    controlStage.glideCount3 = 0;
+    pitchState.vco1GlideStep = static_cast<float> ((pitchState.vco1TargetFrequency - static_cast<double> (renderStages.controlStage.glide1)) / pitchState.glideSamples);
+    renderStages.controlStage.glideCount1 = 0;
+    pitchState.vco2GlideStep = static_cast<float> ((pitchState.vco2TargetFrequency - static_cast<double> (renderStages.controlStage.glide2)) / pitchState.glideSamples);
+    renderStages.controlStage.glideCount2 = 0;
+    pitchState.vco3GlideStep = (pitchState.vco3TargetFrequency - renderStages.controlStage.glide3) / static_cast<float> (pitchState.glideSamples);
+    renderStages.controlStage.glideCount3 = 0;
 }
 
 void ulkavoice::pitchbendAmountChanged (float semitones)
 {
-    bendRangeSemitones = static_cast<int> (semitones);
-    const auto cents = static_cast<int> (100.0f * semitones * currentValueOf (*pitchbendParam));
-    bendParamTarget = std::pow (2.0, cents / 1200.0);
+    pitchState.bendRangeSemitones = static_cast<int> (semitones);
+    const auto cents = static_cast<int> (100.0f * semitones * currentValueOf (*engineParams.pitchbendParam));
+    pitchState.bendParamTarget = std::pow (2.0, cents / 1200.0);
 }
 
 namespace
@@ -132,27 +132,27 @@ void jumpToTarget (Target target, float& glideFrequency, float& glideStep, int& 
 void ulkavoice::octaveChanged (float shift)
 {
     const auto octave = static_cast<int> (shift);
-    octaveFactor = octave == 1 ? 2.0f : (octave == -1 ? 0.5f : 1.0f);
+    tuningState.octaveFactor = octave == 1 ? 2.0f : (octave == -1 ? 0.5f : 1.0f);
 
     vco1FrequencyCallback (0.0f);
     vco2FrequencyCallback (0.0f);
     vco3FrequencyCallback (0.0f);
 
-    jumpToTarget (vco1TargetFrequency, controlStage.glide1, vco1GlideStep, controlStage.glideCount1, glideSamples);
-    jumpToTarget (vco2TargetFrequency, controlStage.glide2, vco2GlideStep, controlStage.glideCount2, glideSamples);
-    jumpToTarget (vco3TargetFrequency, controlStage.glide3, vco3GlideStep, controlStage.glideCount3, glideSamples);
+    jumpToTarget (pitchState.vco1TargetFrequency, renderStages.controlStage.glide1, pitchState.vco1GlideStep, renderStages.controlStage.glideCount1, pitchState.glideSamples);
+    jumpToTarget (pitchState.vco2TargetFrequency, renderStages.controlStage.glide2, pitchState.vco2GlideStep, renderStages.controlStage.glideCount2, pitchState.glideSamples);
+    jumpToTarget (pitchState.vco3TargetFrequency, renderStages.controlStage.glide3, pitchState.vco3GlideStep, renderStages.controlStage.glideCount3, pitchState.glideSamples);
 }
 
 void ulkavoice::vco1CoarseChanged (float)
 {
     vco1FrequencyCallback (0.0f);
-    jumpToTarget (vco1TargetFrequency, controlStage.glide1, vco1GlideStep, controlStage.glideCount1, glideSamples);
+    jumpToTarget (pitchState.vco1TargetFrequency, renderStages.controlStage.glide1, pitchState.vco1GlideStep, renderStages.controlStage.glideCount1, pitchState.glideSamples);
 }
 
 void ulkavoice::vco2CoarseChanged (float)
 {
     vco2FrequencyCallback (0.0f);
-    jumpToTarget (vco2TargetFrequency, controlStage.glide2, vco2GlideStep, controlStage.glideCount2, glideSamples);
+    jumpToTarget (pitchState.vco2TargetFrequency, renderStages.controlStage.glide2, pitchState.vco2GlideStep, renderStages.controlStage.glideCount2, pitchState.glideSamples);
 }
 
 void ulkavoice::globalTuneChanged (float hertz)
@@ -171,182 +171,182 @@ void ulkavoice::globalTuneChanged (float hertz)
 //==============================================================================
 // Oscillator shapes and mixes
 
-void ulkavoice::vco1PulseWidthChanged (float width) { vco1PulseWidth = clampPulseWidth (width, vco1PulseDetune); }
-void ulkavoice::vco2PulseWidthChanged (float width) { vco2PulseWidth = clampPulseWidth (width, vco2PulseDetune); }
+void ulkavoice::vco1PulseWidthChanged (float width) { pairSettings.vco1PulseWidth = clampPulseWidth (width, tuningState.vco1PulseDetune); }
+void ulkavoice::vco2PulseWidthChanged (float width) { pairSettings.vco2PulseWidth = clampPulseWidth (width, tuningState.vco2PulseDetune); }
 
-void ulkavoice::vco1MixChanged (float mix) { applyMix (mix, vco1MainLevel, vco1ShiftedLevel); }
-void ulkavoice::vco2MixChanged (float mix) { applyMix (mix, vco2MainLevel, vco2ShiftedLevel); }
+void ulkavoice::vco1MixChanged (float mix) { applyMix (mix, pairSettings.vco1MainLevel, pairSettings.vco1ShiftedLevel); }
+void ulkavoice::vco2MixChanged (float mix) { applyMix (mix, pairSettings.vco2MainLevel, pairSettings.vco2ShiftedLevel); }
 
-void ulkavoice::vco1ModulationChanged (float amount) { applyModulation (amount, vco1FmDepth, vco1PwmDepth); }
-void ulkavoice::vco2ModulationChanged (float amount) { applyModulation (amount, vco2FmDepth, vco2PwmDepth); }
+void ulkavoice::vco1ModulationChanged (float amount) { applyModulation (amount, pairSettings.vco1FmDepth, pairSettings.vco1PwmDepth); }
+void ulkavoice::vco2ModulationChanged (float amount) { applyModulation (amount, pairSettings.vco2FmDepth, pairSettings.vco2PwmDepth); }
 
-void ulkavoice::vcoSyncChanged (float on) { syncOn = on != 0.0f; }
+void ulkavoice::vcoSyncChanged (float on) { pairSettings.syncOn = on != 0.0f; }
 
 void ulkavoice::vco3MixChanged (float mix)
 {
     const auto v = static_cast<double> (mix);
-    vco3MixLevel = mix <= 0.5f ? static_cast<float> ((0.5 - v) * 2.0) : 0.0f;
-    noiseMixLevel = mix >= 0.5f ? static_cast<float> ((v - 0.5) * 2.0) : 0.0f;
+    vco3Settings.vco3MixLevel = mix <= 0.5f ? static_cast<float> ((0.5 - v) * 2.0) : 0.0f;
+    vco3Settings.noiseMixLevel = mix >= 0.5f ? static_cast<float> ((v - 0.5) * 2.0) : 0.0f;
 }
 
 void ulkavoice::vco3OutWaveChanged (float wave)
 {
-    route (vco3OutWave, vco3Waves, wave);
-    extSourceInput = currentValueOf (*vco3ExternalSourceParam) != 0.0f ? Source::noise : vco3OutWave;
+    route (vco3Settings.vco3OutWave, vco3Waves, wave);
+    vco3Settings.extSourceInput = currentValueOf (*engineParams.vco3ExternalSourceParam) != 0.0f ? Source::noise : vco3Settings.vco3OutWave;
 }
 
 void ulkavoice::vco3ExternalSourceChanged (float on)
 {
-    extSourceInput = on != 0.0f ? Source::noise : vco3OutWave;
+    vco3Settings.extSourceInput = on != 0.0f ? Source::noise : vco3Settings.vco3OutWave;
 }
 
-void ulkavoice::vco3EnvSourceChanged (float source) { route (vco3EnvSource, vco3Envelopes, source); }
+void ulkavoice::vco3EnvSourceChanged (float source) { route (vco3Settings.vco3EnvSource, vco3Envelopes, source); }
 
 //==============================================================================
 // Modulation routing and pressure
 
-void ulkavoice::vco1ModulationSourceChanged (float source) { route (vco1ModSource, vco1Modulations, source); }
+void ulkavoice::vco1ModulationSourceChanged (float source) { route (pairSettings.vco1ModSource, vco1Modulations, source); }
 
-void ulkavoice::vco2ModulationSourceChanged (float source) { route (vco2ModSource, vco2Modulations, source); }
+void ulkavoice::vco2ModulationSourceChanged (float source) { route (pairSettings.vco2ModSource, vco2Modulations, source); }
 
-void ulkavoice::filterModulationSourceChanged (float source) { route (filterModSource, filterModulations, source); }
+void ulkavoice::filterModulationSourceChanged (float source) { route (filterSettings.filterModSource, filterModulations, source); }
 
-void ulkavoice::filterModulationDepthChanged (float depth) { filterModDepth = 2.0f * depth - 1.0f; }
+void ulkavoice::filterModulationDepthChanged (float depth) { filterSettings.filterModDepth = 2.0f * depth - 1.0f; }
 
 // Each depth applies at once to the pressure already held.
-void ulkavoice::pressureAmountChanged (float amount)           { pressureAmount = amount;         setPressure (pressure); }
-void ulkavoice::amplitudePressureChanged (float depth)         { amplitudePressureDepth = depth;  setPressure (pressure); }
-void ulkavoice::vco1ModulationPressureChanged (float depth)    { vco1ModPressureDepth = depth;    setPressure (pressure); }
-void ulkavoice::vco2ModulationPressureChanged (float depth)    { vco2ModPressureDepth = depth;    setPressure (pressure); }
-void ulkavoice::lfoRatePressureChanged (float depth)           { lfoRatePressureDepth = depth;    setPressure (pressure); }
+void ulkavoice::pressureAmountChanged (float amount)           { tuningState.pressureAmount = amount;         setPressure (tuningState.pressure); }
+void ulkavoice::amplitudePressureChanged (float depth)         { tuningState.amplitudePressureDepth = depth;  setPressure (tuningState.pressure); }
+void ulkavoice::vco1ModulationPressureChanged (float depth)    { tuningState.vco1ModPressureDepth = depth;    setPressure (tuningState.pressure); }
+void ulkavoice::vco2ModulationPressureChanged (float depth)    { tuningState.vco2ModPressureDepth = depth;    setPressure (tuningState.pressure); }
+void ulkavoice::lfoRatePressureChanged (float depth)           { tuningState.lfoRatePressureDepth = depth;    setPressure (tuningState.pressure); }
 
 //==============================================================================
 // LFO and intros
 
 void ulkavoice::lfoWaveChanged (float wave)
 {
-    lfoWave = static_cast<int> (wave);
-    lfoDepth = currentValueOf (*lfoDepthParam);
+    lfoSettings.lfoWave = static_cast<int> (wave);
+    lfoSettings.lfoDepth = currentValueOf (*engineParams.lfoDepthParam);
 
     // Noise comes from the processor's ring, so the table stays as it was;
     // so does it for a wave the bank does not have.
-    if (lfoWave < 0 || lfoWave >= noiseLfoWave || lfoWaveBase == nullptr)
+    if (lfoSettings.lfoWave < 0 || lfoSettings.lfoWave >= noiseLfoWave || lfoSettings.lfoWaveBase == nullptr)
         return;
 
-    lfoTable = lfoWaveBase + static_cast<std::size_t> (lfoWave) * WavetableHandler::TableLength;
+    lfoSettings.lfoTable = lfoSettings.lfoWaveBase + static_cast<std::size_t> (lfoSettings.lfoWave) * WavetableHandler::TableLength;
 }
 
 void ulkavoice::lfoRateChanged (float hertz)
 {
-    if (lfoSyncOn)
+    if (lfoSettings.lfoSyncOn)
         return;
 
-    lfoPeriodSamples = static_cast<float> (1.0 / static_cast<double> (hertz) * sampleRate);
-    lfoStep = tableLength / lfoPeriodSamples;
+    lfoSettings.lfoPeriodSamples = static_cast<float> (1.0 / static_cast<double> (hertz) * sampleRate);
+    lfoSettings.lfoStep = tableLength / lfoSettings.lfoPeriodSamples;
 }
 
 void ulkavoice::lfoSyncRateChanged (float division)
 {
-    if (! lfoSyncOn)
+    if (! lfoSettings.lfoSyncOn)
         return;
 
     const float period = samplesPerBeat() * syncDivisionBeatsFor (static_cast<int> (division));
 
     if (period > 0.0f)
     {
-        lfoPeriodSamples = period;
-        lfoStep = tableLength / lfoPeriodSamples;
+        lfoSettings.lfoPeriodSamples = period;
+        lfoSettings.lfoStep = tableLength / lfoSettings.lfoPeriodSamples;
     }
 }
 
 void ulkavoice::lfoIntroChanged (float seconds)
 {
-    if (lfoSyncOn)
+    if (lfoSettings.lfoSyncOn)
         return;
 
-    lfoIntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
+    lfoSettings.lfoIntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
 }
 
 void ulkavoice::lfoSyncIntroChanged (float division)
 {
-    if (! lfoSyncOn)
+    if (! lfoSettings.lfoSyncOn)
         return;
 
     // The intro options run the other way round from the rates.
-    const auto index = static_cast<int> (syncIntroBase - division);
-    lfoIntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
+    const auto index = static_cast<int> (lfoSettings.syncIntroBase - division);
+    lfoSettings.lfoIntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
 }
 
 void ulkavoice::vco3IntroChanged (float seconds)
 {
-    const auto mode = static_cast<int> (currentValueOf (*vco3LfoModeParam));
+    const auto mode = static_cast<int> (currentValueOf (*engineParams.vco3LfoModeParam));
 
     if (mode != 0 && mode != 1)
         return;
 
-    vco3IntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
+    vco3Settings.vco3IntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
 }
 
 void ulkavoice::vco3SyncIntroChanged (float division)
 {
-    if (static_cast<int> (currentValueOf (*vco3LfoModeParam)) != 2)
+    if (static_cast<int> (currentValueOf (*engineParams.vco3LfoModeParam)) != 2)
         return;
 
-    const auto index = static_cast<int> (syncIntroBase - division);
-    vco3IntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
+    const auto index = static_cast<int> (lfoSettings.syncIntroBase - division);
+    vco3Settings.vco3IntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
 }
 
 //==============================================================================
 // Filter
 
-void ulkavoice::filterCutoffChanged (float cutoff) { cutoffSquared = cutoff * cutoff; }
+void ulkavoice::filterCutoffChanged (float cutoff) { filterSettings.cutoffSquared = cutoff * cutoff; }
 
 void ulkavoice::filterResonanceChanged (float resonanceValue)
 {
-    resonanceCubed = resonanceValue * resonanceValue * resonanceValue;
-    filterResonanceVelocityChanged (currentValueOf (*filterResonanceVelocityParam));
+    filterSettings.resonanceCubed = resonanceValue * resonanceValue * resonanceValue;
+    filterResonanceVelocityChanged (currentValueOf (*engineParams.filterResonanceVelocityParam));
 }
 
 void ulkavoice::filterResonanceVelocityChanged (float amount)
 {
     const double e = kestrow::velocity::cubed (static_cast<double> (velocityResponse()), static_cast<double> (amount));
-    resonance = std::clamp (resonanceCubed + resonanceVintageOffset + static_cast<float> (e), 0.0f, 1.0f);
+    filterSettings.resonance = std::clamp (filterSettings.resonanceCubed + filterSettings.resonanceVintageOffset + static_cast<float> (e), 0.0f, 1.0f);
 }
 
 namespace
 {
 // The low-pass to high-pass blend from the mode, its velocity amount and the
 // module's spread.
-void applyFilterMode (ulkavoice& m, float mode, float amount) noexcept
+void applyFilterMode (ulkavoice::FilterShape& filter, float response, float mode, float amount) noexcept
 {
-    m.modeVelocityOffset = kestrow::velocity::modeOffset (m.velocityResponse(), amount);
-    const float w = std::clamp (mode + m.modeVelocityOffset + m.modeVintageOffset, 0.0f, 1.0f);
-    m.highPassWeight = w;
-    m.lowPassWeight = 1.0f - w;
+    filter.modeVelocityOffset = kestrow::velocity::modeOffset (response, amount);
+    const float w = std::clamp (mode + filter.modeVelocityOffset + filter.modeVintageOffset, 0.0f, 1.0f);
+    filter.highPassWeight = w;
+    filter.lowPassWeight = 1.0f - w;
 }
 } // namespace
 
 void ulkavoice::filterModeChanged (float mode)
 {
-    applyFilterMode (*this, mode, currentValueOf (*filterModeVelocityParam));
+    applyFilterMode (filterSettings, velocityResponse(), mode, currentValueOf (*engineParams.filterModeVelocityParam));
 }
 
 void ulkavoice::filterModeVelocityChanged (float amount)
 {
-    applyFilterMode (*this, currentValueOf (*filterModeParam), amount);
+    applyFilterMode (filterSettings, velocityResponse(), currentValueOf (*engineParams.filterModeParam), amount);
 }
 
 void ulkavoice::filterVelFncChanged (float curveIndex)
 {
     // The bank answers an index outside 0..17 with the linear curve.
-    velocityCurve = wavetables->getResponseCurve (static_cast<int> (curveIndex));
+    noteState.velocityCurve = wavetables->getResponseCurve (static_cast<int> (curveIndex));
 }
 
 void ulkavoice::filterKeyscaleCentreChanged (float centre)
 {
-    keyscaleCentre = static_cast<int> (centre);
-    const float position = std::clamp ((centre + static_cast<float> (pitchNote) - 64.0f) / 127.0f, 0.0f, 1.0f);
-    keyIndex = static_cast<int> (position * static_cast<float> (WavetableHandler::lastIndex));
+    filterSettings.keyscaleCentre = static_cast<int> (centre);
+    const float position = std::clamp ((centre + static_cast<float> (noteState.pitchNote) - 64.0f) / 127.0f, 0.0f, 1.0f);
+    noteState.keyIndex = static_cast<int> (position * static_cast<float> (WavetableHandler::lastIndex));
     setVCFCutoffVelocity();
 }
 
@@ -358,45 +358,45 @@ void ulkavoice::filterKeyscaleCurveChanged (float on)
     keyscaleCurveChanged.exchange (true);
 }
 
-void ulkavoice::bandpassChanged (float on) { bandPass = on != 0.0f; }
+void ulkavoice::bandpassChanged (float on) { filterSettings.bandPass = on != 0.0f; }
 
 //==============================================================================
 // Velocity amounts
 
 void ulkavoice::vco1AmplitudeVelocityChanged (float amount)
 {
-    kestrow::velocity::sawLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco1MainVelocity, vco1ShiftedVelocity);
+    kestrow::velocity::sawLevels (amount, kestrow::velocity::levelScale (velocityResponse()), pairSettings.vco1MainVelocity, pairSettings.vco1ShiftedVelocity);
 }
 
 void ulkavoice::vco2VelocityChanged (float amount)
 {
-    kestrow::velocity::sawLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco2MainVelocity, vco2ShiftedVelocity);
+    kestrow::velocity::sawLevels (amount, kestrow::velocity::levelScale (velocityResponse()), pairSettings.vco2MainVelocity, pairSettings.vco2ShiftedVelocity);
 }
 
 void ulkavoice::vco3VelocityChanged (float amount)
 {
-    kestrow::velocity::vco3AndNoiseLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco3VelocityLevel,
-                                           noiseVelocityLevel);
+    kestrow::velocity::vco3AndNoiseLevels (amount, kestrow::velocity::levelScale (velocityResponse()), vco3Settings.vco3VelocityLevel,
+                                           vco3Settings.noiseVelocityLevel);
 }
 
 void ulkavoice::vco1ModulationVelocityChanged (float amount)
 {
-    kestrow::velocity::modulationDepths (amount, kestrow::velocity::modulationScale (velocityResponse()), vco1FmVelocity,
-                                         vco1PwmVelocity);
+    kestrow::velocity::modulationDepths (amount, kestrow::velocity::modulationScale (velocityResponse()), pairSettings.vco1FmVelocity,
+                                         pairSettings.vco1PwmVelocity);
 }
 
 void ulkavoice::vco2ModulationVelocityChanged (float amount)
 {
-    kestrow::velocity::modulationDepths (amount, kestrow::velocity::modulationScale (velocityResponse()), vco2FmVelocity,
-                                         vco2PwmVelocity);
+    kestrow::velocity::modulationDepths (amount, kestrow::velocity::modulationScale (velocityResponse()), pairSettings.vco2FmVelocity,
+                                         pairSettings.vco2PwmVelocity);
 }
 
 namespace
 {
-void applyAmplitude (ulkavoice& m, float level, float amount) noexcept
+void applyAmplitude (ulkavoice::AmplifierAndPan& output, float response, float level, float amount) noexcept
 {
-    m.amplitudeVelocityOffset = kestrow::velocity::amplitudeOffset (amount, kestrow::velocity::levelScale (m.velocityResponse()));
-    m.amplitudeLevel = std::max (0.0f, level + m.amplitudeVelocityOffset);
+    output.amplitudeVelocityOffset = kestrow::velocity::amplitudeOffset (amount, kestrow::velocity::levelScale (response));
+    output.amplitudeLevel = std::max (0.0f, level + output.amplitudeVelocityOffset);
 }
 
 // The velocity lengthens (positive amount) or shortens the envelope's attack.
@@ -409,22 +409,22 @@ void applyEnvelopeVelocity (AnalogEnvelope& envelope, SimpleParam& scale, float 
 
 void ulkavoice::amplitudeChanged (float level)
 {
-    applyAmplitude (*this, level, currentValueOf (*amplitudeVelocityParam));
+    applyAmplitude (outputSettings, velocityResponse(), level, currentValueOf (*engineParams.amplitudeVelocityParam));
 }
 
 void ulkavoice::amplitudeVelocityChanged (float amount)
 {
-    applyAmplitude (*this, currentValueOf (*amplitudeParam), amount);
+    applyAmplitude (outputSettings, velocityResponse(), currentValueOf (*engineParams.amplitudeParam), amount);
 }
 
 void ulkavoice::env1VelocityChanged (float amount)
 {
-    applyEnvelopeVelocity (*env1, *env1ScaleParam, amount, velocityResponse());
+    applyEnvelopeVelocity (*env1, *engineParams.env1ScaleParam, amount, velocityResponse());
 }
 
 void ulkavoice::env2VelocityChanged (float amount)
 {
-    applyEnvelopeVelocity (*env2, *env2ScaleParam, amount, velocityResponse());
+    applyEnvelopeVelocity (*env2, *engineParams.env2ScaleParam, amount, velocityResponse());
 }
 
 //==============================================================================
@@ -433,22 +433,22 @@ void ulkavoice::env2VelocityChanged (float amount)
 void ulkavoice::panChanged (float position)
 {
     const float p = std::clamp (position, 0.0f, 1.0f);
-    panPosition = p;
+    outputSettings.panPosition = p;
 
     // Neither side falls below a quarter: a hard pan keeps some of the far
     // channel, as the analogue pan stage did.
-    panGainLeft = static_cast<float> (std::pow (1.0 - static_cast<double> (p), static_cast<double> (panLaw)) * 0.75 + 0.25);
-    panGainRight = std::pow (p, panLaw) * 0.75f + 0.25f;
+    outputSettings.panGainLeft = static_cast<float> (std::pow (1.0 - static_cast<double> (p), static_cast<double> (outputSettings.panLaw)) * 0.75 + 0.25);
+    outputSettings.panGainRight = std::pow (p, outputSettings.panLaw) * 0.75f + 0.25f;
 
     // The far side also hears the voice a little later and duller.
-    maxPanDelay = static_cast<float> (sampleRate * 0.001);
+    outputSettings.maxPanDelay = static_cast<float> (sampleRate * 0.001);
     const auto side = static_cast<float> ((static_cast<double> (p) - 0.5) * 2.0);
     const float amount = std::abs (side);
-    const float delay = maxPanDelay * amount;
+    const float delay = outputSettings.maxPanDelay * amount;
     const float damping = 0.25f * amount;
 
-    InterpDelay& nearLine = side < 0.0f ? panDelayLeft : panDelayRight;
-    InterpDelay& farLine = side < 0.0f ? panDelayRight : panDelayLeft;
+    InterpDelay& nearLine = side < 0.0f ? panLines.panDelayLeft : panLines.panDelayRight;
+    InterpDelay& farLine = side < 0.0f ? panLines.panDelayRight : panLines.panDelayLeft;
 
     nearLine.setDelayTime (0);
     setLineDamping (nearLine, 0.0f);
@@ -458,15 +458,15 @@ void ulkavoice::panChanged (float position)
 
 void ulkavoice::muteChanged (float on)
 {
-    muted = on != 0.0f;
+    noteState.muted = on != 0.0f;
 
     // The activity light follows the mute only while the module sounds, and
     // not while a patch is loading.
     if (finished || processor->isPatchNameToShow())
         return;
 
-    ledOn = ! muted;
-    processor->writeToTavoUpdatesQueue ({ ledModuleIndex, ledOn });
+    noteState.ledOn = ! noteState.muted;
+    processor->writeToTavoUpdatesQueue ({ noteState.ledModuleIndex, noteState.ledOn });
 }
 
 void ulkavoice::soloChanged (float on)

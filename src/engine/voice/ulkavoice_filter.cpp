@@ -129,30 +129,30 @@ void ulkavoice::filterCoefficients (const double* control, double* gOut, double*
     const bool tracking = keyscaleCurveOn.load (std::memory_order_relaxed);
 
     FilterSettings s {};
-    s.minimum = wide (cutoffMinHz);
-    s.range = wide (cutoffRangeHz);
-    s.k = tracking ? clamp01 (filterKeyscaleParam->getValue()) : 0.0;
-    s.trackFactor = wide (keyscaleFactor);
+    s.minimum = wide (filterSettings.cutoffMinHz);
+    s.range = wide (filterSettings.cutoffRangeHz);
+    s.k = tracking ? clamp01 (engineParams.filterKeyscaleParam->getValue()) : 0.0;
+    s.trackFactor = wide (filterSettings.keyscaleFactor);
     // Below a sample rate of about 22 kHz the top of the range would pass
     // the oversampled filter's Nyquist frequency, where tan turns over and
     // the filter blows up; it stops just short of it instead.
-    s.cutoffLimit = std::min (wide (cutoffMaxHz), 0.499 * twiceRate);
-    s.rate = twiceRate;
-    s.base = wide (qBase);
-    s.depth = wide (qRange);
-    s.res = wide (resonance);
+    s.cutoffLimit = std::min (wide (filterSettings.cutoffMaxHz), 0.499 * rateState.twiceRate);
+    s.rate = rateState.twiceRate;
+    s.base = wide (filterSettings.qBase);
+    s.depth = wide (filterSettings.qRange);
+    s.res = wide (filterSettings.resonance);
 
     // At the usual rates the prewarped cutoff never passes pi/4, where the
     // tangent is one polynomial; the same argument at the limit tells.
     const bool quarter = pi * s.cutoffLimit / s.rate <= quarterPi;
-    const double last = filterCutoffHz;
+    const double last = lastRendered.filterCutoffHz;
 
     if (quarter)
-        filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last)
-                                  : runFilterCoefficients<false> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last);
+        lastRendered.filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last)
+                                               : runFilterCoefficients<false> (s, TanQuarterTurn {}, control, gOut, eOut, dOut, length, last);
     else
-        filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last)
-                                  : runFilterCoefficients<false> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last);
+        lastRendered.filterCutoffHz = tracking ? runFilterCoefficients<true> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last)
+                                               : runFilterCoefficients<false> (s, TanHalfTurn {}, control, gOut, eOut, dOut, length, last);
 }
 
 ulkavoice::RunScratch* ulkavoice::makeRunScratch()
@@ -173,18 +173,18 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     // are first folded into one step per sample (in a loop over the run, on
     // vectors); the filter's own recursion is then only two multiply-adds
     // deep per sample instead of some sixteen operations.
-    const bool bandOnly = bandPass;
+    const bool bandOnly = filterSettings.bandPass;
     FilterWeights weights {};
     weights.band = bandOnly ? 1.0 : 0.0;
-    weights.high = bandOnly ? 0.0 : wide (highPassWeight);
-    weights.low = bandOnly ? 0.0 : wide (lowPassWeight);
+    weights.high = bandOnly ? 0.0 : wide (filterSettings.highPassWeight);
+    weights.low = bandOnly ? 0.0 : wide (filterSettings.lowPassWeight);
 
     RunScratch& run = *runScratch;
     const auto last = static_cast<std::size_t> (length - 1);
     run.length = length;
     run.ends = ends;
     run.lastInput = filterInput[last];
-    run.previousInput = length > 1 ? filterInput[last - 1] : svfPreviousInput;
+    run.previousInput = length > 1 ? filterInput[last - 1] : lastRendered.svfPreviousInput;
     run.still = sameThroughout (filterControl, length);
 
     if (run.still)
@@ -195,7 +195,7 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
         filterCoefficients (filterControl, &g, &e, &d, 1);
         run.weights = weights;
         run.stillStep = foldStep (weights.band, weights.high, weights.low, g, e, d);
-        run.inputBefore = svfPreviousInput;
+        run.inputBefore = lastRendered.svfPreviousInput;
         std::copy_n (filterInput, length, run.input.data());
         run.lastG = g;
         run.lastE = e;
@@ -205,7 +205,7 @@ void ulkavoice::finishRunFront (const double* filterControl, const double* filte
     {
         std::array<double, maxRunLength> filterG, filterE, filterD;
         filterCoefficients (filterControl, filterG.data(), filterE.data(), filterD.data(), length);
-        foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, svfPreviousInput, run.steps, length);
+        foldFilterSteps (weights, filterG.data(), filterE.data(), filterD.data(), filterInput, lastRendered.svfPreviousInput, run.steps, length);
         run.lastG = filterG[last];
         run.lastE = filterE[last];
         run.lastD = filterD[last];

@@ -69,8 +69,8 @@ void ulkavoice::renderModules (ulkavoice* const* modules, int count, const Voice
             {
                 const auto lane = static_cast<std::size_t> (lanesUsed++);
                 laneRuns[lane] = m.runScratch.get();
-                starts1[lane] = m.svfState1;
-                starts2[lane] = m.svfState2;
+                starts1[lane] = m.lastRendered.svfState1;
+                starts2[lane] = m.lastRendered.svfState2;
                 paths[k] = Path::lanes;
             }
         }

@@ -58,6 +58,30 @@ double randomPhase() noexcept
     const auto phase = static_cast<double> (static_cast<float> (kestrow::EngineRandom::nextUnit()));
     return phase >= 1.0 ? phase - 1.0 : phase;
 }
+
+// The target frequency of VCO1 or VCO2 for its note, coarse and fine tune and
+// detune offset in semitones: the global tuning's pitch, spread by the detune
+// around the module's pivot, through the octave, plus the module's fixed
+// random offset.
+double pairTargetFrequency (float semitones, float globalTune, float detuneFactor, float pivot, float octaveFactor,
+                            float randomOffset) noexcept
+{
+    const auto f = static_cast<float> (static_cast<double> (globalTune)
+                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
+    const float spread = ((1.0f + detuneFactor) * f - detuneFactor * pivot) * octaveFactor;
+    return static_cast<double> (randomOffset) + static_cast<double> (spread);
+}
+
+// Starts a pair oscillator's glide to target, from where it is or, with
+// jump, from the target itself.
+void startPairGlide (double target, bool jump, float& glide, float& glideStep, int& glideCount, int glideSamples) noexcept
+{
+    if (jump)
+        glide = static_cast<float> (target);
+
+    glideStep = static_cast<float> ((target - static_cast<double> (glide)) * (1.0 / glideSamples));
+    glideCount = 0;
+}
 } // namespace
 
 //==============================================================================
@@ -74,18 +98,18 @@ float ulkavoice::currentValueOf (SimpleParam& param) noexcept
 
 float ulkavoice::samplesPerBeat() noexcept
 {
-    if (! (tempoBpm > 0.0) || ! std::isfinite (tempoBpm))
-        tempoBpm = 120.0;
+    if (! (lfoSettings.tempoBpm > 0.0) || ! std::isfinite (lfoSettings.tempoBpm))
+        lfoSettings.tempoBpm = 120.0;
 
-    return static_cast<float> (sampleRate / (tempoBpm / 60.0));
+    return static_cast<float> (sampleRate / (lfoSettings.tempoBpm / 60.0));
 }
 
 float ulkavoice::velocityResponse() const noexcept
 {
-    if (velocityCurve == nullptr)
+    if (noteState.velocityCurve == nullptr)
         return 0.0f;
 
-    return velocityCurve[std::clamp (velocityIndex, 0, WavetableHandler::TableLength - 1)];
+    return noteState.velocityCurve[std::clamp (noteState.velocityIndex, 0, WavetableHandler::TableLength - 1)];
 }
 
 void ulkavoice::prepareLfoTables()
@@ -93,15 +117,15 @@ void ulkavoice::prepareLfoTables()
     const auto& waves = wavetables->getLfoWaveList();
     const auto slots = static_cast<std::size_t> (WavetableHandler::numLfoWaves);
     const auto length = static_cast<std::size_t> (WavetableHandler::TableLength);
-    const float depth = lfoDepthParam != nullptr ? lfoDepthParam->target.load() : 0.0f;
+    const float depth = engineParams.lfoDepthParam != nullptr ? engineParams.lfoDepthParam->target.load() : 0.0f;
 
     // At the usual depth the bank has the scaled waves already, shared by
     // every module of the process.
     if (depth == WavetableHandler::standardLfoDepth && wavetables->getScaledLfoTables() != nullptr)
     {
         lfoWaveTables.reset();
-        lfoWaveBase = wavetables->getScaledLfoTables();
-        lfoTable = lfoWaveBase + (slots - 1) * length;
+        lfoSettings.lfoWaveBase = wavetables->getScaledLfoTables();
+        lfoSettings.lfoTable = lfoSettings.lfoWaveBase + (slots - 1) * length;
         return;
     }
 
@@ -118,8 +142,8 @@ void ulkavoice::prepareLfoTables()
             slot[i] = source[i] * depth;
     }
 
-    lfoWaveBase = lfoWaveTables.get();
-    lfoTable = lfoWaveBase + (slots - 1) * length;
+    lfoSettings.lfoWaveBase = lfoWaveTables.get();
+    lfoSettings.lfoTable = lfoSettings.lfoWaveBase + (slots - 1) * length;
 }
 
 //==============================================================================
@@ -127,10 +151,10 @@ void ulkavoice::on (int noteNumber, int noteVelocity, int delaySamples)
 {
     // The note itself starts in rendering once the delay has passed; a second
     // on() before then replaces the pending one.
-    delayCounter = 0;
-    startDelay = delaySamples;
-    pendingNote = noteNumber;
-    pendingVelocity = noteVelocity;
+    noteState.delayCounter = 0;
+    noteState.startDelay = delaySamples;
+    noteState.pendingNote = noteNumber;
+    noteState.pendingVelocity = noteVelocity;
 
     finished = false;
     note = noteNumber;
@@ -145,36 +169,36 @@ void ulkavoice::off (int noteNumber, int delay)
     if (note == -1 && noteNumber != -1)
     {
         // Nothing sounds: only remember the key for the next pitch.
-        pitchNote = noteNumber;
+        noteState.pitchNote = noteNumber;
         return;
     }
 
     velocity = 0;
 
     // The pedal keeps the note; its release sends the off again.
-    if (sustained)
+    if (noteState.sustained)
         return;
 
     note = -1;
-    pressure = 0.0f;
-    lfoRatePressure = 0.0f;
-    filterPressure = 0.0f;
-    amplitudePressure = 0.0f;
-    vco1ModPressure = 0.0f;
-    vco2ModPressure = 0.0f;
-    vco1FmPressure = 0.0f;
-    vco1PwmPressure = 0.0f;
-    vco2FmPressure = 0.0f;
-    vco2PwmPressure = 0.0f;
+    tuningState.pressure = 0.0f;
+    lfoSettings.lfoRatePressure = 0.0f;
+    filterSettings.filterPressure = 0.0f;
+    outputSettings.amplitudePressure = 0.0f;
+    tuningState.vco1ModPressure = 0.0f;
+    tuningState.vco2ModPressure = 0.0f;
+    pairSettings.vco1FmPressure = 0.0f;
+    pairSettings.vco1PwmPressure = 0.0f;
+    pairSettings.vco2FmPressure = 0.0f;
+    pairSettings.vco2PwmPressure = 0.0f;
 
-    ledOn = false;
-    processor->writeToTavoUpdatesQueue ({ ledModuleIndex, false });
+    noteState.ledOn = false;
+    processor->writeToTavoUpdatesQueue ({ noteState.ledModuleIndex, false });
 
     for (auto* child : children)
         child->off (noteNumber, delay);
 
     // finished stays clear: the module sounds on until ENV1 has died away.
-    released = true;
+    noteState.released = true;
 }
 
 void ulkavoice::reset()
@@ -186,39 +210,39 @@ void ulkavoice::reset()
 
     settleGlides();
 
-    pitchNote = -1;
+    noteState.pitchNote = -1;
     finished = true;
-    panDelayLeft.jumpOnChange = true;
-    panDelayRight.jumpOnChange = true;
+    panLines.panDelayLeft.jumpOnChange = true;
+    panLines.panDelayRight.jumpOnChange = true;
 
-    for (auto* line : { &panDelayLeft, &panDelayRight })
+    for (auto* line : { &panLines.panDelayLeft, &panLines.panDelayRight })
     {
         std::fill (line->ring.begin(), line->ring.end(), 0.0);
         line->modPhase = 0.0;
     }
 
-    sustained = false;
+    noteState.sustained = false;
 
-    pairStage.phase1 = randomPhase();
-    pairStage.phase2 = randomPhase();
-    vco3Stage.phase = randomPhase();
+    renderStages.pairStage.phase1 = randomPhase();
+    renderStages.pairStage.phase2 = randomPhase();
+    renderStages.vco3Stage.phase = randomPhase();
 
-    controlStage.lfoPhase = 0.0f;
-    svfLowPass = 0.0;
-    svfHighPass = 0.0;
-    svfBandPass = 0.0;
-    svfState1 = 0.0;
-    svfState2 = 0.0;
+    renderStages.controlStage.lfoPhase = 0.0f;
+    lastRendered.svfLowPass = 0.0;
+    lastRendered.svfHighPass = 0.0;
+    lastRendered.svfBandPass = 0.0;
+    lastRendered.svfState1 = 0.0;
+    lastRendered.svfState2 = 0.0;
 
-    pitchBendTarget = 1.0;
-    controlStage.pitchBend = 1.0;
+    pitchState.pitchBendTarget = 1.0;
+    renderStages.controlStage.pitchBend = 1.0;
 
-    pressure = 0.0f;
+    tuningState.pressure = 0.0f;
     midiChannel = 0;
-    filterPressure = 0.0f;
-    amplitudePressure = 0.0f;
-    vco1ModPressure = 0.0f;
-    vco2ModPressure = 0.0f;
+    filterSettings.filterPressure = 0.0f;
+    outputSettings.amplitudePressure = 0.0f;
+    tuningState.vco1ModPressure = 0.0f;
+    tuningState.vco2ModPressure = 0.0f;
 }
 
 void ulkavoice::setSampleRate (double rate)
@@ -228,11 +252,11 @@ void ulkavoice::setSampleRate (double rate)
     if (! (rate > 0.0) || ! std::isfinite (rate))
         return;
 
-    panDelayLeft.setSampleRate (rate);
-    panDelayRight.setSampleRate (rate);
+    panLines.panDelayLeft.setSampleRate (rate);
+    panLines.panDelayRight.setSampleRate (rate);
 
-    samplePeriod = 1.0 / rate;
-    twiceRate = 2.0 * rate;
+    rateState.samplePeriod = 1.0 / rate;
+    rateState.twiceRate = 2.0 * rate;
     sampleRate = rate;
 
     for (auto* child : children)
@@ -246,9 +270,9 @@ void ulkavoice::setSampleRate (double rate)
 
 void ulkavoice::setTempo (double bpm, double)
 {
-    tempoBpm = bpm;
+    lfoSettings.tempoBpm = bpm;
     samplesPerBeat(); // stores 120 in place of an unusable tempo
-    setTavoLfoSyncCallback (currentValueOf (*lfoSyncParam));
+    setTavoLfoSyncCallback (currentValueOf (*engineParams.lfoSyncParam));
 }
 
 //==============================================================================
@@ -256,92 +280,77 @@ void ulkavoice::setTempo (double bpm, double)
 // call is one more ramp step on top of the caller's own read.
 void ulkavoice::vco1FrequencyCallback (float)
 {
-    const float semitones = currentValueOf (*vco1CoarseParam) + static_cast<float> (pitchNote)
-                          + vco1FrequencyParam->getValue() + vco1DetuneOffset;
-    const auto f = static_cast<float> (static_cast<double> (currentValueOf (*globalTuneParam))
-                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
-
-    // Detune spreads the frequency around the module's pivot.
-    const float t = vco1DetuneFactor;
+    const float semitones = currentValueOf (*engineParams.vco1CoarseParam) + static_cast<float> (noteState.pitchNote)
+                          + engineParams.vco1FrequencyParam->getValue() + tuningState.vco1DetuneOffset;
+    const float globalTune = currentValueOf (*engineParams.globalTuneParam);
     const float pivot = vco1DetunePivot[static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7))];
-    const float spread = ((1.0f + t) * f - t * pivot) * octaveFactor;
-    vco1TargetFrequency = static_cast<double> (vco1RandomOffset) + static_cast<double> (spread);
 
-    if (portamentoOff || skipGlide)
-        controlStage.glide1 = static_cast<float> (vco1TargetFrequency);
-
-    vco1GlideStep = static_cast<float> ((vco1TargetFrequency - static_cast<double> (controlStage.glide1))
-                                        * (1.0 / glideSamples));
-    controlStage.glideCount1 = 0;
+    pitchState.vco1TargetFrequency = pairTargetFrequency (semitones, globalTune, tuningState.vco1DetuneFactor, pivot,
+                                                          tuningState.octaveFactor, tuningState.vco1RandomOffset);
+    startPairGlide (pitchState.vco1TargetFrequency, noteState.portamentoOff || noteState.skipGlide, renderStages.controlStage.glide1,
+                    pitchState.vco1GlideStep, renderStages.controlStage.glideCount1, pitchState.glideSamples);
 }
 
 void ulkavoice::vco2FrequencyCallback (float)
 {
-    const float semitones = currentValueOf (*vco2CoarseParam) + static_cast<float> (pitchNote)
-                          + vco2FrequencyParam->getValue() + vco2DetuneOffset;
-    const auto f = static_cast<float> (static_cast<double> (currentValueOf (*globalTuneParam))
-                                       * std::pow (2.0, (static_cast<double> (semitones) - 69.0) / 12.0));
-
-    const float t = vco2DetuneFactor;
+    const float semitones = currentValueOf (*engineParams.vco2CoarseParam) + static_cast<float> (noteState.pitchNote)
+                          + engineParams.vco2FrequencyParam->getValue() + tuningState.vco2DetuneOffset;
+    const float globalTune = currentValueOf (*engineParams.globalTuneParam);
     const float pivot = vco2DetunePivot[static_cast<std::size_t> (std::clamp (moduleIndex - 1, 0, 7))];
-    const float spread = ((1.0f + t) * f - t * pivot) * octaveFactor;
-    vco2TargetFrequency = static_cast<double> (vco2RandomOffset) + static_cast<double> (spread);
 
-    if (portamentoOff || skipGlide)
-        controlStage.glide2 = static_cast<float> (vco2TargetFrequency);
-
-    vco2GlideStep = static_cast<float> ((vco2TargetFrequency - static_cast<double> (controlStage.glide2))
-                                        * (1.0 / glideSamples));
-    controlStage.glideCount2 = 0;
+    pitchState.vco2TargetFrequency = pairTargetFrequency (semitones, globalTune, tuningState.vco2DetuneFactor, pivot,
+                                                          tuningState.octaveFactor, tuningState.vco2RandomOffset);
+    startPairGlide (pitchState.vco2TargetFrequency, noteState.portamentoOff || noteState.skipGlide, renderStages.controlStage.glide2,
+                    pitchState.vco2GlideStep, renderStages.controlStage.glideCount2, pitchState.glideSamples);
 }
 
 void ulkavoice::vco3FrequencyCallback (float)
 {
-    const double keyRatio = std::pow (2.0, (static_cast<double> (vco3FrequencyParam->getValue())
-                                            + pitchNote - 69.0) / 12.0);
+    const double keyRatio = std::pow (2.0, (static_cast<double> (engineParams.vco3FrequencyParam->getValue())
+                                            + noteState.pitchNote - 69.0) / 12.0);
     float frequency = 0.0f;
 
-    switch (static_cast<int> (currentValueOf (*vco3LfoModeParam)))
+    switch (static_cast<int> (currentValueOf (*engineParams.vco3LfoModeParam)))
     {
         case 1: // free running at its own rate
-            frequency = currentValueOf (*vco3LfoRateParam);
+            frequency = currentValueOf (*engineParams.vco3LfoRateParam);
             break;
 
         case 2: // one cycle per tempo division
         {
             const float cycle = samplesPerBeat()
-                              * syncDivisionBeatsFor (static_cast<int> (currentValueOf (*vco3SyncRateParam)));
+                              * syncDivisionBeatsFor (static_cast<int> (currentValueOf (*engineParams.vco3SyncRateParam)));
             frequency = cycle > 0.0f ? static_cast<float> (sampleRate / static_cast<double> (cycle)) : 0.0f;
             break;
         }
 
         default: // follows the keyboard
-            frequency = static_cast<float> (keyRatio * static_cast<double> (currentValueOf (*globalTuneParam)));
+            frequency = static_cast<float> (keyRatio * static_cast<double> (currentValueOf (*engineParams.globalTuneParam)));
             break;
     }
 
-    vco3TargetFrequency = frequency * octaveFactor + vco3RandomOffset;
+    pitchState.vco3TargetFrequency = frequency * tuningState.octaveFactor + tuningState.vco3RandomOffset;
 
-    if (portamentoOff || skipGlide)
-        controlStage.glide3 = vco3TargetFrequency;
+    if (noteState.portamentoOff || noteState.skipGlide)
+        renderStages.controlStage.glide3 = pitchState.vco3TargetFrequency;
 
-    vco3GlideStep = (vco3TargetFrequency - controlStage.glide3) * (1.0f / static_cast<float> (glideSamples));
-    controlStage.glideCount3 = 0;
+    pitchState.vco3GlideStep = (pitchState.vco3TargetFrequency - renderStages.controlStage.glide3) * (1.0f / static_cast<float> (pitchState.glideSamples));
+    renderStages.controlStage.glideCount3 = 0;
 }
 
 void ulkavoice::settleGlides()
 {
-    vco1FrequencyCallback (vco1FrequencyParam->getValue());
-    controlStage.glide1 = static_cast<float> (vco1TargetFrequency);
-    vco1GlideStep = 0.0f;
+    vco1FrequencyCallback (engineParams.vco1FrequencyParam->getValue());
+    renderStages.controlStage.glide1 = static_cast<float> (pitchState.vco1TargetFrequency);
+    pitchState.vco1GlideStep = 0.0f;
 
-    vco2FrequencyCallback (vco2FrequencyParam->getValue());
-    controlStage.glide2 = static_cast<float> (vco2TargetFrequency);
-    vco2GlideStep = 0.0f;
+    vco2FrequencyCallback (engineParams.vco2FrequencyParam->getValue());
+    renderStages.controlStage.glide2 = static_cast<float> (pitchState.vco2TargetFrequency);
+    pitchState.vco2GlideStep = 0.0f;
 
-    vco3FrequencyCallback (vco3FrequencyParam->getValue());
-    controlStage.glide3 = vco3TargetFrequency;
-    vco3GlideStep = 0.0f;
+    vco3FrequencyCallback (engineParams.vco3FrequencyParam->getValue());
+    renderStages.controlStage.glide3 = pitchState.vco3TargetFrequency;
+    pitchState.vco3GlideStep = 0.0f;
 }
 
 //==============================================================================
@@ -353,148 +362,148 @@ void ulkavoice::setVCFCutoffVelocity()
     {
         // The tracking centre moves with the octave switch, so the cutoff
         // follows the pitch actually played.
-        int centre = keyscaleCentre;
-        const auto octave = static_cast<int> (currentValueOf (*octaveParam));
+        int centre = filterSettings.keyscaleCentre;
+        const auto octave = static_cast<int> (currentValueOf (*engineParams.octaveParam));
 
         if (octave == 1)
             centre -= 12;
         else if (octave == -1)
             centre += 12;
 
-        const float exponent = static_cast<float> (pitchNote - centre) * 5461.3335f * 0x1p-16f;
-        keyscaleFactor = std::exp2 (exponent);
+        const float exponent = static_cast<float> (noteState.pitchNote - centre) * 5461.3335f * 0x1p-16f;
+        filterSettings.keyscaleFactor = std::exp2 (exponent);
     }
 
-    const float amount = velocityResponse() * currentValueOf (*filterVelocityParam);
+    const float amount = velocityResponse() * currentValueOf (*engineParams.filterVelocityParam);
 
     float keyOffset = 0.0f;
 
     if (! exponential)
     {
-        const float q = currentValueOf (*filterKeyscaleParam);
-        const float c = keyscaleCurve != nullptr
-                          ? keyscaleCurve[std::clamp (keyIndex, 0, WavetableHandler::TableLength - 1)]
-                          : 0.5f;
+        const float q = currentValueOf (*engineParams.filterKeyscaleParam);
+        const float c = filterSettings.keyscaleCurve != nullptr
+                                         ? filterSettings.keyscaleCurve[std::clamp (noteState.keyIndex, 0, WavetableHandler::TableLength - 1)]
+                                         : 0.5f;
         keyOffset = q >= 0.0f ? (c - 0.5f) * 2.0f * q
                               : (0.5f - c) * 2.0f * std::abs (q);
     }
 
-    cutoffVelocityOffset = std::abs (amount) * amount + keyOffset;
+    filterSettings.cutoffVelocityOffset = std::abs (amount) * amount + keyOffset;
 }
 
 void ulkavoice::setTavoLfoSyncCallback (float sync)
 {
-    lfoSyncOn = sync != 0.0f;
+    lfoSettings.lfoSyncOn = sync != 0.0f;
 
     int introSamples = 0;
 
-    if (lfoSyncOn)
+    if (lfoSettings.lfoSyncOn)
     {
         const float beat = samplesPerBeat();
-        const float beats = syncDivisionBeatsFor (static_cast<int> (currentValueOf (*lfoSyncRateParam)));
-        lfoPeriodSamples = lfoVintageOffset * 1000.0f + beat * beats;
-        const auto introIndex = static_cast<int> (syncIntroBase - currentValueOf (*lfoSyncIntroParam));
+        const float beats = syncDivisionBeatsFor (static_cast<int> (currentValueOf (*engineParams.lfoSyncRateParam)));
+        lfoSettings.lfoPeriodSamples = lfoSettings.lfoVintageOffset * 1000.0f + beat * beats;
+        const auto introIndex = static_cast<int> (lfoSettings.syncIntroBase - currentValueOf (*engineParams.lfoSyncIntroParam));
         introSamples = static_cast<int> (beat * syncDivisionBeatsFor (introIndex));
     }
     else
     {
-        lfoPeriodSamples = lfoVintageOffset * 2000.0f
-                         + static_cast<float> (sampleRate / static_cast<double> (currentValueOf (*lfoRateParam)));
-        introSamples = static_cast<int> (static_cast<double> (currentValueOf (*lfoIntroParam)) * sampleRate);
+        lfoSettings.lfoPeriodSamples = lfoSettings.lfoVintageOffset * 2000.0f
+                                     + static_cast<float> (sampleRate / static_cast<double> (currentValueOf (*engineParams.lfoRateParam)));
+        introSamples = static_cast<int> (static_cast<double> (currentValueOf (*engineParams.lfoIntroParam)) * sampleRate);
     }
 
-    lfoStep = tableLength / lfoPeriodSamples;
-    lfoIntroStep = introStepFor (introSamples);
+    lfoSettings.lfoStep = tableLength / lfoSettings.lfoPeriodSamples;
+    lfoSettings.lfoIntroStep = introStepFor (introSamples);
 }
 
 void ulkavoice::setPressure (float newPressure)
 {
     const float p = newPressure;
-    pressure = p;
-    filterPressure = pressureAmount * p;
-    amplitudePressure = amplitudePressureDepth * p;
+    tuningState.pressure = p;
+    filterSettings.filterPressure = tuningState.pressureAmount * p;
+    outputSettings.amplitudePressure = tuningState.amplitudePressureDepth * p;
 
-    if (p == 0.0f || lfoRatePressureDepth == 0.0f)
+    if (p == 0.0f || tuningState.lfoRatePressureDepth == 0.0f)
     {
-        lfoRatePressure = 0.0f;
+        lfoSettings.lfoRatePressure = 0.0f;
     }
     else
     {
-        const float m = lfoRatePressureDepth * p;
+        const float m = tuningState.lfoRatePressureDepth * p;
 
-        if (! lfoSyncOn)
+        if (! lfoSettings.lfoSyncOn)
         {
             // The step of an LFO running at m * 12 Hz (backwards when m < 0).
-            lfoRatePressure = static_cast<float> (static_cast<double> (tableLength)
-                                                  / ((1.0 / (static_cast<double> (m) * 12.0)) * sampleRate));
+            lfoSettings.lfoRatePressure = static_cast<float> (static_cast<double> (tableLength)
+                                                              / ((1.0 / (static_cast<double> (m) * 12.0)) * sampleRate));
         }
         else
         {
             // Pressure picks a division: the harder, the shorter.
-            const auto index = static_cast<int> (static_cast<float> ((static_cast<double> (syncIntroBase) + 0.99)
+            const auto index = static_cast<int> (static_cast<float> ((static_cast<double> (lfoSettings.syncIntroBase) + 0.99)
                                                                      * static_cast<double> (std::abs (m))));
             const float cycle = samplesPerBeat() * syncDivisionBeatsFor (index);
             const float step = cycle > 0.0f ? tableLength / cycle : 0.0f;
-            lfoRatePressure = lfoRatePressureDepth < 0.0f ? -step : step;
+            lfoSettings.lfoRatePressure = tuningState.lfoRatePressureDepth < 0.0f ? -step : step;
         }
     }
 
-    vco1ModPressure = vco1ModPressureDepth * p;
-    vco2ModPressure = vco2ModPressureDepth * p;
+    tuningState.vco1ModPressure = tuningState.vco1ModPressureDepth * p;
+    tuningState.vco2ModPressure = tuningState.vco2ModPressureDepth * p;
 
     // A negative depth drives the frequency modulation, a positive one the
     // pulse width, as the two halves of the "Modulation" knobs do.
-    if (vco1ModPressureDepth < 0.0f)
+    if (tuningState.vco1ModPressureDepth < 0.0f)
     {
-        vco1FmPressure = std::abs (vco1ModPressure);
-        vco1PwmPressure = 0.0f;
+        pairSettings.vco1FmPressure = std::abs (tuningState.vco1ModPressure);
+        pairSettings.vco1PwmPressure = 0.0f;
     }
     else
     {
-        vco1FmPressure = 0.0f;
-        vco1PwmPressure = vco1ModPressure;
+        pairSettings.vco1FmPressure = 0.0f;
+        pairSettings.vco1PwmPressure = tuningState.vco1ModPressure;
     }
 
-    if (vco2ModPressureDepth < 0.0f)
+    if (tuningState.vco2ModPressureDepth < 0.0f)
     {
-        vco2FmPressure = std::abs (vco2ModPressure);
-        vco2PwmPressure = 0.0f;
+        pairSettings.vco2FmPressure = std::abs (tuningState.vco2ModPressure);
+        pairSettings.vco2PwmPressure = 0.0f;
     }
     else
     {
-        vco2FmPressure = 0.0f;
-        vco2PwmPressure = vco2ModPressure;
+        pairSettings.vco2FmPressure = 0.0f;
+        pairSettings.vco2PwmPressure = tuningState.vco2ModPressure;
     }
 }
 
 //==============================================================================
 void ulkavoice::setLocked (bool shouldBeLocked)
 {
-    locked = shouldBeLocked;
+    noteState.locked = shouldBeLocked;
 
     // Everything that shapes the module's sound except its level, place and
     // gates. The sync rate, the VCO3 intro and the tracking-curve switch are
     // linked across modules like the rest, so they are held as well: a group
     // or offset edit elsewhere must not reach a locked module.
     SimpleParam* const held[] = {
-        vco1FrequencyParam, vco1ModulationParam, vco1ModulationSourceParam, vco1PulseWidthParam,
-        vcoSyncParam, vco2FrequencyParam, vco2ModulationParam, vco2ModulationSourceParam,
-        vco2PulseWidthParam,
+        engineParams.vco1FrequencyParam, engineParams.vco1ModulationParam, engineParams.vco1ModulationSourceParam, engineParams.vco1PulseWidthParam,
+        engineParams.vcoSyncParam, engineParams.vco2FrequencyParam, engineParams.vco2ModulationParam, engineParams.vco2ModulationSourceParam,
+        engineParams.vco2PulseWidthParam,
         env1->parameters[0], env1->parameters[1], env1->parameters[2],
-        lfoRateParam, filterCutoffParam, filterResonanceParam, filterModeParam,
-        filterModulationDepthParam, filterModulationSourceParam, vco1MixParam, vco2MixParam,
+        engineParams.lfoRateParam, engineParams.filterCutoffParam, engineParams.filterResonanceParam, engineParams.filterModeParam,
+        engineParams.filterModulationDepthParam, engineParams.filterModulationSourceParam, engineParams.vco1MixParam, engineParams.vco2MixParam,
         env2->parameters[0], env2->parameters[1], env2->parameters[2],
-        filterKeyscaleParam, filterVelocityParam, vco1AmplitudeVelocityParam, vco2VelocityParam,
-        bandpassParam, vco3MixParam, vco3VelocityParam, vco3FrequencyParam, lfoSyncParam,
-        lfoWaveParam, lfoIntroParam, vco3ExternalSourceParam, lfoRetriggerParam, vco3LfoModeParam,
-        vco3EnvSourceParam, vco3OutWaveParam, filterVelFncParam, filterKeyscaleCentreParam,
-        pressureAmountParam, pressureDestinationParam, filterModeVelocityParam,
-        filterResonanceVelocityParam, vco1ModulationVelocityParam, vco2ModulationVelocityParam,
-        env1VelocityParam, env2VelocityParam, vco3RetriggerParam, amplitudeVelocityParam,
-        amplitudePressureParam, vco1ModulationPressureParam, vco2ModulationPressureParam,
-        lfoRatePressureParam, lfoSyncIntroParam, vco3SyncRateParam, vco3SyncIntroParam,
-        vco3LfoRateParam,
-        lfoSyncRateParam, vco3IntroParam, filterKeyscaleCurveParam
+        engineParams.filterKeyscaleParam, engineParams.filterVelocityParam, engineParams.vco1AmplitudeVelocityParam, engineParams.vco2VelocityParam,
+        engineParams.bandpassParam, engineParams.vco3MixParam, engineParams.vco3VelocityParam, engineParams.vco3FrequencyParam, engineParams.lfoSyncParam,
+        engineParams.lfoWaveParam, engineParams.lfoIntroParam, engineParams.vco3ExternalSourceParam, engineParams.lfoRetriggerParam, engineParams.vco3LfoModeParam,
+        engineParams.vco3EnvSourceParam, engineParams.vco3OutWaveParam, engineParams.filterVelFncParam, engineParams.filterKeyscaleCentreParam,
+        engineParams.pressureAmountParam, engineParams.pressureDestinationParam, engineParams.filterModeVelocityParam,
+        engineParams.filterResonanceVelocityParam, engineParams.vco1ModulationVelocityParam, engineParams.vco2ModulationVelocityParam,
+        engineParams.env1VelocityParam, engineParams.env2VelocityParam, engineParams.vco3RetriggerParam, engineParams.amplitudeVelocityParam,
+        engineParams.amplitudePressureParam, engineParams.vco1ModulationPressureParam, engineParams.vco2ModulationPressureParam,
+        engineParams.lfoRatePressureParam, engineParams.lfoSyncIntroParam, engineParams.vco3SyncRateParam, engineParams.vco3SyncIntroParam,
+        engineParams.vco3LfoRateParam,
+        engineParams.lfoSyncRateParam, engineParams.vco3IntroParam, engineParams.filterKeyscaleCurveParam
     };
 
     for (auto* param : held)
@@ -525,9 +534,9 @@ void ulkavoice::setVintage (float amount)
     const auto reversed = 7 - i;
     const auto spread = [] (double a, float b) { return static_cast<float> (a * static_cast<double> (b)); };
 
-    cutoffVintageOffset = spread (0.25 * x + 0.01, cutoffSpread[i]);
-    lfoVintageOffset = spread (0.01 + x, cutoffSpread[i]);
-    setTavoLfoSyncCallback (currentValueOf (*lfoSyncParam));
+    filterSettings.cutoffVintageOffset = spread (0.25 * x + 0.01, cutoffSpread[i]);
+    lfoSettings.lfoVintageOffset = spread (0.01 + x, cutoffSpread[i]);
+    setTavoLfoSyncCallback (currentValueOf (*engineParams.lfoSyncParam));
 
     env1->setVintage (spread (0.11 * x + 0.02, env1GainSpread[i]),
                       spread (0.01 * x + 0.001, env1AttackSpread[i]),
@@ -536,11 +545,11 @@ void ulkavoice::setVintage (float amount)
                       spread (0.011 * x + 0.001, env2AttackSpread[i]),
                       spread (0.011 * x + 0.001, env2DecaySpread[i]));
 
-    resonanceVintageOffset = spread (0.065 * x + 0.007, resonanceSpread[i]);
-    filterResonanceChanged (currentValueOf (*filterResonanceParam));
+    filterSettings.resonanceVintageOffset = spread (0.065 * x + 0.007, resonanceSpread[i]);
+    filterResonanceChanged (currentValueOf (*engineParams.filterResonanceParam));
 
-    modeVintageOffset = spread (0.02 * x + 0.009, resonanceSpread[reversed]);
-    filterModeChanged (currentValueOf (*filterModeParam));
+    filterSettings.modeVintageOffset = spread (0.02 * x + 0.009, resonanceSpread[reversed]);
+    filterModeChanged (currentValueOf (*engineParams.filterModeParam));
 }
 
 void ulkavoice::setDetune (float amount)
@@ -550,18 +559,54 @@ void ulkavoice::setDetune (float amount)
     const auto reversed = 7 - i;
     const auto spread = [] (double a, float b) { return static_cast<float> (a * static_cast<double> (b)); };
 
-    vco1DetuneFactor = spread (0.008 * x, vco1DetuneSpread[i]);
-    vco2DetuneFactor = spread (0.008 * x, vco2DetuneSpread[i]);
+    tuningState.vco1DetuneFactor = spread (0.008 * x, vco1DetuneSpread[i]);
+    tuningState.vco2DetuneFactor = spread (0.008 * x, vco2DetuneSpread[i]);
 
     // Even at 0 every module keeps a small offset of its own.
-    vco1DetuneOffset = spread (0.01 + 0.05 * x, vco1DetuneSpread[reversed]);
-    vco2DetuneOffset = spread (0.01 + 0.05 * x, vco2DetuneSpread[reversed]);
+    tuningState.vco1DetuneOffset = spread (0.01 + 0.05 * x, vco1DetuneSpread[reversed]);
+    tuningState.vco2DetuneOffset = spread (0.01 + 0.05 * x, vco2DetuneSpread[reversed]);
 
-    vco1FrequencyCallback (vco1FrequencyParam->getValue());
-    vco2FrequencyCallback (vco2FrequencyParam->getValue());
+    vco1FrequencyCallback (engineParams.vco1FrequencyParam->getValue());
+    vco2FrequencyCallback (engineParams.vco2FrequencyParam->getValue());
 
-    vco1PulseDetune = spread (0.05 * x + 0.005, vco1PulseSpread[i]);
-    vco1PulseWidthChanged (currentValueOf (*vco1PulseWidthParam));
-    vco2PulseDetune = spread (0.05 * x + 0.005, vco2PulseSpread[i]);
-    vco2PulseWidthChanged (currentValueOf (*vco2PulseWidthParam));
+    tuningState.vco1PulseDetune = spread (0.05 * x + 0.005, vco1PulseSpread[i]);
+    vco1PulseWidthChanged (currentValueOf (*engineParams.vco1PulseWidthParam));
+    tuningState.vco2PulseDetune = spread (0.05 * x + 0.005, vco2PulseSpread[i]);
+    vco2PulseWidthChanged (currentValueOf (*engineParams.vco2PulseWidthParam));
+}
+
+//==============================================================================
+void ulkavoice::setLegato (bool shouldBeLegato) noexcept
+{
+    noteState.legato = shouldBeLegato;
+    if (env1 != nullptr)
+        env1->legato = shouldBeLegato;
+    if (env2 != nullptr)
+        env2->legato = shouldBeLegato;
+}
+
+void ulkavoice::bendPitchTo (double position) noexcept
+{
+    pitchState.pitchBendTarget = std::exp2 (static_cast<double> (pitchState.bendRangeSemitones) * position / 12.0);
+}
+
+void ulkavoice::useNoiseRings (const double* pink, const double* white, int noiseAt, int drift1At, int drift2At) noexcept
+{
+    rateState.pinkNoiseRing = pink;
+    rateState.whiteNoiseRing = white;
+    renderStages.controlStage.noiseAt = noiseAt;
+    renderStages.controlStage.drift1At = drift1At;
+    renderStages.controlStage.drift2At = drift2At;
+}
+
+void ulkavoice::switchKeyscaleCurve (bool on) noexcept
+{
+    keyscaleCurveOn.exchange (on);
+    keyscaleCurveChanged.exchange (true);
+}
+
+bool ulkavoice::takeKeyscaleCurveChange() noexcept
+{
+    // A plain load first: the exchange is a locked instruction.
+    return keyscaleCurveChanged.load (std::memory_order_relaxed) && keyscaleCurveChanged.exchange (false);
 }

@@ -66,78 +66,78 @@ void ulkavoice::preRender() {}
 
 void ulkavoice::startPendingNote()
 {
-    pitchNote = pendingNote;
+    noteState.pitchNote = noteState.pendingNote;
 
     // From now on a pan change glides the delay time instead of jumping.
-    panDelayLeft.jumpOnChange = false;
-    panDelayRight.jumpOnChange = false;
+    panLines.panDelayLeft.jumpOnChange = false;
+    panLines.panDelayRight.jumpOnChange = false;
 
     // A legato note that follows a held note keeps the running intros.
-    if (! legato || released)
+    if (! noteState.legato || noteState.released)
     {
-        controlStage.lfoIntro = 0.0f;
-        controlStage.vco3Intro = 0.0f;
+        renderStages.controlStage.lfoIntro = 0.0f;
+        renderStages.controlStage.vco3Intro = 0.0f;
     }
 
-    controlStage.lfoOut = 0.0;
+    renderStages.controlStage.lfoOut = 0.0;
 
-    if (vco3RetriggerParam->getValue() == 1.0f)
-        vco3Stage.phase = 0.0;
+    if (engineParams.vco3RetriggerParam->getValue() == 1.0f)
+        renderStages.vco3Stage.phase = 0.0;
 
-    if (! muted || soloParam->getValue() != 0.0f)
+    if (! noteState.muted || engineParams.soloParam->getValue() != 0.0f)
     {
-        ledOn = true;
-        processor->writeToTavoUpdatesQueue ({ ledModuleIndex, true });
+        noteState.ledOn = true;
+        processor->writeToTavoUpdatesQueue ({ noteState.ledModuleIndex, true });
     }
 
     // Velocity 0..127 and the key around the tracking centre, as positions
     // on the 65536-entry curves; a value outside its range reads the end of
     // the curve.
-    velocityIndex = tableIndex (static_cast<double> (pendingVelocity) / 127.0 * lastTableIndex, lastTableIndex);
-    const double centre = filterKeyscaleCentreParam->getValue();
-    keyIndex = tableIndex (clamp01 ((pendingNote + centre - 64.0) / 127.0) * lastTableIndex, lastTableIndex);
+    noteState.velocityIndex = tableIndex (static_cast<double> (noteState.pendingVelocity) / 127.0 * lastTableIndex, lastTableIndex);
+    const double centre = engineParams.filterKeyscaleCentreParam->getValue();
+    noteState.keyIndex = tableIndex (clamp01 ((noteState.pendingNote + centre - 64.0) / 127.0) * lastTableIndex, lastTableIndex);
 
-    vco1FrequencyCallback (vco1FrequencyParam->getValue());
-    vco2FrequencyCallback (vco2FrequencyParam->getValue());
-    vco3FrequencyCallback (vco3FrequencyParam->getValue());
+    vco1FrequencyCallback (engineParams.vco1FrequencyParam->getValue());
+    vco2FrequencyCallback (engineParams.vco2FrequencyParam->getValue());
+    vco3FrequencyCallback (engineParams.vco3FrequencyParam->getValue());
 
     // The velocity offsets, in double from the curve's value (the amount
     // callbacks apply the same rules in float).
     namespace velocity = kestrow::velocity;
-    const double v = velocityCurve[velocityIndex];
+    const double v = noteState.velocityCurve[noteState.velocityIndex];
     const double levelScale = velocity::levelScale (v);
     const auto amount = [] (SimpleParam* p) { return wide (p->getValue()); };
 
-    velocity::sawLevels (amount (vco1AmplitudeVelocityParam), levelScale, vco1MainVelocity, vco1ShiftedVelocity);
-    velocity::sawLevels (amount (vco2VelocityParam), levelScale, vco2MainVelocity, vco2ShiftedVelocity);
-    velocity::vco3AndNoiseLevels (amount (vco3VelocityParam), levelScale, vco3VelocityLevel, noiseVelocityLevel);
-    amplitudeVelocityOffset = velocity::amplitudeOffset (amount (amplitudeVelocityParam), levelScale);
-    amplitudeLevel = std::max (0.0f, amplitudeParam->getValue() + amplitudeVelocityOffset);
+    velocity::sawLevels (amount (engineParams.vco1AmplitudeVelocityParam), levelScale, pairSettings.vco1MainVelocity, pairSettings.vco1ShiftedVelocity);
+    velocity::sawLevels (amount (engineParams.vco2VelocityParam), levelScale, pairSettings.vco2MainVelocity, pairSettings.vco2ShiftedVelocity);
+    velocity::vco3AndNoiseLevels (amount (engineParams.vco3VelocityParam), levelScale, vco3Settings.vco3VelocityLevel, vco3Settings.noiseVelocityLevel);
+    outputSettings.amplitudeVelocityOffset = velocity::amplitudeOffset (amount (engineParams.amplitudeVelocityParam), levelScale);
+    outputSettings.amplitudeLevel = std::max (0.0f, engineParams.amplitudeParam->getValue() + outputSettings.amplitudeVelocityOffset);
 
-    if (lfoRetriggerParam->getValue() == 1.0f)
-        controlStage.lfoPhase = 0.0f;
+    if (engineParams.lfoRetriggerParam->getValue() == 1.0f)
+        renderStages.controlStage.lfoPhase = 0.0f;
 
     setVCFCutoffVelocity();
 
-    const double resonanceOffset = velocity::cubed (v, amount (filterResonanceVelocityParam));
-    resonance = static_cast<float> (clamp01 (wide (resonanceCubed) + wide (resonanceVintageOffset) + resonanceOffset));
+    const double resonanceOffset = velocity::cubed (v, amount (engineParams.filterResonanceVelocityParam));
+    filterSettings.resonance = static_cast<float> (clamp01 (wide (filterSettings.resonanceCubed) + wide (filterSettings.resonanceVintageOffset) + resonanceOffset));
 
-    modeVelocityOffset = velocity::modeOffset (v, amount (filterModeVelocityParam));
-    const double mode = clamp01 (wide (filterModeParam->getValue()) + wide (modeVelocityOffset) + wide (modeVintageOffset));
-    highPassWeight = static_cast<float> (mode);
-    lowPassWeight = static_cast<float> (1.0 - mode);
+    filterSettings.modeVelocityOffset = velocity::modeOffset (v, amount (engineParams.filterModeVelocityParam));
+    const double mode = clamp01 (wide (engineParams.filterModeParam->getValue()) + wide (filterSettings.modeVelocityOffset) + wide (filterSettings.modeVintageOffset));
+    filterSettings.highPassWeight = static_cast<float> (mode);
+    filterSettings.lowPassWeight = static_cast<float> (1.0 - mode);
 
     const double modulationScale = velocity::modulationScale (v);
-    velocity::modulationDepths (amount (vco1ModulationVelocityParam), modulationScale, vco1FmVelocity, vco1PwmVelocity);
-    velocity::modulationDepths (amount (vco2ModulationVelocityParam), modulationScale, vco2FmVelocity, vco2PwmVelocity);
+    velocity::modulationDepths (amount (engineParams.vco1ModulationVelocityParam), modulationScale, pairSettings.vco1FmVelocity, pairSettings.vco1PwmVelocity);
+    velocity::modulationDepths (amount (engineParams.vco2ModulationVelocityParam), modulationScale, pairSettings.vco2FmVelocity, pairSettings.vco2PwmVelocity);
 
-    velocity::applyToEnvelope (*env1, *env1ScaleParam, static_cast<float> (velocity::cubed (v, amount (env1VelocityParam))),
+    velocity::applyToEnvelope (*env1, *engineParams.env1ScaleParam, static_cast<float> (velocity::cubed (v, amount (engineParams.env1VelocityParam))),
                                env1->attackParam->getValue());
-    velocity::applyToEnvelope (*env2, *env2ScaleParam, static_cast<float> (velocity::cubed (v, amount (env2VelocityParam))),
+    velocity::applyToEnvelope (*env2, *engineParams.env2ScaleParam, static_cast<float> (velocity::cubed (v, amount (engineParams.env2VelocityParam))),
                                env2->attackParam->getValue());
 
     // One past the start delay: the note start runs once per on().
-    ++delayCounter;
+    ++noteState.delayCounter;
 }
 
 void ulkavoice::getSample (double* left, double* right)
@@ -166,8 +166,8 @@ using namespace kestrow::voicerender;
 void filterControls (const ulkavoice& m, RunChunk& c, double* out) noexcept
 {
     const double* const modulation = c.valuesOf (c.routes.filterModulation);
-    const double depth = wide (m.filterModDepth);
-    const double vintage = wide (m.cutoffVintageOffset);
+    const double depth = wide (m.filter().filterModDepth);
+    const double vintage = wide (m.filter().cutoffVintageOffset);
 
     for (int j = 0; j < c.n; ++j)
         out[j] = clamp01 (depth * modulation[j] + c.cutoff[static_cast<std::size_t> (j)] + vintage);
@@ -178,13 +178,13 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
 {
     // The delayed note start runs at the top of its sample, which is always
     // the first of a run: a run ends just before it.
-    const int firstCounter = delayCounter < startDelay ? delayCounter + 1 : delayCounter;
-    delayCounter = firstCounter;
+    const int firstCounter = noteState.delayCounter < noteState.startDelay ? noteState.delayCounter + 1 : noteState.delayCounter;
+    noteState.delayCounter = firstCounter;
 
-    if (firstCounter == startDelay)
+    if (firstCounter == noteState.startDelay)
         startPendingNote();
 
-    const int untilStart = firstCounter < startDelay ? startDelay - firstCounter : count;
+    const int untilStart = firstCounter < noteState.startDelay ? noteState.startDelay - firstCounter : count;
 
     // The envelopes over the whole run, then the stages chunk by chunk:
     // control values, VCO3, the VCO pair and mixer, the filter's control.
@@ -195,45 +195,45 @@ int ulkavoice::renderRun (const VoiceSegmentInputs& shared, int offset, double* 
     alignas (64) std::array<double, maxRunLength> env2Run;
     const int length = AnalogEnvelope::renderPair (*env1, *env2, env1Run.data(), env2Run.data(), std::min (count, untilStart));
     const bool ends = env1->finished;
-    if (firstCounter < startDelay)
-        delayCounter = firstCounter + length - 1;
+    if (firstCounter < noteState.startDelay)
+        noteState.delayCounter = firstCounter + length - 1;
 
     RunChunk c (shared, offset, length, *this, env1Run.data(), env2Run.data());
-    controlStage.begin (*this, c);
-    vco3Stage.begin (*this, c);
-    pairStage.begin (*this, c);
+    renderStages.controlStage.begin (*this, c);
+    renderStages.vco3Stage.begin (*this, c);
+    renderStages.pairStage.begin (*this, c);
     alignas (64) std::array<double, maxRunLength> filterInput;
     alignas (64) std::array<double, maxRunLength> filterControl;
 
-    controlStage.prefetchTables (*this, c);
+    renderStages.controlStage.prefetchTables (*this, c);
 
     for (c.start = 0; c.start < length; c.start += chunkLength)
     {
         const int n = c.n = std::min (chunkLength, length - c.start);
 
-        controlStage.run (*this, c, n);
-        if (pairStage.early())
-            pairStage.controls (c, n);
-        StepsBeside beside { controlStage.lfoStepsWithVco3(), pairStage.early(), controlStage.lfoPosition(),
-                             pairStage.freePhases() };
-        vco3Stage.run (*this, c, n, beside);
-        controlStage.setLfoPosition (beside.lfo);
-        pairStage.setFreePhases (beside.pair);
-        controlStage.lfoValues (*this, c, n);
-        pairStage.run (c, n, filterInput.data() + c.start);
+        renderStages.controlStage.run (*this, c, n);
+        if (renderStages.pairStage.early())
+            renderStages.pairStage.controls (c, n);
+        StepsBeside beside { renderStages.controlStage.lfoStepsWithVco3(), renderStages.pairStage.early(), renderStages.controlStage.lfoPosition(),
+                             renderStages.pairStage.freePhases() };
+        renderStages.vco3Stage.run (*this, c, n, beside);
+        renderStages.controlStage.setLfoPosition (beside.lfo);
+        renderStages.pairStage.setFreePhases (beside.pair);
+        renderStages.controlStage.lfoValues (*this, c, n);
+        renderStages.pairStage.run (c, n, filterInput.data() + c.start);
         filterControls (*this, c, filterControl.data() + c.start);
 
         // The last sample's values, kept for inspection and for the next run.
         if (c.last())
         {
-            controlStage.keepLast (c, n - 1);
-            vco3Stage.keepLast (*this, c, n - 1);
-            pairStage.keepLast (*this, c, n - 1);
+            renderStages.controlStage.keepLast (c, n - 1);
+            renderStages.vco3Stage.keepLast (*this, c, n - 1);
+            renderStages.pairStage.keepLast (*this, c, n - 1);
         }
     }
 
-    env1Out = env1Run[static_cast<std::size_t> (length - 1)];
-    env2Out = env2Run[static_cast<std::size_t> (length - 1)];
+    lastRendered.env1Out = env1Run[static_cast<std::size_t> (length - 1)];
+    lastRendered.env2Out = env2Run[static_cast<std::size_t> (length - 1)];
 
     // Filter coefficients, the folded filter steps, then the rest of the
     // run, unless a group of modules takes the rest later.

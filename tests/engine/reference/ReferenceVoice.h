@@ -4,10 +4,10 @@
 // described algorithm: glides, intros, envelopes, the LFO, bends, noise and
 // drift, VCO3 with its mixer and EXT SRC, VCO1 and VCO2 with FM, PWM and hard
 // sync, the filter stepped twice per sample, the amplifier, the pan lines,
-// the end of the note and the gates. It reads and writes the module's own
-// members (what the parameter callbacks prepared, and the state a sample
-// leaves), so a module rendered by this and a twin rendered by the engine
-// can be compared sample for sample.
+// the end of the note and the gates. It reads what the parameter callbacks
+// prepared through the module's const views and writes the state a sample
+// leaves through its carriedState hook, so a module rendered by this and a twin
+// rendered by the engine can be compared sample for sample.
 //
 // What is not the voice's own rendering runs as the engine has it: the note
 // start with its velocity rules, the envelopes' and the pan lines' single
@@ -62,7 +62,7 @@ inline double entry (const float* table, double position)
 // An oscillator's level by frequency: 1 minus the bank's fade curve.
 inline double levelAt (const ulkavoice& m, double frequency)
 {
-    return static_cast<double> (1.0f - static_cast<float> (entry (m.frequencyFadeCurve, frequency * static_cast<double> (m.frequencyGainScale))));
+    return static_cast<double> (1.0f - static_cast<float> (entry (m.rateAndTables().frequencyFadeCurve, frequency * static_cast<double> (m.rateAndTables().frequencyGainScale))));
 }
 
 inline int nextSlot (int index)
@@ -137,116 +137,122 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     if (m.deactivated)
         return;
 
+    // What the sample leaves for the next one, written as the render would.
+    auto carried = m.carriedState();
+    auto& last = carried.last;
+    auto& controls = carried.stages.controlStage;
+    auto& vco3Stage = carried.stages.vco3Stage;
+    auto& pairStage = carried.stages.pairStage;
+
     // The delayed note start, once per note.
-    if (m.delayCounter < m.startDelay)
-        ++m.delayCounter;
-    if (m.delayCounter == m.startDelay)
+    if (carried.notes.delayCounter < carried.notes.startDelay)
+        ++carried.notes.delayCounter;
+    if (carried.notes.delayCounter == carried.notes.startDelay)
         m.startPendingNote();
 
-    glide (m.controlStage.glide1, m.controlStage.glideCount1, m.vco1GlideStep, static_cast<float> (m.vco1TargetFrequency), m.glideSamples);
-    glide (m.controlStage.glide2, m.controlStage.glideCount2, m.vco2GlideStep, static_cast<float> (m.vco2TargetFrequency), m.glideSamples);
-    glide (m.controlStage.glide3, m.controlStage.glideCount3, m.vco3GlideStep, m.vco3TargetFrequency, m.glideSamples);
-    intro (m.controlStage.vco3Intro, m.vco3IntroStep);
+    glide (controls.glide1, controls.glideCount1, m.pitch().vco1GlideStep, static_cast<float> (m.pitch().vco1TargetFrequency), m.pitch().glideSamples);
+    glide (controls.glide2, controls.glideCount2, m.pitch().vco2GlideStep, static_cast<float> (m.pitch().vco2TargetFrequency), m.pitch().glideSamples);
+    glide (controls.glide3, controls.glideCount3, m.pitch().vco3GlideStep, m.pitch().vco3TargetFrequency, m.pitch().glideSamples);
+    intro (controls.vco3Intro, m.vco3().vco3IntroStep);
 
     double unused = 0.0;
-    m.env1->getSample (&m.env1Out, &unused);
-    m.env2->getSample (&m.env2Out, &unused);
+    m.envelope1()->getSample (&last.env1Out, &unused);
+    m.envelope2()->getSample (&last.env2Out, &unused);
 
     // The LFO: a table wave read at its phase, or white noise sampled on
     // each wrap and held.
-    intro (m.controlStage.lfoIntro, m.lfoIntroStep);
-    const float lfoStep = std::max (0.0f, m.lfoStep + m.lfoRatePressure);
-    m.controlStage.lfoPhase += lfoStep;
-    const double lfoIntro = entry (m.lfoIntroCurve, w (m.controlStage.lfoIntro));
-    if (m.lfoWave < ulkavoice::noiseLfoWave)
+    intro (controls.lfoIntro, m.lfo().lfoIntroStep);
+    const float lfoStep = std::max (0.0f, m.lfo().lfoStep + m.lfo().lfoRatePressure);
+    controls.lfoPhase += lfoStep;
+    const double lfoIntro = entry (m.lfo().lfoIntroCurve, w (controls.lfoIntro));
+    if (m.lfo().lfoWave < ulkavoice::noiseLfoWave)
     {
-        while (m.controlStage.lfoPhase >= 65536.0f)
-            m.controlStage.lfoPhase -= 65536.0f;
-        m.controlStage.lfoOut = entry (m.lfoTable, w (m.controlStage.lfoPhase)) * lfoIntro;
+        while (controls.lfoPhase >= 65536.0f)
+            controls.lfoPhase -= 65536.0f;
+        controls.lfoOut = entry (m.lfo().lfoTable, w (controls.lfoPhase)) * lfoIntro;
     }
     else
     {
-        while (m.controlStage.lfoPhase >= 65536.0f)
+        while (controls.lfoPhase >= 65536.0f)
         {
-            m.controlStage.lfoPhase -= 65536.0f;
-            m.controlStage.lfoOut = lfoIntro * m.whiteNoiseRing[m.controlStage.noiseAt];
+            controls.lfoPhase -= 65536.0f;
+            controls.lfoOut = lfoIntro * m.rateAndTables().whiteNoiseRing[controls.noiseAt];
         }
     }
 
-    m.controlStage.pitchBend = 0.99 * m.controlStage.pitchBend + 0.01 * m.pitchBendTarget;
-    m.controlStage.bendParam = 0.999 * m.controlStage.bendParam + 0.001 * m.bendParamTarget;
-    const double vibrato = *m.vibratoFactor;
-    const double pitch = m.controlStage.bendParam * m.controlStage.pitchBend * vibrato;
+    controls.pitchBend = 0.99 * controls.pitchBend + 0.01 * m.pitch().pitchBendTarget;
+    controls.bendParam = 0.999 * controls.bendParam + 0.001 * m.pitch().bendParamTarget;
+    const double vibrato = *m.pitch().vibratoFactor;
+    const double pitch = controls.bendParam * controls.pitchBend * vibrato;
 
     // VCO3, its phase running downwards; the sine at the phase before the step.
-    const int sineIndex = std::min (static_cast<int> (m.sineTableSize * m.vco3Stage.phase), m.sineTableSize - 1);
-    const double sine = static_cast<double> (m.sineTable[sineIndex]);
-    m.controlStage.noiseSample = m.pinkNoiseRing[m.controlStage.noiseAt];
-    m.controlStage.noiseAt = nextSlot (m.controlStage.noiseAt);
+    const int sineIndex = std::min (static_cast<int> (m.rateAndTables().sineTableSize * vco3Stage.phase), m.rateAndTables().sineTableSize - 1);
+    const double sine = static_cast<double> (m.rateAndTables().sineTable[sineIndex]);
+    controls.noiseSample = m.rateAndTables().pinkNoiseRing[controls.noiseAt];
+    controls.noiseAt = nextSlot (controls.noiseAt);
 
-    m.vco3Frequency = std::min (w (m.controlStage.glide3) * pitch + 0.0005 * m.controlStage.noiseSample, w (m.maxOscFrequency));
-    m.vco3Gain = levelAt (m, m.vco3Frequency);
-    const double d3 = m.vco3Frequency * m.samplePeriod;
-    const double p3 = m.vco3Stage.phase;
-    m.vco3SawOut = 2.0 * p3 - 1.0 - residual (p3, d3);
+    last.vco3Frequency = std::min (w (controls.glide3) * pitch + 0.0005 * controls.noiseSample, w (m.rateAndTables().maxOscFrequency));
+    last.vco3Gain = levelAt (m, last.vco3Frequency);
+    const double d3 = last.vco3Frequency * m.rateAndTables().samplePeriod;
+    const double p3 = vco3Stage.phase;
+    last.vco3SawOut = 2.0 * p3 - 1.0 - residual (p3, d3);
     const double q3 = p3 - 0.5 < 0.0 ? p3 - 0.5 + 1.0 : p3 - 0.5;
     double nextPhase3 = p3 - d3;
     while (nextPhase3 < 0.0)
         nextPhase3 += 1.0;
-    m.vco3Stage.phase = nextPhase3;
-    m.vco3SquareOut = m.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
+    vco3Stage.phase = nextPhase3;
+    last.vco3SquareOut = last.vco3SawOut - (2.0 * q3 - 1.0 - residual (q3, d3));
 
-    // The routings name these members; the sine is this sample's.
-    m.vco3SineOut = sine;
-    const auto source = [&m] (ulkavoice::Source s)
+    // What a routing takes; the sine is this sample's.
+    const auto source = [&last, &controls, sine] (ulkavoice::Source s)
     {
         switch (s)
         {
-            case ulkavoice::Source::env1: return m.env1Out;
-            case ulkavoice::Source::env2: return m.env2Out;
-            case ulkavoice::Source::lfo: return m.controlStage.lfoOut;
-            case ulkavoice::Source::extSource: return m.extSourceOut;
-            case ulkavoice::Source::noise: return m.controlStage.noiseSample;
-            case ulkavoice::Source::vco3Saw: return m.vco3SawOut;
-            case ulkavoice::Source::vco3Sine: return m.vco3SineOut;
-            case ulkavoice::Source::vco3Square: return m.vco3SquareOut;
+            case ulkavoice::Source::env1: return last.env1Out;
+            case ulkavoice::Source::env2: return last.env2Out;
+            case ulkavoice::Source::lfo: return controls.lfoOut;
+            case ulkavoice::Source::extSource: return last.extSourceOut;
+            case ulkavoice::Source::noise: return controls.noiseSample;
+            case ulkavoice::Source::vco3Saw: return last.vco3SawOut;
+            case ulkavoice::Source::vco3Sine: return sine;
+            case ulkavoice::Source::vco3Square: return last.vco3SquareOut;
             case ulkavoice::Source::unity: break;
         }
         return 1.0;
     };
 
-    m.vco3MixOut = ((w (m.vco3MixLevel) + w (m.vco3VelocityLevel)) * source (m.vco3OutWave)
-                    + m.controlStage.noiseSample * (w (m.noiseMixLevel) + w (m.noiseVelocityLevel)))
-                   * m.vco3Gain;
-    const double e = source (m.vco3EnvSource);
-    m.extSourceOut = e + e * entry (m.vco3IntroCurve, w (m.controlStage.vco3Intro)) * source (m.extSourceInput);
+    last.vco3MixOut = ((w (m.vco3().vco3MixLevel) + w (m.vco3().vco3VelocityLevel)) * source (m.vco3().vco3OutWave)
+                       + controls.noiseSample * (w (m.vco3().noiseMixLevel) + w (m.vco3().noiseVelocityLevel)))
+                      * last.vco3Gain;
+    const double e = source (m.vco3().vco3EnvSource);
+    last.extSourceOut = e + e * entry (m.vco3().vco3IntroCurve, w (controls.vco3Intro)) * source (m.vco3().extSourceInput);
 
     // VCO1 and VCO2: frequency (relative drift), pulse width and level.
-    const double mod1 = source (m.vco1ModSource);
-    const double mod2 = source (m.vco2ModSource);
-    const double fm1 = std::exp2 ((w (m.vco1FmVelocity) + m.vco1FmDepth + w (m.vco1FmPressure)) * mod1);
-    const double fm2 = std::exp2 ((w (m.vco2FmVelocity) + m.vco2FmDepth + w (m.vco2FmPressure)) * mod2);
-    m.vco1Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift1At] + fm1 * pitch) * w (m.controlStage.glide1), w (m.maxOscFrequency));
-    m.vco2Frequency = std::min ((0.0005 * m.pinkNoiseRing[m.controlStage.drift2At] + fm2 * pitch) * w (m.controlStage.glide2), w (m.maxOscFrequency));
-    m.controlStage.drift1At = nextSlot (m.controlStage.drift1At);
-    m.controlStage.drift2At = nextSlot (m.controlStage.drift2At);
-    const double pw1 = clamp01 (w (m.vco1PulseWidth) + (w (m.vco1PwmVelocity) + m.vco1PwmDepth + w (m.vco1PwmPressure)) * mod1);
-    const double pw2 = clamp01 (w (m.vco2PulseWidth) + (w (m.vco2PwmVelocity) + m.vco2PwmDepth + w (m.vco2PwmPressure)) * mod2);
-    m.vco1Gain = levelAt (m, m.vco1Frequency);
-    m.vco2Gain = levelAt (m, m.vco2Frequency);
+    const double mod1 = source (m.pair().vco1ModSource);
+    const double mod2 = source (m.pair().vco2ModSource);
+    const double fm1 = std::exp2 ((w (m.pair().vco1FmVelocity) + m.pair().vco1FmDepth + w (m.pair().vco1FmPressure)) * mod1);
+    const double fm2 = std::exp2 ((w (m.pair().vco2FmVelocity) + m.pair().vco2FmDepth + w (m.pair().vco2FmPressure)) * mod2);
+    last.vco1Frequency = std::min ((0.0005 * m.rateAndTables().pinkNoiseRing[controls.drift1At] + fm1 * pitch) * w (controls.glide1), w (m.rateAndTables().maxOscFrequency));
+    last.vco2Frequency = std::min ((0.0005 * m.rateAndTables().pinkNoiseRing[controls.drift2At] + fm2 * pitch) * w (controls.glide2), w (m.rateAndTables().maxOscFrequency));
+    controls.drift1At = nextSlot (controls.drift1At);
+    controls.drift2At = nextSlot (controls.drift2At);
+    const double pw1 = clamp01 (w (m.pair().vco1PulseWidth) + (w (m.pair().vco1PwmVelocity) + m.pair().vco1PwmDepth + w (m.pair().vco1PwmPressure)) * mod1);
+    const double pw2 = clamp01 (w (m.pair().vco2PulseWidth) + (w (m.pair().vco2PwmVelocity) + m.pair().vco2PwmDepth + w (m.pair().vco2PwmPressure)) * mod2);
+    last.vco1Gain = levelAt (m, last.vco1Frequency);
+    last.vco2Gain = levelAt (m, last.vco2Frequency);
 
     // VCO1: a falling saw and the same shifted by the pulse width.
-    const double p1 = m.pairStage.phase1;
-    const double d1 = m.vco1Frequency * m.samplePeriod;
+    const double p1 = pairStage.phase1;
+    const double d1 = last.vco1Frequency * m.rateAndTables().samplePeriod;
     const double s1 = residual (p1, d1) - (2.0 * p1 - 1.0);
     const double c1 = p1 - pw1 < 0.0 ? p1 - pw1 + 1.0 : p1 - pw1;
     const double h1 = residual (c1, d1) - (2.0 * c1 - 1.0);
 
     // VCO2: free (its phase running downwards), or reset by VCO1.
     double s2 = 0.0, h2 = 0.0;
-    const double d2 = m.vco2Frequency * m.samplePeriod;
-    const double ratio = m.vco1Frequency > 0.0 ? (m.sampleRate / m.vco1Frequency) / (m.sampleRate / m.vco2Frequency) : 0.0;
-    const bool synced = m.syncOn && m.vco1Frequency > 0.0 && std::isfinite (ratio);
+    const double d2 = last.vco2Frequency * m.rateAndTables().samplePeriod;
+    const double ratio = last.vco1Frequency > 0.0 ? (m.sampleRate / last.vco1Frequency) / (m.sampleRate / last.vco2Frequency) : 0.0;
+    const bool synced = m.pair().syncOn && last.vco1Frequency > 0.0 && std::isfinite (ratio);
 
     if (synced)
     {
@@ -255,7 +261,7 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
 
         double P = p1 * ratio;
         const double i = reduce (P);
-        m.pairStage.phase2 = P;
+        pairStage.phase2 = P;
         const double A = (n < 1.0 || i == n) ? f : 1.0;
         s2 = syncedResidual (P, i, A, f, d2) - (2.0 * P - 1.0);
 
@@ -269,12 +275,12 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     }
     else
     {
-        const double p2 = m.pairStage.phase2;
+        const double p2 = pairStage.phase2;
         const double c2 = p2 - pw2 < 0.0 ? p2 - pw2 + 1.0 : p2 - pw2;
         double next2 = p2 - d2;
         while (next2 < 0.0)
             next2 += 1.0;
-        m.pairStage.phase2 = next2;
+        pairStage.phase2 = next2;
         s2 = 2.0 * p2 - 1.0 - residual (p2, d2);
         h2 = 2.0 * c2 - 1.0 - residual (c2, d2);
     }
@@ -282,37 +288,37 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     double next1 = p1 + d1;
     while (next1 > 1.0)
         next1 -= 1.0;
-    m.pairStage.phase1 = next1;
+    pairStage.phase1 = next1;
     if (synced)
-        m.pairStage.phase2 = next1;
+        pairStage.phase2 = next1;
 
-    m.vco2MainOut = s2 * (w (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel);
-    m.vco2Out = (m.vco2MainOut + h2 * (w (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel)) * m.vco2Gain;
-    m.vco1MainOut = s1 * (w (m.vco1MainVelocity) * (1.0 - m.vco1MainLevel) + m.vco1MainLevel);
-    m.vco1Out = (m.vco1MainOut + h1 * (w (m.vco1ShiftedVelocity) * (-1.0 - m.vco1ShiftedLevel) + m.vco1ShiftedLevel)) * m.vco1Gain;
-    const double u = m.vco3MixOut + (m.vco1Out + m.vco2Out);
+    last.vco2MainOut = s2 * (w (m.pair().vco2MainVelocity) * (1.0 - m.pair().vco2MainLevel) + m.pair().vco2MainLevel);
+    last.vco2Out = (last.vco2MainOut + h2 * (w (m.pair().vco2ShiftedVelocity) * (-1.0 - m.pair().vco2ShiftedLevel) + m.pair().vco2ShiftedLevel)) * last.vco2Gain;
+    last.vco1MainOut = s1 * (w (m.pair().vco1MainVelocity) * (1.0 - m.pair().vco1MainLevel) + m.pair().vco1MainLevel);
+    last.vco1Out = (last.vco1MainOut + h1 * (w (m.pair().vco1ShiftedVelocity) * (-1.0 - m.pair().vco1ShiftedLevel) + m.pair().vco1ShiftedLevel)) * last.vco1Gain;
+    const double u = last.vco3MixOut + (last.vco1Out + last.vco2Out);
 
     // The cutoff and the filter's coefficients, at twice the sample rate.
-    m.controlStage.cutoffLevel = 0.99 * m.controlStage.cutoffLevel + 0.01 * (w (m.cutoffSquared) + w (m.filterPressure) + w (m.cutoffVelocityOffset));
-    const double c = clamp01 (w (m.filterModDepth) * source (m.filterModSource) + m.controlStage.cutoffLevel + w (m.cutoffVintageOffset));
-    double fc = w (m.cutoffMinHz) + w (m.cutoffRangeHz) * c * c;
-    if (m.keyscaleCurveOn.load())
+    controls.cutoffLevel = 0.99 * controls.cutoffLevel + 0.01 * (w (m.filter().cutoffSquared) + w (m.filter().filterPressure) + w (m.filter().cutoffVelocityOffset));
+    const double c = clamp01 (w (m.filter().filterModDepth) * source (m.filter().filterModSource) + controls.cutoffLevel + w (m.filter().cutoffVintageOffset));
+    double fc = w (m.filter().cutoffMinHz) + w (m.filter().cutoffRangeHz) * c * c;
+    if (m.keyscaleCurveIsOn())
     {
-        const double k = clamp01 (m.filterKeyscaleParam->getValue());
-        fc = static_cast<double> (static_cast<float> (w (m.keyscaleFactor) * fc)) * k + (1.0 - k) * fc;
+        const double k = clamp01 (m.engineParameters().filterKeyscaleParam->getValue());
+        fc = static_cast<double> (static_cast<float> (w (m.filter().keyscaleFactor) * fc)) * k + (1.0 - k) * fc;
     }
     // The top stays below the filter's own Nyquist frequency at low rates.
-    fc = std::min (std::min (w (m.cutoffMaxHz), 0.499 * m.twiceRate), std::max (w (m.cutoffMinHz), fc));
-    m.filterCutoffHz = fc;
+    fc = std::min (std::min (w (m.filter().cutoffMaxHz), 0.499 * m.rateAndTables().twiceRate), std::max (w (m.filter().cutoffMinHz), fc));
+    last.filterCutoffHz = fc;
 
-    const double g = std::tan (pi * fc / m.twiceRate);
-    const double Q = w (m.qBase) + w (m.qRange) * ((0.7 * c + 0.3) * w (m.resonance));
+    const double g = std::tan (pi * fc / m.rateAndTables().twiceRate);
+    const double Q = w (m.filter().qBase) + w (m.filter().qRange) * ((0.7 * c + 0.3) * w (m.filter().resonance));
     const double E = 1.0 / Q + g;
     const double D = 1.0 / (1.0 + g * E);
 
     // Two trapezoidal steps: the first on the mean of the last and this input.
-    double S1 = m.svfState1, S2 = m.svfState2;
-    const double u1 = (m.svfPreviousInput + u) * 0.5;
+    double S1 = last.svfState1, S2 = last.svfState2;
+    const double u1 = (last.svfPreviousInput + u) * 0.5;
     double hp = (u1 - E * S1 - S2) * D;
     double bp = g * hp + S1;
     S1 = 2.0 * g * hp + S1;
@@ -322,34 +328,34 @@ inline void renderVoiceSample (ulkavoice& m, double& left, double& right)
     S1 = S1 + 2.0 * g * hp;
     const double lp = g * bp + S2;
     S2 = 2.0 * g * bp + S2;
-    m.svfHighPass = hp;
-    m.svfBandPass = bp;
-    m.svfLowPass = lp;
-    m.svfState1 = S1;
-    m.svfState2 = S2;
-    m.svfPreviousInput = u;
+    last.svfHighPass = hp;
+    last.svfBandPass = bp;
+    last.svfLowPass = lp;
+    last.svfState1 = S1;
+    last.svfState2 = S2;
+    last.svfPreviousInput = u;
 
-    const double y = m.bandPass ? bp : hp * w (m.highPassWeight) + lp * w (m.lowPassWeight);
+    const double y = m.filter().bandPass ? bp : hp * w (m.filter().highPassWeight) + lp * w (m.filter().lowPassWeight);
 
     // The amplifier, then the pan lines.
-    m.amplitudeSmoothed = static_cast<float> (0.99 * w (m.amplitudeSmoothed) + 0.01 * (w (m.amplitudeLevel) + w (m.amplitudePressure)));
-    const double z = w (m.amplitudeSmoothed) * y * m.env1Out;
-    double l = w (m.panGainLeft) * z, r = w (m.panGainRight) * z;
+    last.amplitudeSmoothed = static_cast<float> (0.99 * w (last.amplitudeSmoothed) + 0.01 * (w (m.amplifierAndPan().amplitudeLevel) + w (m.amplifierAndPan().amplitudePressure)));
+    const double z = w (last.amplitudeSmoothed) * y * last.env1Out;
+    double l = w (m.amplifierAndPan().panGainLeft) * z, r = w (m.amplifierAndPan().panGainRight) * z;
     double outL = 0.0, outR = 0.0;
-    m.panDelayLeft.render (&l, &outL);
-    m.panDelayRight.render (&r, &outR);
+    carried.panLines.panDelayLeft.render (&l, &outL);
+    carried.panLines.panDelayRight.render (&r, &outR);
 
     // The end of the note; its last sample is still heard.
-    if (m.env1->isFinished())
+    if (m.envelope1()->isFinished())
     {
         m.settleGlides();
-        m.pitchNote = -1;
+        carried.notes.pitchNote = -1;
         m.finished = true;
-        m.panDelayLeft.jumpOnChange = true;
-        m.panDelayRight.jumpOnChange = true;
+        carried.panLines.panDelayLeft.jumpOnChange = true;
+        carried.panLines.panDelayRight.jumpOnChange = true;
     }
 
-    if (! m.muted || m.soloed)
+    if (! m.notes().muted || m.soloed)
     {
         left += outL;
         right += outR;

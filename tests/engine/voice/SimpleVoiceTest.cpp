@@ -50,13 +50,13 @@ public:
 
     void on (int noteNumber, int noteVelocity, int delaySamples) override
     {
-        record ({ moduleIndex, true, noteNumber, noteVelocity, delaySamples });
+        record ({ moduleNumber(), true, noteNumber, noteVelocity, delaySamples });
         ulkavoice::on (noteNumber, noteVelocity, delaySamples);
     }
 
     void off (int noteNumber, int delay) override
     {
-        record ({ moduleIndex, false, noteNumber, 0, delay });
+        record ({ moduleNumber(), false, noteNumber, 0, delay });
         ulkavoice::off (noteNumber, delay);
     }
 
@@ -468,20 +468,20 @@ TEST (SimpleVoice, LegatoPortamentoGlidesOnlyBetweenOverlappingNotes)
     auto& m = rig.module (1);
 
     rig.allocator->on (60, 100, 0);
-    EXPECT_TRUE (m.skipGlide) << "a note played alone jumps";
+    EXPECT_TRUE (m.notes().skipGlide) << "a note played alone jumps";
 
-    m.released = true;
+    m.setReleased (true);
     rig.allocator->on (64, 100, 0);
-    EXPECT_FALSE (m.skipGlide) << "a note played over a held one glides";
-    EXPECT_FALSE (m.released);
+    EXPECT_FALSE (m.notes().skipGlide) << "a note played over a held one glides";
+    EXPECT_FALSE (m.notes().released);
 
     rig.allocator->off (64, 0);
     rig.allocator->off (60, 0);
     rig.allocator->legatoPortamento = false;
-    m.skipGlide = true;
+    m.setSkipGlide (true);
     rig.allocator->on (67, 100, 0);
     rig.allocator->on (69, 100, 0);
-    EXPECT_TRUE (m.skipGlide) << "without legato portamento the flag is left alone";
+    EXPECT_TRUE (m.notes().skipGlide) << "without legato portamento the flag is left alone";
 }
 
 TEST (SimpleVoice, KeyboardModeSetsTheLegatoFlagsOfModulesAndEnvelopes)
@@ -494,9 +494,9 @@ TEST (SimpleVoice, KeyboardModeSetsTheLegatoFlagsOfModulesAndEnvelopes)
         EXPECT_EQ (rig.allocator->legatoMode, mode == 2);
         for (int k = 1; k <= 8; ++k)
         {
-            EXPECT_EQ (rig.module (k).legato, mode == 2) << "module " << k;
-            EXPECT_EQ (rig.module (k).env1->legato, mode == 2);
-            EXPECT_EQ (rig.module (k).env2->legato, mode == 2);
+            EXPECT_EQ (rig.module (k).notes().legato, mode == 2) << "module " << k;
+            EXPECT_EQ (rig.module (k).envelope1()->legato, mode == 2);
+            EXPECT_EQ (rig.module (k).envelope2()->legato, mode == 2);
         }
     }
 }
@@ -526,7 +526,7 @@ TEST (SimpleVoice, ChangingModeUnisonSplitDrumOrRoutingReleasesEverything)
 
         EXPECT_EQ (rig.notes(), (ModuleNotes { s_, s_, s_, s_, s_, s_, s_, s_ })) << change.name;
         for (int k = 1; k <= 8; ++k)
-            EXPECT_TRUE (rig.module (k).released) << change.name << ", module " << k;
+            EXPECT_TRUE (rig.module (k).notes().released) << change.name << ", module " << k;
         EXPECT_TRUE (rig.allocator->lowerHeldNotes.empty()) << change.name;
         EXPECT_TRUE (rig.allocator->upperHeldNotes.empty()) << change.name;
     }

@@ -23,13 +23,13 @@ double keyFrequency (double tune, double semitones)
 }
 
 // An oscillator's target without the module's fixed tuning offset.
-double withoutOffset1 (const ulkavoice& m) { return m.vco1TargetFrequency - static_cast<double> (m.vco1RandomOffset); }
-double withoutOffset2 (const ulkavoice& m) { return m.vco2TargetFrequency - static_cast<double> (m.vco2RandomOffset); }
+double withoutOffset1 (const ulkavoice& m) { return m.pitch().vco1TargetFrequency - static_cast<double> (m.tuning().vco1RandomOffset); }
+double withoutOffset2 (const ulkavoice& m) { return m.pitch().vco2TargetFrequency - static_cast<double> (m.tuning().vco2RandomOffset); }
 
 // Puts the module on a note the way the note start does, for the pitch.
 void playPitch (ulkavoice& m, int noteNumber)
 {
-    m.pitchNote = noteNumber;
+    m.carriedState().notes.pitchNote = noteNumber;
     m.vco1FrequencyCallback (0.0f);
     m.vco2FrequencyCallback (0.0f);
     m.vco3FrequencyCallback (0.0f);
@@ -46,18 +46,18 @@ TEST (UlkaVoiceNotes, ModuleOneTunesToConcertPitchWithinItsOwnOffsetAndOctaveDou
 
     // No detune applied yet: only the module's fixed offset separates it.
     playPitch (m, 69);
-    EXPECT_LE (std::abs (m.vco1TargetFrequency - 440.0), 0.005);
-    EXPECT_NEAR (m.vco1TargetFrequency, 440.0 + static_cast<double> (m.vco1RandomOffset), 1.0e-4);
-    EXPECT_NEAR (m.vco3TargetFrequency, 440.0f + m.vco3RandomOffset, 1.0e-3f);
+    EXPECT_LE (std::abs (m.pitch().vco1TargetFrequency - 440.0), 0.005);
+    EXPECT_NEAR (m.pitch().vco1TargetFrequency, 440.0 + static_cast<double> (m.tuning().vco1RandomOffset), 1.0e-4);
+    EXPECT_NEAR (m.pitch().vco3TargetFrequency, 440.0f + m.tuning().vco3RandomOffset, 1.0e-3f);
 
     rig.setGlobal ("GlobalOctaveShift", 1.0f);
-    EXPECT_FLOAT_EQ (m.octaveFactor, 2.0f);
+    EXPECT_FLOAT_EQ (m.tuning().octaveFactor, 2.0f);
     EXPECT_NEAR (withoutOffset1 (m), 880.0, 1.0e-3);
     EXPECT_NEAR (withoutOffset2 (m), 880.0, 1.0e-3);
-    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 880.0f, 1.0e-2f);
+    EXPECT_NEAR (m.pitch().vco3TargetFrequency - m.tuning().vco3RandomOffset, 880.0f, 1.0e-2f);
     // An octave change jumps, it does not glide.
-    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency));
-    EXPECT_FLOAT_EQ (m.controlStage.glide3, m.vco3TargetFrequency);
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide1, static_cast<float> (m.pitch().vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide3, m.pitch().vco3TargetFrequency);
 
     rig.setGlobal ("GlobalOctaveShift", -1.0f);
     EXPECT_NEAR (withoutOffset1 (m), 220.0, 1.0e-3);
@@ -71,13 +71,13 @@ TEST (UlkaVoiceNotes, PitchFollowsCoarseFineAndTuneWithoutGlideForCoarse)
 
     rig.setGlobal ("GlobalPortamento", 1.0f);
     rig.setGlobal ("VCO1GlobalFrequency", 7.0f);
-    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency)) << "coarse jumps";
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide1, static_cast<float> (m.pitch().vco1TargetFrequency)) << "coarse jumps";
     rig.set (2, "vco2frequency", -12.0f);
     rig.setGlobal ("GlobalTune", 432.0f);
 
     EXPECT_NEAR (withoutOffset1 (m), keyFrequency (432.0, 67.0), 1.0e-3);
     EXPECT_NEAR (withoutOffset2 (m), keyFrequency (432.0, 48.0), 1.0e-3);
-    EXPECT_NE (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency)) << "tuning glides";
+    EXPECT_NE (m.stages().controlStage.glide1, static_cast<float> (m.pitch().vco1TargetFrequency)) << "tuning glides";
     EXPECT_FLOAT_EQ (rig.host.referenceToneIncrement, static_cast<float> (65536.0 / 48000.0 * 432.0));
 }
 
@@ -92,9 +92,9 @@ TEST (UlkaVoiceNotes, FineTuneRampSettlesInHalfItsStepsOfBlocks)
         std::function<double (const ulkavoice&)> target;
     };
     const std::vector<Fine> oscillators {
-        { "vco1frequency", [] (const ulkavoice& m) { return m.vco1TargetFrequency; } },
-        { "vco2frequency", [] (const ulkavoice& m) { return m.vco2TargetFrequency; } },
-        { "VCO3FQ", [] (const ulkavoice& m) { return static_cast<double> (m.vco3TargetFrequency); } },
+        { "vco1frequency", [] (const ulkavoice& m) { return m.pitch().vco1TargetFrequency; } },
+        { "vco2frequency", [] (const ulkavoice& m) { return m.pitch().vco2TargetFrequency; } },
+        { "VCO3FQ", [] (const ulkavoice& m) { return static_cast<double> (m.pitch().vco3TargetFrequency); } },
     };
 
     for (const auto& osc : oscillators)
@@ -137,20 +137,20 @@ TEST (UlkaVoiceNotes, DetuneKeepsASpreadAtZeroAndModuleOneDetunesVco2AsAPureRati
 
     // Module 1 reads the last entry of the reversed tables.
     m.setDetune (0.0f);
-    EXPECT_FLOAT_EQ (m.vco1DetuneFactor, 0.0f);
-    EXPECT_FLOAT_EQ (m.vco1DetuneOffset, 0.071149f * 0.01f);
-    EXPECT_FLOAT_EQ (m.vco2DetuneOffset, -0.246167f * 0.01f);
+    EXPECT_FLOAT_EQ (m.tuning().vco1DetuneFactor, 0.0f);
+    EXPECT_FLOAT_EQ (m.tuning().vco1DetuneOffset, 0.071149f * 0.01f);
+    EXPECT_FLOAT_EQ (m.tuning().vco2DetuneOffset, -0.246167f * 0.01f);
     EXPECT_NEAR (withoutOffset1 (m), keyFrequency (440.0, 69.0 + 0.071149 * 0.01), 1.0e-3);
-    EXPECT_FLOAT_EQ (m.vco1PulseDetune, 0.388572f * 0.005f);
+    EXPECT_FLOAT_EQ (m.tuning().vco1PulseDetune, 0.388572f * 0.005f);
 
     m.setDetune (1.0f);
-    const double t2 = static_cast<double> (m.vco2DetuneFactor);
+    const double t2 = static_cast<double> (m.tuning().vco2DetuneFactor);
     EXPECT_NEAR (t2, -0.292302 * 0.008, 1.0e-8);
-    const double f2 = keyFrequency (440.0, 69.0 + static_cast<double> (m.vco2DetuneOffset));
+    const double f2 = keyFrequency (440.0, 69.0 + static_cast<double> (m.tuning().vco2DetuneOffset));
     EXPECT_NEAR (withoutOffset2 (m), (1.0 + t2) * f2, 1.0e-3); // pivot 0 Hz
 
-    const double t1 = static_cast<double> (m.vco1DetuneFactor);
-    const double f1 = keyFrequency (440.0, 69.0 + static_cast<double> (m.vco1DetuneOffset));
+    const double t1 = static_cast<double> (m.tuning().vco1DetuneFactor);
+    const double f1 = keyFrequency (440.0, 69.0 + static_cast<double> (m.tuning().vco1DetuneOffset));
     EXPECT_NEAR (withoutOffset1 (m), (1.0 + t1) * f1 - t1 * 226.34644, 1.0e-3);
 }
 
@@ -161,22 +161,22 @@ TEST (UlkaVoiceNotes, Vco3FollowsItsModeAndTreatsTempoZeroAs120)
     playPitch (m, 57);
 
     rig.set (3, "VCO3FQ", 12.0f);
-    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 440.0f, 1.0e-2f);
+    EXPECT_NEAR (m.pitch().vco3TargetFrequency - m.tuning().vco3RandomOffset, 440.0f, 1.0e-2f);
 
     rig.set (3, "VCO3LFOMODE", 1.0f);
     rig.set (3, "VCO3LFOFREQ", 3.5f);
-    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 3.5f, 1.0e-4f);
+    EXPECT_NEAR (m.pitch().vco3TargetFrequency - m.tuning().vco3RandomOffset, 3.5f, 1.0e-4f);
 
     // Synced: one cycle per "1/4" at 120 beats per minute is 2 Hz.
     m.setTempo (0.0, 0.0);
     rig.set (3, "VCO3LFOMODE", 2.0f);
     rig.set (3, "VCO3SYNCFREQ", 10.0f);
-    EXPECT_DOUBLE_EQ (m.tempoBpm, 120.0);
-    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 2.0f, 1.0e-4f);
+    EXPECT_DOUBLE_EQ (m.lfo().tempoBpm, 120.0);
+    EXPECT_NEAR (m.pitch().vco3TargetFrequency - m.tuning().vco3RandomOffset, 2.0f, 1.0e-4f);
 
     m.setTempo (90.0, 0.0);
     rig.set (3, "VCO3SYNCFREQ", 2.0f); // "8/4"
-    EXPECT_NEAR (m.vco3TargetFrequency - m.vco3RandomOffset, 90.0f / 60.0f / 8.0f, 1.0e-4f);
+    EXPECT_NEAR (m.pitch().vco3TargetFrequency - m.tuning().vco3RandomOffset, 90.0f / 60.0f / 8.0f, 1.0e-4f);
 }
 
 TEST (UlkaVoiceNotes, GlideRunsOnlyWhereThePortamentoGroupAllows)
@@ -188,14 +188,14 @@ TEST (UlkaVoiceNotes, GlideRunsOnlyWhereThePortamentoGroupAllows)
     m.settleGlides();
 
     playPitch (m, 72);
-    EXPECT_GT (m.vco1GlideStep, 0.0f);
-    EXPECT_NEAR (m.vco1GlideStep * static_cast<float> (m.glideSamples),
-                 static_cast<float> (m.vco1TargetFrequency) - m.controlStage.glide1, 0.05f);
+    EXPECT_GT (m.pitch().vco1GlideStep, 0.0f);
+    EXPECT_NEAR (m.pitch().vco1GlideStep * static_cast<float> (m.pitch().glideSamples),
+                 static_cast<float> (m.pitch().vco1TargetFrequency) - m.stages().controlStage.glide1, 0.05f);
 
-    m.portamentoOff = true;
+    m.setPortamentoOff (true);
     playPitch (m, 48);
-    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency));
-    EXPECT_FLOAT_EQ (m.controlStage.glide3, m.vco3TargetFrequency);
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide1, static_cast<float> (m.pitch().vco1TargetFrequency));
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide3, m.pitch().vco3TargetFrequency);
 }
 
 TEST (UlkaVoiceNotes, SyncDivisionsAreBeatsPerCycleAndZeroOutsideTheTable)
@@ -219,25 +219,25 @@ TEST (UlkaVoiceNotes, OffWhileTheSustainPedalHoldsKeepsTheNoteUntilThePedalLifts
     auto& m = rig.module (4);
 
     m.on (60, 100, 0);
-    m.released = false; // the note start clears it
-    m.sustained = true;
+    m.setReleased (false); // the note start clears it
+    m.setSustained (true);
     m.off (60, 0);
 
     EXPECT_EQ (m.note, 60);
     EXPECT_EQ (m.velocity, 0);
-    EXPECT_FALSE (m.released);
-    EXPECT_EQ (m.env1->note, 60);
+    EXPECT_FALSE (m.notes().released);
+    EXPECT_EQ (m.envelope1()->note, 60);
     EXPECT_TRUE (rig.takeActivity().empty());
 
     // What the processor does when the pedal lifts.
-    m.sustained = false;
+    m.setSustained (false);
     m.off (0, 0);
 
     EXPECT_EQ (m.note, -1);
-    EXPECT_TRUE (m.released);
+    EXPECT_TRUE (m.notes().released);
     EXPECT_FALSE (m.finished) << "the release still sounds";
-    EXPECT_EQ (m.env1->note, -1);
-    EXPECT_EQ (m.env2->note, -1);
+    EXPECT_EQ (m.envelope1()->note, -1);
+    EXPECT_EQ (m.envelope2()->note, -1);
     EXPECT_EQ (rig.takeActivity(), (std::vector<std::pair<int, bool>> { { 3, false } }));
 }
 
@@ -249,27 +249,27 @@ TEST (UlkaVoiceNotes, ASecondOnBeforeTheFirstNoteStartsReplacesIt)
     m.on (60, 100, 40);
     m.on (64, 80, 3);
 
-    EXPECT_EQ (m.pendingNote, 64);
-    EXPECT_EQ (m.pendingVelocity, 80);
-    EXPECT_EQ (m.startDelay, 3);
-    EXPECT_EQ (m.delayCounter, 0);
+    EXPECT_EQ (m.notes().pendingNote, 64);
+    EXPECT_EQ (m.notes().pendingVelocity, 80);
+    EXPECT_EQ (m.notes().startDelay, 3);
+    EXPECT_EQ (m.notes().delayCounter, 0);
     EXPECT_EQ (m.note, 64);
     EXPECT_EQ (m.velocity, 80);
     EXPECT_FALSE (m.finished);
-    EXPECT_EQ (m.env1->note, 64);
-    EXPECT_EQ (m.env2->velocity, 80);
+    EXPECT_EQ (m.envelope1()->note, 64);
+    EXPECT_EQ (m.envelope2()->velocity, 80);
 }
 
 TEST (UlkaVoiceNotes, OffWithoutANoteOnlyRemembersTheKey)
 {
     UlkaVoiceRig rig;
     auto& m = rig.module (2);
-    m.pressure = 0.5f;
+    m.setPressure (0.5f);
 
     m.off (65, 0);
 
-    EXPECT_EQ (m.pitchNote, 65);
-    EXPECT_FLOAT_EQ (m.pressure, 0.5f);
+    EXPECT_EQ (m.notes().pitchNote, 65);
+    EXPECT_FLOAT_EQ (m.tuning().pressure, 0.5f);
     EXPECT_TRUE (rig.takeActivity().empty());
 }
 
@@ -281,12 +281,12 @@ TEST (UlkaVoiceNotes, OffClearsThePressureOfTheReleasedNote)
     rig.set (2, "V1MPressureTrim", -1.0f);
     m.on (60, 100, 0);
     m.setPressure (0.8f);
-    ASSERT_GT (m.filterPressure, 0.0f);
+    ASSERT_GT (m.filter().filterPressure, 0.0f);
 
     m.off (60, 0);
 
-    for (float v : { m.pressure, m.filterPressure, m.amplitudePressure, m.lfoRatePressure, m.vco1ModPressure,
-                     m.vco2ModPressure, m.vco1FmPressure, m.vco1PwmPressure, m.vco2FmPressure, m.vco2PwmPressure })
+    for (float v : { m.tuning().pressure, m.filter().filterPressure, m.amplifierAndPan().amplitudePressure, m.lfo().lfoRatePressure, m.tuning().vco1ModPressure,
+                     m.tuning().vco2ModPressure, m.pair().vco1FmPressure, m.pair().vco1PwmPressure, m.pair().vco2FmPressure, m.pair().vco2PwmPressure })
         EXPECT_EQ (v, 0.0f);
 }
 
@@ -295,36 +295,37 @@ TEST (UlkaVoiceNotes, ResetReturnsToRestEvenUnderTheSustainPedal)
     UlkaVoiceRig rig;
     auto& m = rig.module (5);
     m.on (60, 100, 0);
-    m.sustained = true;
-    m.pitchBendTarget = m.controlStage.pitchBend = 1.5;
+    m.setSustained (true);
+    m.setPitchBendTarget (1.5);
+    m.carriedState().stages.controlStage.pitchBend = 1.5;
     m.midiChannel = 3;
-    m.controlStage.lfoPhase = 1234.0f;
-    m.svfState1 = m.svfState2 = 0.3;
-    m.panDelayLeft.ring[100] = 1.0;
-    m.panDelayRight.modPhase = 7.0;
-    m.panDelayLeft.jumpOnChange = false;
+    m.carriedState().stages.controlStage.lfoPhase = 1234.0f;
+    m.carriedState().last.svfState1 = m.carriedState().last.svfState2 = 0.3;
+    m.carriedState().panLines.panDelayLeft.ring[100] = 1.0;
+    m.carriedState().panLines.panDelayRight.modPhase = 7.0;
+    m.carriedState().panLines.panDelayLeft.jumpOnChange = false;
 
     m.reset();
 
-    EXPECT_FALSE (m.sustained);
+    EXPECT_FALSE (m.notes().sustained);
     EXPECT_TRUE (m.finished);
-    EXPECT_EQ (m.pitchNote, -1);
+    EXPECT_EQ (m.notes().pitchNote, -1);
     EXPECT_EQ (m.note, 60) << "the pedal kept the internal kill from releasing";
     EXPECT_EQ (m.midiChannel, 0);
-    EXPECT_EQ (m.pitchBendTarget, 1.0);
-    EXPECT_EQ (m.controlStage.pitchBend, 1.0);
-    EXPECT_EQ (m.controlStage.lfoPhase, 0.0f);
-    EXPECT_EQ (m.svfState1, 0.0);
-    EXPECT_EQ (m.svfState2, 0.0);
-    EXPECT_TRUE (m.panDelayLeft.jumpOnChange);
-    EXPECT_TRUE (m.panDelayRight.jumpOnChange);
-    EXPECT_TRUE (std::all_of (m.panDelayLeft.ring.begin(), m.panDelayLeft.ring.end(), [] (double v) { return v == 0.0; }));
-    EXPECT_EQ (m.panDelayRight.modPhase, 0.0);
-    EXPECT_FLOAT_EQ (m.controlStage.glide1, static_cast<float> (m.vco1TargetFrequency));
-    EXPECT_EQ (m.vco1GlideStep, 0.0f);
-    EXPECT_EQ (m.vco3GlideStep, 0.0f);
+    EXPECT_EQ (m.pitch().pitchBendTarget, 1.0);
+    EXPECT_EQ (m.stages().controlStage.pitchBend, 1.0);
+    EXPECT_EQ (m.stages().controlStage.lfoPhase, 0.0f);
+    EXPECT_EQ (m.lastSample().svfState1, 0.0);
+    EXPECT_EQ (m.lastSample().svfState2, 0.0);
+    EXPECT_TRUE (m.panDelayLines().panDelayLeft.jumpOnChange);
+    EXPECT_TRUE (m.panDelayLines().panDelayRight.jumpOnChange);
+    EXPECT_TRUE (std::all_of (m.panDelayLines().panDelayLeft.ring.begin(), m.panDelayLines().panDelayLeft.ring.end(), [] (double v) { return v == 0.0; }));
+    EXPECT_EQ (m.panDelayLines().panDelayRight.modPhase, 0.0);
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide1, static_cast<float> (m.pitch().vco1TargetFrequency));
+    EXPECT_EQ (m.pitch().vco1GlideStep, 0.0f);
+    EXPECT_EQ (m.pitch().vco3GlideStep, 0.0f);
 
-    for (double phase : { m.pairStage.phase1, m.pairStage.phase2, m.vco3Stage.phase })
+    for (double phase : { m.stages().pairStage.phase1, m.stages().pairStage.phase2, m.stages().vco3Stage.phase })
     {
         EXPECT_GE (phase, 0.0);
         EXPECT_LT (phase, 1.0);
@@ -345,8 +346,8 @@ TEST (UlkaVoiceNotes, AResetPhaseDrawnAtTheGeneratorsMaximumWrapsToZero)
     kestrow::EngineRandom::reseed (seedBeforeMaximum);
     m.reset();
 
-    EXPECT_EQ (m.pairStage.phase1, 0.0);
-    EXPECT_LT (m.pairStage.phase2, 1.0);
+    EXPECT_EQ (m.stages().pairStage.phase1, 0.0);
+    EXPECT_LT (m.stages().pairStage.phase2, 1.0);
 }
 
 TEST (UlkaVoiceNotes, SampleRateReachesDelayLinesAndRerunsEveryCallback)
@@ -354,21 +355,21 @@ TEST (UlkaVoiceNotes, SampleRateReachesDelayLinesAndRerunsEveryCallback)
     UlkaVoiceRig rig;
     auto& m = rig.module (6);
     rig.set (6, "pan", 0.0f);
-    ASSERT_FLOAT_EQ (m.maxPanDelay, 48.0f);
+    ASSERT_FLOAT_EQ (m.amplifierAndPan().maxPanDelay, 48.0f);
 
     m.setSampleRate (96000.0);
-    EXPECT_DOUBLE_EQ (m.samplePeriod, 1.0 / 96000.0);
-    EXPECT_DOUBLE_EQ (m.twiceRate, 192000.0);
-    EXPECT_DOUBLE_EQ (m.panDelayLeft.sampleRate, 96000.0);
-    EXPECT_DOUBLE_EQ (m.env2->sampleRate, 96000.0);
+    EXPECT_DOUBLE_EQ (m.rateAndTables().samplePeriod, 1.0 / 96000.0);
+    EXPECT_DOUBLE_EQ (m.rateAndTables().twiceRate, 192000.0);
+    EXPECT_DOUBLE_EQ (m.panDelayLines().panDelayLeft.sampleRate, 96000.0);
+    EXPECT_DOUBLE_EQ (m.envelope2()->sampleRate, 96000.0);
 
     rig.drain();
-    EXPECT_FLOAT_EQ (m.maxPanDelay, 96.0f) << "the pan callback ran again at the new rate";
+    EXPECT_FLOAT_EQ (m.amplifierAndPan().maxPanDelay, 96.0f) << "the pan callback ran again at the new rate";
 
     // A rate no host should send is ignored rather than dividing by zero.
     m.setSampleRate (0.0);
     EXPECT_DOUBLE_EQ (m.sampleRate, 96000.0);
-    EXPECT_DOUBLE_EQ (m.samplePeriod, 1.0 / 96000.0);
+    EXPECT_DOUBLE_EQ (m.rateAndTables().samplePeriod, 1.0 / 96000.0);
 }
 
 //==============================================================================
@@ -378,34 +379,34 @@ TEST (UlkaVoiceNotes, ExponentialKeyTrackingFollowsTheOctaveAndLinearUsesTheCurv
 {
     UlkaVoiceRig rig;
     auto& m = rig.module (1);
-    m.pitchNote = 64;
+    m.carriedState().notes.pitchNote = 64;
 
-    m.keyscaleCurveOn = true;
+    m.switchKeyscaleCurve (true);
     m.setVCFCutoffVelocity();
-    EXPECT_FLOAT_EQ (m.keyscaleFactor, 1.0f);
+    EXPECT_FLOAT_EQ (m.filter().keyscaleFactor, 1.0f);
 
     rig.setGlobal ("GlobalOctaveShift", 1.0f);
     m.setVCFCutoffVelocity();
-    EXPECT_NEAR (m.keyscaleFactor, 2.0f, 1.0e-5f);
-    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, 0.0f) << "no linear offset while exponential";
+    EXPECT_NEAR (m.filter().keyscaleFactor, 2.0f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (m.filter().cutoffVelocityOffset, 0.0f) << "no linear offset while exponential";
 
     // Linear: top key with full positive and full negative tracking.
-    m.keyscaleCurveOn = false;
-    m.pitchNote = 127;
+    m.switchKeyscaleCurve (false);
+    m.carriedState().notes.pitchNote = 127;
     rig.set (1, "vcfkeyscalecentre", 64.0f);
-    ASSERT_EQ (m.keyIndex, 65535);
-    const float c = m.keyscaleCurve[65535];
+    ASSERT_EQ (m.notes().keyIndex, 65535);
+    const float c = m.filter().keyscaleCurve[65535];
     rig.set (1, "vcfkeyscale", 1.0f);
-    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, (c - 0.5f) * 2.0f);
+    EXPECT_FLOAT_EQ (m.filter().cutoffVelocityOffset, (c - 0.5f) * 2.0f);
     rig.set (1, "vcfkeyscale", -1.0f);
-    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, (0.5f - c) * 2.0f);
+    EXPECT_FLOAT_EQ (m.filter().cutoffVelocityOffset, (0.5f - c) * 2.0f);
 
     // Velocity adds a signed square on top.
     rig.set (1, "vcfkeyscale", 0.0f);
-    m.velocityIndex = 65535;
+    m.carriedState().notes.velocityIndex = 65535;
     rig.set (1, "vcfvelocity", -0.5f);
-    const float a = m.velocityCurve[65535] * -0.5f;
-    EXPECT_FLOAT_EQ (m.cutoffVelocityOffset, -a * a);
+    const float a = m.notes().velocityCurve[65535] * -0.5f;
+    EXPECT_FLOAT_EQ (m.filter().cutoffVelocityOffset, -a * a);
 }
 
 TEST (UlkaVoiceNotes, LfoSyncUsesTempoDivisionsAndVintageSpreadsThePeriod)
@@ -416,24 +417,24 @@ TEST (UlkaVoiceNotes, LfoSyncUsesTempoDivisionsAndVintageSpreadsThePeriod)
     rig.set (1, "LFOSYNCINTRO", 11.0f);  // intro "6/4"
     rig.set (1, "lfosync", 1.0f);
 
-    EXPECT_TRUE (m.lfoSyncOn);
-    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 24000.0f);
-    EXPECT_FLOAT_EQ (m.lfoStep, 65536.0f / 24000.0f);
-    EXPECT_FLOAT_EQ (m.lfoIntroStep, 65536.0f / (24000.0f * 6.0f));
+    EXPECT_TRUE (m.lfo().lfoSyncOn);
+    EXPECT_FLOAT_EQ (m.lfo().lfoPeriodSamples, 24000.0f);
+    EXPECT_FLOAT_EQ (m.lfo().lfoStep, 65536.0f / 24000.0f);
+    EXPECT_FLOAT_EQ (m.lfo().lfoIntroStep, 65536.0f / (24000.0f * 6.0f));
 
     m.setTempo (0.0, 0.0);
-    EXPECT_DOUBLE_EQ (m.tempoBpm, 120.0);
+    EXPECT_DOUBLE_EQ (m.lfo().tempoBpm, 120.0);
     m.setTempo (60.0, 0.0);
-    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 48000.0f);
+    EXPECT_FLOAT_EQ (m.lfo().lfoPeriodSamples, 48000.0f);
 
     m.setVintage (1.0f);
-    EXPECT_FLOAT_EQ (m.lfoVintageOffset, 1.01f * -0.368462f);
-    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 48000.0f + m.lfoVintageOffset * 1000.0f);
+    EXPECT_FLOAT_EQ (m.lfo().lfoVintageOffset, 1.01f * -0.368462f);
+    EXPECT_FLOAT_EQ (m.lfo().lfoPeriodSamples, 48000.0f + m.lfo().lfoVintageOffset * 1000.0f);
 
     rig.set (1, "lfosync", 0.0f);
     rig.set (1, "lforate", 4.0f);
     m.setVintage (1.0f);
-    EXPECT_FLOAT_EQ (m.lfoPeriodSamples, 12000.0f + m.lfoVintageOffset * 2000.0f);
+    EXPECT_FLOAT_EQ (m.lfo().lfoPeriodSamples, 12000.0f + m.lfo().lfoVintageOffset * 2000.0f);
 }
 
 TEST (UlkaVoiceNotes, VintageSpreadsEachModuleFromItsOwnTableEntries)
@@ -450,18 +451,18 @@ TEST (UlkaVoiceNotes, VintageSpreadsEachModuleFromItsOwnTableEntries)
     m1.setVintage (1.0f);
     m8.setVintage (0.0f);
 
-    EXPECT_FLOAT_EQ (m1.cutoffVintageOffset, 0.26f * -0.368462f);
-    EXPECT_FLOAT_EQ (m1.resonanceVintageOffset, 0.072f * 0.071655f);
-    EXPECT_FLOAT_EQ (m1.modeVintageOffset, 0.029f * 0.054584f) << "module 1 reads the mode table reversed";
-    EXPECT_FLOAT_EQ (m8.modeVintageOffset, 0.009f * 0.071655f);
-    EXPECT_FLOAT_EQ (m1.env1->outputGain, 1.0f + 0.13f * 0.397656f);
-    EXPECT_FLOAT_EQ (m8.env2->outputGain, 1.0f + 0.05f * 0.109458f);
+    EXPECT_FLOAT_EQ (m1.filter().cutoffVintageOffset, 0.26f * -0.368462f);
+    EXPECT_FLOAT_EQ (m1.filter().resonanceVintageOffset, 0.072f * 0.071655f);
+    EXPECT_FLOAT_EQ (m1.filter().modeVintageOffset, 0.029f * 0.054584f) << "module 1 reads the mode table reversed";
+    EXPECT_FLOAT_EQ (m8.filter().modeVintageOffset, 0.009f * 0.071655f);
+    EXPECT_FLOAT_EQ (m1.envelope1()->outputGain, 1.0f + 0.13f * 0.397656f);
+    EXPECT_FLOAT_EQ (m8.envelope2()->outputGain, 1.0f + 0.05f * 0.109458f);
 
     // The resonance and mode callbacks ran again with the new offsets:
     // resonance 0.5 cubed, mode 0.25, each plus module 1's spread at full vintage.
-    EXPECT_FLOAT_EQ (m1.resonance, 0.125f + 0.072f * 0.071655f);
-    EXPECT_FLOAT_EQ (m1.highPassWeight, 0.25f + 0.029f * 0.054584f);
-    EXPECT_FLOAT_EQ (m1.lowPassWeight, 1.0f - (0.25f + 0.029f * 0.054584f));
+    EXPECT_FLOAT_EQ (m1.filter().resonance, 0.125f + 0.072f * 0.071655f);
+    EXPECT_FLOAT_EQ (m1.filter().highPassWeight, 0.25f + 0.029f * 0.054584f);
+    EXPECT_FLOAT_EQ (m1.filter().lowPassWeight, 1.0f - (0.25f + 0.029f * 0.054584f));
 }
 
 TEST (UlkaVoiceNotes, PressureReachesEachDestinationByItsDepth)
@@ -475,27 +476,27 @@ TEST (UlkaVoiceNotes, PressureReachesEachDestinationByItsDepth)
     rig.set (1, "LFORatePressureTrim", 0.5f);
 
     m.setPressure (1.0f);
-    EXPECT_FLOAT_EQ (m.filterPressure, -0.5f);
-    EXPECT_FLOAT_EQ (m.amplitudePressure, 0.25f);
-    EXPECT_FLOAT_EQ (m.vco1FmPressure, 1.0f) << "a negative depth modulates the frequency";
-    EXPECT_FLOAT_EQ (m.vco1PwmPressure, 0.0f);
-    EXPECT_FLOAT_EQ (m.vco2FmPressure, 0.0f);
-    EXPECT_FLOAT_EQ (m.vco2PwmPressure, 0.5f) << "a positive depth modulates the pulse width";
-    EXPECT_FLOAT_EQ (m.lfoRatePressure, 65536.0f * 6.0f / 48000.0f) << "an LFO at 6 Hz";
+    EXPECT_FLOAT_EQ (m.filter().filterPressure, -0.5f);
+    EXPECT_FLOAT_EQ (m.amplifierAndPan().amplitudePressure, 0.25f);
+    EXPECT_FLOAT_EQ (m.pair().vco1FmPressure, 1.0f) << "a negative depth modulates the frequency";
+    EXPECT_FLOAT_EQ (m.pair().vco1PwmPressure, 0.0f);
+    EXPECT_FLOAT_EQ (m.pair().vco2FmPressure, 0.0f);
+    EXPECT_FLOAT_EQ (m.pair().vco2PwmPressure, 0.5f) << "a positive depth modulates the pulse width";
+    EXPECT_FLOAT_EQ (m.lfo().lfoRatePressure, 65536.0f * 6.0f / 48000.0f) << "an LFO at 6 Hz";
 
     // Synced: 15.99 * 0.5 picks division 7 ("3/4").
     rig.set (1, "lfosync", 1.0f);
     m.setPressure (1.0f);
-    EXPECT_FLOAT_EQ (m.lfoRatePressure, 65536.0f / (24000.0f * 3.0f));
+    EXPECT_FLOAT_EQ (m.lfo().lfoRatePressure, 65536.0f / (24000.0f * 3.0f));
     rig.set (1, "LFORatePressureTrim", -0.5f);
-    EXPECT_FLOAT_EQ (m.lfoRatePressure, -65536.0f / (24000.0f * 3.0f)) << "the depth callback re-applies the pressure";
+    EXPECT_FLOAT_EQ (m.lfo().lfoRatePressure, -65536.0f / (24000.0f * 3.0f)) << "the depth callback re-applies the pressure";
 
     for (bool synced : { true, false })
     {
         rig.set (1, "lfosync", synced ? 1.0f : 0.0f);
         m.setPressure (0.0f);
-        EXPECT_EQ (m.lfoRatePressure, 0.0f);
-        EXPECT_EQ (m.filterPressure, 0.0f);
+        EXPECT_EQ (m.lfo().lfoRatePressure, 0.0f);
+        EXPECT_EQ (m.filter().filterPressure, 0.0f);
     }
 }
 
@@ -521,28 +522,28 @@ TEST (UlkaVoiceNotes, LockHoldsEverySoundParameterButLevelPlaceAndGates)
     ASSERT_TRUE (disabledParameters (m).empty());
 
     rig.set (1, "lock", 1.0f);
-    ASSERT_TRUE (m.locked);
+    ASSERT_TRUE (m.notes().locked);
 
     // Every linked parameter but the level: that includes the sync rate, the
     // VCO3 intro and the tracking-curve switch.
     std::set<SimpleParam*> expected;
-    for (auto& [id, p] : m.parameterMap)
-        if (p != m.amplitudeParam)
+    for (auto& [id, p] : m.parametersById())
+        if (p != m.engineParameters().amplitudeParam)
             expected.insert (p);
 
     EXPECT_EQ (expected.size(), 62u);
     EXPECT_EQ (disabledParameters (m), expected);
-    for (auto* p : { m.lfoSyncRateParam, m.vco3IntroParam, m.filterKeyscaleCurveParam })
+    for (auto* p : { m.engineParameters().lfoSyncRateParam, m.engineParameters().vco3IntroParam, m.engineParameters().filterKeyscaleCurveParam })
         EXPECT_TRUE (p->disabled.load()) << p->name;
-    for (auto* p : { m.panParam, m.amplitudeParam, m.muteParam, m.soloParam, m.lockParam, m.portamentoParam,
-                     m.pitchbendAmountParam, m.octaveParam, m.globalTuneParam, m.vco1CoarseParam,
-                     m.vco2CoarseParam, m.env1ScaleParam, m.env2ScaleParam })
+    for (auto* p : { m.engineParameters().panParam, m.engineParameters().amplitudeParam, m.engineParameters().muteParam, m.engineParameters().soloParam, m.engineParameters().lockParam, m.engineParameters().portamentoParam,
+                     m.engineParameters().pitchbendAmountParam, m.engineParameters().octaveParam, m.engineParameters().globalTuneParam, m.engineParameters().vco1CoarseParam,
+                     m.engineParameters().vco2CoarseParam, m.engineParameters().env1ScaleParam, m.engineParameters().env2ScaleParam })
         EXPECT_FALSE (p->disabled.load()) << p->name;
 
     EXPECT_TRUE (disabledParameters (rig.module (2)).empty());
 
     rig.set (1, "lock", 0.0f);
-    EXPECT_FALSE (m.locked);
+    EXPECT_FALSE (m.notes().locked);
     EXPECT_TRUE (disabledParameters (m).empty());
 }
 
@@ -554,7 +555,7 @@ TEST (UlkaVoiceNotes, ALockedModuleIgnoresGroupEditsElsewhereIncludingTheAddedPa
     rig.set (1, "lock", 1.0f);
 
     for (const char* suffix : { "LFOSYNCRATE", "VCO3Intro", "vcfkeyscalecurve", "vcfcutoff" })
-        rig.module (2).parameterMap.at ("voice2" + juce::String (suffix))->setLinkMode (SimpleParam::groupLinkMode);
+        rig.module (2).parametersById().at ("voice2" + juce::String (suffix))->setLinkMode (SimpleParam::groupLinkMode);
 
     const float before = rig.hostValue (1, "LFOSYNCRATE");
     rig.set (2, "LFOSYNCRATE", 3.0f);
@@ -564,12 +565,12 @@ TEST (UlkaVoiceNotes, ALockedModuleIgnoresGroupEditsElsewhereIncludingTheAddedPa
 
     EXPECT_EQ (rig.hostValue (1, "LFOSYNCRATE"), before);
     EXPECT_EQ (rig.hostValue (1, "vcfkeyscalecurve"), 0.0f);
-    EXPECT_FALSE (locked.keyscaleCurveOn.load());
-    EXPECT_FLOAT_EQ (locked.cutoffSquared, 0.49f);
+    EXPECT_FALSE (locked.keyscaleCurveIsOn());
+    EXPECT_FLOAT_EQ (locked.filter().cutoffSquared, 0.49f);
 
     EXPECT_EQ (rig.hostValue (3, "LFOSYNCRATE"), 3.0f);
-    EXPECT_TRUE (free.keyscaleCurveOn.load());
-    EXPECT_FLOAT_EQ (free.cutoffSquared, 0.01f);
+    EXPECT_TRUE (free.keyscaleCurveIsOn());
+    EXPECT_FLOAT_EQ (free.filter().cutoffSquared, 0.01f);
 }
 
 TEST (UlkaVoiceNotes, UnlockTakesUpHostValuesChangedWhileLocked)
@@ -584,14 +585,14 @@ TEST (UlkaVoiceNotes, UnlockTakesUpHostValuesChangedWhileLocked)
     rig.set (4, "vco1mix", 1.0f);
     rig.set (4, "env1attack", 1.1f);
     rig.set (4, "pan", 0.0f);
-    EXPECT_FLOAT_EQ (m.cutoffSquared, 0.25f);
-    EXPECT_FLOAT_EQ (m.panGainLeft, 1.0f) << "pan stays live";
+    EXPECT_FLOAT_EQ (m.filter().cutoffSquared, 0.25f);
+    EXPECT_FLOAT_EQ (m.amplifierAndPan().panGainLeft, 1.0f) << "pan stays live";
 
     rig.set (4, "lock", 0.0f);
 
-    EXPECT_FLOAT_EQ (m.cutoffSquared, 0.04f);
-    EXPECT_DOUBLE_EQ (m.vco1ShiftedLevel, -1.0);
-    EXPECT_FLOAT_EQ (m.env1->parameters[0]->target.load(), 1.1f);
+    EXPECT_FLOAT_EQ (m.filter().cutoffSquared, 0.04f);
+    EXPECT_DOUBLE_EQ (m.pair().vco1ShiftedLevel, -1.0);
+    EXPECT_FLOAT_EQ (m.envelope1()->parameters[0]->target.load(), 1.1f);
 }
 
 TEST (UlkaVoiceNotes, TheProcessorsLockHandOffLocksLikeTheLockParameter)
@@ -600,12 +601,12 @@ TEST (UlkaVoiceNotes, TheProcessorsLockHandOffLocksLikeTheLockParameter)
     auto& m = rig.module (7);
     m.setLocked (true);
     rig.set (7, "vcfmode", 1.0f);
-    EXPECT_FLOAT_EQ (m.highPassWeight, std::clamp (m.modeVintageOffset, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ (m.filter().highPassWeight, std::clamp (m.filter().modeVintageOffset, 0.0f, 1.0f));
 
     m.setLocked (false);
-    EXPECT_FLOAT_EQ (m.filterModeParam->target.load(), 1.0f);
+    EXPECT_FLOAT_EQ (m.engineParameters().filterModeParam->target.load(), 1.0f);
     rig.drain();
-    EXPECT_FLOAT_EQ (m.highPassWeight, 1.0f);
+    EXPECT_FLOAT_EQ (m.filter().highPassWeight, 1.0f);
 }
 
 //==============================================================================
@@ -622,9 +623,9 @@ TEST (UlkaVoiceNotes, NoteEventsAndModulationNeverAllocate)
 
     m.on (60, 100, 5);
     m.on (62, 90, 0);
-    m.sustained = true;
+    m.setSustained (true);
     m.off (62, 0);
-    m.sustained = false;
+    m.setSustained (false);
     m.off (62, 0);
     m.off (64, 0);
     m.setPressure (0.7f);

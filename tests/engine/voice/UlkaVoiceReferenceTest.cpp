@@ -80,11 +80,10 @@ struct Side
         for (int i = 0; i < moduleCount; ++i)
         {
             auto& m = module (i);
-            m.pinkNoiseRing = rings.pink.data();
-            m.whiteNoiseRing = rings.white.data();
-            m.controlStage.noiseAt = starts[static_cast<std::size_t> (i)][0];
-            m.controlStage.drift1At = starts[static_cast<std::size_t> (i)][1];
-            m.controlStage.drift2At = starts[static_cast<std::size_t> (i)][2];
+            m.useNoiseRings (rings.pink.data(), rings.white.data(),
+                             starts[static_cast<std::size_t> (i)][0],
+                             starts[static_cast<std::size_t> (i)][1],
+                             starts[static_cast<std::size_t> (i)][2]);
             m.setVintage (0.0f);
             m.setDetune (0.0f);
 

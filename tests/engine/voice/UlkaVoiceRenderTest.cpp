@@ -151,11 +151,7 @@ struct VoiceBench
         for (std::size_t i = 0; i < rig.modules.size(); ++i)
         {
             auto* m = rig.modules[i];
-            m->pinkNoiseRing = noise.pink.data();
-            m->whiteNoiseRing = noise.white.data();
-            m->controlStage.noiseAt = ringStarts[i][0];
-            m->controlStage.drift1At = ringStarts[i][1];
-            m->controlStage.drift2At = ringStarts[i][2];
+            m->useNoiseRings (noise.pink.data(), noise.white.data(), ringStarts[i][0], ringStarts[i][1], ringStarts[i][2]);
             m->setVintage (0.0f);
             m->setDetune (0.0f);
         }
@@ -234,19 +230,19 @@ TEST_F (UlkaVoiceRender, ModuleFinishesOnceEnv1HasFadedAfterRelease)
     for (; rendered < seconds (10.0) && ! voice().isFinished(); ++rendered)
     {
         voice().getSample (&left, &right);
-        ASSERT_EQ (voice().isFinished(), voice().env1->isFinished()) << "sample " << rendered;
+        ASSERT_EQ (voice().isFinished(), voice().envelope1()->isFinished()) << "sample " << rendered;
     }
     ASSERT_TRUE (voice().isFinished());
 
     // At rest: no note, the glides on their targets, the pan delays jump on
     // the next change.
-    EXPECT_EQ (voice().pitchNote, -1);
-    EXPECT_EQ (voice().controlStage.glide1, static_cast<float> (voice().vco1TargetFrequency));
-    EXPECT_EQ (voice().controlStage.glide2, static_cast<float> (voice().vco2TargetFrequency));
-    EXPECT_EQ (voice().controlStage.glide3, voice().vco3TargetFrequency);
-    EXPECT_EQ (voice().vco1GlideStep, 0.0f);
-    EXPECT_TRUE (voice().panDelayLeft.jumpOnChange);
-    EXPECT_TRUE (voice().panDelayRight.jumpOnChange);
+    EXPECT_EQ (voice().notes().pitchNote, -1);
+    EXPECT_EQ (voice().stages().controlStage.glide1, static_cast<float> (voice().pitch().vco1TargetFrequency));
+    EXPECT_EQ (voice().stages().controlStage.glide2, static_cast<float> (voice().pitch().vco2TargetFrequency));
+    EXPECT_EQ (voice().stages().controlStage.glide3, voice().pitch().vco3TargetFrequency);
+    EXPECT_EQ (voice().pitch().vco1GlideStep, 0.0f);
+    EXPECT_TRUE (voice().panDelayLines().panDelayLeft.jumpOnChange);
+    EXPECT_TRUE (voice().panDelayLines().panDelayRight.jumpOnChange);
 }
 
 TEST_F (UlkaVoiceRender, NoteStartsOnceOnTheCallThatEndsTheStartDelay)
@@ -260,7 +256,7 @@ TEST_F (UlkaVoiceRender, NoteStartsOnceOnTheCallThatEndsTheStartDelay)
         voice().on (note, 100, c.delay);
 
         int call = 0;
-        while (voice().pitchNote != note && call < 100)
+        while (voice().notes().pitchNote != note && call < 100)
         {
             render (1);
             ++call;
@@ -285,11 +281,11 @@ TEST_F (UlkaVoiceRender, ModuleDeactivatedByAnotherSoloAddsNothingAndAdvancesNot
 
     const auto snapshot = [this] {
         auto& v = voice();
-        return std::vector<double> { v.pairStage.phase1, v.pairStage.phase2, v.vco3Stage.phase, v.controlStage.lfoPhase, v.controlStage.lfoIntro,
-                                     v.controlStage.vco3Intro, v.controlStage.glide1, static_cast<double> (v.controlStage.glideCount1),
-                                     v.env1Out, v.env2Out, v.svfState1, v.svfState2, static_cast<double> (v.controlStage.noiseAt),
-                                     static_cast<double> (v.controlStage.drift1At), static_cast<double> (v.delayCounter),
-                                     v.panDelayLeft.readPosition, v.amplitudeSmoothed, v.controlStage.cutoffLevel };
+        return std::vector<double> { v.stages().pairStage.phase1, v.stages().pairStage.phase2, v.stages().vco3Stage.phase, v.stages().controlStage.lfoPhase, v.stages().controlStage.lfoIntro,
+                                     v.stages().controlStage.vco3Intro, v.stages().controlStage.glide1, static_cast<double> (v.stages().controlStage.glideCount1),
+                                     v.lastSample().env1Out, v.lastSample().env2Out, v.lastSample().svfState1, v.lastSample().svfState2, static_cast<double> (v.stages().controlStage.noiseAt),
+                                     static_cast<double> (v.stages().controlStage.drift1At), static_cast<double> (v.notes().delayCounter),
+                                     v.panDelayLines().panDelayLeft.readPosition, v.lastSample().amplitudeSmoothed, v.stages().controlStage.cutoffLevel };
     };
 
     const auto before = snapshot();
@@ -317,13 +313,13 @@ TEST_F (UlkaVoiceRender, MuteSilencesTheModuleButKeepsItRunningUnlessItIsSoloed)
         rig.takeActivity();
 
         voice().on (69, 100, 0);
-        const double phaseBefore = voice().pairStage.phase1;
+        const double phaseBefore = voice().stages().pairStage.phase1;
         const auto sound = render (seconds (0.2));
 
         EXPECT_EQ (rmsOf (sound.left) > 0.01, c.audible);
         EXPECT_EQ (rmsOf (sound.right) > 0.01, c.audible);
-        EXPECT_NE (voice().pairStage.phase1, phaseBefore);
-        EXPECT_GT (voice().env1Out, 0.1);
+        EXPECT_NE (voice().stages().pairStage.phase1, phaseBefore);
+        EXPECT_GT (voice().lastSample().env1Out, 0.1);
         EXPECT_EQ (rig.takeActivity().size(), c.lightEvents);
 
         // Silent or not, the module plays its note to the end.
@@ -343,22 +339,22 @@ TEST_F (UlkaVoiceRender, LfoFreezesUnderNegativePressureAndItsNoiseIsHeldBetween
 
     // Pressure asks for a rate below zero: the LFO stops instead.
     voice().setPressure (1.0f);
-    const float frozenAt = voice().controlStage.lfoPhase;
+    const float frozenAt = voice().stages().controlStage.lfoPhase;
     render (500);
-    EXPECT_EQ (voice().controlStage.lfoPhase, frozenAt);
+    EXPECT_EQ (voice().stages().controlStage.lfoPhase, frozenAt);
 
     // Noise wave: a new white value each time the phase passes a cycle
     // (twelve times a second), held in between.
     voice().setPressure (0.0f);
     set (TAVO::LFOWV, 5.0f);
     int changes = 0;
-    double last = voice().controlStage.lfoOut;
+    double last = voice().stages().controlStage.lfoOut;
 
     for (int i = 0; i < seconds (1.0); ++i)
     {
         render (1);
-        changes += voice().controlStage.lfoOut != last ? 1 : 0;
-        last = voice().controlStage.lfoOut;
+        changes += voice().stages().controlStage.lfoOut != last ? 1 : 0;
+        last = voice().stages().controlStage.lfoOut;
     }
 
     EXPECT_GE (changes, 11);
@@ -384,9 +380,9 @@ protected:
     {
         voice().on (69, 100, 0);
         render (1);
-        voice().vco1TargetFrequency = vco1Hz;
-        voice().vco2TargetFrequency = vco2Hz;
-        voice().controlStage.glideCount1 = voice().controlStage.glideCount2 = voice().glideSamples;
+        voice().carriedState().pitch.vco1TargetFrequency = vco1Hz;
+        voice().carriedState().pitch.vco2TargetFrequency = vco2Hz;
+        voice().carriedState().stages.controlStage.glideCount1 = voice().carriedState().stages.controlStage.glideCount2 = voice().pitch().glideSamples;
     }
 };
 
@@ -407,10 +403,10 @@ TEST_F (UlkaVoiceSync, ExtremeRatiosStayFiniteAndBoundedForTenSeconds)
             ASSERT_TRUE (allFinite (sound.right));
             ASSERT_LT (peakOf (sound.left), 8.0);
             ASSERT_LT (peakOf (sound.right), 8.0);
-            ASSERT_GE (voice().pairStage.phase2, 0.0);
-            ASSERT_LE (voice().pairStage.phase2, 1.0);
-            ASSERT_GE (voice().vco2ShiftedPhase, 0.0);
-            ASSERT_LE (voice().vco2ShiftedPhase, 1.0);
+            ASSERT_GE (voice().stages().pairStage.phase2, 0.0);
+            ASSERT_LE (voice().stages().pairStage.phase2, 1.0);
+            ASSERT_GE (voice().lastSample().vco2ShiftedPhase, 0.0);
+            ASSERT_LE (voice().lastSample().vco2ShiftedPhase, 1.0);
         }
     }
 }
@@ -440,7 +436,7 @@ TEST_F (UlkaVoiceSync, SyncedVco2RepeatsWithVco1sPeriodAndResetsOnEachVco1Cycle)
         {
             double left = 0.0, right = 0.0;
             voice().getSample (&left, &right);
-            wave.push_back (voice().vco2MainOut);
+            wave.push_back (voice().lastSample().vco2MainOut);
             out.push_back (left);
         }
 
@@ -501,7 +497,7 @@ protected:
         set (TAVO::V2MPressureTrim, 1.0f);
         set (TAVO::oscsync, 1.0f);
         rig.setGlobal ("GlobalOctaveShift", 1.0f);
-        voice().pitchBendTarget = 16.0;   // the processor's full upward bend at 48 semitones
+        voice().setPitchBendTarget (16.0);   // the processor's full upward bend at 48 semitones
         voice().on (127, 127, 0);
         voice().setPressure (1.0f);
     }
@@ -517,7 +513,7 @@ protected:
         set (TAVO::vco1mod, 0.0f);
         set (TAVO::vco1modsource, 0.0f);
         rig.setGlobal ("GlobalOctaveShift", -1.0f);
-        voice().pitchBendTarget = 1.0 / 16.0;
+        voice().setPitchBendTarget (1.0 / 16.0);
         voice().on (0, 127, 0);
         voice().setPressure (1.0f);
     }
@@ -535,8 +531,8 @@ protected:
             {
                 sound.left[i] = sound.right[i] = 0.0;
                 voice().getSample (&sound.left[i], &sound.right[i]);
-                lowest = std::min (lowest, voice().filterCutoffHz);
-                highest = std::max (highest, voice().filterCutoffHz);
+                lowest = std::min (lowest, voice().lastSample().filterCutoffHz);
+                highest = std::max (highest, voice().lastSample().filterCutoffHz);
             }
 
             ASSERT_GE (lowest, 40.0);
@@ -553,15 +549,15 @@ TEST_F (UlkaVoiceExtremes, FullUpwardModulationStaysFiniteWithTheCutoffAtMost22k
 {
     pushUp();
     renderAndCheck (22000.0);
-    EXPECT_EQ (voice().filterCutoffHz, 22000.0);
-    EXPECT_EQ (voice().vco1Frequency, 11500.0);
+    EXPECT_EQ (voice().lastSample().filterCutoffHz, 22000.0);
+    EXPECT_EQ (voice().lastSample().vco1Frequency, 11500.0);
 }
 
 TEST_F (UlkaVoiceExtremes, FullDownwardModulationStaysFiniteWithTheCutoffAtLeast40Hz)
 {
     pushDown();
     renderAndCheck (22000.0);
-    EXPECT_EQ (voice().filterCutoffHz, 40.0);
+    EXPECT_EQ (voice().lastSample().filterCutoffHz, 40.0);
 }
 
 class UlkaVoiceLowRate : public UlkaVoiceExtremes
@@ -622,13 +618,13 @@ Partials playAndMeasure (VoiceBench& bench, float mix, const std::function<void 
     bench.voice().on (69, velocity, 0);
     bench.render (bench.seconds (0.3));
     const auto sound = bench.render (bench.seconds (1.0));
-    const double f = bench.voice().vco1Frequency;
+    const double f = bench.voice().lastSample().vco1Frequency;
     return { amplitudeAt (sound.left, f, bench.rate_), amplitudeAt (sound.left, 2.0 * f, bench.rate_) };
 }
 
 TEST (UlkaVoiceLevels, MixPulseWidthAndVelocityAmountsSetEachPartialByTheLevelLaw)
 {
-    auto setPulseWidth = [] (double width) { return [width] (VoiceBench& b) { b.voice().vco1PulseWidth = static_cast<float> (width); }; };
+    auto setPulseWidth = [] (double width) { return [width] (VoiceBench& b) { b.voice().carriedState().pair.vco1PulseWidth = static_cast<float> (width); }; };
     auto set = [] (juce::String suffix, float value) { return [suffix, value] (VoiceBench& b) { b.set (suffix, value); }; };
     const double v = topVelocity;
     const double a = 0.5 * 1.3 * v; // an amount of 0.5 times 1.3 times the velocity response
@@ -721,7 +717,7 @@ double sineLevelThroughFilter (int note, float cutoffKnob, float mode, double& t
     bench.voice().on (note, 100, 0);
     bench.render (bench.seconds (0.3));
     const auto sound = bench.render (bench.seconds (0.5));
-    toneHz = bench.voice().vco3Frequency;
+    toneHz = bench.voice().lastSample().vco3Frequency;
     return rmsOf (sound.left);
 }
 
@@ -787,7 +783,7 @@ TEST_F (UlkaVoiceRender, ExternalSourceFeedsVco3sWaveOrTheNoiseIntoTheModulation
         {
             render (1);
             // The drift adds 0.0005 x 0.5 to the factor.
-            const double factor = voice().vco1Frequency / static_cast<double> (voice().controlStage.glide1) - 0.00025;
+            const double factor = voice().lastSample().vco1Frequency / static_cast<double> (voice().stages().controlStage.glide1) - 0.00025;
             if (std::abs (factor - 1.0) < 1.0e-4)
                 ++low;
             else if (std::abs (factor - std::pow (2.0, 2.0 * depth)) < 1.0e-4)
@@ -825,26 +821,26 @@ TEST_F (UlkaVoiceRender, Vco3RetriggerRestartsOnlyVco3)
         voice().on (60, 100, 0);
         render (777);
 
-        const double vco1Before = voice().pairStage.phase1;
-        const double vco2Before = voice().pairStage.phase2;
-        const double vco3Before = voice().vco3Stage.phase;
+        const double vco1Before = voice().stages().pairStage.phase1;
+        const double vco2Before = voice().stages().pairStage.phase2;
+        const double vco3Before = voice().stages().vco3Stage.phase;
         voice().on (64, 100, 0);
         render (1);
 
         auto wrap = [] (double p) { return p > 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p); };
-        EXPECT_NEAR (voice().pairStage.phase1, wrap (vco1Before + voice().vco1Frequency / rate_), 1.0e-9);
-        EXPECT_NEAR (voice().pairStage.phase2, wrap (vco2Before - voice().vco2Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().stages().pairStage.phase1, wrap (vco1Before + voice().lastSample().vco1Frequency / rate_), 1.0e-9);
+        EXPECT_NEAR (voice().stages().pairStage.phase2, wrap (vco2Before - voice().lastSample().vco2Frequency / rate_), 1.0e-9);
 
-        const double vco3Step = static_cast<double> (voice().vco3Frequency) / rate_;
+        const double vco3Step = static_cast<double> (voice().lastSample().vco3Frequency) / rate_;
         if (retrigger)
         {
             EXPECT_EQ (voice().vco3Sine(), 1.0);
-            EXPECT_NEAR (voice().vco3Stage.phase, 1.0 - vco3Step, 1.0e-6);
+            EXPECT_NEAR (voice().stages().vco3Stage.phase, 1.0 - vco3Step, 1.0e-6);
         }
         else
         {
             EXPECT_NE (voice().vco3Sine(), 1.0);
-            EXPECT_NEAR (voice().vco3Stage.phase, wrap (vco3Before - vco3Step), 1.0e-6);
+            EXPECT_NEAR (voice().stages().vco3Stage.phase, wrap (vco3Before - vco3Step), 1.0e-6);
         }
     }
 }
@@ -911,10 +907,8 @@ struct RunSide
         kestrow::EngineRandom::reseed (77);
         bench = std::make_unique<VoiceBench>();
         auto& v = bench->voice();
-        v.vibratoFactor = &vibrato;
-        v.controlStage.noiseAt = readers.noise;
-        v.controlStage.drift1At = readers.drift1;
-        v.controlStage.drift2At = readers.drift2;
+        v.pointVibratoAt (&vibrato);
+        v.useNoiseRings (v.rateAndTables().pinkNoiseRing, v.rateAndTables().whiteNoiseRing, readers.noise, readers.drift1, readers.drift2);
         writer.seed (99);
 
         bench->set (TAVO::LFOWV, 5.0f);        // noise: reads the white ring
@@ -975,7 +969,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
         single.advance (i);
         if (! single.bench->voice().isFinished())
             single.bench->voice().getSample (&singleLeft[static_cast<std::size_t> (i)], &singleRight[static_cast<std::size_t> (i)]);
-        singleLfo[static_cast<std::size_t> (i)] = single.bench->voice().controlStage.lfoOut;
+        singleLfo[static_cast<std::size_t> (i)] = single.bench->voice().stages().controlStage.lfoOut;
     }
 
     // Runs of varied lengths, the first starting the note 300 samples in.
@@ -1011,7 +1005,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
 
         if (! runs.bench->voice().isFinished())
             runs.bench->voice().renderSamples (shared, &runLeft[static_cast<std::size_t> (i)], &runRight[static_cast<std::size_t> (i)], n);
-        lfoMismatches += runs.bench->voice().controlStage.lfoOut != singleLfo[static_cast<std::size_t> (i + n - 1)] ? 1 : 0;
+        lfoMismatches += runs.bench->voice().stages().controlStage.lfoOut != singleLfo[static_cast<std::size_t> (i + n - 1)] ? 1 : 0;
 
         i += n;
     }
@@ -1023,7 +1017,7 @@ void expectRunsRenderWhatSingleSamplesRender (RingReaders readers, const RunSett
     EXPECT_EQ (firstDifference, total);
     EXPECT_EQ (singleLeft, runLeft);
     EXPECT_EQ (singleRight, runRight);
-    EXPECT_EQ (single.bench->voice().pairStage.phase1, runs.bench->voice().pairStage.phase1);
+    EXPECT_EQ (single.bench->voice().stages().pairStage.phase1, runs.bench->voice().stages().pairStage.phase1);
     EXPECT_EQ (lfoMismatches, 0);
 }
 } // namespace
@@ -1222,13 +1216,13 @@ void expectGroupRendersWhatModulesRenderAlone (const GroupCase& c)
         const auto& a = alone.bench->rig.module (m);
         const auto& b = group.bench->rig.module (m);
         EXPECT_EQ (a.isFinished(), b.isFinished());
-        EXPECT_EQ (a.svfState1, b.svfState1);
-        EXPECT_EQ (a.svfState2, b.svfState2);
-        EXPECT_EQ (a.svfLowPass, b.svfLowPass);
-        EXPECT_EQ (a.svfPreviousInput, b.svfPreviousInput);
-        EXPECT_EQ (a.amplitudeSmoothed, b.amplitudeSmoothed);
-        EXPECT_EQ (a.pairStage.phase1, b.pairStage.phase1);
-        EXPECT_EQ (a.delayCounter, b.delayCounter);
+        EXPECT_EQ (a.lastSample().svfState1, b.lastSample().svfState1);
+        EXPECT_EQ (a.lastSample().svfState2, b.lastSample().svfState2);
+        EXPECT_EQ (a.lastSample().svfLowPass, b.lastSample().svfLowPass);
+        EXPECT_EQ (a.lastSample().svfPreviousInput, b.lastSample().svfPreviousInput);
+        EXPECT_EQ (a.lastSample().amplitudeSmoothed, b.lastSample().amplitudeSmoothed);
+        EXPECT_EQ (a.stages().pairStage.phase1, b.stages().pairStage.phase1);
+        EXPECT_EQ (a.notes().delayCounter, b.notes().delayCounter);
     }
 }
 } // namespace

@@ -48,10 +48,10 @@ struct UlkaVoiceRig
     void linkModules()
     {
         for (auto* m : modules)
-            for (auto& [key, param] : m->parameterMap)
+            for (auto& [key, param] : m->parametersById())
                 for (auto* other : modules)
                     if (other != m)
-                        param->links.push_back (other->parameterMap.at (other->idPrefix + key.substring (6)));
+                        param->links.push_back (other->parametersById().at (other->parameterIdPrefix() + key.substring (6)));
     }
 
     // The block-start drain, repeated until every ramp has landed.

@@ -202,9 +202,9 @@ TEST_F (VoiceModuleConstruction, IdentityEnvelopesAndParameterMembers)
 {
     auto& m = voices.module (5);
     EXPECT_EQ (m.name, "TAVO5/");
-    EXPECT_EQ (m.idPrefix, "voice5");
-    EXPECT_EQ (m.moduleIndex, 5);
-    EXPECT_EQ (m.ledModuleIndex, 4);
+    EXPECT_EQ (m.parameterIdPrefix(), "voice5");
+    EXPECT_EQ (m.moduleNumber(), 5);
+    EXPECT_EQ (m.notes().ledModuleIndex, 4);
     EXPECT_TRUE (m.isFinished());
     EXPECT_EQ (m.note, -1);
 
@@ -212,14 +212,14 @@ TEST_F (VoiceModuleConstruction, IdentityEnvelopesAndParameterMembers)
     // nothing to full parameter names, and their parameters sit in the
     // module's list at the envelopes' place.
     ASSERT_EQ (m.children.size(), 2u);
-    ASSERT_NE (m.env1, nullptr);
-    ASSERT_NE (m.env2, nullptr);
-    EXPECT_EQ (m.children[0], m.env1);
-    EXPECT_EQ (m.children[1], m.env2);
+    ASSERT_NE (m.envelope1(), nullptr);
+    ASSERT_NE (m.envelope2(), nullptr);
+    EXPECT_EQ (m.children[0], m.envelope1());
+    EXPECT_EQ (m.children[1], m.envelope2());
 
     for (int k = 0; k < 2; ++k)
     {
-        auto* env = k == 0 ? m.env1 : m.env2;
+        auto* env = k == 0 ? m.envelope1() : m.envelope2();
         EXPECT_EQ (env->name, "");
         EXPECT_EQ (env->parent, &m);
         ASSERT_GE (env->parameters.size(), 4u);
@@ -228,21 +228,21 @@ TEST_F (VoiceModuleConstruction, IdentityEnvelopesAndParameterMembers)
             EXPECT_EQ (m.parameters[12 + 4 * static_cast<std::size_t> (k) + i], env->parameters[i]);
     }
 
-    EXPECT_EQ (m.env1ScaleParam, m.env1->parameters[3]);
-    EXPECT_EQ (m.env2ScaleParam, m.env2->parameters[3]);
-    EXPECT_EQ (m.filterCutoffParam->getFullParamName(), "TAVO5/Filter Cutoff");
-    EXPECT_EQ (m.env2->parameters[1]->getFullParamName(), "TAVO5/ENV2/Decay");
+    EXPECT_EQ (m.engineParameters().env1ScaleParam, m.envelope1()->parameters[3]);
+    EXPECT_EQ (m.engineParameters().env2ScaleParam, m.envelope2()->parameters[3]);
+    EXPECT_EQ (m.engineParameters().filterCutoffParam->getFullParamName(), "TAVO5/Filter Cutoff");
+    EXPECT_EQ (m.envelope2()->parameters[1]->getFullParamName(), "TAVO5/ENV2/Decay");
 
     // Spot checks that the named members point at their list entries.
-    EXPECT_EQ (m.portamentoParam, m.parameters[0]);
-    EXPECT_EQ (m.lfoIntroParam, m.parameters[11]);
-    EXPECT_EQ (m.vco1FrequencyParam, m.parameters[20]);
-    EXPECT_EQ (m.filterKeyscaleCurveParam->parameterID, "voice5vcfkeyscalecurve");
-    EXPECT_EQ (m.filterKeyscaleCentreParam->parameterID, "voice5vcfkeyscalecentre");
-    EXPECT_EQ (m.soloParam->name, "Solo5");
-    EXPECT_EQ (m.lockParam->name, "Lock5");
-    EXPECT_EQ (m.muteParam->name, "Mute");
-    EXPECT_EQ (m.vco3LfoRateParam, m.parameters.back());
+    EXPECT_EQ (m.engineParameters().portamentoParam, m.parameters[0]);
+    EXPECT_EQ (m.engineParameters().lfoIntroParam, m.parameters[11]);
+    EXPECT_EQ (m.engineParameters().vco1FrequencyParam, m.parameters[20]);
+    EXPECT_EQ (m.engineParameters().filterKeyscaleCurveParam->parameterID, "voice5vcfkeyscalecurve");
+    EXPECT_EQ (m.engineParameters().filterKeyscaleCentreParam->parameterID, "voice5vcfkeyscalecentre");
+    EXPECT_EQ (m.engineParameters().soloParam->name, "Solo5");
+    EXPECT_EQ (m.engineParameters().lockParam->name, "Lock5");
+    EXPECT_EQ (m.engineParameters().muteParam->name, "Mute");
+    EXPECT_EQ (m.engineParameters().vco3LfoRateParam, m.parameters.back());
 }
 
 TEST_F (VoiceModuleConstruction, ParameterMapHoldsTheLinkableParametersOnly)
@@ -259,9 +259,9 @@ TEST_F (VoiceModuleConstruction, ParameterMapHoldsTheLinkableParametersOnly)
                 expectedKeys.insert (expectedId (expectedList[i], n));
 
         ASSERT_EQ (expectedKeys.size(), 63u);
-        ASSERT_EQ (m.parameterMap.size(), 63u);
+        ASSERT_EQ (m.parametersById().size(), 63u);
 
-        for (const auto& [key, param] : m.parameterMap)
+        for (const auto& [key, param] : m.parametersById())
         {
             EXPECT_EQ (expectedKeys.count (key), 1u) << key;
             ASSERT_NE (param, nullptr);
@@ -275,11 +275,11 @@ TEST_F (VoiceModuleConstruction, ParameterMapHoldsTheLinkableParametersOnly)
                                     juce::String ("GlobalTune"), juce::String ("GlobalPortamento"),
                                     juce::String ("GlobalBendRange"), juce::String ("GlobalOctaveShift"),
                                     juce::String ("VCO1GlobalFrequency"), juce::String ("VCO2GlobalFrequency") })
-            EXPECT_EQ (m.parameterMap.count (absent), 0u) << absent;
+            EXPECT_EQ (m.parametersById().count (absent), 0u) << absent;
 
-        EXPECT_EQ (m.parameterMap.at (prefix + "vcfcutoff"), m.filterCutoffParam);
-        EXPECT_EQ (m.parameterMap.at (prefix + "master"), m.amplitudeParam);
-        EXPECT_EQ (m.parameterMap.at (prefix + "env2decay"), m.env2->parameters[1]);
+        EXPECT_EQ (m.parametersById().at (prefix + "vcfcutoff"), m.engineParameters().filterCutoffParam);
+        EXPECT_EQ (m.parametersById().at (prefix + "master"), m.engineParameters().amplitudeParam);
+        EXPECT_EQ (m.parametersById().at (prefix + "env2decay"), m.envelope2()->parameters[1]);
     }
 }
 
@@ -315,20 +315,20 @@ TEST_F (VoiceModuleConstruction, BindingTakesTheHostRangeAndValueButKeepsTheEngi
     };
 
     const Case cases[] = {
-        { m.amplitudeParam, 0.0f, 1.0f, 0.7f, 0.6f },
-        { m.vco1MixParam, 0.0f, 1.0f, 0.5f, 0.0f },
-        { m.pressureAmountParam, -1.0f, 1.0f, 0.0f, 1.0f },
-        { m.vco3OutWaveParam, 0.0f, 2.0f, 0.0f, 1.0f },
-        { m.lfoSyncIntroParam, 0.0f, 15.0f, 10.0f, 0.0f },
-        { m.vco3SyncIntroParam, 0.0f, 15.0f, 10.0f, 0.0f },
-        { m.lfoWaveParam, 0.0f, 5.0f, 0.0f, 0.0f },
-        { m.globalTuneParam, 430.0f, 450.0f, 440.0f, 440.0f },
-        { m.filterVelFncParam, 0.0f, 17.0f, 9.0f, 9.0f },
-        { m.env1->parameters[1], 0.0f, 4.5f, 0.0f, 0.1f },
+        { m.engineParameters().amplitudeParam, 0.0f, 1.0f, 0.7f, 0.6f },
+        { m.engineParameters().vco1MixParam, 0.0f, 1.0f, 0.5f, 0.0f },
+        { m.engineParameters().pressureAmountParam, -1.0f, 1.0f, 0.0f, 1.0f },
+        { m.engineParameters().vco3OutWaveParam, 0.0f, 2.0f, 0.0f, 1.0f },
+        { m.engineParameters().lfoSyncIntroParam, 0.0f, 15.0f, 10.0f, 0.0f },
+        { m.engineParameters().vco3SyncIntroParam, 0.0f, 15.0f, 10.0f, 0.0f },
+        { m.engineParameters().lfoWaveParam, 0.0f, 5.0f, 0.0f, 0.0f },
+        { m.engineParameters().globalTuneParam, 430.0f, 450.0f, 440.0f, 440.0f },
+        { m.engineParameters().filterVelFncParam, 0.0f, 17.0f, 9.0f, 9.0f },
+        { m.envelope1()->parameters[1], 0.0f, 4.5f, 0.0f, 0.1f },
         // Internal parameters keep their own range and value.
-        { m.lfoDepthParam, 0.0f, 1.0f, 0.4f, 0.4f },
-        { m.fqScaleParam, 0.0f, 17.0f, 6.0f, 6.0f },
-        { m.pitchbendParam, -1.0f, 1.0f, 0.0f, 0.0f },
+        { m.engineParameters().lfoDepthParam, 0.0f, 1.0f, 0.4f, 0.4f },
+        { m.engineParameters().fqScaleParam, 0.0f, 17.0f, 6.0f, 6.0f },
+        { m.engineParameters().pitchbendParam, -1.0f, 1.0f, 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -353,7 +353,7 @@ TEST_F (VoiceModuleConstruction, HostChangesQueueTheBoundParametersOfEveryModule
 
     for (int n = 1; n <= 8; ++n)
     {
-        auto* portamento = voices.module (n).portamentoParam;
+        auto* portamento = voices.module (n).engineParameters().portamentoParam;
         EXPECT_EQ (std::count (queued.begin(), queued.end(), portamento), 1) << "module " << n;
         EXPECT_NEAR (portamento->target.load(), 1.5f, 1.0e-4f);
     }
@@ -368,12 +368,12 @@ TEST_F (VoiceModuleConstruction, HostChangesQueueTheBoundParametersOfEveryModule
     };
 
     const Case cases[] = {
-        { "voice3vcfcutoff", voices.module (3).filterCutoffParam },
-        { "voice8vcfcutoff", voices.module (8).filterCutoffParam },
-        { "voice2env1attack", voices.module (2).env1->parameters[0] },
-        { "voice6env2sustain", voices.module (6).env2->parameters[2] },
-        { "voice1mute", voices.module (1).muteParam },
-        { "voice4vcfkeyscalecurve", voices.module (4).filterKeyscaleCurveParam },
+        { "voice3vcfcutoff", voices.module (3).engineParameters().filterCutoffParam },
+        { "voice8vcfcutoff", voices.module (8).engineParameters().filterCutoffParam },
+        { "voice2env1attack", voices.module (2).envelope1()->parameters[0] },
+        { "voice6env2sustain", voices.module (6).envelope2()->parameters[2] },
+        { "voice1mute", voices.module (1).engineParameters().muteParam },
+        { "voice4vcfkeyscalecurve", voices.module (4).engineParameters().filterKeyscaleCurveParam },
     };
 
     for (const auto& c : cases)
@@ -390,23 +390,23 @@ TEST_F (VoiceModuleConstruction, TablesComeFromTheBank)
     auto& bank = sharedWavetables();
     auto& m = voices.module (1);
 
-    EXPECT_EQ (m.sineTable, bank.getTable (0));
-    EXPECT_EQ (m.sineTableSize, 65536);
-    EXPECT_EQ (m.velocityCurve, bank.getTable (53)); // "Filter Vel Fnc" 9 = u^1.5
-    EXPECT_EQ (m.keyscaleCurve, bank.getTable (62));
-    EXPECT_EQ (m.lfoIntroCurve, bank.getTable (55));
-    EXPECT_EQ (m.vco3IntroCurve, bank.getTable (55));
+    EXPECT_EQ (m.rateAndTables().sineTable, bank.getTable (0));
+    EXPECT_EQ (m.rateAndTables().sineTableSize, 65536);
+    EXPECT_EQ (m.notes().velocityCurve, bank.getTable (53)); // "Filter Vel Fnc" 9 = u^1.5
+    EXPECT_EQ (m.filter().keyscaleCurve, bank.getTable (62));
+    EXPECT_EQ (m.lfo().lfoIntroCurve, bank.getTable (55));
+    EXPECT_EQ (m.vco3().vco3IntroCurve, bank.getTable (55));
 
     // Oscillator level: 1 minus the quarter sine (curve 6), full at 0 Hz and
     // nearly silent at the 11500 Hz limit.
-    EXPECT_EQ (m.frequencyFadeCurve, bank.getTable (61));
-    EXPECT_FLOAT_EQ (1.0f - m.frequencyFadeCurve[0], 1.0f);
-    EXPECT_LT (1.0f - m.frequencyFadeCurve[65535], 1.0e-6f);
-    EXPECT_FLOAT_EQ (m.frequencyGainScale, 65535.0f / 11500.0f);
-    EXPECT_FLOAT_EQ (m.maxOscFrequency, 11500.0f);
+    EXPECT_EQ (m.rateAndTables().frequencyFadeCurve, bank.getTable (61));
+    EXPECT_FLOAT_EQ (1.0f - m.rateAndTables().frequencyFadeCurve[0], 1.0f);
+    EXPECT_LT (1.0f - m.rateAndTables().frequencyFadeCurve[65535], 1.0e-6f);
+    EXPECT_FLOAT_EQ (m.rateAndTables().frequencyGainScale, 65535.0f / 11500.0f);
+    EXPECT_FLOAT_EQ (m.rateAndTables().maxOscFrequency, 11500.0f);
 
-    ASSERT_NE (m.lfoTable, nullptr);
-    EXPECT_TRUE (std::all_of (m.lfoTable, m.lfoTable + 65536, [] (float v) { return v == 0.0f; }));
+    ASSERT_NE (m.lfo().lfoTable, nullptr);
+    EXPECT_TRUE (std::all_of (m.lfo().lfoTable, m.lfo().lfoTable + 65536, [] (float v) { return v == 0.0f; }));
 }
 
 TEST_F (VoiceModuleConstruction, ChoiceParametersCarryTheirOptionTexts)
@@ -418,15 +418,15 @@ TEST_F (VoiceModuleConstruction, ChoiceParametersCarryTheirOptionTexts)
     const Texts intros (rates.rbegin(), rates.rend());
 
     const std::pair<SimpleParam*, Texts> withTexts[] = {
-        { m.lfoWaveParam, { "Triangle", "Sine", "Ramp", "Half Square", "Square", "Noise" } },
-        { m.lfoSyncRateParam, rates },
-        { m.vco1ModulationSourceParam, { "ENV1", "EXT SRC", "LFO" } },
-        { m.vco2ModulationSourceParam, { "ENV2", "EXT SRC", "LFO" } },
-        { m.vco3OutWaveParam, { "Saw", "Sine", "Square" } },
-        { m.pressureDestinationParam, { "Filter", "Amplitude", "VCO1 MOD", "VCO2 MOD", "LFO Rate" } },
-        { m.lfoSyncIntroParam, intros },
-        { m.vco3SyncRateParam, rates },
-        { m.vco3SyncIntroParam, intros },
+        { m.engineParameters().lfoWaveParam, { "Triangle", "Sine", "Ramp", "Half Square", "Square", "Noise" } },
+        { m.engineParameters().lfoSyncRateParam, rates },
+        { m.engineParameters().vco1ModulationSourceParam, { "ENV1", "EXT SRC", "LFO" } },
+        { m.engineParameters().vco2ModulationSourceParam, { "ENV2", "EXT SRC", "LFO" } },
+        { m.engineParameters().vco3OutWaveParam, { "Saw", "Sine", "Square" } },
+        { m.engineParameters().pressureDestinationParam, { "Filter", "Amplitude", "VCO1 MOD", "VCO2 MOD", "LFO Rate" } },
+        { m.engineParameters().lfoSyncIntroParam, intros },
+        { m.engineParameters().vco3SyncRateParam, rates },
+        { m.engineParameters().vco3SyncIntroParam, intros },
     };
 
     std::set<SimpleParam*> listed;
@@ -454,29 +454,29 @@ TEST_F (VoiceModuleConstruction, RenderingStateIsWiredBeforeTheFirstBlock)
 
     // Every routing starts at its parameter's default choice.
     using Source = ulkavoice::Source;
-    EXPECT_EQ (m.vco1ModSource, Source::env1);
-    EXPECT_EQ (m.vco2ModSource, Source::env2);
-    EXPECT_EQ (m.filterModSource, Source::env2);
-    EXPECT_EQ (m.vco3EnvSource, Source::unity);
-    EXPECT_EQ (m.vco3OutWave, Source::vco3Sine);
-    EXPECT_EQ (m.extSourceInput, Source::vco3Sine);
-    ASSERT_NE (m.vibratoFactor, nullptr);
-    EXPECT_EQ (*m.vibratoFactor, 1.0f);
+    EXPECT_EQ (m.pair().vco1ModSource, Source::env1);
+    EXPECT_EQ (m.pair().vco2ModSource, Source::env2);
+    EXPECT_EQ (m.filter().filterModSource, Source::env2);
+    EXPECT_EQ (m.vco3().vco3EnvSource, Source::unity);
+    EXPECT_EQ (m.vco3().vco3OutWave, Source::vco3Sine);
+    EXPECT_EQ (m.vco3().extSourceInput, Source::vco3Sine);
+    ASSERT_NE (m.pitch().vibratoFactor, nullptr);
+    EXPECT_EQ (*m.pitch().vibratoFactor, 1.0f);
 
     // Rates follow the base sample rate until the processor sets its own.
-    EXPECT_DOUBLE_EQ (m.samplePeriod, 1.0 / 44100.0);
-    EXPECT_DOUBLE_EQ (m.twiceRate, 88200.0);
+    EXPECT_DOUBLE_EQ (m.rateAndTables().samplePeriod, 1.0 / 44100.0);
+    EXPECT_DOUBLE_EQ (m.rateAndTables().twiceRate, 88200.0);
 
-    EXPECT_EQ (m.glideSamples, 150);
-    EXPECT_FLOAT_EQ (m.controlStage.glide1, 440.0f);
-    EXPECT_DOUBLE_EQ (m.pitchBendTarget, 1.0);
-    EXPECT_DOUBLE_EQ (m.controlStage.pitchBend, 1.0);
-    EXPECT_FALSE (m.keyscaleCurveOn.load());
-    EXPECT_TRUE (m.released);
+    EXPECT_EQ (m.pitch().glideSamples, 150);
+    EXPECT_FLOAT_EQ (m.stages().controlStage.glide1, 440.0f);
+    EXPECT_DOUBLE_EQ (m.pitch().pitchBendTarget, 1.0);
+    EXPECT_DOUBLE_EQ (m.stages().controlStage.pitchBend, 1.0);
+    EXPECT_FALSE (m.keyscaleCurveIsOn());
+    EXPECT_TRUE (m.notes().released);
 
     // The pan lines write through with no damping until "Pan" sets it, and
     // never modulate their read speed.
-    for (const auto* line : { &m.panDelayLeft, &m.panDelayRight })
+    for (const auto* line : { &m.panDelayLines().panDelayLeft, &m.panDelayLines().panDelayRight })
     {
         EXPECT_EQ (line->damping, 1.0);
         EXPECT_EQ (line->dampingComplement, 0.0);
@@ -496,7 +496,7 @@ TEST_F (VoiceModuleConstruction, EachModuleGetsItsOwnSmallTuningOffsets)
     {
         auto& m = voices.module (n);
 
-        for (float offset : { m.vco1RandomOffset, m.vco2RandomOffset, m.vco3RandomOffset })
+        for (float offset : { m.tuning().vco1RandomOffset, m.tuning().vco2RandomOffset, m.tuning().vco3RandomOffset })
         {
             EXPECT_GE (offset, -0.005f);
             EXPECT_LE (offset, 0.005f);

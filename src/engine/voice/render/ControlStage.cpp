@@ -155,7 +155,7 @@ ULKA_ALWAYS_INLINE const double* readRingChunk (int& index, const double* ringDa
 // Pressure may slow the LFO down to a stop but never runs it backwards.
 float lfoAdvanceOf (const ulkavoice& m) noexcept
 {
-    const float advance = m.lfoStep + m.lfoRatePressure;
+    const float advance = m.lfo().lfoStep + m.lfo().lfoRatePressure;
     return advance > 0.0f ? advance : 0.0f;
 }
 } // namespace
@@ -164,42 +164,42 @@ using Source = ulkavoice::Source;
 
 void ControlStage::begin (const ulkavoice& m, const RunChunk& c) noexcept
 {
-    vibratoRun = m.vibratoFactor == c.shared.vibratoSource ? c.shared.vibrato + c.offset : nullptr;
-    lfoTableWave = m.lfoWave != ulkavoice::noiseLfoWave;
+    vibratoRun = m.pitch().vibratoFactor == c.shared.vibratoSource ? c.shared.vibrato + c.offset : nullptr;
+    lfoTableWave = m.lfo().lfoWave != ulkavoice::noiseLfoWave;
     lfoHeard = c.routes.heard (Source::lfo);
-    cutoffTarget = wide (m.cutoffSquared) + wide (m.filterPressure) + wide (m.cutoffVelocityOffset);
+    cutoffTarget = wide (m.filter().cutoffSquared) + wide (m.filter().filterPressure) + wide (m.filter().cutoffVelocityOffset);
     lfoAdvance = lfoAdvanceOf (m);
 }
 
 void ControlStage::prefetchTables (const ulkavoice& m, const RunChunk& c) const noexcept
 {
-    if (lfoTableWave && ! lfoHeard && m.lfoTable != nullptr)
+    if (lfoTableWave && ! lfoHeard && m.lfo().lfoTable != nullptr)
     {
         double ahead = wide (lfoPhase) + static_cast<double> (c.length) * wide (lfoAdvance);
         ahead -= static_cast<double> (tablePositions) * std::floor (ahead / static_cast<double> (tablePositions));
-        simd::prefetch (m.lfoTable + tableIndex (ahead, lastTableIndex));
+        simd::prefetch (m.lfo().lfoTable + tableIndex (ahead, lastTableIndex));
     }
-    for (const float* curve : { m.lfoIntroCurve, m.vco3IntroCurve })
+    for (const float* curve : { m.lfo().lfoIntroCurve, m.vco3().vco3IntroCurve })
         if (curve != nullptr)
             simd::prefetch (curve + lastTableIndex);
 }
 
 void ControlStage::run (const ulkavoice& m, RunChunk& c, int n) noexcept
 {
-    glideChunk (glide1, glideCount1, m.vco1GlideStep, static_cast<float> (m.vco1TargetFrequency), m.glideSamples, c.glide1.data(), n);
-    glideChunk (glide2, glideCount2, m.vco2GlideStep, static_cast<float> (m.vco2TargetFrequency), m.glideSamples, c.glide2.data(), n);
-    glideChunk (glide3, glideCount3, m.vco3GlideStep, m.vco3TargetFrequency, m.glideSamples, c.glide3.data(), n);
-    introChunk (vco3Intro, m.vco3IntroStep, m.vco3IntroCurve, c.intro3.data(), n);
-    introChunk (lfoIntro, m.lfoIntroStep, m.lfoIntroCurve, c.lfoIntro.data(), n);
+    glideChunk (glide1, glideCount1, m.pitch().vco1GlideStep, static_cast<float> (m.pitch().vco1TargetFrequency), m.pitch().glideSamples, c.glide1.data(), n);
+    glideChunk (glide2, glideCount2, m.pitch().vco2GlideStep, static_cast<float> (m.pitch().vco2TargetFrequency), m.pitch().glideSamples, c.glide2.data(), n);
+    glideChunk (glide3, glideCount3, m.pitch().vco3GlideStep, m.pitch().vco3TargetFrequency, m.pitch().glideSamples, c.glide3.data(), n);
+    introChunk (vco3Intro, m.vco3().vco3IntroStep, m.vco3().vco3IntroCurve, c.intro3.data(), n);
+    introChunk (lfoIntro, m.lfo().lfoIntroStep, m.lfo().lfoIntroCurve, c.lfoIntro.data(), n);
 
     if (lfoTableWave)
-        c.noise = readRingChunk (noiseAt, m.pinkNoiseRing, c.shared.pinkBefore, c.noiseCopy.data(), c.shared, c.offset + c.start, n);
+        c.noise = readRingChunk (noiseAt, m.rateAndTables().pinkNoiseRing, c.shared.pinkBefore, c.noiseCopy.data(), c.shared, c.offset + c.start, n);
     else
         noiseLfo (m, c, n);
 
     // The drift is relative.
-    c.drift1 = readRingChunk (drift1At, m.pinkNoiseRing, c.shared.pinkBefore, c.drift1Copy.data(), c.shared, c.offset + c.start, n);
-    c.drift2 = readRingChunk (drift2At, m.pinkNoiseRing, c.shared.pinkBefore, c.drift2Copy.data(), c.shared, c.offset + c.start, n);
+    c.drift1 = readRingChunk (drift1At, m.rateAndTables().pinkNoiseRing, c.shared.pinkBefore, c.drift1Copy.data(), c.shared, c.offset + c.start, n);
+    c.drift2 = readRingChunk (drift2At, m.rateAndTables().pinkNoiseRing, c.shared.pinkBefore, c.drift2Copy.data(), c.shared, c.offset + c.start, n);
 
     bends (m, c, n);
     cutoff (c, n);
@@ -223,7 +223,7 @@ void ControlStage::lfoValues (const ulkavoice& m, RunChunk& c, int n) const noex
     for (int j = lfoHeard ? 0 : n - 1; j < n; ++j)
     {
         const auto k = static_cast<std::size_t> (j);
-        c.lfo[k] = wide (m.lfoTable[static_cast<std::size_t> (tableIndex (c.lfoPosition[k], lastTableIndex))]) * c.lfoIntro[k];
+        c.lfo[k] = wide (m.lfo().lfoTable[static_cast<std::size_t> (tableIndex (c.lfoPosition[k], lastTableIndex))]) * c.lfoIntro[k];
     }
 }
 
@@ -249,8 +249,8 @@ void ControlStage::noiseLfo (const ulkavoice& m, RunChunk& c, int n) noexcept
 
         at = ringPosition (at);
         if (wrapped)
-            value = c.lfoIntro[k] * ringValue (m.whiteNoiseRing, c.shared.whiteBefore, c.shared, at, first + j);
-        c.noiseCopy[k] = ringValue (m.pinkNoiseRing, c.shared.pinkBefore, c.shared, at, first + j);
+            value = c.lfoIntro[k] * ringValue (m.rateAndTables().whiteNoiseRing, c.shared.whiteBefore, c.shared, at, first + j);
+        c.noiseCopy[k] = ringValue (m.rateAndTables().pinkNoiseRing, c.shared.pinkBefore, c.shared, at, first + j);
         at = nextRingPosition (at);
 
         c.lfo[k] = value;
@@ -266,7 +266,7 @@ void ControlStage::noiseLfo (const ulkavoice& m, RunChunk& c, int n) noexcept
 void ControlStage::bends (const ulkavoice& m, RunChunk& c, int n) noexcept
 {
     double bend = pitchBend, parameter = bendParam;
-    const double bendTarget = m.pitchBendTarget, parameterTarget = m.bendParamTarget;
+    const double bendTarget = m.pitch().pitchBendTarget, parameterTarget = m.pitch().bendParamTarget;
     const bool landed = 0.99 * bend + 0.01 * bendTarget == bend && 0.999 * parameter + 0.001 * parameterTarget == parameter;
     const float* const vibrato = vibratoRun != nullptr ? vibratoRun + c.start : nullptr;
 
@@ -282,7 +282,7 @@ void ControlStage::bends (const ulkavoice& m, RunChunk& c, int n) noexcept
     {
         bend = 0.99 * bend + 0.01 * bendTarget;
         parameter = 0.999 * parameter + 0.001 * parameterTarget;
-        const double v = vibrato != nullptr ? vibrato[j] : *m.vibratoFactor;
+        const double v = vibrato != nullptr ? vibrato[j] : *m.pitch().vibratoFactor;
         c.pitch[static_cast<std::size_t> (j)] = parameter * bend * v;
     }
 

@@ -308,27 +308,27 @@ void freeSaws (RunChunk& c, std::size_t k, double p2, double d2) noexcept
 
 void PairStage::begin (const ulkavoice& m, const RunChunk& c) noexcept
 {
-    earlyControls = ! m.syncOn && ! c.routes.pairTakesFromVco3();
-    synced = m.syncOn;
-    samplePeriod = m.samplePeriod;
+    earlyControls = ! m.pair().syncOn && ! c.routes.pairTakesFromVco3();
+    synced = m.pair().syncOn;
+    samplePeriod = m.rateAndTables().samplePeriod;
     sampleRate = m.sampleRate;
-    fmDepth1 = wide (m.vco1FmVelocity) + m.vco1FmDepth + wide (m.vco1FmPressure);
-    fmDepth2 = wide (m.vco2FmVelocity) + m.vco2FmDepth + wide (m.vco2FmPressure);
+    fmDepth1 = wide (m.pair().vco1FmVelocity) + m.pair().vco1FmDepth + wide (m.pair().vco1FmPressure);
+    fmDepth2 = wide (m.pair().vco2FmVelocity) + m.pair().vco2FmDepth + wide (m.pair().vco2FmPressure);
 
-    controlSettings.maxFrequency = m.maxOscFrequency;
-    controlSettings.gainScale = m.frequencyGainScale;
-    controlSettings.width1 = wide (m.vco1PulseWidth);
-    controlSettings.width2 = wide (m.vco2PulseWidth);
-    controlSettings.pwmDepth1 = wide (m.vco1PwmVelocity) + m.vco1PwmDepth + wide (m.vco1PwmPressure);
-    controlSettings.pwmDepth2 = wide (m.vco2PwmVelocity) + m.vco2PwmDepth + wide (m.vco2PwmPressure);
-    controlSettings.fade = m.frequencyFadeCurve;
+    controlSettings.maxFrequency = m.rateAndTables().maxOscFrequency;
+    controlSettings.gainScale = m.rateAndTables().frequencyGainScale;
+    controlSettings.width1 = wide (m.pair().vco1PulseWidth);
+    controlSettings.width2 = wide (m.pair().vco2PulseWidth);
+    controlSettings.pwmDepth1 = wide (m.pair().vco1PwmVelocity) + m.pair().vco1PwmDepth + wide (m.pair().vco1PwmPressure);
+    controlSettings.pwmDepth2 = wide (m.pair().vco2PwmVelocity) + m.pair().vco2PwmDepth + wide (m.pair().vco2PwmPressure);
+    controlSettings.fade = m.rateAndTables().frequencyFadeCurve;
 
-    waveSettings.samplePeriod = m.samplePeriod;
-    waveSettings.mainLevel1 = wide (m.vco1MainVelocity) * (1.0 - m.vco1MainLevel) + m.vco1MainLevel;
-    waveSettings.shiftedLevel1 = wide (m.vco1ShiftedVelocity) * (-1.0 - m.vco1ShiftedLevel) + m.vco1ShiftedLevel;
-    waveSettings.mainLevel2 = wide (m.vco2MainVelocity) * (1.0 - m.vco2MainLevel) + m.vco2MainLevel;
-    waveSettings.shiftedLevel2 = wide (m.vco2ShiftedVelocity) * (-1.0 - m.vco2ShiftedLevel) + m.vco2ShiftedLevel;
-    waveSettings.synced = m.syncOn;
+    waveSettings.samplePeriod = m.rateAndTables().samplePeriod;
+    waveSettings.mainLevel1 = wide (m.pair().vco1MainVelocity) * (1.0 - m.pair().vco1MainLevel) + m.pair().vco1MainLevel;
+    waveSettings.shiftedLevel1 = wide (m.pair().vco1ShiftedVelocity) * (-1.0 - m.pair().vco1ShiftedLevel) + m.pair().vco1ShiftedLevel;
+    waveSettings.mainLevel2 = wide (m.pair().vco2MainVelocity) * (1.0 - m.pair().vco2MainLevel) + m.pair().vco2MainLevel;
+    waveSettings.shiftedLevel2 = wide (m.pair().vco2ShiftedVelocity) * (-1.0 - m.pair().vco2ShiftedLevel) + m.pair().vco2ShiftedLevel;
+    waveSettings.synced = m.pair().syncOn;
 }
 
 void PairStage::controls (RunChunk& c, int n) noexcept
@@ -379,16 +379,16 @@ void PairStage::run (RunChunk& c, int n, double* filterInput) noexcept
 void PairStage::keepLast (ulkavoice& m, const RunChunk& c, int last) const noexcept
 {
     const auto k = static_cast<std::size_t> (last);
-    m.vco1Frequency = c.frequency1[k];
-    m.vco2Frequency = c.frequency2[k];
-    m.vco1Gain = c.gain1[k];
-    m.vco2Gain = c.gain2[k];
-    m.vco1MainOut = c.main1[k];
-    m.vco1Out = c.out1[k];
-    m.vco2MainOut = c.main2[k];
-    m.vco2Out = c.out2[k];
-    m.vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
-    m.vco2ShiftedPhase = synced ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
+    m.lastRendered.vco1Frequency = c.frequency1[k];
+    m.lastRendered.vco2Frequency = c.frequency2[k];
+    m.lastRendered.vco1Gain = c.gain1[k];
+    m.lastRendered.vco2Gain = c.gain2[k];
+    m.lastRendered.vco1MainOut = c.main1[k];
+    m.lastRendered.vco1Out = c.out1[k];
+    m.lastRendered.vco2MainOut = c.main2[k];
+    m.lastRendered.vco2Out = c.out2[k];
+    m.lastRendered.vco1ShiftedPhase = selectWrapUp (c.phase1[k] - c.width1[k]);
+    m.lastRendered.vco2ShiftedPhase = synced ? c.shifted2[k] : selectWrapUp (c.phase2[k] - c.width2[k]);
 }
 
 FreePairPhases PairStage::freePhases() const noexcept

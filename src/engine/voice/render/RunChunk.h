@@ -26,7 +26,7 @@ struct Routes
 
     static Routes of (const ulkavoice& m) noexcept
     {
-        return { m.vco3OutWave, m.vco3EnvSource, m.extSourceInput, m.vco1ModSource, m.vco2ModSource, m.filterModSource };
+        return { m.vco3().vco3OutWave, m.vco3().vco3EnvSource, m.vco3().extSourceInput, m.pair().vco1ModSource, m.pair().vco2ModSource, m.filter().filterModSource };
     }
 
     // Whether a stage's output is read by another over the run. A value no

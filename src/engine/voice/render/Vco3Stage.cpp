@@ -95,12 +95,12 @@ using Source = ulkavoice::Source;
 
 void Vco3Stage::begin (const ulkavoice& m, const RunChunk& c) noexcept
 {
-    samplePeriod = m.samplePeriod;
-    gainScale = m.frequencyGainScale;
-    fade = m.frequencyFadeCurve;
-    maxFrequency = m.maxOscFrequency;
-    vco3Level = wide (m.vco3MixLevel) + wide (m.vco3VelocityLevel);
-    noiseLevel = wide (m.noiseMixLevel) + wide (m.noiseVelocityLevel);
+    samplePeriod = m.rateAndTables().samplePeriod;
+    gainScale = m.rateAndTables().frequencyGainScale;
+    fade = m.rateAndTables().frequencyFadeCurve;
+    maxFrequency = m.rateAndTables().maxOscFrequency;
+    vco3Level = wide (m.vco3().vco3MixLevel) + wide (m.vco3().vco3VelocityLevel);
+    noiseLevel = wide (m.vco3().noiseMixLevel) + wide (m.vco3().noiseVelocityLevel);
     sineHeard = c.routes.heard (Source::vco3Sine);
 }
 
@@ -135,13 +135,13 @@ void Vco3Stage::run (const ulkavoice& m, RunChunk& c, int n, StepsBeside& beside
 void Vco3Stage::keepLast (ulkavoice& m, const RunChunk& c, int last) const noexcept
 {
     const auto k = static_cast<std::size_t> (last);
-    m.vco3Frequency = c.frequency3[k];
-    m.vco3Gain = c.gain3[k];
-    m.vco3SawOut = c.saw3[k];
-    m.vco3SquareOut = c.square3[k];
-    m.vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
-    m.vco3MixOut = c.mix3[k];
-    m.extSourceOut = c.ext[k];
+    m.lastRendered.vco3Frequency = c.frequency3[k];
+    m.lastRendered.vco3Gain = c.gain3[k];
+    m.lastRendered.vco3SawOut = c.saw3[k];
+    m.lastRendered.vco3SquareOut = c.square3[k];
+    m.lastRendered.vco3SinePhase = c.phase3[k]; // its sine only when asked for: vco3Sine()
+    m.lastRendered.vco3MixOut = c.mix3[k];
+    m.lastRendered.extSourceOut = c.ext[k];
 }
 
 template <bool withLfo, bool withPair>
@@ -190,15 +190,15 @@ void Vco3Stage::mixer (RunChunk& c, int n) const noexcept
 
 double ulkavoice::vco3Sine() const noexcept
 {
-    return vco3SineAt (vco3SinePhase);
+    return vco3SineAt (lastRendered.vco3SinePhase);
 }
 
 double ulkavoice::vco3SineAt (double phase) const noexcept
 {
     using kestrow::oscillator::tableIndex;
-    const int lastSineIndex = sineTableSize - 1;
-    const int sineIndex = tableIndex (static_cast<double> (sineTableSize) * phase, lastSineIndex);
-    return sineTableSize == WavetableHandler::TableLength
-               ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
-               : static_cast<double> (sineTable[sineIndex]);
+    const int lastSineIndex = rateState.sineTableSize - 1;
+    const int sineIndex = tableIndex (static_cast<double> (rateState.sineTableSize) * phase, lastSineIndex);
+    return rateState.sineTableSize == WavetableHandler::TableLength
+                         ? static_cast<double> (static_cast<float> (kestrow::fastmath::cosOfTableIndex (sineIndex)))
+                         : static_cast<double> (rateState.sineTable[sineIndex]);
 }
