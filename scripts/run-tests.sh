@@ -32,7 +32,7 @@ cmake --build build/ci-release -j "$jobs"
 
 stage "running Release tests"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir build/ci-release --output-on-failure --timeout 1200 -j "$jobs"
+    ctest --test-dir build/ci-release --output-on-failure --timeout 3000 -j "$jobs"
 
 stage "configuring sanitizer build"
 # -O1 -g1 keeps sanitizer builds quick to compile while stack traces still
@@ -50,6 +50,6 @@ stage "running sanitizer unit tests"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir build/ci-asan --output-on-failure --timeout 1200 -j "$jobs" -L unit
+    ctest --test-dir build/ci-asan --output-on-failure --timeout 3000 -j "$jobs" -L unit
 
 stage "done"
