@@ -1,12 +1,20 @@
 #include "patchstore/PatchFileName.h"
 
+namespace
+{
+juce::Result separatorRefusal (const juce::String& what)
+{
+    return juce::Result::fail ("A " + what + " name cannot contain / or \\.");
+}
+}
+
 juce::Result PatchFileName::check (const juce::String& name)
 {
     if (name.trim().isEmpty())
         return juce::Result::fail ("A patch needs a name.");
 
     if (name.containsAnyOf ("/\\"))
-        return juce::Result::fail ("A patch name cannot contain / or \\.");
+        return separatorRefusal ("patch");
 
     if (name == "." || name == "..")
         return juce::Result::fail ("\"" + name + "\" cannot be a patch name.");
@@ -14,6 +22,14 @@ juce::Result PatchFileName::check (const juce::String& name)
     for (auto c : name)
         if (c < 0x20 || c == 0x7f)
             return juce::Result::fail ("A patch name cannot contain control characters.");
+
+    return juce::Result::ok();
+}
+
+juce::Result PatchFileName::checkChosenFile (const juce::File& chosen, const juce::String& what)
+{
+    if (chosen.getFileName().containsChar ('\\') || ! chosen.getParentDirectory().isDirectory())
+        return separatorRefusal (what);
 
     return juce::Result::ok();
 }

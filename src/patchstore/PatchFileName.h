@@ -14,6 +14,13 @@ public:
     // characters.
     static juce::Result check (const juce::String& name);
 
+    // Whether a file a chooser returned is one the user could have named: no
+    // "\" in its name, and a folder that exists. A chooser only shows
+    // folders that exist, so an answer in one that does not came from a name
+    // typed with "/", and writing it would make a folder of the name's first
+    // part. The refusal reads "A " + what + " name cannot contain / or \.".
+    static juce::Result checkChosenFile (const juce::File& chosen, const juce::String& what);
+
     // folder + "/" + name + ".xml" in result. Fails, leaving result alone, when
     // the name is refused, folder is no absolute path, or the file would not
     // lie directly in folder.

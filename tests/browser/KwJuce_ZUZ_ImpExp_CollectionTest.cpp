@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 
 namespace
 {
@@ -616,7 +617,7 @@ TEST (CollectionDelete, NeedsAVisibleSelectionAndAsksNamingTheCollection)
 {
     Collections c;
     int trashed = 0;
-    c.panel.moveToTrash = [&trashed] (const juce::File&) { ++trashed; return false; };
+    c.panel.moveToTrash = [&trashed] (const juce::File&) { ++trashed; return juce::Result::fail ("refused"); };
 
     // Clicked, then the selection was cleared by a rebuild or a click on the empty area.
     c.panel.selectedCollection = "Pads";
@@ -678,12 +679,66 @@ TEST (CollectionDelete, MovesOnlyThatCollectionsFilesToTheTrash)
     trash.getParentDirectory().deleteRecursively();
 }
 
-TEST (CollectionDelete, FilesThatStayKeepTheirNodesAndAreReported)
+// A new account has never used the trash: the delete makes it, with a record
+// for each file that lets a file manager put the file back.
+TEST (CollectionDelete, OnAnAccountWithoutATrashMakesItAndRecordsWhereEachFileCameFrom)
 {
     Collections c;
-    // No trash folder: nothing can move.
-    trashFolder().getParentDirectory().deleteRecursively();
+    const auto trash = trashFolder().getParentDirectory();
+    trash.deleteRecursively();
     juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Trash").deleteRecursively();
+
+    c.click ("Pads");
+    c.panel.deleteCollection();
+
+    EXPECT_TRUE (c.alerts.openAlerts.empty()) << c.alertTexts().joinIntoString ("\n");
+    EXPECT_EQ (libraryNames (c.library), juce::StringArray ("Lead"));
+
+    for (const auto* name : { "Zeta", "Mid", "Alpha" })
+    {
+        SCOPED_TRACE (name);
+        const auto original = c.scratch (juce::String ("patches/") + name + ".xml");
+        EXPECT_FALSE (original.exists());
+        EXPECT_TRUE (trash.getChildFile ("files").getChildFile (original.getFileName()).existsAsFile());
+
+        const auto info = trash.getChildFile ("info").getChildFile (original.getFileName() + ".trashinfo");
+        juce::StringArray lines;
+        lines.addLines (info.loadFileAsString());
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 3) << info.loadFileAsString();
+        EXPECT_EQ (lines[0], "[Trash Info]");
+        // The scratch folder's path has nothing that needs escaping.
+        ASSERT_FALSE (original.getFullPathName().containsAnyOf (" %#?"));
+        EXPECT_EQ (lines[1], "Path=" + original.getFullPathName());
+        EXPECT_TRUE (lines[2].startsWith ("DeletionDate=")) << lines[2];
+        const auto date = lines[2].fromFirstOccurrenceOf ("=", false, false);
+        // Local time, YYYY-MM-DDThh:mm:ss.
+        ASSERT_EQ (date.length(), 19) << date;
+        const auto field = [&date] (int start, int length) { return date.substring (start, start + length).getIntValue(); };
+        const juce::Time parsed (field (0, 4), field (5, 2) - 1, field (8, 2), field (11, 2), field (14, 2), field (17, 2), 0, true);
+        EXPECT_EQ (date.substring (4, 5) + date.substring (7, 8) + date.substring (10, 11) + date.substring (13, 14)
+                       + date.substring (16, 17),
+                   "--T::");
+        EXPECT_LT (std::abs ((juce::Time::getCurrentTime() - parsed).inSeconds()), 600.0) << date;
+    }
+
+    for (const auto& folder : { trash, trash.getChildFile ("files"), trash.getChildFile ("info") })
+    {
+        struct stat info {};
+        ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &info), 0) << folder.getFullPathName();
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder.getFullPathName();
+    }
+
+    trash.deleteRecursively();
+}
+
+TEST (CollectionDelete, FilesThatStayKeepTheirNodesAndAreReportedWithTheReason)
+{
+    Collections c;
+    // A file where the trash would be: nothing can move, whoever runs this.
+    const auto trash = trashFolder().getParentDirectory();
+    trash.deleteRecursively();
+    ASSERT_TRUE (trash.replaceWithText ("in the way"));
 
     c.click ("Pads");
     c.panel.deleteCollection();
@@ -693,6 +748,11 @@ TEST (CollectionDelete, FilesThatStayKeepTheirNodesAndAreReported)
         EXPECT_TRUE (c.scratch (juce::String ("patches/") + name + ".xml").existsAsFile()) << name;
 
     ASSERT_EQ (c.alerts.openAlerts.size(), 1u);
+    const auto& message = c.alerts.openAlerts[0]->message;
     EXPECT_EQ (c.alerts.openAlerts[0]->title, "ERROR");
-    EXPECT_TRUE (c.alerts.openAlerts[0]->message.contains (c.scratch ("patches/Alpha.xml").getFullPathName()));
+    EXPECT_TRUE (message.contains (c.scratch ("patches/Alpha.xml").getFullPathName())) << message;
+    EXPECT_TRUE (message.contains (trash.getFullPathName())) << "names what is in the way: " << message;
+    EXPECT_TRUE (message.contains ("File exists") || message.contains ("Not a directory")) << "and why: " << message;
+
+    trash.deleteFile();
 }

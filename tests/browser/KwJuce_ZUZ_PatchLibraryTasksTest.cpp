@@ -1,5 +1,6 @@
 #include "browser/LibraryTaskStage.h"
 #include "browser/shell/ULKA_PatchBrowser.h"
+#include "patchstore/UserTrash.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,10 @@ TEST (PatchLibraryTasks, YesMovesOnlyTheOfferedPatchFilesAndReportsWhatTheTrashR
     s.build();
 
     // The trash takes every file but one.
-    s.library->moveToTrash = [] (const juce::File& f) { return f.getFileName() != "Bad C.xml" && f.moveToTrash(); };
+    s.library->moveToTrash = [] (const juce::File& f)
+    {
+        return f.getFileName() == "Bad C.xml" ? juce::Result::fail ("Bad C.xml is held.") : UserTrash::moveToTrash (f);
+    };
     s.rescan();
 
     ASSERT_EQ (s.titles(), juce::StringArray ("WARNING"));
@@ -171,7 +175,7 @@ TEST (PatchLibraryTasks, YesMovesOnlyTheOfferedPatchFilesAndReportsWhatTheTrashR
     auto* report = s.shownAlert();
     ASSERT_NE (report, nullptr);
     EXPECT_EQ (report->title, "ERROR");
-    EXPECT_EQ (report->message, "1 file(s) could not be moved to trash:\n\nBad C, ");
+    EXPECT_EQ (report->message, "1 file(s) could not be moved to trash:\n\nBad C, \n\nBad C.xml is held.");
     s.answer (0);
     EXPECT_TRUE (s.alerts.openAlerts.empty());
 

@@ -347,17 +347,21 @@ TEST_F (PatchList, DeleteAsksAndForgetsThePatchOnlyWhenItsFileWentToTheTrash)
     EXPECT_FALSE (listed ("Bravo"));
     EXPECT_EQ (removed.names, (Names { "Bravo" }));
 
-    // Without one: the file and the node stay, and the user hears why.
-    trash.getParentDirectory().deleteRecursively();
-    juce::File ("~/.Trash").deleteRecursively();
+    // A trash that cannot be made (a file in its place): the file and the
+    // node stay, and the user hears why.
+    const auto trashRoot = trash.getParentDirectory();
+    ASSERT_TRUE (trashRoot.deleteRecursively());
+    ASSERT_TRUE (trashRoot.replaceWithText ("in the way"));
     clickRow (patches, rowOf ("Charlie"));
     deleteEntry->action();
     answer (0);
     auto* error = newestAlert();
     ASSERT_NE (error, nullptr);
     EXPECT_EQ (error->title, "ERROR");
-    EXPECT_TRUE (error->message.contains (patchFile ("Charlie").getFullPathName()));
+    EXPECT_TRUE (error->message.contains (patchFile ("Charlie").getFullPathName())) << error->message;
+    EXPECT_TRUE (error->message.contains (trashRoot.getFullPathName())) << error->message;
     answer (0);
+    ASSERT_TRUE (trashRoot.deleteFile());
     EXPECT_TRUE (patchFile ("Charlie").existsAsFile());
     EXPECT_TRUE (listed ("Charlie"));
     EXPECT_EQ (removed.names, (Names { "Bravo" }));

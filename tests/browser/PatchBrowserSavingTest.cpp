@@ -314,6 +314,53 @@ TEST_F (FreshHomeStage, ANewNameIsSavedInTheUserPatchFolderListedAndLoadsBack)
     }
 }
 
+// A separator in a name would make a folder of what comes before it, so it is
+// refused whether it is typed in the Name field or in the chooser.
+TEST_F (ChooserStage, ANameWithASeparatorIsRefusedAndNothingIsWrittenOrMade)
+{
+    auto& b = browserWithChooser();
+    const juce::String refusal { "A patch name cannot contain / or \\." };
+    const auto everything = []
+    {
+        auto found = userFolder().findChildFiles (juce::File::findFilesAndDirectories, true);
+        found.sort();
+        return found;
+    };
+    const auto before = everything();
+
+    for (const juce::String typed : { "AC/DC Lead", "AC\\DC Lead" })
+    {
+        SCOPED_TRACE (typed);
+        b.showSaveMenu();
+        typeName (b, typed);
+        launches = 0;
+        saveAs (b, userFolder().getChildFile (typed + ".xml"));
+
+        EXPECT_EQ (launches, 0) << "refused before any chooser opens";
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->title, "ERROR");
+        EXPECT_EQ (newestAlert()->message, refusal);
+        answer (0);
+        EXPECT_EQ (b.savePanel.saveLocation, userFolder());
+    }
+
+    // Typed into the chooser instead: its answer lies in a folder that does
+    // not exist.
+    b.showSaveMenu();
+    typeName (b, "Lead 3");
+    saveAs (b, userFolder().getChildFile ("AC/DC Lead.xml"));
+    EXPECT_EQ (launches, 1);
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->title, "ERROR");
+    EXPECT_EQ (newestAlert()->message, refusal);
+    answer (0);
+
+    EXPECT_EQ (b.savePanel.saveLocation, userFolder()) << "later saves still start in the user folder";
+    EXPECT_EQ (everything(), before);
+    EXPECT_FALSE (libraryNode ("DC Lead").isValid());
+    EXPECT_FALSE (libraryNode ("AC\\DC Lead").isValid());
+}
+
 TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
 {
     auto& b = browserWithChooser();

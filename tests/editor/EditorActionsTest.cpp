@@ -331,6 +331,104 @@ TEST_F (EditorActionsTest, PresetSavesGoToTheUsersOwnFolderWhenTheSharedOneIsRea
     }
 }
 
+// A new user who may not write the machine-wide folders saves a preset by
+// typing a bare name; the first LOAD opens where it went, lists it through
+// its patterns and loads it back.
+TEST_F (EditorActionsTest, APresetSavedUnderABareNameIsFoundByTheFirstLoad)
+{
+    struct Case
+    {
+        const char* save;
+        const char* load;
+        const char* below;
+        const char* extension;
+        juce::String id;
+        float saved, changed;
+    };
+    const Case cases[] {
+        { "saveTavoPreset,3", "loadTavoPreset,3", "/TAVOPresets/User", ".tavo",
+          PS::moduleParameterId (3, PS::TAVO::vcfcutoff), 0.25f, 0.75f },
+        { "saveSeqPreset,", "loadSeqPreset,", "/SEQPresets/User", ".seq", PS::Sequencer::Sequencer5, 80.0f, 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.save);
+        const juce::File shared (Paths::getPathToPresetsFolder() + c.below);
+        const juce::File own (Paths::getPathToUserPresetsFolder() + c.below);
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+        ulka::test::ReadOnlyFolder locked (shared);
+        ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
+
+        setPlain (c.id, c.saved);
+        gui->actionListenerCallback (c.save);
+        ASSERT_FALSE (shown.empty());
+        ASSERT_EQ (shown.back().startLocation, own);
+        pending.back() (own.getChildFile ("nu preset"));
+
+        const auto written = own.getChildFile (juce::String ("nu preset") + c.extension);
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_FALSE (own.getChildFile ("nu preset").exists()) << "no file without the extension";
+        EXPECT_TRUE (gui->alertManager.openAlerts.empty());
+
+        // A name typed with its extension keeps it as it is.
+        const auto typedWhole = own.getChildFile (juce::String ("whole") + c.extension);
+        gui->actionListenerCallback (c.save);
+        pending.back() (typedWhole);
+        EXPECT_TRUE (typedWhole.existsAsFile());
+        EXPECT_FALSE (own.getChildFile (typedWhole.getFileName() + c.extension).exists());
+
+        setPlain (c.id, c.changed);
+        gui->actionListenerCallback (c.load);
+        const auto& request = shown.back();
+        EXPECT_EQ (request.startLocation, own) << "the first load opens where saves go";
+        EXPECT_TRUE (request.startLocation.findChildFiles (juce::File::findFiles, false, request.patterns).contains (written))
+            << "listed by the load's patterns: " << request.patterns;
+        pending.back() (written);
+        EXPECT_NEAR (plain (c.id), c.saved, 1.0e-4f);
+    }
+}
+
+TEST_F (EditorActionsTest, APresetSaveAsksAboutTheFileItWillReallyReplaceAndRefusesSeparators)
+{
+    const auto existing = folder.getChildFile ("old.tavo");
+    ASSERT_TRUE (existing.replaceWithText ("keep"));
+    const auto question = "'" + existing.getFullPathName() + "' already exists.\nDo you want to replace it?";
+    auto& alerts = gui->alertManager.openAlerts;
+
+    // "No" keeps it; "Yes" replaces it.
+    for (const int button : { 1, 0 })
+    {
+        SCOPED_TRACE (button);
+        gui->actionListenerCallback ("saveTavoPreset,1");
+        pending.back() (folder.getChildFile ("old"));
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts.back()->title, "WARNING");
+        EXPECT_EQ (alerts.back()->message, question);
+        auto answered = alerts.back()->onResult;
+        alerts.clear();
+        answered (button);
+        EXPECT_EQ (existing.loadFileAsString() == "keep", button == 1);
+        EXPECT_FALSE (folder.getChildFile ("old").exists());
+    }
+
+    // A name with a separator would make a folder of its first part.
+    const juce::File refusedChoices[] { folder.getChildFile ("AC/DC"), folder.getChildFile ("AC\\DC") };
+
+    for (const auto& chosen : refusedChoices)
+    {
+        SCOPED_TRACE (chosen.getFullPathName());
+        gui->actionListenerCallback ("saveSeqPreset,");
+        pending.back() (chosen);
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts.back()->title, "ERROR");
+        EXPECT_EQ (alerts.back()->message, "A preset name cannot contain / or \\.");
+        alerts.clear();
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { existing });
+}
+
 TEST_F (EditorActionsTest, AMidiExportThatCannotBeWrittenSaysSoOnce)
 {
     const auto plainFile = folder.getChildFile ("plain");

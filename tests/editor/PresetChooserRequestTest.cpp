@@ -25,20 +25,20 @@ TEST (PresetChooserRequest, TitlesFoldersPatternsAndModes)
 {
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("chooser root");
     const CommonRoot root (base);
-    const auto master = base.getFullPathName() + "/Application Support/Kestrow/Ulka";
-    // Without the factory content, saves start in the user's own folders.
+    // Without the factory content, saves start in the user's own folders,
+    // and so do loads until a preset was loaded.
     const auto own = Paths::getUserApplicationDataFolder().getFullPathName() + "/Application Support/Kestrow/Ulka/Presets";
 
     struct Row { Kind kind; const char* title; juce::String folder; const char* patterns; int flags; };
     const Row rows[] {
-        { Kind::loadModulePreset, "Select a TAVO preset to load", master + "/TAVOPresets", "*.tavo;*.xml",
+        { Kind::loadModulePreset, "Select a TAVO preset to load", own + "/TAVOPresets/User", "*.tavo;*.xml",
           Flags::openMode | Flags::canSelectFiles },
         { Kind::saveModulePreset, "Select a directory to save your tavo preset...", own + "/TAVOPresets/User",
-          "*.tavo", Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting },
-        { Kind::loadSequencerPreset, "Select a sequencer preset to load", master + "/SEQPresets", "*.seq",
+          "*.tavo", Flags::saveMode | Flags::canSelectFiles },
+        { Kind::loadSequencerPreset, "Select a sequencer preset to load", own + "/SEQPresets/User", "*.seq",
           Flags::openMode | Flags::canSelectFiles },
         { Kind::saveSequencerPreset, "Select a directory to save your sequencer preset...", own + "/SEQPresets/User",
-          "*.seq", Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting },
+          "*.seq", Flags::saveMode | Flags::canSelectFiles },
     };
 
     for (const auto& row : rows)
@@ -53,27 +53,37 @@ TEST (PresetChooserRequest, TitlesFoldersPatternsAndModes)
     EXPECT_FALSE (base.exists()) << "nothing is created in the machine-wide folder";
 }
 
-TEST (PresetChooserRequest, SavesStartInTheSharedUserFolderOnlyWhileItCanBeWritten)
+// A first load (nothing remembered) starts where the save of its kind would
+// save, whichever folder that is for this user.
+TEST (PresetChooserRequest, SavesAndFirstLoadsStartInTheSharedUserFolderOnlyWhileItCanBeWritten)
 {
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("shared root", "", false);
     const CommonRoot root (base);
 
-    for (const auto& [kind, below] : { std::pair { Kind::saveModulePreset, "/TAVOPresets/User" },
-                                       std::pair { Kind::saveSequencerPreset, "/SEQPresets/User" } })
+    struct Row { Kind save, load; const char* below; };
+    const Row rows[] { { Kind::saveModulePreset, Kind::loadModulePreset, "/TAVOPresets/User" },
+                       { Kind::saveSequencerPreset, Kind::loadSequencerPreset, "/SEQPresets/User" } };
+
+    for (const auto& row : rows)
     {
-        SCOPED_TRACE (below);
-        const juce::File shared (Paths::getPathToPresetsFolder() + below);
-        const juce::File own (Paths::getPathToUserPresetsFolder() + below);
+        SCOPED_TRACE (row.below);
+        const juce::File shared (Paths::getPathToPresetsFolder() + row.below);
+        const juce::File own (Paths::getPathToUserPresetsFolder() + row.below);
+        const auto expectBothStartIn = [&row] (const juce::File& folder)
+        {
+            EXPECT_EQ (PresetChooserRequest::make (row.save, {}, {}).startLocation, folder);
+            EXPECT_EQ (PresetChooserRequest::make (row.load, {}, {}).startLocation, folder);
+        };
         own.deleteRecursively();
         ASSERT_TRUE (shared.createDirectory().wasOk());
 
-        EXPECT_EQ (PresetChooserRequest::make (kind, {}, {}).startLocation, shared);
+        expectBothStartIn (shared);
         EXPECT_FALSE (own.exists());
 
         {
             ulka::test::ReadOnlyFolder locked (shared);
             ASSERT_TRUE (locked.enforced) << "the folder still takes new files";
-            EXPECT_EQ (PresetChooserRequest::make (kind, {}, {}).startLocation, own);
+            expectBothStartIn (own);
             EXPECT_TRUE (own.isDirectory()) << "made for the chooser to open in";
         }
 
@@ -82,7 +92,7 @@ TEST (PresetChooserRequest, SavesStartInTheSharedUserFolderOnlyWhileItCanBeWritt
         ASSERT_TRUE (shared.deleteRecursively());
         ASSERT_TRUE (own.deleteRecursively());
         ASSERT_TRUE (own.replaceWithText ("in the way"));
-        EXPECT_EQ (PresetChooserRequest::make (kind, {}, {}).startLocation, own);
+        expectBothStartIn (own);
         own.deleteFile();
     }
 
@@ -93,7 +103,8 @@ TEST (PresetChooserRequest, LoadsStartWhereTheLastPresetCameFromWhileThatFolderE
 {
     const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const CommonRoot root (tmp.getChildFile ("chooser root"));
-    const auto master = Paths::getPathToMasterPresetsFolder();
+    // Nothing installed: the user's own folders are where saves go.
+    const auto own = Paths::getPathToUserPresetsFolder();
 
     const auto moduleFolder = tmp.getNonexistentChildFile ("my modules", "", false);
     const auto patternFolder = tmp.getNonexistentChildFile ("my patterns", "", false);
@@ -107,15 +118,15 @@ TEST (PresetChooserRequest, LoadsStartWhereTheLastPresetCameFromWhileThatFolderE
     EXPECT_EQ (PresetChooserRequest::make (Kind::loadSequencerPreset, m, p).startLocation, patternFolder);
     // Saves never start in a remembered folder.
     EXPECT_EQ (PresetChooserRequest::make (Kind::saveSequencerPreset, m, p).startLocation.getFullPathName(),
-               Paths::getPathToUserPresetsFolder() + "/SEQPresets/User");
+               own + "/SEQPresets/User");
 
     ASSERT_TRUE (patternFolder.deleteRecursively());
     EXPECT_EQ (PresetChooserRequest::make (Kind::loadSequencerPreset, m, p).startLocation.getFullPathName(),
-               master + "/SEQPresets");
+               own + "/SEQPresets/User");
 
     // A remembered path that is not absolute names no folder.
     EXPECT_EQ (PresetChooserRequest::make (Kind::loadModulePreset, "relative/path", p).startLocation.getFullPathName(),
-               master + "/TAVOPresets");
+               own + "/TAVOPresets/User");
 
     moduleFolder.deleteRecursively();
 }

@@ -78,7 +78,8 @@ TEST_F (PresetRequestsTest, ASequencerPresetSavedAndLoadedRestoresThePatternAndI
     setPlain ("SequencerSteps", 2.0f);
 
     requests->loadSequencerPreset();
-    EXPECT_EQ (shown.back().startLocation.getFullPathName(), Paths::getPathToMasterPresetsFolder() + "/SEQPresets");
+    const auto firstLoadFolder = shown.back().startLocation;
+    EXPECT_EQ (firstLoadFolder, shown.front().startLocation) << "the first load starts where saves start";
     choose (target);
 
     EXPECT_EQ (plain ("Sequencer3"), 72.0f);
@@ -89,8 +90,7 @@ TEST_F (PresetRequestsTest, ASequencerPresetSavedAndLoadedRestoresThePatternAndI
 
     ASSERT_TRUE (folder.deleteRecursively());
     requests->loadSequencerPreset();
-    EXPECT_EQ (shown.back().startLocation.getFullPathName(), Paths::getPathToMasterPresetsFolder() + "/SEQPresets")
-        << "a folder that is gone is forgotten";
+    EXPECT_EQ (shown.back().startLocation, firstLoadFolder) << "a folder that is gone is forgotten";
 }
 
 TEST_F (PresetRequestsTest, CancelledOrUnusableSequencerChoicesChangeNothing)

@@ -6,6 +6,7 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
 #include "patchstore/PatchFileName.h"
+#include "patchstore/UserTrash.h"
 #include "patchstore/SafeXml.h"
 
 #include <set>
@@ -94,7 +95,7 @@ KwJuce_ZUZ_ImpExp_Collection::KwJuce_ZUZ_ImpExp_Collection (KwJuce_ZUZ_MDL_Manag
             showError (result.getErrorMessage());
     };
 
-    moveToTrash = [] (const juce::File& file) { return file.moveToTrash(); };
+    moveToTrash = UserTrash::moveToTrash;
 
     exportList.onCollectionClicked = [this] (juce::String name) { selectedCollection = name; };
     exportButton.onClick = [this] { exportCollection (false); };
@@ -454,6 +455,7 @@ void KwJuce_ZUZ_ImpExp_Collection::deleteCollection()
     const auto names = namesInSelectedCollection();
     auto& live = library->getLibraryTree();
     juce::StringArray stayed;
+    juce::String firstReason;
 
     // The selection history may name nodes about to go.
     if (auto* undo = library->getUndoManager())
@@ -476,10 +478,18 @@ void KwJuce_ZUZ_ImpExp_Collection::deleteCollection()
 
         // The node goes only with its file, so the library never loses
         // track of a patch that is still on disk.
-        if (moveToTrash != nullptr && moveToTrash (file) && ! file.exists())
+        const auto moved = moveToTrash != nullptr ? moveToTrash (file) : juce::Result::fail ({});
+
+        if (moved.wasOk() && ! file.exists())
+        {
             live.removeChild (node, nullptr);
-        else
-            stayed.add (path);
+            continue;
+        }
+
+        stayed.add (path);
+
+        if (firstReason.isEmpty())
+            firstReason = moved.getErrorMessage();
     }
 
     auto last = names.isEmpty() ? juce::ValueTree() : live.getChildWithProperty (BI::nameID, names[names.size() - 1]);
@@ -488,5 +498,6 @@ void KwJuce_ZUZ_ImpExp_Collection::deleteCollection()
     populateList();
 
     if (! stayed.isEmpty())
-        showError ("These patches could not be moved to the trash:\n" + fileList (stayed));
+        showError ("These patches could not be moved to the trash:\n" + fileList (stayed)
+                   + (firstReason.isNotEmpty() ? "\n\n" + firstReason : juce::String()));
 }

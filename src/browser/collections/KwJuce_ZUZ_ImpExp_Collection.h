@@ -106,8 +106,8 @@ public:
     ReplaceQuestion askToReplace;
     // The outcome of an export whose file was chosen; a failure shows "ERROR".
     std::function<void (const juce::Result&)> exportFinished;
-    // Moves a file to the system's trash; true when it went.
-    std::function<bool (const juce::File&)> moveToTrash;
+    // Moves a file to the user's trash, or says why it stayed.
+    std::function<juce::Result (const juce::File&)> moveToTrash;
 
     // Imported, invalid and duplicate counts of an import.
     std::function<void (int, int, int)> onImportFinished;

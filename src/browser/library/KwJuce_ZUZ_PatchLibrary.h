@@ -8,6 +8,7 @@
 #include "browser/widgets/TransformablePopup.h"
 #include "patchstore/KwJuce_UniversalPatchManager.h"
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
+#include "patchstore/UserTrash.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,9 +73,9 @@ public:
     // whether it asked.
     bool askAboutLegacyFiles (const juce::String& question, std::function<void()> onYes);
 
-    // Moves a file to the trash; true when it went. Replaceable so that
-    // tests need no desktop trash.
-    std::function<bool (const juce::File&)> moveToTrash = [] (const juce::File& file) { return file.moveToTrash(); };
+    // Moves a file to the user's trash, or says why it stayed. Replaceable
+    // so that tests can refuse some files.
+    std::function<juce::Result (const juce::File&)> moveToTrash = UserTrash::moveToTrash;
 
     // 1 "A - Z", 2 "Z - A", 3 favourites first, 4 alpha patches first.
     void sortTypeChanged (int sortType);
@@ -191,7 +192,7 @@ private:
     // Called once a rescan's run is over: writes the rescan marker when its
     // worker was stopped before the end.
     void noteRescanEnded();
-    void reportFilesNotTrashed (const std::vector<juce::File>& files);
+    void reportFilesNotTrashed (const std::vector<juce::File>& files, const juce::String& firstReason);
 
     // One change of a column resets every column below it, and each reset
     // would rebuild the patch list; while a batch is open the rebuild waits

@@ -187,21 +187,33 @@ void KwJuce_ZUZ_PatchLibrary::launchInvalidPatchesDialogue()
             return;
 
         std::vector<juce::File> refused;
+        juce::String firstReason;
 
         for (const auto& file : files)
-            if (! (self->moveToTrash != nullptr && self->moveToTrash (file) && ! file.exists()))
-                refused.push_back (file);
+        {
+            const auto moved = self->moveToTrash != nullptr ? self->moveToTrash (file) : juce::Result::fail ({});
+
+            if (moved.wasOk() && ! file.exists())
+                continue;
+
+            refused.push_back (file);
+
+            if (firstReason.isEmpty())
+                firstReason = moved.getErrorMessage();
+        }
 
         if (! refused.empty())
-            self->reportFilesNotTrashed (refused);
+            self->reportFilesNotTrashed (refused, firstReason);
     },
     "WARNING", message, "Yes", "No", "", false, false);
 }
 
-void KwJuce_ZUZ_PatchLibrary::reportFilesNotTrashed (const std::vector<juce::File>& files)
+void KwJuce_ZUZ_PatchLibrary::reportFilesNotTrashed (const std::vector<juce::File>& files, const juce::String& firstReason)
 {
-    alertManager.createAndShowAlert ({}, "ERROR",
-                                     juce::String ((juce::int64) files.size())
-                                         + " file(s) could not be moved to trash:\n\n" + listFileNames (files),
-                                     "OK", "", "", false, false);
+    auto message = juce::String ((juce::int64) files.size()) + " file(s) could not be moved to trash:\n\n" + listFileNames (files);
+
+    if (firstReason.isNotEmpty())
+        message << "\n\n" << firstReason;
+
+    alertManager.createAndShowAlert ({}, "ERROR", message, "OK", "", "", false, false);
 }

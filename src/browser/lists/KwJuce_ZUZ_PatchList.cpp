@@ -335,16 +335,19 @@ void KwJuce_ZUZ_PatchList::deleteSelectedPatch()
         if (self == nullptr || result != 0)
             return;
 
+        const auto moved = self->moveToTrash != nullptr ? self->moveToTrash (file) : juce::Result::fail ({});
+
         // The library forgets the patch only once its file is really gone.
-        if (self->moveToTrash && self->moveToTrash (file) && ! file.exists())
+        if (moved.wasOk() && ! file.exists())
         {
             self->removeFromLibrary (name);
             return;
         }
 
-        self->alertManager.createAndShowAlert ({}, "ERROR",
-                                               "The file \"" + file.getFullPathName() + "\" could not be moved to the trash.",
-                                               "OK", "", "", false, false);
+        const auto message = moved.failed() && moved.getErrorMessage().isNotEmpty()
+                                 ? moved.getErrorMessage()
+                                 : "The file \"" + file.getFullPathName() + "\" could not be moved to the trash.";
+        self->alertManager.createAndShowAlert ({}, "ERROR", message, "OK", "", "", false, false);
     },
     "WARNING", "Delete the patch \"" + name + "\"? Its file will be moved to the trash.", "Delete", "Cancel", "", false, false);
 }

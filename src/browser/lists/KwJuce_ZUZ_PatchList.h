@@ -2,6 +2,7 @@
 
 #include "browser/lists/KwJuce_ZUZ_List.h"
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
+#include "patchstore/UserTrash.h"
 
 #include <functional>
 #include <vector>
@@ -81,9 +82,9 @@ public:
     int lastClickedRow = -1;
     juce::ValueTree currentNode;
 
-    // The operating system's trash and file manager; replaceable so that
-    // tests never open a file manager. moveToTrash reports success.
-    std::function<bool (const juce::File&)> moveToTrash = [] (const juce::File& f) { return f.moveToTrash(); };
+    // The user's trash and the system's file manager; replaceable so that
+    // tests never open a file manager. moveToTrash says why a file stayed.
+    std::function<juce::Result (const juce::File&)> moveToTrash = UserTrash::moveToTrash;
     std::function<void (const juce::File&)> revealFile = [] (const juce::File& f) { f.revealToUser(); };
 
     static inline const juce::Identifier multiDragTreeType { "multidragVT" };

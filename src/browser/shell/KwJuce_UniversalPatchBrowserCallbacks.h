@@ -448,6 +448,17 @@ void KW_PATCH_BROWSER::doSaveAs()
         return;
     }
 
+    // The name becomes the chooser's start file: a separator in it would
+    // open the chooser in a folder of the name's first part. (A blank name
+    // still opens the chooser, to be typed there.)
+    const auto typedName = savePanel.ivt[BrowserIdentifiers::nameID].toString();
+
+    if (typedName.containsAnyOf ("/\\"))
+    {
+        showError (PatchFileName::check (typedName).getErrorMessage());
+        return;
+    }
+
     // A save location deleted since it was chosen (or never made, like the
     // user patch folder on a first start) is made now.
     if (const auto made = AtomicFileWriter::createFolder (location); made.failed())
@@ -456,7 +467,7 @@ void KW_PATCH_BROWSER::doSaveAs()
         return;
     }
 
-    const auto startFile = location.getChildFile (savePanel.ivt[BrowserIdentifiers::nameID].toString());
+    const auto startFile = location.getChildFile (typedName);
     juce::Component::SafePointer<juce::Component> alive (this);
 
     launchSaveChooser (startFile, [this, alive] (const juce::File& chosen)
@@ -482,6 +493,14 @@ void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen)
 
     if (chosen.getFullPathName().isEmpty())
         return;
+
+    // A name typed into the chooser with a separator: refused before its
+    // first part is taken for the save location.
+    if (const auto named = PatchFileName::checkChosenFile (chosen, "patch"); named.failed())
+    {
+        showError (named.getErrorMessage());
+        return;
+    }
 
     const auto folder = chosen.getParentDirectory();
 

@@ -90,6 +90,12 @@ KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
     globalView.logo.addMouseListener (&logoClickOpensInfo, false);
 
     presetRequests.onSaveFailed = [this] (const juce::String& message) { showSaveError (message); };
+    presetRequests.askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answered)
+    {
+        alertManager.createAndShowAlert ([answered] (int button) { answered (button == 0); }, "WARNING",
+                                         "'" + existing.getFullPathName() + "' already exists.\nDo you want to replace it?",
+                                         &alertLookAndFeel, "Yes", "No", {}, false, false);
+    };
 
     for (auto& slot : keyPatchView.patchSlotButtons)
         if (slot != nullptr)

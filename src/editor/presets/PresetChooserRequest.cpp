@@ -12,11 +12,6 @@ bool stillThere (const juce::String& path)
     return juce::File::isAbsolutePath (path) && juce::File (path).exists();
 }
 
-juce::File rememberedOr (const juce::String& remembered, const juce::String& fallback)
-{
-    return juce::File (stillThere (remembered) ? remembered : fallback);
-}
-
 // The machine-wide "User" folder while this user may write there (it is
 // installed read-only for everyone but its owner); otherwise the user's own
 // folder of the same name, made when missing.
@@ -31,21 +26,25 @@ juce::File saveFolder (const juce::String& belowPresetsFolder)
     AtomicFileWriter::createFolder (own);
     return own;
 }
+
+// Until a preset was loaded, a load starts where this user's saves of the
+// same kind go, so that what was saved is found again.
+juce::File rememberedOrSaveFolder (const juce::String& remembered, const juce::String& belowPresetsFolder)
+{
+    return stillThere (remembered) ? juce::File (remembered) : saveFolder (belowPresetsFolder);
+}
 }
 
 int PresetChooserRequest::getBrowserFlags() const noexcept
 {
     using Flags = juce::FileBrowserComponent::FileChooserFlags;
 
-    return isSave() ? (Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting)
-                    : (Flags::openMode | Flags::canSelectFiles);
+    return isSave() ? (Flags::saveMode | Flags::canSelectFiles) : (Flags::openMode | Flags::canSelectFiles);
 }
 
 PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& lastModulePresetFolder,
                                                  const juce::String& lastSequencerPresetFolder)
 {
-    const auto master = Paths::getPathToMasterPresetsFolder();
-
     PresetChooserRequest request;
     request.kind = kind;
 
@@ -53,7 +52,7 @@ PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& 
     {
         case Kind::loadModulePreset:
             request.title = "Select a TAVO preset to load";
-            request.startLocation = rememberedOr (lastModulePresetFolder, master + "/TAVOPresets");
+            request.startLocation = rememberedOrSaveFolder (lastModulePresetFolder, "/TAVOPresets/User");
             request.patterns = "*.tavo;*.xml";
             break;
 
@@ -65,7 +64,7 @@ PresetChooserRequest PresetChooserRequest::make (Kind kind, const juce::String& 
 
         case Kind::loadSequencerPreset:
             request.title = "Select a sequencer preset to load";
-            request.startLocation = rememberedOr (lastSequencerPresetFolder, master + "/SEQPresets");
+            request.startLocation = rememberedOrSaveFolder (lastSequencerPresetFolder, "/SEQPresets/User");
             request.patterns = "*.seq";
             break;
 

@@ -22,12 +22,13 @@ struct PresetChooserRequest
 
     bool isSave() const noexcept { return kind == Kind::saveModulePreset || kind == Kind::saveSequencerPreset; }
 
-    // Open: files only. Save: files, with a warning before an existing file
-    // is overwritten.
+    // Files only, to open or to save. A save asks about replacing a file
+    // itself, once the extension is added, so that the question names the
+    // file that will be written.
     int getBrowserFlags() const noexcept;
 
     // Loads start in the folder the last preset of their kind came from, as
-    // long as it still exists, else in the factory folder of that kind.
+    // long as it still exists, else where a save of that kind would start.
     // Saves start in the "User" folder inside the factory patch folder when
     // this user may write there, else in the same folder below the user's
     // own presets folder, which is created when missing.

@@ -2,6 +2,7 @@
 
 #include "params/ParameterSuffix.h"
 #include "patchstore/AtomicFileWriter.h"
+#include "patchstore/PatchFileName.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/presets/SequencerPresetFile.h"
 
@@ -10,6 +11,16 @@ namespace
 bool namesModule (int module) noexcept
 {
     return module >= 1 && module <= UlkaAudioProcessor::numModules;
+}
+
+// The load lists only files of the format's extension, so a name typed
+// without it gets it.
+juce::File withExtension (const juce::File& chosen, const juce::String& extension)
+{
+    if (chosen.hasFileExtension (extension))
+        return chosen;
+
+    return juce::File (chosen.getFullPathName() + extension);
 }
 }
 
@@ -36,6 +47,40 @@ void PresetRequests::report (const juce::Result& saved) const
 {
     if (saved.failed() && onSaveFailed != nullptr)
         onSaveFailed (saved.getErrorMessage());
+}
+
+void PresetRequests::saveChosen (const juce::File& chosen, const juce::String& extension,
+                                  std::function<juce::Result (const juce::File&)> write)
+{
+    if (chosen == juce::File())
+        return;
+
+    if (const auto named = PatchFileName::checkChosenFile (chosen, "preset"); named.failed())
+    {
+        report (named);
+        return;
+    }
+
+    const auto target = withExtension (chosen, extension);
+
+    if (! target.exists())
+    {
+        report (write (target));
+        return;
+    }
+
+    // The question names the file that is really written, whatever the
+    // user typed.
+    if (askToReplace == nullptr)
+        return;
+
+    std::weak_ptr<int> alive = requestsAlive;
+
+    askToReplace (target, [this, alive, target, write = std::move (write)] (bool replace)
+    {
+        if (replace && ! alive.expired())
+            report (write (target));
+    });
 }
 
 void PresetRequests::loadModulePreset (int module)
@@ -65,8 +110,8 @@ void PresetRequests::saveModulePreset (int module)
         // Written here rather than through the processor's own save, so that
         // a failure can say why; either way the file is replaced whole or
         // not at all.
-        if (chosen != juce::File())
-            report (AtomicFileWriter::tryWriteText (chosen, processor.createTAVOPresetText (module)));
+        saveChosen (chosen, ".tavo", [this, module] (const juce::File& target)
+                    { return AtomicFileWriter::tryWriteText (target, processor.createTAVOPresetText (module)); });
     });
 }
 
@@ -83,7 +128,7 @@ void PresetRequests::saveSequencerPreset()
 {
     chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveSequencerPreset), [this] (const juce::File& chosen)
     {
-        if (chosen != juce::File())
-            report (SequencerPresetFile::save (processor.getParameterState(), chosen));
+        saveChosen (chosen, ".seq", [this] (const juce::File& target)
+                    { return SequencerPresetFile::save (processor.getParameterState(), target); });
     });
 }

@@ -3,6 +3,7 @@
 #include "editor/presets/PresetChooserSlot.h"
 
 #include <functional>
+#include <memory>
 
 class UlkaAudioProcessor;
 
@@ -32,6 +33,10 @@ public:
     // Told why a module or sequencer preset save failed (the message names
     // the file); the earlier file, if any, is untouched.
     std::function<void (const juce::String& message)> onSaveFailed;
+    // Asked before a save replaces an existing preset file; answered(true)
+    // replaces it. Without a question, no file is replaced.
+    using ReplaceQuestion = std::function<void (const juce::File& existing, std::function<void (bool replace)> answered)>;
+    ReplaceQuestion askToReplace;
 
     PresetChooserSlot chooserSlot;
 
@@ -39,8 +44,14 @@ private:
     PresetChooserRequest makeRequest (PresetChooserRequest::Kind kind) const;
     void setSingleModuleEditing();
     void report (const juce::Result& saved) const;
+    // Turns the chooser's answer into the file a save writes, asks before an
+    // existing one is replaced, then calls write with it.
+    void saveChosen (const juce::File& chosen, const juce::String& extension,
+                     std::function<juce::Result (const juce::File&)> write);
 
     UlkaAudioProcessor& processor;
+    // Lets a replace question answered after these requests are gone do nothing.
+    std::shared_ptr<int> requestsAlive = std::make_shared<int> (0);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetRequests)
 };
