@@ -400,26 +400,38 @@ TEST (CollectionExport, AFailedWriteShowsAnError)
     Collections c;
     c.panel.selectedCollection = "Pads";
 
-    // The chosen folder lies below a file: nothing can be written there.
-    const auto blocker = c.scratch ("blocker");
-    blocker.replaceWithText ("a file, not a folder");
+    // A folder where the file would go: nothing can be written there.
+    const auto blocker = c.scratch ("exports/Pads.zukaCol");
+    ASSERT_TRUE (blocker.createDirectory().wasOk());
     c.panel.exportCollection (true);
-    c.dialog.close (blocker.getChildFile ("sub/Pads"));
+    c.dialog.close (blocker);
 
     ASSERT_EQ (c.results.size(), 1u);
     EXPECT_TRUE (c.results[0].failed());
-    EXPECT_FALSE (blocker.getChildFile ("sub").exists());
+    EXPECT_TRUE (blocker.isDirectory());
     ASSERT_EQ (c.alerts.openAlerts.size(), 1u);
     EXPECT_EQ (c.alerts.openAlerts.back()->title, "ERROR");
-    EXPECT_TRUE (c.alerts.openAlerts.back()->message.contains (blocker.getChildFile ("sub/Pads.zukaCol").getFullPathName()));
+    EXPECT_TRUE (c.alerts.openAlerts.back()->message.contains (blocker.getFullPathName()));
 
-    // A blank name is refused rather than made a file of spaces.
-    c.panel.exportCollection (true);
-    c.dialog.close (c.scratch ("exports/   .zukaCol"));
-    ASSERT_EQ (c.results.size(), 2u);
-    EXPECT_TRUE (c.results[1].failed());
-    EXPECT_FALSE (c.scratch ("exports").exists());
-    EXPECT_EQ (c.alerts.openAlerts.size(), 2u);
+    // A blank name is refused rather than made a file of spaces, and a name
+    // typed with a separator rather than made a folder of its first part.
+    struct Refused { const char* chosen; const char* message; };
+    const Refused refused[] { { "exports/   .zukaCol", "A collection file needs a name." },
+                              { "exports/AC/DC", "A collection file name cannot contain / or \\." },
+                              { "exports/AC\\DC", "A collection file name cannot contain / or \\." } };
+
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (r.chosen);
+        const auto before = c.results.size();
+        c.panel.exportCollection (true);
+        c.dialog.close (c.scratch (r.chosen));
+        ASSERT_EQ (c.results.size(), before + 1);
+        EXPECT_EQ (c.results.back().getErrorMessage(), r.message);
+    }
+
+    EXPECT_EQ (c.scratch ("exports").findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { blocker });
+    EXPECT_EQ (c.alerts.openAlerts.size(), 4u);
 }
 
 TEST (CollectionExport, IntoAReadOnlyFolderShowsAnErrorAndKeepsTheEarlierExport)
@@ -428,6 +440,7 @@ TEST (CollectionExport, IntoAReadOnlyFolderShowsAnErrorAndKeepsTheEarlierExport)
     c.panel.selectedCollection = "Pads";
 
     const auto folder = c.scratch ("readonly");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto earlier = folder.getChildFile ("Pads.zukaCol");
     c.panel.exportCollection (true);
     c.dialog.close (earlier);

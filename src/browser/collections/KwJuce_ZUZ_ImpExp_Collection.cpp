@@ -199,6 +199,13 @@ void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen)
             exportFinished (result);
     };
 
+    // A name typed with a separator would make a folder of its first part.
+    if (const auto named = PatchFileName::checkChosenFile (chosen, "collection file"); named.failed())
+    {
+        report (named);
+        return;
+    }
+
     // A blank name would make a file of nothing but spaces and the extension.
     const auto baseName = chosen.getFileNameWithoutExtension();
 
