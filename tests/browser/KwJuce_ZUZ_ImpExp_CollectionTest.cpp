@@ -685,9 +685,15 @@ TEST (CollectionDelete, FilesThatStayKeepTheirNodesAndAreReported)
     trashFolder().getParentDirectory().deleteRecursively();
     juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Trash").deleteRecursively();
 
+    RemovalWatcher watcher;
+    c.library.addListener (&watcher);
+
     c.click ("Pads");
     c.panel.deleteCollection();
 
+    c.library.removeListener (&watcher);
+    // Nothing left the library, so no panel is told that something did.
+    EXPECT_TRUE (watcher.removed.empty());
     EXPECT_EQ (libraryNames (c.library), juce::StringArray ("Zeta", "Lead", "Mid", "Alpha"));
     for (const auto* name : { "Zeta", "Mid", "Alpha" })
         EXPECT_TRUE (c.scratch (juce::String ("patches/") + name + ".xml").existsAsFile()) << name;
