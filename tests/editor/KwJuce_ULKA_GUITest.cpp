@@ -184,8 +184,8 @@ TEST_F (GUITest, ChildrenAreAddedInTheirOrderAndTheOverlayHidden)
     build();
 
     const std::vector<juce::Component*> expected { &gui->lowerVolumePanel, &gui->upperVolumePanel, &gui->mainView,
-                                                   &gui->globalView, &gui->keyPatchView, &gui->patchBrowser,
-                                                   &gui->infoView };
+                                                   &gui->globalView, &gui->keyPatchView, &gui->splitStrip,
+                                                   &gui->patchBrowser, &gui->infoView };
     std::vector<juce::Component*> children (gui->getChildren().begin(), gui->getChildren().end());
     EXPECT_EQ (children, expected);
     EXPECT_FALSE (gui->infoView.isVisible());
@@ -264,8 +264,63 @@ TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
     std::thread host ([this] { setPlain (ParameterSuffix::Keyboard::KeyboardSplit, 0.0f); });
     host.join();
     pumpMessages();
-    EXPECT_EQ (gui->splitStripColour.getARGB(), juce::Colours::black.getARGB());
+    EXPECT_EQ (gui->splitStrip.getStripColour().getARGB(), juce::Colours::black.getARGB());
     EXPECT_FALSE (slider.isVisible());
+}
+
+// An open alert lies over everything, the split strip included. At the
+// browser's 130 % font scale the CLEAR confirmation's box reaches down over
+// the strip, which must not strike through its title; beside the box the
+// strip still shows. At the first-open window of a 1080p screen and the
+// smallest one, split on.
+TEST_F (GUITest, TheSplitStripLiesUnderTheEditorsAlerts)
+{
+    const juce::Colour gold (0xffe0be40);
+    const auto isGold = [gold] (juce::Colour c) { return sameColour (c, gold); };
+    ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.0f);
+    build();
+
+    // 130 %, as the settings dialogue stores it.
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 3, nullptr);
+    ASSERT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.3f);
+    setPlain (ParameterSuffix::Keyboard::KeyboardSplit, 1.0f);
+    click (gui->keyPatchView.learnButton);
+    pumpMessages();
+    ASSERT_TRUE (gui->keyPatchView.clearButton.isVisible());
+
+    for (const auto size : { juce::Point<int> (1220, 756), juce::Point<int> (891, 552) })
+    {
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (name);
+        gui->setSize (size.x, size.y);
+        click (gui->keyPatchView.clearButton);
+        pumpMessages();
+        auto& alert = onlyAlert();
+        ASSERT_TRUE (alert.isVisible());
+        ASSERT_EQ (alert.title, "Clear MIDI CC Mappings");
+
+        const auto box = alert.alertBounds + alert.getPosition();
+        const auto stripHeight = juce::jmax (1, (int) (0.005 * (double) gui->mainView.getHeight()));
+        const juce::Rectangle<int> strip { 0, gui->splitStripTop, gui->getWidth(), stripHeight };
+        ASSERT_TRUE (box.intersects (strip)) << "the box reaches the strip at this scale";
+
+        const auto image = renderComponent (*gui);
+        EXPECT_TRUE (ulka::test::writeSnapshot (image, "editor_clear_mappings_split_on_" + name + "_130.png"));
+        // The drawn box may sit a pixel off its recorded bounds: one column
+        // on either side is left out of each count.
+        const auto inside = box.reduced (1, 0).getIntersection (strip);
+        const auto left = strip.withRight (box.getX() - 1);
+        const auto right = strip.withLeft (box.getRight() + 1);
+        EXPECT_EQ (ulka::test::countPixels (image, inside, isGold), 0);
+        EXPECT_EQ (ulka::test::countPixels (image, left, isGold), left.getWidth() * stripHeight);
+        EXPECT_EQ (ulka::test::countPixels (image, right, isGold), right.getWidth() * stripHeight);
+
+        alert.secondButton.triggerClick();
+        pumpMessages();
+    }
+
+    click (gui->keyPatchView.learnButton);
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 0, nullptr);
 }
 
 //==============================================================================
