@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using ulka::test::mouseAt;
@@ -320,6 +321,66 @@ TEST_F (GUITest, TheSplitStripLiesUnderTheEditorsAlerts)
     }
 
     click (gui->keyPatchView.learnButton);
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 0, nullptr);
+}
+
+// The save panel's fields follow the browser's font scale as its headers
+// and lists do: set to 130 % in the settings, the Name, Author and Notes
+// fields (and the macro and new-tag fields beside them) take the browser's
+// font at 1.3 times its size, and draw their text that much taller than at
+// 100 %.
+TEST_F (GUITest, TheSavePanelsFieldsFollowTheBrowsersFontScale)
+{
+    ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.0f);
+    build (2551, 1580);
+    auto& browser = gui->patchBrowser;
+    auto& save = browser.savePanel;
+    browser.setBounds (0, 0, 2551, 1091);
+    click (gui->keyPatchView.saveButton);
+    ASSERT_TRUE (browser.isVisible() && save.isVisible());
+
+    save.nameBar.setText ("Hg Poly", true);
+    save.authorBar.setText ("Hg Kestrow", true);
+    save.notesBar.setText ("Hg notes", true);
+    pumpMessages();
+
+    // The rows the text's ink spans in a field: anything much brighter than
+    // the field's own ground at its left edge.
+    const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> field)
+    {
+        const auto ground = image.getPixelAt (field.getX() + 3, field.getY() + 2).getBrightness();
+        const auto ink = ulka::test::boundsOfPixels (image, field.reduced (2), [ground] (juce::Colour c)
+                                                     { return c.getBrightness() > ground + 0.4f; });
+        return ink.getHeight();
+    };
+
+    const std::pair<const char*, TextBar*> fields[] { { "name", &save.nameBar }, { "author", &save.authorBar },
+                                                      { "notes", &save.notesBar } };
+    std::map<juce::String, int> atFull;
+    const auto atHundred = ulka::test::renderComponent (save);
+
+    for (auto [name, bar] : fields)
+        atFull[name] = inkHeight (atHundred, bar->getBounds());
+
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 3, nullptr);
+    pumpMessages();
+    ASSERT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.3f);
+
+    const auto atScale = ulka::test::renderComponent (save);
+    EXPECT_TRUE (ulka::test::writeSnapshot (atScale, "save_panel_130.png"));
+
+    for (auto [name, bar] : fields)
+    {
+        SCOPED_TRACE (name);
+        // The browser's regular face is 29 high at 100 %.
+        EXPECT_NEAR (bar->getFont().getHeight(), 29.0f * 1.3f, 0.01f);
+        ASSERT_GT (atFull[name], 10);
+        EXPECT_NEAR ((float) inkHeight (atScale, bar->getBounds()) / (float) atFull[name], 1.3f, 0.12f);
+    }
+
+    for (auto* bar : { &save.macro1Bar, &save.macro4Bar, &save.colAddNew.textBar, &save.timbreAddNew.textBar })
+        EXPECT_NEAR (bar->getFont().getHeight(), 29.0f * 1.3f, 0.01f);
+
     p->getUserSettings()->setProperty (SN::ZUZFontSize, 0, nullptr);
 }
 
