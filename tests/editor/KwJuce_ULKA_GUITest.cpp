@@ -248,6 +248,11 @@ TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
     EXPECT_EQ (stripRows (1000, juce::Colours::black), 0);
     EXPECT_TRUE (slider.isVisible());
 
+    // Clicks on the strip reach the modules beneath it.
+    gui->setVisible (true);
+    auto* clicked = gui->getComponentAt (1000, 547);
+    EXPECT_TRUE (clicked != nullptr && gui->mainView.isParentOf (clicked));
+
     // Zoomed, the strip stays over the volume column only.
     setPlain (ParameterSuffix::Global::GlobalZoomState, 2.0f);
     pumpMessages();
