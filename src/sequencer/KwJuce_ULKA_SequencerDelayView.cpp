@@ -88,6 +88,16 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
 {
     addSection (sequencerSection);
 
+    addSequencerSwitches();
+    addStepRows();
+    addPlaybackControls();
+    bindSequencerControls();
+}
+
+// The section's title and row captions, and the OUTPUT, NOTE INPUT and
+// KBD TRANSPOSE switches with theirs.
+void KwJuce_ULKA_SequencerDelayView::addSequencerSwitches()
+{
     addCaptions (sequencerSection, {
         { &outputLabel, "OUTPUT" }, { &outputTavo8Label, "TAVO8" }, { &outputAllLabel, "ALL" },
         { &noteInputLabel, "NOTE INPUT" }, { &noteInputSetLabel, "SET" }, { &noteInputOffLabel, "OFF" },
@@ -104,7 +114,12 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
     noteInputSwitch.maximum = 2.0f;
     kbdTransposeSwitch.maximum = 2.0f;
     addControls (sequencerSection, { &outputSwitch, &noteInputSwitch, &kbdTransposeSwitch }, &midiLearnViews, sequencerComponents);
+}
 
+// The eight steps: note displays, gate and velocity knobs, the step LEDs
+// that take a held key, then the scale display and the two RESET buttons.
+void KwJuce_ULKA_SequencerDelayView::addStepRows()
+{
     std::vector<KwJuce_View*> notes, knobRows;
 
     for (auto& display : stepNoteDisplays)
@@ -124,8 +139,20 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
     for (auto& led : stepLEDButtons)
         sequencerSection.addAndMakeVisible (led);
 
-    addControls (sequencerSection, { &scaleDisplay, &gateResetButton, &veloResetButton }, &midiLearnViews, sequencerComponents);
+    for (int step = 0; step < 8; ++step)
+    {
+        auto& led = stepLEDButtons[(size_t) step];
+        stepLEDs.push_back (&led);
+        led.valueCallback = [this, step] (float) { enterHeldKey (step); };
+    }
 
+    addControls (sequencerSection, { &scaleDisplay, &gateResetButton, &veloResetButton }, &midiLearnViews, sequencerComponents);
+}
+
+// The buttons (LOCK, ZOOM, LOAD, SAVE, DAW SYNC, MIDI) and the playback
+// knobs, with their captions.
+void KwJuce_ULKA_SequencerDelayView::addPlaybackControls()
+{
     addCaptions (sequencerSection, {
         { &lockLabel, "LOCK" }, { &zoomLabel, "ZOOM" }, { &loadLabel, "LOAD" }, { &saveLabel, "SAVE" },
         { &dawSyncLabel, "DAW SYNC" }, { &midiLabel, "MIDI" },
@@ -150,15 +177,11 @@ void KwJuce_ULKA_SequencerDelayView::buildSequencerSection()
 
     addControls (sequencerSection, { &modeKnob, &rhythmKnob, &startTavoKnob, &octavesKnob, &stepsKnob, &startKnob, &rateKnob, &swingKnob },
                  &midiLearnViews, sequencerComponents);
+}
 
-    for (int step = 0; step < 8; ++step)
-    {
-        auto& led = stepLEDButtons[(size_t) step];
-        stepLEDs.push_back (&led);
-        led.valueCallback = [this, step] (float) { enterHeldKey (step); };
-    }
-
-    // Binding order.
+// Every sequencer control's parameter, in the order they are bound.
+void KwJuce_ULKA_SequencerDelayView::bindSequencerControls()
+{
     addBinding (outputSwitch, Seq::SequencerOutput);
     addBinding (noteInputSwitch, Seq::SequencerSet);
     addBinding (kbdTransposeSwitch, Seq::SequencerHold);

@@ -142,6 +142,10 @@ public:
 
 private:
     void buildSequencerSection();
+    void addSequencerSwitches();
+    void addStepRows();
+    void addPlaybackControls();
+    void bindSequencerControls();
     void buildDelaySection();
     void buildReverbSection();
     // The page's two forms, normal and zoomed, are two tables of numbers

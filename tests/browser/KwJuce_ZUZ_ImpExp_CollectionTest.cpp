@@ -753,8 +753,15 @@ TEST (CollectionDelete, FilesThatStayKeepTheirNodesAndAreReportedWithTheReason)
     trash.deleteRecursively();
     ASSERT_TRUE (trash.replaceWithText ("in the way"));
 
+    RemovalWatcher watcher;
+    c.library.addListener (&watcher);
+
     c.click ("Pads");
     c.panel.deleteCollection();
+
+    c.library.removeListener (&watcher);
+    // Nothing left the library, so no panel is told that something did.
+    EXPECT_TRUE (watcher.removed.empty());
 
     EXPECT_EQ (libraryNames (c.library), juce::StringArray ("Zeta", "Lead", "Mid", "Alpha"));
     for (const auto* name : { "Zeta", "Mid", "Alpha" })

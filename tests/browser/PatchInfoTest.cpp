@@ -78,7 +78,7 @@ using Texts = std::vector<juce::String>;
 using R = juce::Rectangle<int>;
 }
 
-TEST_F (PatchInfoFixture, ShowsTheSelectedPatchAndEmptiesWhenAPatchLeaves)
+TEST_F (PatchInfoFixture, ShowsTheSelectedPatchAndEmptiesWhenItLeaves)
 {
     info.setBounds (0, 0, 1000, 150);
     library.selectPatch ("Warm Bass", true);
@@ -95,9 +95,20 @@ TEST_F (PatchInfoFixture, ShowsTheSelectedPatchAndEmptiesWhenAPatchLeaves)
     info.nodeSelected (crowded);
     EXPECT_EQ (info.nameValue.getText(), "Warm Bass");
 
-    // Any node leaving the library empties the panel, even an invalid one;
-    // the popup keeps its text.
+    // A removal announced while the shown patch stays in the library (another
+    // patch left, or a delete whose moves all failed; the node handed over
+    // may be invalid) keeps the panel as it is.
     juce::ValueTree gone;
+    library.announceNodeRemoved (gone);
+    library.getLibraryTree().removeChild (crowded, nullptr);
+    library.announceNodeRemoved (crowded);
+    EXPECT_EQ (info.nameValue.getText(), "Warm Bass");
+    EXPECT_EQ (info.authorValue.getText(), "Kestrow");
+    EXPECT_EQ (tagTexts (info), (Texts { "Bass", "", "Lead", "Pad", "Warm" }));
+
+    // The shown patch leaving empties it, however the removal names it; the
+    // popup keeps its text.
+    library.getLibraryTree().removeChild (library.getLibraryTree().getChildWithProperty (nameID, "Warm Bass"), nullptr);
     library.announceNodeRemoved (gone);
     for (auto* value : { &info.nameValue, &info.authorValue, &info.notesValue })
         EXPECT_TRUE (value->getText().isEmpty());

@@ -417,6 +417,63 @@ TEST_F (ShellStage, FontSizeLeavesTheRefreshesToTheMessageLoop)
 }
 
 //==============================================================================
+// Collections
+
+// A delete whose moves all fail leaves every patch in the library, so the
+// strip keeps the patch that is loaded; the export after it changes nothing
+// there either.
+TEST_F (ShellStage, AFailedCollectionDeleteAndAnExportKeepTheLoadedPatchShown)
+{
+    auto& b = makeBrowser();
+    b.setSize (2551, 1091);
+    pumpFor (100);
+
+    manager().getLibrary().selectPatch ("Poly", true);
+    pumpFor (100);
+    ASSERT_EQ (manager().currentMetadata[BI::nameID].toString(), "Poly");
+    ASSERT_EQ (b.patchInfo.nameValue.getText(), "Poly");
+
+    auto& collections = b.addCollectionMenu.impExp;
+    const auto before = manager().getLibrary().getLibraryTree().getNumChildren();
+    collections.moveToTrash = [] (const juce::File&) { return false; };
+    const auto exportFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("failed-delete-export" + collections.collectionExtension);
+    collections.saveDialog = [&exportFile] (const juce::String&, const juce::File&, std::function<void (const juce::File&)> whenClosed)
+    { whenClosed (exportFile); };
+
+    const auto selectCollection = [&collections] (const juce::String& name)
+    {
+        collections.populateList();
+        collections.exportList.updateContent();
+        const auto row = collections.collectionsTree.indexOf (collections.collectionsTree.getChildWithName (name));
+        ASSERT_GE (row, 0) << name;
+        collections.exportList.selectRow (row);
+        collections.selectedCollection = name;
+    };
+
+    selectCollection ("Alpha Patches V2");
+    collections.deleteSelectedCollection();
+    ASSERT_EQ (b.alertManager.openAlerts.size(), 1u);
+    b.alertManager.openAlerts.back()->onResult (0);
+    pumpFor (50);
+
+    ASSERT_EQ (b.alertManager.openAlerts.back()->title, "ERROR");
+    EXPECT_EQ (manager().getLibrary().getLibraryTree().getNumChildren(), before);
+    EXPECT_EQ (b.patchInfo.nameValue.getText(), "Poly");
+    EXPECT_EQ (b.patchInfo.authorValue.getText(), "Kestrow");
+
+    selectCollection ("Alpha Patches V2");
+    collections.exportCollection (false);
+    pumpFor (50);
+
+    EXPECT_TRUE (exportFile.existsAsFile());
+    EXPECT_EQ (manager().currentMetadata[BI::nameID].toString(), "Poly");
+    EXPECT_EQ (b.patchInfo.nameValue.getText(), "Poly");
+    EXPECT_EQ (b.patchInfo.authorValue.getText(), "Kestrow");
+    exportFile.deleteFile();
+}
+
+//==============================================================================
 // Teardown
 
 // Records, on one clock, when a latched worker saw the request to stop and

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using ulka::test::mouseAt;
@@ -184,8 +185,8 @@ TEST_F (GUITest, ChildrenAreAddedInTheirOrderAndTheOverlayHidden)
     build();
 
     const std::vector<juce::Component*> expected { &gui->lowerVolumePanel, &gui->upperVolumePanel, &gui->mainView,
-                                                   &gui->globalView, &gui->keyPatchView, &gui->patchBrowser,
-                                                   &gui->infoView };
+                                                   &gui->globalView, &gui->keyPatchView, &gui->splitStrip,
+                                                   &gui->patchBrowser, &gui->infoView };
     std::vector<juce::Component*> children (gui->getChildren().begin(), gui->getChildren().end());
     EXPECT_EQ (children, expected);
     EXPECT_FALSE (gui->infoView.isVisible());
@@ -247,6 +248,11 @@ TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
     EXPECT_EQ (stripRows (1000, juce::Colours::black), 0);
     EXPECT_TRUE (slider.isVisible());
 
+    // Clicks on the strip reach the modules beneath it.
+    gui->setVisible (true);
+    auto* clicked = gui->getComponentAt (1000, 547);
+    EXPECT_TRUE (clicked != nullptr && gui->mainView.isParentOf (clicked));
+
     // Zoomed, the strip stays over the volume column only.
     setPlain (ParameterSuffix::Global::GlobalZoomState, 2.0f);
     pumpMessages();
@@ -264,8 +270,123 @@ TEST_F (GUITest, SplitStripShowsTheKeyboardSplit)
     std::thread host ([this] { setPlain (ParameterSuffix::Keyboard::KeyboardSplit, 0.0f); });
     host.join();
     pumpMessages();
-    EXPECT_EQ (gui->splitStripColour.getARGB(), juce::Colours::black.getARGB());
+    EXPECT_EQ (gui->splitStrip.getStripColour().getARGB(), juce::Colours::black.getARGB());
     EXPECT_FALSE (slider.isVisible());
+}
+
+// An open alert lies over everything, the split strip included. At the
+// browser's 130 % font scale the CLEAR confirmation's box reaches down over
+// the strip, which must not strike through its title; beside the box the
+// strip still shows. At the first-open window of a 1080p screen and the
+// smallest one, split on.
+TEST_F (GUITest, TheSplitStripLiesUnderTheEditorsAlerts)
+{
+    const juce::Colour gold (0xffe0be40);
+    const auto isGold = [gold] (juce::Colour c) { return sameColour (c, gold); };
+    ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.0f);
+    build();
+
+    // 130 %, as the settings dialogue stores it.
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 3, nullptr);
+    ASSERT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.3f);
+    setPlain (ParameterSuffix::Keyboard::KeyboardSplit, 1.0f);
+    click (gui->keyPatchView.learnButton);
+    pumpMessages();
+    ASSERT_TRUE (gui->keyPatchView.clearButton.isVisible());
+
+    for (const auto size : { juce::Point<int> (1220, 756), juce::Point<int> (891, 552) })
+    {
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (name);
+        gui->setSize (size.x, size.y);
+        click (gui->keyPatchView.clearButton);
+        pumpMessages();
+        auto& alert = onlyAlert();
+        ASSERT_TRUE (alert.isVisible());
+        ASSERT_EQ (alert.title, "Clear MIDI CC Mappings");
+
+        const auto box = alert.alertBounds + alert.getPosition();
+        const auto stripHeight = juce::jmax (1, (int) (0.005 * (double) gui->mainView.getHeight()));
+        const juce::Rectangle<int> strip { 0, gui->splitStripTop, gui->getWidth(), stripHeight };
+        ASSERT_TRUE (box.intersects (strip)) << "the box reaches the strip at this scale";
+
+        const auto image = renderComponent (*gui);
+        EXPECT_TRUE (ulka::test::writeSnapshot (image, "editor_clear_mappings_split_on_" + name + "_130.png"));
+        // The drawn box may sit a pixel off its recorded bounds: one column
+        // on either side is left out of each count.
+        const auto inside = box.reduced (1, 0).getIntersection (strip);
+        const auto left = strip.withRight (box.getX() - 1);
+        const auto right = strip.withLeft (box.getRight() + 1);
+        EXPECT_EQ (ulka::test::countPixels (image, inside, isGold), 0);
+        EXPECT_EQ (ulka::test::countPixels (image, left, isGold), left.getWidth() * stripHeight);
+        EXPECT_EQ (ulka::test::countPixels (image, right, isGold), right.getWidth() * stripHeight);
+
+        alert.secondButton.triggerClick();
+        pumpMessages();
+    }
+
+    click (gui->keyPatchView.learnButton);
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 0, nullptr);
+}
+
+// The save panel's fields follow the browser's font scale as its headers
+// and lists do: set to 130 % in the settings, the Name, Author and Notes
+// fields (and the macro and new-tag fields beside them) take the browser's
+// font at 1.3 times its size, and draw their text that much taller than at
+// 100 %.
+TEST_F (GUITest, TheSavePanelsFieldsFollowTheBrowsersFontScale)
+{
+    ulka::test::ScopedValue<float> multiplier (ZUZ_StyleSheet::fontSizeMultiplier, 1.0f);
+    build (2551, 1580);
+    auto& browser = gui->patchBrowser;
+    auto& save = browser.savePanel;
+    browser.setBounds (0, 0, 2551, 1091);
+    click (gui->keyPatchView.saveButton);
+    ASSERT_TRUE (browser.isVisible() && save.isVisible());
+
+    save.nameBar.setText ("Hg Poly", true);
+    save.authorBar.setText ("Hg Kestrow", true);
+    save.notesBar.setText ("Hg notes", true);
+    pumpMessages();
+
+    // The rows the text's ink spans in a field: anything much brighter than
+    // the field's own ground at its left edge.
+    const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> field)
+    {
+        const auto ground = image.getPixelAt (field.getX() + 3, field.getY() + 2).getBrightness();
+        const auto ink = ulka::test::boundsOfPixels (image, field.reduced (2), [ground] (juce::Colour c)
+                                                     { return c.getBrightness() > ground + 0.4f; });
+        return ink.getHeight();
+    };
+
+    const std::pair<const char*, TextBar*> fields[] { { "name", &save.nameBar }, { "author", &save.authorBar },
+                                                      { "notes", &save.notesBar } };
+    std::map<juce::String, int> atFull;
+    const auto atHundred = ulka::test::renderComponent (save);
+
+    for (auto [name, bar] : fields)
+        atFull[name] = inkHeight (atHundred, bar->getBounds());
+
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 3, nullptr);
+    pumpMessages();
+    ASSERT_FLOAT_EQ (ZUZ_StyleSheet::fontSizeMultiplier, 1.3f);
+
+    const auto atScale = ulka::test::renderComponent (save);
+    EXPECT_TRUE (ulka::test::writeSnapshot (atScale, "save_panel_130.png"));
+
+    for (auto [name, bar] : fields)
+    {
+        SCOPED_TRACE (name);
+        // The browser's regular face is 29 high at 100 %.
+        EXPECT_NEAR (bar->getFont().getHeight(), 29.0f * 1.3f, 0.01f);
+        ASSERT_GT (atFull[name], 10);
+        EXPECT_NEAR ((float) inkHeight (atScale, bar->getBounds()) / (float) atFull[name], 1.3f, 0.12f);
+    }
+
+    for (auto* bar : { &save.macro1Bar, &save.macro4Bar, &save.colAddNew.textBar, &save.timbreAddNew.textBar })
+        EXPECT_NEAR (bar->getFont().getHeight(), 29.0f * 1.3f, 0.01f);
+
+    p->getUserSettings()->setProperty (SN::ZUZFontSize, 0, nullptr);
 }
 
 //==============================================================================

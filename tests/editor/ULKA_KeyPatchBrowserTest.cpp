@@ -126,7 +126,7 @@ TEST_F (KeyPatchBrowserTest, LightsFollowTheBrowsersPanels)
     EXPECT_TRUE (browser.isVisible());
 
     // The split strip steps aside while the browser shows.
-    gui->splitStripColour = juce::Colour (0xffe0be40);
+    gui->splitStrip.setStripColour (juce::Colour (0xffe0be40));
     const auto image = ulka::test::renderComponent (*gui);
     EXPECT_NE (image.getPixelAt (50, gui->splitStripTop).getARGB(), 0xffe0be40);
 }

@@ -461,6 +461,7 @@ void KwJuce_ZUZ_ImpExp_Collection::deleteCollection()
 
     const auto names = namesInSelectedCollection();
     auto& live = library->getLibraryTree();
+    const auto countBefore = live.getNumChildren();
     juce::StringArray stayed;
     juce::String firstReason;
 
@@ -499,8 +500,14 @@ void KwJuce_ZUZ_ImpExp_Collection::deleteCollection()
             firstReason = moved.getErrorMessage();
     }
 
-    auto last = names.isEmpty() ? juce::ValueTree() : live.getChildWithProperty (BI::nameID, names[names.size() - 1]);
-    library->announceNodeRemoved (last);
+    // Only a delete that took patches away is announced: the panels answer
+    // a removal by reloading the library and emptying their fields, which
+    // after a delete whose every move failed would only lose the user's view.
+    if (live.getNumChildren() < countBefore)
+    {
+        auto last = names.isEmpty() ? juce::ValueTree() : live.getChildWithProperty (BI::nameID, names[names.size() - 1]);
+        library->announceNodeRemoved (last);
+    }
 
     populateList();
 

@@ -151,6 +151,24 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     columnWidthFraction = 0.2f;
     mdlManager->addListener (this);
 
+    setUpTagColumns();
+    setUpPatchColumn();
+    setUpSortMenu();
+    setUpFolderAndClearButtons();
+    setUpAndOrButtons();
+
+    addAndMakeVisible (whiteBorder);
+
+    patchManager.addListener (this);
+
+    restoreStoredSelections();
+    installTaskFunctions();
+}
+
+// The collection, category, types and timbres columns: each header and
+// list shown, the lists multi-select and heard by this panel.
+void KwJuce_ZUZ_PatchLibrary::setUpTagColumns()
+{
     addAndMakeVisible (collectionHeader);
     addAndMakeVisible (collectionList);
     collectionList.columnPosition = -1;
@@ -167,7 +185,12 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
         list->setMultipleSelectionEnabled (true);
         list->listTree.addListener (this);
     }
+}
 
+// The patch column with its search field (a stored search comes back) and
+// the program-change column beside it, shown or not as last time.
+void KwJuce_ZUZ_PatchLibrary::setUpPatchColumn()
+{
     const auto stored = [this] (const juce::Identifier& key) { return guiProperties != nullptr ? (*guiProperties)[key] : juce::var(); };
 
     patchHeader.showSearchBar = true;
@@ -187,7 +210,11 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     patchList.progChangeMode = showProgChange;
     columnWidthFraction = showProgChange ? 0.1666f : 0.2f;
     resized();
+}
 
+// The sort button and its menu, ticked and applied as stored.
+void KwJuce_ZUZ_PatchLibrary::setUpSortMenu()
+{
     addAndMakeVisible (sortButton);
     setIconButtonImages (sortButton, juce::ImageCache::getFromMemory (BinaryData::sort_icon_png, BinaryData::sort_icon_pngSize));
     sortPopup.itemHeight = 30.0f;
@@ -201,7 +228,12 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     sortTypeChanged (storedSort);
 
     sortButton.onClick = [this] { sortPopup.showPopupMenu ({}, this); };
+}
 
+// The folder, rescan and clear-program-change buttons; the last asks
+// before clearing every slot.
+void KwJuce_ZUZ_PatchLibrary::setUpFolderAndClearButtons()
+{
     for (auto* button : { &folderButton, &refreshButton, &clearProgChangeButton })
         addAndMakeVisible (*button);
 
@@ -224,16 +256,19 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
         },
         "WARNING", "Clear all Program Change assignments?\nThis action cannot be undone.", "Clear", "Cancel", "", false, false);
     };
+}
 
+// The AND/OR switches of the types and timbres columns.
+void KwJuce_ZUZ_PatchLibrary::setUpAndOrButtons()
+{
     initAndOrButton (typeAndOrButton, typeAndMode, typeAndKey);
     typeAndOrButton.onClick = [this] { andOrClicked (typeAndOrButton, typeAndMode, typeAndKey, typesList); };
     initAndOrButton (timbreAndOrButton, timbreAndMode, timbreAndKey);
     timbreAndOrButton.onClick = [this] { andOrClicked (timbreAndOrButton, timbreAndMode, timbreAndKey, timbresList); };
+}
 
-    addAndMakeVisible (whiteBorder);
-
-    patchManager.addListener (this);
-
+void KwJuce_ZUZ_PatchLibrary::restoreStoredSelections()
+{
     // Each list writes its selection into the browser state as it changes,
     // and restoring one column resets those below it to "ALL": the stored
     // selections are read from a copy taken before any of that happens.
@@ -244,8 +279,6 @@ KwJuce_ZUZ_PatchLibrary::KwJuce_ZUZ_PatchLibrary (juce::Array<juce::File>& folde
     restoreListboxState (categoryList, storedState[catStateKey], true);
     restoreListboxState (typesList, storedState[typStateKey], false);
     restoreListboxState (timbresList, storedState[timStateKey], false);
-
-    installTaskFunctions();
 }
 
 KwJuce_ZUZ_PatchLibrary::~KwJuce_ZUZ_PatchLibrary()

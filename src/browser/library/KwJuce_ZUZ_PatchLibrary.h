@@ -175,6 +175,16 @@ public:
     WhiteBorder whiteBorder;
 
 private:
+    // Construction, in the order the constructor runs them.
+    void setUpTagColumns();
+    void setUpPatchColumn();
+    void setUpSortMenu();
+    void setUpFolderAndClearButtons();
+    void setUpAndOrButtons();
+    // The stored selections of the four tag lists, restored after the patch
+    // list is first filled.
+    void restoreStoredSelections();
+
     juce::TextEditor& searchField() noexcept { return patchHeader.searchBar; }
     void restoreListboxState (KwJuce_ZUZ_List& list, const juce::var& storedRows, bool exclusive);
     void andOrClicked (juce::TextButton& button, bool& mode, const juce::Identifier& key, KwJuce_ZUZ_List& list);

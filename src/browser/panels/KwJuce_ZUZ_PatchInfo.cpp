@@ -81,7 +81,8 @@ void KwJuce_ZUZ_PatchInfo::setDisplay (const juce::ValueTree& node)
 
     clearDisplay();
 
-    nameValue.setText (node.getProperty (nameID).toString(), juce::dontSendNotification);
+    shownName = node.getProperty (nameID).toString();
+    nameValue.setText (shownName, juce::dontSendNotification);
     authorValue.setText (node.getProperty (authorID).toString(), juce::dontSendNotification);
     notesValue.setText (node.getProperty (notesID).toString(), juce::dontSendNotification);
     notesPopup.setText (node.getProperty (notesID).toString(), juce::dontSendNotification);
@@ -110,6 +111,8 @@ void KwJuce_ZUZ_PatchInfo::setDisplay (const juce::ValueTree& node)
 
 void KwJuce_ZUZ_PatchInfo::clearDisplay()
 {
+    shownName.clear();
+
     for (auto* value : { &nameValue, &authorValue, &notesValue })
         value->setText ({}, juce::dontSendNotification);
 
@@ -142,7 +145,11 @@ void KwJuce_ZUZ_PatchInfo::nodeSelected (juce::ValueTree& node)
 
 void KwJuce_ZUZ_PatchInfo::nodeRemoved (juce::ValueTree&)
 {
-    clearDisplay();
+    // The node handed over is often invalid (a collection delete names one
+    // already gone, or none when every move failed), so the library itself
+    // says whether the patch shown has left; names are its keys.
+    if (library == nullptr || ! library->getLibraryTree().getChildWithProperty (BrowserIdentifiers::nameID, shownName).isValid())
+        clearDisplay();
 }
 
 void KwJuce_ZUZ_PatchInfo::lookAndFeelChanged()

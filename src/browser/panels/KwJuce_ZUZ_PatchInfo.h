@@ -11,7 +11,8 @@
 // chips in one row; a chip that does not fit hides itself and every chip
 // after it. Notes too long for their label appear in full in a popup while
 // the pointer rests on them. The panel follows the library's selection by
-// itself and empties when any patch leaves the library.
+// itself and empties when the patch it shows leaves the library; other
+// patches leaving, or a delete that removed nothing, leave it as it is.
 class KwJuce_ZUZ_PatchInfo : public juce::Component,
                              public juce::AsyncUpdater,
                              public KwJuce_ZUZ_MDL_Manager::Listener
@@ -60,6 +61,8 @@ private:
     void showNotesPopup (bool show);
 
     KwJuce_ZUZ_MDL_Manager* library = nullptr;
+    // The library name of the patch shown; empty while nothing is.
+    juce::String shownName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwJuce_ZUZ_PatchInfo)
 };

@@ -119,6 +119,22 @@ KwJuce_ZUZ_Saving::KwJuce_ZUZ_Saving (juce::Array<juce::File>&, std::shared_ptr<
 
     mdlManager->addListener (this);
 
+    setUpTagColumns();
+    restoreSaveLocation();
+    setUpAddNewFields();
+    setUpMetadataFields();
+    setUpFolderButtons();
+
+    addAndMakeVisible (whiteBorder);
+
+    restoreSavedEntries();
+    patchManager.addListener (this);
+}
+
+// The collection, category, types and timbres columns, each under its
+// header and heard by this panel; types and timbres take several tags.
+void KwJuce_ZUZ_Saving::setUpTagColumns()
+{
     const std::pair<KwJuce_ZUZ_ListHeader*, KwJuce_ZUZ_EditList*> columns[] {
         { &collectionHeader, &colEditList }, { &categoryHeader, &catEditList },
         { &typesHeader, &typeEditList }, { &timbresHeader, &timbreEditList }
@@ -142,19 +158,32 @@ KwJuce_ZUZ_Saving::KwJuce_ZUZ_Saving (juce::Array<juce::File>&, std::shared_ptr<
     timbreEditList.listPosition = 1;
 
     addAndMakeVisible (metadataHeader);
+}
 
+// The folder the last save went to, when it is still a usable path.
+void KwJuce_ZUZ_Saving::restoreSaveLocation()
+{
     if (guiProperties != nullptr)
         saveLocation = juce::File::createFileWithoutCheckingPath ((*guiProperties)[BrowserGuiState::lastDirectorySavedID].toString());
 
     // An unusable path leaves no location: the save action then warns.
     if (! juce::File::isAbsolutePath (saveLocation.getFullPathName()))
         saveLocation = juce::File();
+}
 
+// The new-tag field and its add button under each column.
+void KwJuce_ZUZ_Saving::setUpAddNewFields()
+{
     initAddNewComp (colAddNew, colEditList, "Add Collection Tag");
     initAddNewComp (catAddNew, catEditList, "Add Category Tag");
     initAddNewComp (typeAddNew, typeEditList, "Add Type Tag");
     initAddNewComp (timbreAddNew, timbreEditList, "Add Timbre Tag");
+}
 
+// Name, author, notes and the four macro fields, each with its heading,
+// writing what is typed into the panel's entries; the author's drop-down.
+void KwJuce_ZUZ_Saving::setUpMetadataFields()
+{
     const std::pair<TextBar*, juce::Identifier> fields[] {
         { &nameBar, nameID }, { &authorBar, authorID }, { &notesBar, notesID },
         { &macro1Bar, macroLabel1ID }, { &macro2Bar, macroLabel2ID }, { &macro3Bar, macroLabel3ID }, { &macro4Bar, macroLabel4ID }
@@ -176,14 +205,21 @@ KwJuce_ZUZ_Saving::KwJuce_ZUZ_Saving (juce::Array<juce::File>&, std::shared_ptr<
         addAndMakeVisible (*header);
 
     initAutoFillComponent (authorAutoFill, authorBar);
+}
 
+// The rescan and folder buttons.
+void KwJuce_ZUZ_Saving::setUpFolderButtons()
+{
     addAndMakeVisible (refreshButton);
     setIconButtonImages (refreshButton, juce::ImageCache::getFromMemory (BinaryData::refresh_icon_PNG, BinaryData::refresh_icon_PNGSize));
     addAndMakeVisible (folderButton);
     setIconButtonImages (folderButton, juce::ImageCache::getFromMemory (BinaryData::folder_icon_png, BinaryData::folder_icon_pngSize));
+}
 
-    addAndMakeVisible (whiteBorder);
-
+// The lists built from the library, then the tags and texts entered before,
+// as the last panel left them.
+void KwJuce_ZUZ_Saving::restoreSavedEntries()
+{
     const auto state = findSavedEntries();
     setSaveMenuVTs();
     ivt.copyPropertiesAndChildrenFrom (state, nullptr);
@@ -204,8 +240,6 @@ KwJuce_ZUZ_Saving::KwJuce_ZUZ_Saving (juce::Array<juce::File>&, std::shared_ptr<
 
     for (size_t i = 0; i < bars.size(); ++i)
         bars[i]->setText (state[fieldKeys[i]].toString(), true);
-
-    patchManager.addListener (this);
 }
 
 KwJuce_ZUZ_Saving::~KwJuce_ZUZ_Saving()

@@ -149,6 +149,14 @@ public:
 private:
     WhiteBorder whiteBorder;
 
+    // Construction, in the order the constructor runs them.
+    void setUpTagColumns();
+    void restoreSaveLocation();
+    void setUpAddNewFields();
+    void setUpMetadataFields();
+    void setUpFolderButtons();
+    void restoreSavedEntries();
+
     void listboxVTChanged (juce::ValueTree& row, const juce::Identifier& property);
     void setListboxState (bool multi, juce::String key, KwJuce_ZUZ_EditList& list, const juce::ValueTree& state);
     void initTextBar (TextBar& bar, juce::String placeholder, std::function<void()> onChange);

@@ -1,5 +1,6 @@
 #include "browser/widgets/TextBar.h"
 
+#include "browser/lookandfeel/KwJuce_ZUZ_LookAndFeel.h"
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
 
 #include <BinaryData.h>
@@ -44,6 +45,14 @@ void TextBar::refreshText()
 
 void TextBar::handleAsyncUpdate()
 {
+    // The font is taken again at the scale now in force: the bar's own font
+    // was fixed when it was built or given its look-and-feel, and new text,
+    // the text already there and the placeholder are all drawn with it.
+    if (auto* lf = dynamic_cast<KwJuce_ZUZ_LookAndFeel*> (&getLookAndFeel()))
+        setFont (lf->getStyleSheet().getCustomFont());
+    else
+        setFont (ZUZ_StyleSheet::getRegularFont());
+
     refreshText();
 }
 

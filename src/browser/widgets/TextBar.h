@@ -17,8 +17,10 @@ public:
     void addPopupMenuItems (juce::PopupMenu&, const juce::MouseEvent*) override {}
     void performPopupMenuAction (int) override {}
 
-    // Applies the bar's current font to all its text again and brings the
-    // placeholder up to date; owners trigger it after a font change.
+    // Takes the browser's font at the current font scale (its look-and-feel's
+    // custom font, else the regular font), applies it to all the bar's text
+    // and brings the placeholder up to date; owners trigger it after a font
+    // change.
     void handleAsyncUpdate() override;
 
     bool showPlaceholder = true;

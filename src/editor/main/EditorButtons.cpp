@@ -127,8 +127,7 @@ void KwJuce_ULKA_GUI::showKeyboardSplit()
 {
     const auto split = ! (splitListener.getValue() == 0.0f);
 
-    splitStripColour = split ? juce::Colour (splitOnColour) : juce::Colours::black;
-    repaint();
+    splitStrip.setStripColour (split ? juce::Colour (splitOnColour) : juce::Colours::black);
     keyPatchView.keyboard.splitSlider.setVisible (split);
 }
 
@@ -157,5 +156,5 @@ void KwJuce_ULKA_GUI::showZoomState()
     }
 
     // The split strip spans only the volume column while zoomed.
-    repaint();
+    placeSplitStrip();
 }

@@ -86,6 +86,8 @@ KwJuce_ULKA_GUI::KwJuce_ULKA_GUI (UlkaAudioProcessor& p)
 
     addChildComponent (patchBrowser);
     patchBrowser.setLookAndFeel (&browserLookAndFeel);
+    patchBrowser.addComponentListener (this);
+    splitStrip.setVisible (! patchBrowser.isVisible());
     addChildComponent (infoView);
     globalView.logo.addMouseListener (&logoClickOpensInfo, false);
 
@@ -106,6 +108,7 @@ KwJuce_ULKA_GUI::~KwJuce_ULKA_GUI()
 {
     processor.removeActionListener (this);
     stopTimer();
+    patchBrowser.removeComponentListener (this);
     patchBrowser.setLookAndFeel (nullptr);
 
     if (userSettings != nullptr)
@@ -165,6 +168,8 @@ void KwJuce_ULKA_GUI::placeChildren()
 
     place (globalView, { 0, 614, 478, 288 });
     place (keyPatchView, { 478, 614, 978, 288 });
+
+    addAndMakeVisible (splitStrip);
 }
 
 void KwJuce_ULKA_GUI::reflipModules()
@@ -356,19 +361,17 @@ void KwJuce_ULKA_GUI::paint (juce::Graphics&)
 {
 }
 
-void KwJuce_ULKA_GUI::paintOverChildren (juce::Graphics& g)
+void KwJuce_ULKA_GUI::placeSplitStrip()
 {
-    if (patchBrowser.isVisible())
-        return;
-
     const auto height = (int) (0.005 * (double) mainView.getHeight());
     const auto width = mainView.getCurrentTabIndex() == 1 ? splitStripWidth : getWidth();
-    const juce::Rectangle<int> strip { 0, splitStripTop, width, height };
+    splitStrip.setBounds (0, splitStripTop, width, height);
+}
 
-    g.setColour (juce::Colours::black);
-    g.drawRect (strip.toFloat(), 1.0f);
-    g.setColour (splitStripColour);
-    g.fillRect (strip);
+void KwJuce_ULKA_GUI::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component == &patchBrowser)
+        splitStrip.setVisible (! patchBrowser.isVisible());
 }
 
 void KwJuce_ULKA_GUI::resized()
@@ -401,6 +404,8 @@ void KwJuce_ULKA_GUI::resized()
         mainView.zoomView.setTavo (mainView.zoomView.frontTabs.getCurrentTabIndex() + 1);
         mainView.setCurrentTabIndex (1, true);
     }
+
+    placeSplitStrip();
 
     const auto alertArea = getAlertArea();
 

@@ -9,6 +9,7 @@
 #include "editor/lookandfeel/KwJuce_ULKA_AlertLF.h"
 #include "editor/lookandfeel/KwJuce_ULKA_DefaultLookAndFeel.h"
 #include "editor/lookandfeel/ULKA_ZUZ_LF.h"
+#include "editor/main/KeyboardSplitStrip.h"
 #include "editor/presets/PresetRequests.h"
 #include "editor/strip/KwJuce_ULKA_KeyPatchView.h"
 #include "editor/strip/ULKA_KeyPatchBrowser.h"
@@ -26,9 +27,9 @@
 
 // The component that fills the editor window: it owns every panel of the
 // editor, wires them to the processor, installs the editor's look-and-feels,
-// lays the panels out in proportion to its size, draws the keyboard-split
-// strip between the two rows of modules, and takes everything down again in
-// a fixed order.
+// lays the panels out in proportion to its size, places the keyboard-split
+// strip between the two rows of modules (under any open alert), and takes
+// everything down again in a fixed order.
 //
 // It also installs the callbacks of the editor-wide buttons (settings cog,
 // the CC learn switch with its CLEAR, UNDO and REDO) and follows
@@ -50,9 +51,9 @@ public:
     ~KwJuce_ULKA_GUI() override;
 
     void paint (juce::Graphics& g) override;
-    // The keyboard-split strip over every child.
-    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // The split strip steps aside while the browser shows.
+    void componentVisibilityChanged (juce::Component& component) override;
 
     void actionListenerCallback (const juce::String& message) override;
 
@@ -102,9 +103,10 @@ public:
     KwJuce_ULKA_InfoView infoView;
     juce::UndoManager* undoManager;
     Kestrow::AsyncAudioParameterListener splitListener;
+    // Over the panels, under the patch browser, the info overlay and alerts.
+    KeyboardSplitStrip splitStrip;
     int splitStripWidth = 0;
     int splitStripTop = 0;
-    juce::Colour splitStripColour { juce::Colours::black };
     Kestrow::AsyncAudioParameterListener zoomListener;
     // The module that the zoom key command zooms to.
     int zoomCommandModule = 4;
@@ -173,6 +175,9 @@ private:
     void clearAllMappings();
     void showKeyboardSplit();
     void showZoomState();
+    // The strip lies across the whole width at the top of the lower module
+    // row, or over the volume column only while a module is zoomed.
+    void placeSplitStrip();
 
     // Action messages (EditorActions.cpp).
     // "global flip": side "1" shows every module's rear panel, "0" its front.
