@@ -1,0 +1,368 @@
+#include "processor/SequencerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A synced sequencer under a host transport that loops, relocates and ramps
+// its tempo, played in the block sizes hosts use.
+namespace
+{
+using ulka::test::SequencerRig;
+using NoteEvent = SequencerRig::NoteEvent;
+
+// Step n (1-8) plays note 60 + n; the gates are ones a rounding to a
+// fraction of a step would move.
+const std::array<int, 8> numberedSteps { 61, 62, 63, 64, 65, 66, 67, 68 };
+const std::array<float, 8> stepGates { 0.3f, 0.62f, 0.97f, 0.5f, 0.97f, 0.3f, 0.62f, 0.5f };
+
+// Values of "SEQ Rate" and their steps in quarter notes.
+constexpr float rate16th = 14.0f;
+constexpr float rate32nd = 15.0f;
+
+// What a host does with its transport while it plays.
+struct Transport
+{
+    double start = 0.0;                  // quarter notes
+    double tempoFrom = 120.0;            // bpm at quarter note 0 ..
+    double tempoTo = 120.0;              // .. ramping linearly to this at quarter note 8
+    double loopStart = 0.0;
+    double loopEnd = -1.0;               // none when negative
+    bool splitAtLoop = false;            // the host cuts its block at the loop point
+    bool restartLate = false;            // and reports the restart a sample late
+    struct Relocation { double at, to; }; // once the position reaches at, the next block starts at to
+    std::vector<Relocation> relocations;
+    double playedBeats = 4.0;            // how long the host plays, in quarter notes of its start tempo
+
+    double tempoAt (double ppq) const
+    {
+        const double along = std::clamp (ppq / 8.0, 0.0, 1.0);
+        return tempoFrom + (tempoTo - tempoFrom) * along;
+    }
+};
+
+// One block as the host reports it.
+struct HostBlock
+{
+    long firstSample;
+    double ppq;
+    double bpm;
+    int samples;
+    // How the block follows the one before: in the same time line; after a
+    // loop the host wrapped inside that block, its frame moved back by
+    // frameShift; or after a jump (the start, a relocation, a loop restart
+    // at a block boundary).
+    enum Kind { continues, wraps, jumps } kind;
+    double frameShift;
+};
+
+// The host's side: it counts whole samples and reports the position as the
+// tempo's integral over them, from the last place where the tempo or the
+// position changed; the tempo holds for a block. A loop restarts at the
+// first sample at or past its end.
+std::vector<HostBlock> hostBlocks (const Transport& t, double sampleRate, int blockSize)
+{
+    std::vector<HostBlock> blocks;
+    double anchorPpq = t.start;
+    long anchorSample = 0;
+    double bpm = t.tempoAt (t.start);
+    auto kind = HostBlock::jumps;
+    double shift = 0.0;
+    size_t relocation = 0;
+    const auto total = static_cast<long> (t.playedBeats * 60.0 / t.tempoAt (t.start) * sampleRate);
+
+    for (long s = 0; s < total;)
+    {
+        double ppq = anchorPpq + static_cast<double> (s - anchorSample) * bpm / 60.0 / sampleRate;
+        const double blockBpm = t.tempoAt (ppq);
+
+        if (blockBpm != bpm)
+        {
+            anchorPpq = ppq;
+            anchorSample = s;
+            bpm = blockBpm;
+        }
+
+        const double perSample = bpm / 60.0 / sampleRate;
+        int n = static_cast<int> (std::min<long> (blockSize, total - s));
+        long restart = -1;
+
+        if (t.loopEnd > 0.0)
+        {
+            restart = anchorSample + static_cast<long> (std::ceil ((t.loopEnd - anchorPpq) / perSample));
+            if (t.splitAtLoop && restart > s && restart < s + n)
+                n = static_cast<int> (restart - s);
+        }
+
+        blocks.push_back ({ s, ppq, bpm, n, kind, shift });
+        s += n;
+        kind = HostBlock::continues;
+        shift = 0.0;
+
+        if (restart >= 0 && restart <= s)
+        {
+            if (restart == s)
+            {
+                anchorPpq = t.loopStart + (t.restartLate ? perSample : 0.0);
+                anchorSample = s;
+                kind = HostBlock::jumps;
+            }
+            else
+            {
+                // Wrapped inside the block: the samples after the restart
+                // were the loop's start, though the block said otherwise.
+                shift = anchorPpq + static_cast<double> (restart - anchorSample) * perSample - t.loopStart;
+                anchorPpq = t.loopStart;
+                anchorSample = restart;
+                kind = HostBlock::wraps;
+            }
+            continue;
+        }
+
+        ppq = anchorPpq + static_cast<double> (s - anchorSample) * perSample;
+        if (relocation < t.relocations.size() && ppq >= t.relocations[relocation].at)
+        {
+            anchorPpq = t.relocations[relocation++].to;
+            anchorSample = s;
+            kind = HostBlock::jumps;
+        }
+    }
+
+    return blocks;
+}
+
+// A note due between two samples of the rig's clock (both included).
+struct Due
+{
+    long earliest, latest;
+    int note;
+    bool checked = true;    // false: a jump came between, so only its order counts
+};
+
+// Something due at fractional sample t of a block happens in the first
+// sample at or after t; a thousandth of a sample early counts as on time
+// (host positions and the clock both round).
+Due dueIn (const HostBlock& b, double t, int note)
+{
+    return { b.firstSample + static_cast<long> (std::ceil (t - 1.0e-3)),
+             b.firstSample + static_cast<long> (std::ceil (t)), note };
+}
+
+// The steps the host's time line makes due, with their gate ends, worked
+// out from the blocks alone: a step is due in the first sample whose
+// position is at or past its boundary. After a jump, a landing less than
+// a sample and a half past a step's start is that step's start (a host may
+// report a restart a sample late); a landing further in is inside a step
+// that started before the jump, which is not started again.
+void dueSteps (const std::vector<HostBlock>& blocks, double sampleRate, double beatsPerStep, std::vector<Due>& ons,
+               std::vector<Due>& offs)
+{
+    double last = 0.0; // the position of the previous sample, in its block's frame
+
+    for (size_t bi = 0; bi < blocks.size(); ++bi)
+    {
+        const auto& b = blocks[bi];
+        const double perSample = b.bpm / 60.0 / sampleRate;
+        double before = last;
+        if (b.kind == HostBlock::wraps)
+            before = last - b.frameShift;
+        else if (b.kind == HostBlock::jumps)
+            before = b.ppq - 1.5 * perSample;
+
+        last = b.ppq + static_cast<double> (b.samples - 1) * perSample;
+
+        for (auto j = static_cast<long> (std::floor (before / beatsPerStep)) + 1;
+             static_cast<double> (j) * beatsPerStep <= last; ++j)
+        {
+            const double boundary = static_cast<double> (j) * beatsPerStep;
+            if (boundary <= before)
+                continue;
+
+            const auto step = static_cast<size_t> (((j % 8) + 8) % 8);
+            const int note = numberedSteps[step];
+            // A step a jump lands on starts in the jump's first sample.
+            const double t = (boundary - b.ppq) / perSample;
+            ons.push_back (dueIn (b, b.kind == HostBlock::jumps ? std::max (0.0, t) : t, note));
+
+            // The gate ends where the host's time line reaches it, unless a
+            // jump comes first.
+            double gateEnd = boundary + static_cast<double> (stepGates[step]) * beatsPerStep;
+            Due off { 0, 0, note, false };
+            for (size_t k = bi; k < blocks.size(); ++k)
+            {
+                const auto& g = blocks[k];
+                if (k > bi && g.kind == HostBlock::jumps)
+                    break;
+                if (k > bi && g.kind == HostBlock::wraps)
+                    gateEnd -= g.frameShift;
+                const double gPerSample = g.bpm / 60.0 / sampleRate;
+                const double gLast = g.ppq + static_cast<double> (g.samples - 1) * gPerSample;
+                if (gateEnd <= gLast + 1.0e-3 * gPerSample || k + 1 == blocks.size())
+                {
+                    off = dueIn (g, (gateEnd - g.ppq) / gPerSample, note);
+                    off.checked = gateEnd <= gLast + 1.0e-3 * gPerSample;
+                    break;
+                }
+            }
+            offs.push_back (off);
+        }
+    }
+}
+
+struct Case
+{
+    const char* what;
+    float rate;
+    double beatsPerStep;
+    Transport transport;
+};
+
+std::string describeBlock (const HostBlock& b)
+{
+    return "block at sample " + std::to_string (b.firstSample) + " (ppq " + std::to_string (b.ppq) + ", "
+           + std::to_string (b.bpm) + " bpm)";
+}
+}
+
+// The host's transport model above is the reference: every step due in its
+// time line starts exactly once, in the first sample at or after its
+// boundary, and its gate ends where the host's time line reaches the gate's
+// end. The block sizes put several steps in one block (fast tempi, short
+// steps and long blocks), step boundaries between samples, and loop points
+// and relocations inside blocks and on their edges.
+TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGate)
+{
+    using R = Transport::Relocation;
+    const auto loop = [] (double bpm, double end, bool split, bool late)
+    {
+        Transport t;
+        t.tempoFrom = t.tempoTo = bpm;
+        t.start = 5.5;           // two and a half quarter notes before the loop point
+        t.loopEnd = end;
+        t.splitAtLoop = split;
+        t.restartLate = late;
+        t.playedBeats = 5.0;
+        return t;
+    };
+    const auto ramp = [] (double from, double to)
+    {
+        Transport t;
+        t.tempoFrom = from;
+        t.tempoTo = to;
+        t.playedBeats = 8.0 * from / ((from + to) / 2.0); // the ramp's two bars
+        return t;
+    };
+    Transport relocating;
+    relocating.tempoFrom = relocating.tempoTo = 133.0;
+    relocating.relocations = { R { 1.6, 5.0 }, R { 6.3, 1.125 }, R { 2.2, 0.5 }, R { 1.3, 6.37 } };
+    relocating.playedBeats = 6.0;
+
+    const std::vector<Case> cases {
+        { "two-bar loop at 120 bpm, split at the loop point", rate16th, 0.25, loop (120.0, 8.0, true, false) },
+        { "two-bar loop at 120 bpm, not split", rate16th, 0.25, loop (120.0, 8.0, false, false) },
+        { "two-bar loop at 97.3 bpm, split at the loop point", rate16th, 0.25, loop (97.3, 8.0, true, false) },
+        { "two-bar loop at 97.3 bpm, not split", rate16th, 0.25, loop (97.3, 8.0, false, false) },
+        { "loop end inside a step, restart a sample late", rate16th, 0.25, loop (97.3, 7.9, true, true) },
+        { "relocations forward and back", rate16th, 0.25, relocating },
+        { "ramp from 60 to 180 bpm", rate32nd, 0.125, ramp (60.0, 180.0) },
+        { "ramp from 190 to 50 bpm", rate16th, 0.25, ramp (190.0, 50.0) },
+    };
+    const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
+    const std::array<int, 5> blockSizes { 1, 333, 2048, 4096, 8192 };
+
+    for (size_t ci = 0; ci < cases.size(); ++ci)
+    {
+        const auto& c = cases[ci];
+
+        for (size_t bi = 0; bi < blockSizes.size(); ++bi)
+        {
+            // Each case meets every block size and every sample rate; the
+            // rates take turns so that the run stays short.
+            const double sampleRate = sampleRates[(ci + bi) % sampleRates.size()];
+            const int blockSize = blockSizes[bi];
+            const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate)) + " Hz, blocks of "
+                              + std::to_string (blockSize);
+
+            const auto blocks = hostBlocks (c.transport, sampleRate, blockSize);
+            std::vector<Due> ons, offs;
+            dueSteps (blocks, sampleRate, c.beatsPerStep, ons, offs);
+            ASSERT_GT (ons.size(), 12u) << what << ": the case plays too little";
+
+            SequencerRig rig (sampleRate);
+            rig.attachPlayHead();
+            rig.playHead->bpm = blocks.front().bpm;
+            rig.playHead->ppq = blocks.front().ppq;
+            rig.setPattern (numberedSteps);
+            for (size_t step = 0; step < stepGates.size(); ++step)
+                ulka::test::setHostValue (rig.p(), "Sequencer" + juce::String (step + 1) + "Gate", stepGates[step]);
+            for (int i = 0; i < 60; ++i)
+                rig.settle(); // let the gates' ramps land
+            for (size_t step = 0; step < stepGates.size(); ++step)
+                ASSERT_NEAR (rig.p().getSequencer().seqGates[step], stepGates[step], 1.0e-6f) << "step " << step + 1;
+            rig.set ({ { "SequencerRate", c.rate }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+            rig.playHead->playing = true;
+            rig.clock = 0;
+            for (const auto& b : blocks)
+            {
+                rig.playHead->ppq = b.ppq;
+                rig.playHead->bpm = b.bpm;
+                rig.blockSizes = { b.samples };
+                rig.run (b.samples);
+            }
+
+            const auto blockAt = [&blocks] (long sample)
+            {
+                const auto it = std::upper_bound (blocks.begin(), blocks.end(), sample,
+                                                  [] (long s, const HostBlock& b) { return s < b.firstSample; });
+                return describeBlock (*(it - 1));
+            };
+
+            // Module 8 plays one note at a time: each start is followed by
+            // its own end before the next start.
+            const auto& events = rig.events;
+            std::vector<NoteEvent> gotOns, gotOffs;
+            for (const auto& e : events)
+                (e.on ? gotOns : gotOffs).push_back (e);
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                const bool expectOn = i % 2 == 0;
+                if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
+                {
+                    ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
+                                  << (events[i].on ? " on" : " off") << " at " << events[i].sample
+                                  << ") breaks the on-off order, in the " << blockAt (events[i].sample);
+                    break;
+                }
+            }
+
+            EXPECT_EQ (gotOns.size(), ons.size()) << what << ": steps started";
+            int wrong = 0;
+            for (size_t i = 0; i < std::min (gotOns.size(), ons.size()) && wrong < 3; ++i)
+            {
+                const auto& got = gotOns[i];
+                const auto& due = ons[i];
+                if (got.note != due.note || got.sample < due.earliest || got.sample > due.latest)
+                    ADD_FAILURE() << what << ", start " << i << ": note " << got.note << " at " << got.sample
+                                  << ", expected note " << due.note << " at " << due.latest << " (" << ++wrong
+                                  << "), in the " << blockAt (due.latest);
+            }
+
+            for (size_t i = 0; i < std::min (gotOffs.size(), offs.size()) && wrong < 3; ++i)
+            {
+                const auto& got = gotOffs[i];
+                const auto& due = offs[i];
+                if (got.note != due.note
+                    || (due.checked && (got.sample < due.earliest || got.sample > due.latest)))
+                    ADD_FAILURE() << what << ", gate end " << i << ": note " << got.note << " at " << got.sample
+                                  << ", expected note " << due.note << " at " << due.latest << " (" << ++wrong
+                                  << "), in the " << blockAt (due.latest);
+            }
+        }
+    }
+}
