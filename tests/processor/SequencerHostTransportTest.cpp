@@ -38,11 +38,33 @@ struct Transport
     struct Relocation { double at, to; }; // once the position reaches at, the next block starts at to
     std::vector<Relocation> relocations;
     double playedBeats = 4.0;            // how long the host plays, in quarter notes of its start tempo
+    // The host ramps its tempo inside each block too (linearly in time over
+    // the ramp's two bars), and reports the tempo at the block's start.
+    bool rampsInsideBlocks = false;
 
     double tempoAt (double ppq) const
     {
         const double along = std::clamp (ppq / 8.0, 0.0, 1.0);
         return tempoFrom + (tempoTo - tempoFrom) * along;
+    }
+
+    // For a ramp inside blocks: the tempo, and the position as its exact
+    // integral, at a sample.
+    double rampSeconds() const { return 8.0 * 60.0 / ((tempoFrom + tempoTo) / 2.0); }
+
+    double rampTempoAt (long sample, double sampleRate) const
+    {
+        const double along = std::min (static_cast<double> (sample) / sampleRate / rampSeconds(), 1.0);
+        return tempoFrom + (tempoTo - tempoFrom) * along;
+    }
+
+    double rampPositionAt (long sample, double sampleRate) const
+    {
+        const double seconds = static_cast<double> (sample) / sampleRate;
+        const double d = rampSeconds();
+        if (seconds >= d)
+            return start + 8.0 + tempoTo * (seconds - d) / 60.0;
+        return start + (tempoFrom * seconds + (tempoTo - tempoFrom) * seconds * seconds / (2.0 * d)) / 60.0;
     }
 };
 
@@ -75,6 +97,15 @@ std::vector<HostBlock> hostBlocks (const Transport& t, double sampleRate, int bl
     double shift = 0.0;
     size_t relocation = 0;
     const auto total = static_cast<long> (t.playedBeats * 60.0 / t.tempoAt (t.start) * sampleRate);
+
+    if (t.rampsInsideBlocks)
+    {
+        for (long s = 0; s < total; s += blockSize)
+            blocks.push_back ({ s, t.rampPositionAt (s, sampleRate), t.rampTempoAt (s, sampleRate),
+                                static_cast<int> (std::min<long> (blockSize, total - s)),
+                                s == 0 ? HostBlock::jumps : HostBlock::continues, 0.0 });
+        return blocks;
+    }
 
     for (long s = 0; s < total;)
     {
@@ -142,6 +173,7 @@ struct Due
     long earliest, latest;
     int note;
     bool checked = true;    // false: a jump came between, so only its order counts
+    bool pastTheEnd = false; // may fall after the last block
 };
 
 // Something due at fractional sample t of a block happens in the first
@@ -214,6 +246,47 @@ void dueSteps (const std::vector<HostBlock>& blocks, double sampleRate, double b
     }
 }
 
+// For a host that ramps inside its blocks, the plug-in knows only each
+// block's start and the tempo there, so a step can come no closer to the
+// host's time line than that block's extrapolation does. Each step is due
+// in the first sample whose true position is at or past its boundary,
+// give or take the largest gap between the time line and the blocks'
+// extrapolations, in samples, and a sample more.
+std::vector<Due> dueStepsOfRamp (const Transport& t, const std::vector<HostBlock>& blocks, double sampleRate,
+                                 double beatsPerStep)
+{
+    double gap = 0.0;
+    for (const auto& b : blocks)
+    {
+        const double perSample = b.bpm / 60.0 / sampleRate;
+        for (long k = 0; k < b.samples; ++k)
+        {
+            const double extrapolated = b.ppq + static_cast<double> (k) * perSample;
+            gap = std::max (gap, std::abs (t.rampPositionAt (b.firstSample + k, sampleRate) - extrapolated) / perSample);
+        }
+    }
+
+    const auto slack = static_cast<long> (std::ceil (gap)) + 1;
+    const long total = blocks.back().firstSample + blocks.back().samples;
+    std::vector<Due> ons;
+    long j = static_cast<long> (std::ceil (t.start / beatsPerStep));
+
+    // A slowing host's steps may come early by the gap, so those due just
+    // after the last block may sound in it.
+    for (long s = 0; s < total + slack; ++s)
+    {
+        while (t.rampPositionAt (s, sampleRate) >= static_cast<double> (j) * beatsPerStep)
+        {
+            Due due { s - slack, s + slack, numberedSteps[static_cast<size_t> (((j % 8) + 8) % 8)] };
+            due.pastTheEnd = s + slack >= total;
+            ons.push_back (due);
+            ++j;
+        }
+    }
+
+    return ons;
+}
+
 struct Case
 {
     const char* what;
@@ -257,6 +330,12 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
         t.playedBeats = 8.0 * from / ((from + to) / 2.0); // the ramp's two bars
         return t;
     };
+    const auto rampInsideBlocks = [&ramp] (double from, double to)
+    {
+        auto t = ramp (from, to);
+        t.rampsInsideBlocks = true;
+        return t;
+    };
     Transport relocating;
     relocating.tempoFrom = relocating.tempoTo = 133.0;
     relocating.relocations = { R { 1.6, 5.0 }, R { 6.3, 1.125 }, R { 2.2, 0.5 }, R { 1.3, 6.37 } };
@@ -271,6 +350,8 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
         { "relocations forward and back", rate16th, 0.25, relocating },
         { "ramp from 60 to 180 bpm", rate32nd, 0.125, ramp (60.0, 180.0) },
         { "ramp from 190 to 50 bpm", rate16th, 0.25, ramp (190.0, 50.0) },
+        { "ramp from 190 to 50 bpm inside blocks", rate16th, 0.25, rampInsideBlocks (190.0, 50.0) },
+        { "ramp from 60 to 180 bpm inside blocks", rate32nd, 0.125, rampInsideBlocks (60.0, 180.0) },
     };
     const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
     const std::array<int, 5> blockSizes { 1, 333, 2048, 4096, 8192 };
@@ -290,7 +371,10 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
 
             const auto blocks = hostBlocks (c.transport, sampleRate, blockSize);
             std::vector<Due> ons, offs;
-            dueSteps (blocks, sampleRate, c.beatsPerStep, ons, offs);
+            if (c.transport.rampsInsideBlocks)
+                ons = dueStepsOfRamp (c.transport, blocks, sampleRate, c.beatsPerStep);
+            else
+                dueSteps (blocks, sampleRate, c.beatsPerStep, ons, offs);
             ASSERT_GT (ons.size(), 12u) << what << ": the case plays too little";
 
             SequencerRig rig (sampleRate);
@@ -341,7 +425,9 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
                 }
             }
 
-            EXPECT_EQ (gotOns.size(), ons.size()) << what << ": steps started";
+            const auto mayBeMissing = std::count_if (ons.begin(), ons.end(), [] (const Due& d) { return d.pastTheEnd; });
+            EXPECT_GE (gotOns.size(), ons.size() - static_cast<size_t> (mayBeMissing)) << what << ": steps started";
+            EXPECT_LE (gotOns.size(), ons.size()) << what << ": steps started";
             int wrong = 0;
             for (size_t i = 0; i < std::min (gotOns.size(), ons.size()) && wrong < 3; ++i)
             {
@@ -349,8 +435,8 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
                 const auto& due = ons[i];
                 if (got.note != due.note || got.sample < due.earliest || got.sample > due.latest)
                     ADD_FAILURE() << what << ", start " << i << ": note " << got.note << " at " << got.sample
-                                  << ", expected note " << due.note << " at " << due.latest << " (" << ++wrong
-                                  << "), in the " << blockAt (due.latest);
+                                  << ", expected note " << due.note << " at " << due.earliest << ".." << due.latest
+                                  << " (" << ++wrong << "), in the " << blockAt (due.latest);
             }
 
             for (size_t i = 0; i < std::min (gotOffs.size(), offs.size()) && wrong < 3; ++i)
@@ -364,5 +450,56 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
                                   << "), in the " << blockAt (due.latest);
             }
         }
+    }
+}
+
+// A host that ramps inside its blocks reports each block's start off the
+// previous block's extrapolation. At 48 kHz and 120 bpm a "1/16" step is 6000
+// samples. A slowing host: the clock, at the first block's tempo, passes
+// step 2's boundary ten samples before that block ends, and the host then
+// reports the second block ten samples short of it; step 2 has started and
+// does not start again. A speeding host: the first block ends ten samples
+// short of the boundary and the host reports the second one ten samples
+// past it; step 2 starts in the second block's first sample, and is not
+// lost.
+TEST (SequencerHostTransport, AHostRampingInsideItsBlocksNeitherRepeatsNorLosesAStep)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double perSampleAt120 = 120.0 / 60.0 / sampleRate;
+    struct Case { const char* what; int firstBlock; double secondPpq, secondBpm; long step2At; };
+
+    for (const auto& c : { Case { "slowing", 6010, 0.25 - 10.0 * perSampleAt120, 100.0, 6000 },
+                           Case { "speeding", 5990, 0.25 + 10.0 * perSampleAt120, 140.0, 5990 } })
+    {
+        SequencerRig rig (sampleRate);
+        rig.attachPlayHead();
+        rig.setPattern (numberedSteps);
+        rig.set ({ { "SequencerRate", rate16th }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+        rig.playHead->playing = true;
+        rig.clock = 0;
+        rig.playHead->ppq = 0.0;
+        rig.playHead->bpm = 120.0;
+        rig.blockSizes = { c.firstBlock };
+        rig.run (c.firstBlock);
+
+        // The second block holds the next boundary too, on its own tempo.
+        rig.playHead->ppq = c.secondPpq;
+        rig.playHead->bpm = c.secondBpm;
+        const double secondPerSample = c.secondBpm / 60.0 / sampleRate;
+        const long step3At = c.firstBlock + static_cast<long> (std::ceil ((0.5 - c.secondPpq) / secondPerSample));
+        rig.blockSizes = { 8192 };
+        rig.run (8192);
+
+        const auto ons = rig.eventsOf (true);
+        EXPECT_EQ (ons.size(), 3u) << c.what;
+        if (ons.size() != 3u)
+            continue;
+        EXPECT_EQ (ons[0].note, 61) << c.what;
+        EXPECT_EQ (ons[0].sample, 0) << c.what;
+        EXPECT_EQ (ons[1].note, 62) << c.what;
+        EXPECT_EQ (ons[1].sample, c.step2At) << c.what;
+        EXPECT_EQ (ons[2].note, 63) << c.what;
+        EXPECT_EQ (ons[2].sample, step3At) << c.what;
     }
 }
