@@ -30,7 +30,7 @@ struct Transport
 {
     double start = 0.0;                  // quarter notes
     double tempoFrom = 120.0;            // bpm at quarter note 0 ..
-    double tempoTo = 120.0;              // .. ramping linearly to this at quarter note 8
+    double tempoTo = 120.0;              // .. ramping linearly to this over a bar
     double loopStart = 0.0;
     double loopEnd = -1.0;               // none when negative
     bool splitAtLoop = false;            // the host cuts its block at the loop point
@@ -39,18 +39,19 @@ struct Transport
     std::vector<Relocation> relocations;
     double playedBeats = 4.0;            // how long the host plays, in quarter notes of its start tempo
     // The host ramps its tempo inside each block too (linearly in time over
-    // the ramp's two bars), and reports the tempo at the block's start.
+    // the ramp's bar), and reports the tempo at the block's start.
     bool rampsInsideBlocks = false;
+    static constexpr double rampBeats = 4.0;
 
     double tempoAt (double ppq) const
     {
-        const double along = std::clamp (ppq / 8.0, 0.0, 1.0);
+        const double along = std::clamp (ppq / rampBeats, 0.0, 1.0);
         return tempoFrom + (tempoTo - tempoFrom) * along;
     }
 
     // For a ramp inside blocks: the tempo, and the position as its exact
     // integral, at a sample.
-    double rampSeconds() const { return 8.0 * 60.0 / ((tempoFrom + tempoTo) / 2.0); }
+    double rampSeconds() const { return rampBeats * 60.0 / ((tempoFrom + tempoTo) / 2.0); }
 
     double rampTempoAt (long sample, double sampleRate) const
     {
@@ -63,7 +64,7 @@ struct Transport
         const double seconds = static_cast<double> (sample) / sampleRate;
         const double d = rampSeconds();
         if (seconds >= d)
-            return start + 8.0 + tempoTo * (seconds - d) / 60.0;
+            return start + rampBeats + tempoTo * (seconds - d) / 60.0;
         return start + (tempoFrom * seconds + (tempoTo - tempoFrom) * seconds * seconds / (2.0 * d)) / 60.0;
     }
 };
@@ -327,7 +328,7 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
         Transport t;
         t.tempoFrom = from;
         t.tempoTo = to;
-        t.playedBeats = 8.0 * from / ((from + to) / 2.0); // the ramp's two bars
+        t.playedBeats = Transport::rampBeats * from / ((from + to) / 2.0); // the ramp's bar
         return t;
     };
     const auto rampInsideBlocks = [&ramp] (double from, double to)
