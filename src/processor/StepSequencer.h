@@ -202,14 +202,6 @@ private:
     void placeAllocatorCycle (int module) noexcept;
     void handAllocatorOver (bool reserveModule8);
 
-    // The clock's parts: follow the host, align to it, start a step, end a
-    // gate. followHost keeps the clock's own phase through continuous play
-    // and aligns afresh after a jump; clockHoldsStep tells the alignment
-    // that the clock already plays the step the host landed on, at the
-    // host's place.
-    void followHost (double hostPosition, bool transportChanged) noexcept;
-    void alignToHost (double hostPosition, bool clockHoldsStep) noexcept;
-
     // Where a host position (0 or more) lies in the pattern: in the cycle
     // cyclesWhole, at x steps from the pattern's start, in its step index
     // (0 to length - 1, or length just before the next cycle), which begins
@@ -229,6 +221,14 @@ private:
     double patternStepLength (int i) const noexcept;
     // In "Chord" mode, the octave to hold before chord nextChord starts.
     int chordOctave (int nextChord) const noexcept;
+
+    // The clock's parts: follow the host, align to it, start a step, end a
+    // gate. followHost keeps the clock's own phase through continuous play
+    // and aligns afresh after a jump; alignToHost puts the clock at place,
+    // the place of hostPosition, and clockHoldsStep tells it that the clock
+    // already plays the step the host landed on, at the host's place.
+    void followHost (double hostPosition, bool transportChanged) noexcept;
+    void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept;
     // tolerance: how far short of its gate end a phase may fall, in steps.
     void endGate (double tolerance) noexcept;
     void advance() noexcept;

@@ -97,7 +97,7 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
 
     if (hostPosition < 0.0 || ! place.valid || transportChanged || ! seqFollowingHost || c < 0 || c >= place.length)
     {
-        alignToHost (hostPosition, false);
+        alignToHost (hostPosition, place, false);
         return;
     }
 
@@ -145,7 +145,7 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
     // last block lands where the clock already is, to within its rounding,
     // in the step the clock has started.
     const bool clockHoldsStep = drift <= 2.0 * seqIncrement && r < patternStepLength (c) - onGridTolerance (seqIncrement);
-    alignToHost (hostPosition, clockHoldsStep);
+    alignToHost (hostPosition, place, clockHoldsStep);
 }
 
 int StepSequencer::chordOctave (int nextChord) const noexcept
@@ -201,11 +201,9 @@ StepSequencer::PatternPlace StepSequencer::placeInPattern (double hostPosition) 
     return place;
 }
 
-void StepSequencer::alignToHost (double hostPosition, bool clockHoldsStep) noexcept
+void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept
 {
     seqFollowingHost = true;
-
-    const auto place = placeInPattern (hostPosition);
 
     if (! place.valid)
         return;

@@ -504,3 +504,39 @@ TEST (SequencerHostTransport, AHostRampingInsideItsBlocksNeitherRepeatsNorLosesA
         EXPECT_EQ (ons[2].sample, step3At) << c.what;
     }
 }
+
+// A host that wraps its loop inside a block reports the next block in the
+// loop's first step, here one sample in. The clock played past the loop
+// end into that step in the block before (the loop is two whole patterns),
+// so the step is not started again, although a landing that close to a
+// step's start would start it after a relocation.
+TEST (SequencerHostTransport, ALoopWrappedInsideTheLastBlockDoesNotRestartTheStepTheClockPlays)
+{
+    constexpr double sampleRate = 48000.0;            // 24000 samples a quarter note at 120 bpm
+    constexpr double perSample = 120.0 / 60.0 / sampleRate;
+
+    SequencerRig rig (sampleRate);
+    rig.attachPlayHead();
+    rig.setPattern (numberedSteps);
+    rig.set ({ { "SequencerRate", rate16th }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+    // From step 7 of the fourth pattern to one sample past the loop end at
+    // 8 quarter notes, which is the loop's start.
+    rig.playHead->playing = true;
+    rig.clock = 0;
+    rig.playHead->ppq = 7.5;
+    rig.blockSizes = { 12001 };
+    rig.run (12001);
+    rig.playHead->ppq = 0.0 + perSample;
+    rig.run (6001);
+
+    std::vector<int> notes;
+    std::vector<long> samples;
+    for (const auto& e : rig.eventsOf (true))
+    {
+        notes.push_back (e.note);
+        samples.push_back (e.sample);
+    }
+    EXPECT_EQ (notes, (std::vector<int> { 67, 68, 61, 62 }));
+    EXPECT_EQ (samples, (std::vector<long> { 0, 6000, 12000, 18000 }));
+}
