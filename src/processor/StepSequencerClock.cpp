@@ -395,7 +395,10 @@ void StepSequencer::advance() noexcept
 
     const int stepNote = seqNotes[step] + 12 * seqOctaveIndex;
     seqStepGate = seqGates[step];
-    seqStepLength = seqStepLengths[step];
+    // A synced clock keeps to the host's grid, on which the pattern's step
+    // lengths follow one another in order, whichever step a mode plays
+    // there; a free-running one takes the played step's own length.
+    seqStepLength = seqSync ? static_cast<float> (patternStepLength (k)) : seqStepLengths[step];
     const int stepVelocity = seqVelocities[step];
     seqCurrentStep.exchange (s);
 

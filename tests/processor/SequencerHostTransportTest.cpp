@@ -540,3 +540,70 @@ TEST (SequencerHostTransport, ALoopWrappedInsideTheLastBlockDoesNotRestartTheSte
     EXPECT_EQ (notes, (std::vector<int> { 67, 68, 61, 62 }));
     EXPECT_EQ (samples, (std::vector<long> { 0, 6000, 12000, 18000 }));
 }
+
+// With swing the host's grid is the pattern's step lengths in their order:
+// long, short, long, ... from "SEQ Start". Every play mode keeps to it
+// whichever step it plays at a place, through any number of blocks, also
+// when "-><-" and "<-" play the steps backward and "Random" draws them.
+TEST (SequencerHostTransport, SwungStepsKeepToTheGridInEveryPlayMode)
+{
+    constexpr double bpm = 97.3;
+    constexpr double start = 0.3;               // inside step 3
+    constexpr double beatsPerStep = 0.125;      // "1/32"
+    constexpr float swing = 0.3f;               // steps of 0.64 and 1.36
+    const std::array<int, 3> blockSizes { 1, 333, 8192 };
+
+    for (const int mode : { 0, 1, 2, 3 })
+    {
+        for (size_t bi = 0; bi < blockSizes.size(); ++bi)
+        {
+            const double sampleRate = bi % 2 == 0 ? 44100.0 : 96000.0;
+            const auto what = "mode " + std::to_string (mode) + ", blocks of " + std::to_string (blockSizes[bi]);
+
+            SequencerRig rig (sampleRate);
+            rig.attachPlayHead();
+            rig.playHead->bpm = bpm;
+            rig.setPattern (numberedSteps);
+            rig.set ({ { "Sequencer2Swing", swing }, { "SequencerMode", static_cast<float> (mode) } });
+            for (int i = 0; i < 60; ++i)
+                rig.settle(); // let the swing's ramp land
+            ASSERT_FLOAT_EQ (rig.p().getSequencer().seqStepLengths[0], 0.64f);
+            rig.set ({ { "SequencerRate", rate32nd }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+            const double perSample = bpm / 60.0 / sampleRate;
+            const auto total = static_cast<long> (3.0 / perSample);
+            rig.playHead->ppq = start;
+            rig.playHead->playing = true;
+            rig.clock = 0;
+            rig.blockSizes = { blockSizes[bi] };
+            rig.run (total);
+
+            // Boundaries after the start, at 0.64 and 1.36 steps in turn (as
+            // the lengths are held, in single precision); each step starts
+            // in the first sample at or after its boundary.
+            std::vector<double> due;
+            double boundary = 0.0;
+            for (int k = 0;; ++k)
+            {
+                boundary += static_cast<double> (k % 2 == 0 ? 0.64f : 2.0f - 0.64f) * beatsPerStep;
+                const double t = (boundary - start) / perSample;
+                if (t >= static_cast<double> (total))
+                    break;
+                if (t > 0.0)
+                    due.push_back (t);
+            }
+
+            const auto ons = rig.eventsOf (true);
+            ASSERT_EQ (ons.size(), due.size()) << what;
+            int wrong = 0;
+            for (size_t i = 0; i < due.size() && wrong < 3; ++i)
+            {
+                const auto earliest = static_cast<long> (std::ceil (due[i] - 1.0e-3));
+                const auto latest = static_cast<long> (std::ceil (due[i]));
+                if (ons[i].sample < earliest || ons[i].sample > latest)
+                    ADD_FAILURE() << what << ", start " << i << " at " << ons[i].sample << ", expected at " << latest
+                                  << " (" << ++wrong << ")";
+            }
+        }
+    }
+}
