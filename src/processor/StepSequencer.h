@@ -140,7 +140,9 @@ public:
     float seqRhythmApplied = 0.0f;
 
     // Clock.
-    double seqPhase = 0.0;                      // time in the sounding step, in steps
+    // Time in the sounding step, in steps; below 0 while a synced clock that
+    // started the step a little early waits for the host to reach it.
+    double seqPhase = 0.0;
     int seqCounter = -1;                        // position in the pattern; -1 restarts it
     std::atomic<int> seqCurrentStep { 0 };      // read by the editor
     float seqStepGate = 0.5f;

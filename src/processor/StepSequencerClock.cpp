@@ -43,6 +43,19 @@ double onGridTolerance (double increment) noexcept
 {
     return increment * 1.0e-3;
 }
+
+// Following the host. In continuous play the clock may part from the host by
+// what a tempo ramp inside a block makes (a few dozen samples); further
+// than this, in steps, it is placed afresh.
+constexpr double continuousDriftSteps = 0.25;
+// A host may report a step's start up to a sample late (it rounds a loop's
+// restart to a sample): a landing less than this many samples past a step's
+// start lands on it.
+constexpr double landingSamples = 1.5;
+// A host that wraps its loop inside a block reports the next block this
+// close to where the clock is, in samples: its restart sample is rounded,
+// and may be reported a sample late.
+constexpr double wrapSamples = 2.0;
 }
 
 //==============================================================================
@@ -123,7 +136,7 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
     const double expected = seqHostBlockPosition + elapsed * seqHostBeatsPerSample;
     const bool hostContinues = std::abs (hostPosition - expected) <= seqHostBeatsPerSample * (2.0 + elapsed / 16.0);
 
-    if (hostContinues && drift <= 0.25)
+    if (hostContinues && drift <= continuousDriftSteps)
     {
         // The clock keeps its step, octave and direction and takes the
         // host's phase: a boundary the host has passed and the clock not yet
@@ -144,7 +157,7 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
     // A jump: loop, relocation. A host that wrapped its loop inside the
     // last block lands where the clock already is, to within its rounding,
     // in the step the clock has started.
-    const bool clockHoldsStep = drift <= 2.0 * seqIncrement && r < patternStepLength (c) - onGridTolerance (seqIncrement);
+    const bool clockHoldsStep = drift <= wrapSamples * seqIncrement && r < patternStepLength (c) - onGridTolerance (seqIncrement);
     alignToHost (hostPosition, place, clockHoldsStep);
 }
 
@@ -238,7 +251,7 @@ void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place,
     // again.
     const double intoStep = place.x - place.stepStart;
 
-    if (i < n && (clockHoldsStep || intoStep - 1.5 * seqIncrement >= -tolerance))
+    if (i < n && (clockHoldsStep || intoStep - landingSamples * seqIncrement >= -tolerance))
     {
         // Inside step i, which has started already: the tick adds one
         // increment before it compares, so after this block's first tick
