@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ using NoteEvent = SequencerRig::NoteEvent;
 const std::array<int, 8> numberedSteps { 61, 62, 63, 64, 65, 66, 67, 68 };
 const std::array<float, 8> stepGates { 0.3f, 0.62f, 0.97f, 0.5f, 0.97f, 0.3f, 0.62f, 0.5f };
 
-// Values of "SEQ Rate" and their steps in quarter notes.
+// Values of "SEQ Rate": steps of a quarter and an eighth of a quarter note.
 constexpr float rate16th = 14.0f;
 constexpr float rate32nd = 15.0f;
 
@@ -30,7 +29,7 @@ struct Transport
 {
     double start = 0.0;                  // quarter notes
     double tempoFrom = 120.0;            // bpm at quarter note 0 ..
-    double tempoTo = 120.0;              // .. ramping linearly to this over a bar
+    double tempoTo = 120.0;              // .. ramping linearly to this at the bar's end
     double loopStart = 0.0;
     double loopEnd = -1.0;               // none when negative
     bool splitAtLoop = false;            // the host cuts its block at the loop point
@@ -339,6 +338,8 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
     };
     Transport relocating;
     relocating.tempoFrom = relocating.tempoTo = 133.0;
+    // Forward onto a step's start, back into the middle of a step, back onto
+    // a start, forward into a middle.
     relocating.relocations = { R { 1.6, 5.0 }, R { 6.3, 1.125 }, R { 2.2, 0.5 }, R { 1.3, 6.37 } };
     relocating.playedBeats = 6.0;
 
