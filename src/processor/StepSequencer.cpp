@@ -85,7 +85,6 @@ void StepSequencer::registerParameters()
 {
     // Clock state as at a fresh start.
     seqPhase = 0.0;
-    seqAlignedStart = false;
     seqCounter = -1;
     seqCurrentStep.store (0);
     seqStepGate = 0.5f;

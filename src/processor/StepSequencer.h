@@ -140,10 +140,9 @@ public:
     float seqRhythmApplied = 0.0f;
 
     // Clock.
-    double seqPhase = 0.0;                      // time in the sounding step, in steps
-    // The next step starts where the host position puts its boundary, which
-    // may lie between two samples (see the alignment).
-    bool seqAlignedStart = false;
+    // Time in the sounding step, in steps; below 0 while a synced clock that
+    // started the step a little early waits for the host to reach it.
+    double seqPhase = 0.0;
     int seqCounter = -1;                        // position in the pattern; -1 restarts it
     std::atomic<int> seqCurrentStep { 0 };      // read by the editor
     float seqStepGate = 0.5f;
@@ -158,6 +157,12 @@ public:
     // Samples the clock has passed, running or not (during a tick: the
     // sample being ticked): the time line of the note observer below.
     std::int64_t seqClockSamples = 0;
+    // Where the host put the previous block (quarter notes, the clock's
+    // sample count and the tempo in quarter notes per sample), so that the
+    // next block tells continuous play from a jump.
+    double seqHostBlockPosition = 0.0;
+    std::int64_t seqHostBlockClock = 0;
+    double seqHostBeatsPerSample = 0.0;
 
     // Told of every note the clock sends, on the audio thread (so it must
     // neither allocate nor lock); attach it while no block runs.
@@ -199,8 +204,33 @@ private:
     void placeAllocatorCycle (int module) noexcept;
     void handAllocatorOver (bool reserveModule8);
 
-    // The clock's parts: align to the host, start a step, end a gate.
-    void alignToHost (double hostPosition) noexcept;
+    // Where a host position (0 or more) lies in the pattern: in the cycle
+    // cyclesWhole, at x steps from the pattern's start, in its step index
+    // (0 to length - 1, or length just before the next cycle), which begins
+    // at stepStart steps. valid is false for a pattern without length.
+    struct PatternPlace
+    {
+        bool valid = false;
+        int length = 1;
+        double patternSteps = 0.0;
+        double cyclesWhole = 0.0;
+        double x = 0.0;
+        int index = 0;
+        double stepStart = 0.0;
+    };
+    PatternPlace placeInPattern (double hostPosition) const noexcept;
+    // Length of the pattern's step i (0 is "SEQ Start"), in unswung steps.
+    double patternStepLength (int i) const noexcept;
+    // In "Chord" mode, the octave to hold before chord nextChord starts.
+    int chordOctave (int nextChord) const noexcept;
+
+    // The clock's parts: follow the host, align to it, start a step, end a
+    // gate. followHost keeps the clock's own phase through continuous play
+    // and aligns afresh after a jump; alignToHost puts the clock at place,
+    // the place of hostPosition, and clockHoldsStep tells it that the clock
+    // already plays the step the host landed on, at the host's place.
+    void followHost (double hostPosition, bool transportChanged) noexcept;
+    void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept;
     // tolerance: how far short of its gate end a phase may fall, in steps.
     void endGate (double tolerance) noexcept;
     void advance() noexcept;

@@ -43,6 +43,19 @@ double onGridTolerance (double increment) noexcept
 {
     return increment * 1.0e-3;
 }
+
+// Following the host. In continuous play the clock may part from the host by
+// what a tempo ramp inside a block makes (a few dozen samples); further
+// than this, in steps, it is placed afresh.
+constexpr double continuousDriftSteps = 0.25;
+// A host may report a step's start up to a sample late (it rounds a loop's
+// restart to a sample): a landing less than this many samples past a step's
+// start lands on it.
+constexpr double landingSamples = 1.5;
+// A host that wraps its loop inside a block reports the next block this
+// close to where the clock is, in samples: its restart sample is rounded,
+// and may be reported a sample late.
+constexpr double wrapSamples = 2.0;
 }
 
 //==============================================================================
@@ -76,8 +89,13 @@ bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positi
     }
     else if (seqSync && playing && (positionChanged || transportChanged))
     {
-        alignToHost (hostPosition);
+        followHost (hostPosition, transportChanged);
     }
+
+    // Where this block begins, for the next one to compare with.
+    seqHostBlockPosition = hostPosition;
+    seqHostBlockClock = seqClockSamples;
+    seqHostBeatsPerSample = host.sampleRate > 0.0 ? host.tempo / 60.0 / host.sampleRate : 0.0;
 
     // A pre-roll holds a free-running clock until the host reaches the
     // start; a synced one counts down to it (see the alignment), so that
@@ -85,26 +103,125 @@ bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positi
     return seqOn.load() != 0 && ! syncStopped && (seqSync || ! (hostPosition < 0.0));
 }
 
-void StepSequencer::alignToHost (double hostPosition) noexcept
+void StepSequencer::followHost (double hostPosition, bool transportChanged) noexcept
 {
-    seqFollowingHost = true;
+    const auto place = placeInPattern (hostPosition);
+    const int c = seqCounter;
 
-    const int n = std::clamp (seqLength, 1, numSteps);
-    const auto lengthAt = [this] (int i)
-    { return static_cast<double> (seqStepLengths[static_cast<size_t> (wrapStep (seqStart + i))]); };
+    if (hostPosition < 0.0 || ! place.valid || transportChanged || ! seqFollowingHost || c < 0 || c >= place.length)
+    {
+        alignToHost (hostPosition, place, false);
+        return;
+    }
+
+    // The host's position at this block's first sample, counted from the
+    // start of the step the clock plays, taken in the pattern cycle nearest
+    // to the clock's own count (so that a boundary just crossed on either
+    // side reads as such); and how far the host is from where the clock
+    // would be after one more sample.
+    double clockStepStart = 0.0;
+    for (int i = 0; i < c; ++i)
+        clockStepStart += patternStepLength (i);
+
+    const double clockNext = seqPhase + seqIncrement;
+    double r = place.x - clockStepStart;
+    r -= place.patternSteps * std::round ((r - clockNext) / place.patternSteps);
+    const double drift = std::abs (r - clockNext);
+
+    // Continuous play: this block begins where the previous one, at its
+    // tempo, ended. A host that ramps its tempo inside a block reports a
+    // position off that by about half the ramp's change over the block,
+    // hence the allowance that grows with the block.
+    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+    const double expected = seqHostBlockPosition + elapsed * seqHostBeatsPerSample;
+    const bool hostContinues = std::abs (hostPosition - expected) <= seqHostBeatsPerSample * (2.0 + elapsed / 16.0);
+
+    if (hostContinues && drift <= continuousDriftSteps)
+    {
+        // The clock keeps its step, octave and direction and takes the
+        // host's phase: a boundary the host has passed and the clock not yet
+        // (an accelerating host) starts in the first sample, with the part
+        // of the step already gone; one the clock passed a little early (a
+        // slowing host) is not started twice, and the clock waits with a
+        // negative phase for the host to reach it.
+        seqPhase = r - seqIncrement;
+
+        // A chord's octave follows its place in the pattern, not the count
+        // of chords played; the next chord to start is the one after c.
+        if (seqMode == seqChord)
+            seqOctaveIndex = chordOctave ((c + 1) % place.length);
+
+        return;
+    }
+
+    // A jump: loop, relocation. A host that wrapped its loop inside the
+    // last block lands where the clock already is, to within its rounding,
+    // in the step the clock has started.
+    const bool clockHoldsStep = drift <= wrapSamples * seqIncrement && r < patternStepLength (c) - onGridTolerance (seqIncrement);
+    alignToHost (hostPosition, place, clockHoldsStep);
+}
+
+int StepSequencer::chordOctave (int nextChord) const noexcept
+{
+    // Chord i sounds in octave i: the octave is set for the next chord to
+    // start, less the rise that a chord still sounding makes when its gate
+    // ends; so the octave does not depend on where blocks begin.
+    const int octaves = std::max (1, seqOctaves);
+    const int pendingRise = ! seqToModule8 && seqChordSounding ? 1 : 0;
+    return ((nextChord - pendingRise) % octaves + octaves) % octaves;
+}
+
+double StepSequencer::patternStepLength (int i) const noexcept
+{
+    return static_cast<double> (seqStepLengths[static_cast<size_t> (wrapStep (seqStart + i))]);
+}
+
+StepSequencer::PatternPlace StepSequencer::placeInPattern (double hostPosition) const noexcept
+{
+    PatternPlace place;
+    place.length = std::clamp (seqLength, 1, numSteps);
 
     // Pattern length in steps and in quarter notes. Everything here is in
     // double: in single precision the cycle count loses whole samples
     // within half an hour of a song.
-    double patternSteps = 0.0;
-    for (int i = 0; i < n; ++i)
-        patternSteps += lengthAt (i);
+    for (int i = 0; i < place.length; ++i)
+        place.patternSteps += patternStepLength (i);
 
-    const double patternBeats = patternSteps * static_cast<double> (seqBeatsPerStep);
+    const double patternBeats = place.patternSteps * static_cast<double> (seqBeatsPerStep);
 
     // A pattern without length (a rate without beats) has no position.
-    if (! (patternBeats > 0.0) || ! std::isfinite (patternBeats))
+    place.valid = patternBeats > 0.0 && std::isfinite (patternBeats);
+
+    if (! place.valid || hostPosition < 0.0)
+        return place;
+
+    const double cycles = hostPosition / patternBeats;
+    place.cyclesWhole = std::trunc (cycles);
+    place.x = (cycles - place.cyclesWhole) * place.patternSteps;
+
+    // The step that holds x, and where it begins; a position a hair short
+    // of a boundary counts as on it.
+    const double tolerance = onGridTolerance (seqIncrement);
+
+    for (; place.index < place.length; ++place.index)
+    {
+        const double length = patternStepLength (place.index);
+        if (place.x < place.stepStart + length - tolerance)
+            break;
+        place.stepStart += length;
+    }
+
+    return place;
+}
+
+void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept
+{
+    seqFollowingHost = true;
+
+    if (! place.valid)
         return;
+
+    const int n = place.length;
 
     if (hostPosition < 0.0)
     {
@@ -112,7 +229,6 @@ void StepSequencer::alignToHost (double hostPosition) noexcept
         // by the time left until the host reaches 0, reaches the length.
         seqCounter = -1;
         seqPhase = static_cast<double> (seqStepLength) + hostPosition / static_cast<double> (seqBeatsPerStep) - seqIncrement;
-        seqAlignedStart = true;
         // The first pass, and a chord still sounding rises into it.
         const bool chordRisesFirst = seqMode == seqChord && ! seqToModule8 && seqChordSounding;
         seqOctaveIndex = chordRisesFirst ? std::max (1, seqOctaves) - 1 : 0;
@@ -123,75 +239,55 @@ void StepSequencer::alignToHost (double hostPosition) noexcept
         return;
     }
 
-    const double cycles = hostPosition / patternBeats;
-    const double cyclesWhole = std::trunc (cycles);
-    const double x = (cycles - cyclesWhole) * patternSteps; // in steps
-
-    // The step that holds x, and where it begins; a position a hair short
-    // of a boundary counts as on it.
+    const int i = place.index;
     const double tolerance = onGridTolerance (seqIncrement);
-    int i = 0;
-    double a = 0.0;
 
-    for (; i < n; ++i)
-    {
-        if (x < a + lengthAt (i) - tolerance)
-            break;
-        a += lengthAt (i);
-    }
+    // A step starts in the first sample at or after its boundary. A host
+    // that lands on a step's start may report it up to a sample late (it
+    // rounds a loop's restart to a sample), so a landing less than a sample
+    // and a half past the start starts the step in this block's first
+    // sample, unless the clock plays it there already. A landing further
+    // in is inside a step that began before the jump, and it is not started
+    // again.
+    const double intoStep = place.x - place.stepStart;
 
-    // A step starts in the first sample at or after its boundary. The
-    // sample before this block's first lay one increment earlier: when that
-    // one had reached the boundary, step i started there (or the host jumped
-    // into it, and it is not started again); otherwise this block's first
-    // sample is the first at or after the boundary, also when the boundary
-    // falls between two samples, and starts it.
-    const double intoStep = x - a;
-
-    if (i < n && intoStep - seqIncrement >= -tolerance)
+    if (i < n && (clockHoldsStep || intoStep - landingSamples * seqIncrement >= -tolerance))
     {
         // Inside step i, which has started already: the tick adds one
         // increment before it compares, so after this block's first tick
         // the phase is the host's position in the step, and the next
         // boundary falls on its own sample.
         seqCounter = i;
-        seqStepLength = static_cast<float> (lengthAt (i));
+        seqStepLength = static_cast<float> (patternStepLength (i));
         seqPhase = intoStep - seqIncrement;
-        seqAlignedStart = false;
     }
     else
     {
-        // On the start of step i (i == n: of the next cycle), or less than a
-        // sample past it: the first tick of this block starts it, once, with
-        // the host's position in it.
+        // On the start of step i (i == n: of the next cycle), or just past
+        // it: the first tick of this block starts it, once, with the host's
+        // position in it.
         seqCounter = i - 1;
         seqPhase = static_cast<double> (seqStepLength) + intoStep - seqIncrement;
-        seqAlignedStart = true;
     }
-
-    const int octaves = std::max (1, seqOctaves);
-    const bool inside = seqCounter == i;
 
     if (seqMode == seqChord)
     {
-        // Chord i sounds in octave i: the octave is set for the next chord
-        // to start (chord i when the position is on its start, else chord
-        // i + 1), less the rise that a chord still sounding makes when its
-        // gate ends; so the octave does not depend on where blocks begin.
-        const int nextChord = (inside ? i + 1 : i) % n;
-        const int pendingRise = ! seqToModule8 && seqChordSounding ? 1 : 0;
-        seqOctaveIndex = ((nextChord - pendingRise) % octaves + octaves) % octaves;
+        // The next chord to start: chord i when the position is on its
+        // start, else chord i + 1.
+        seqOctaveIndex = chordOctave ((seqCounter == i ? i + 1 : i) % n);
     }
     else
     {
+        const int octaves = std::max (1, seqOctaves);
+
         // The pass the host is in, counted in whole cycles: a fraction of
         // a division would now and then round the start of a pass into the
         // octave before.
-        seqOctaveIndex = static_cast<int> (std::fmod (cyclesWhole, static_cast<double> (octaves)));
+        seqOctaveIndex = static_cast<int> (std::fmod (place.cyclesWhole, static_cast<double> (octaves)));
     }
 
     if (seqMode == seqPingPong)
-        seqBackward = std::fmod (cyclesWhole, 2.0) != 0.0;
+        seqBackward = std::fmod (place.cyclesWhole, 2.0) != 0.0;
 }
 
 //==============================================================================
@@ -303,17 +399,19 @@ void StepSequencer::advance() noexcept
         && host.allocator->continuousParam->getValue() == 1.0f)
         placeAllocatorCycle (wrapStep (seqStartTavo + s));
 
-    // A step that the host position places starts with the part of a sample
-    // by which its boundary came before this sample, so that its gate and
-    // the next boundary keep to the host's grid. A free-running step starts
-    // from 0.
+    // A step on the host's grid starts with the part of a sample by which
+    // its boundary came before this sample, so that its gate and the next
+    // boundary keep to the grid, however many steps a block holds. A
+    // free-running step starts from 0.
     const double overshoot = seqPhase - static_cast<double> (seqStepLength);
-    seqPhase = seqAlignedStart && overshoot > onGridTolerance (seqIncrement) ? overshoot : 0.0;
-    seqAlignedStart = false;
+    seqPhase = seqSync && overshoot > onGridTolerance (seqIncrement) ? overshoot : 0.0;
 
     const int stepNote = seqNotes[step] + 12 * seqOctaveIndex;
     seqStepGate = seqGates[step];
-    seqStepLength = seqStepLengths[step];
+    // A synced clock keeps to the host's grid, on which the pattern's step
+    // lengths follow one another in order, whichever step a mode plays
+    // there; a free-running one takes the played step's own length.
+    seqStepLength = seqSync ? static_cast<float> (patternStepLength (k)) : seqStepLengths[step];
     const int stepVelocity = seqVelocities[step];
     seqCurrentStep.exchange (s);
 
