@@ -116,6 +116,8 @@ public:
     void patchChanged (KwJuce_UniversalPatchManager*) override;
     // A patch whose "GlobalTempo" is 0 plays at 120 bpm: the parameter moves.
     void replaceZeroTempo();
+    // Holds or releases the group and offset links of every module parameter.
+    void holdModuleLinks (bool hold);
 
     // A user setting that acts on the engine (ProcessorUserSettings.cpp);
     // other properties are ignored. Message thread.
@@ -163,7 +165,9 @@ public:
     // Writes module 1-8 as a ".tavo" file, replacing it whole or not at all.
     bool saveTAVOPreset (const juce::File& file, int module);
     // Re-announces every parameter of the module whose value the parameter
-    // state has not caught up with (links set other modules silently).
+    // state has not caught up with (links set other modules silently), as a
+    // catch-up: the listeners take the value up, the engine and the other
+    // modules stay as they are. Message thread.
     void flushTavoParamChangesToValueTreeState (int module);
     // The edit mode of the processor, the eight modules and their engine
     // parameters, except each module's amplitude.
