@@ -327,49 +327,30 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
 
 void ULKA_PatchManager::collectStoredParameters()
 {
-    const auto storedEntry = [this] (const juce::String& id)
-    {
-        auto* param = parameters.getParameter (id);
-
-        if (param == nullptr || dynamic_cast<Kw_AudioParameterPlaceholder*> (param) != nullptr)
-            return StoredParameter {};
-
-        return StoredParameter { param, parameters.getRawParameterValue (id) };
-    };
-
     for (const auto& child : parameters.state)
-        if (child.hasType (PatchTreeIds::param))
-            if (auto entry = storedEntry (child.getProperty (PatchTreeIds::id).toString()); entry.param != nullptr)
-                storedParameters.push_back (entry);
+    {
+        if (! child.hasType (PatchTreeIds::param))
+            continue;
 
-    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
-        for (const auto& suffix : ParameterSuffix::TAVO::tavoParameterList)
-            if (suffix != ParameterSuffix::deactivated)
-                if (auto entry = storedEntry ("voice" + juce::String (moduleNumber) + suffix); entry.param != nullptr)
-                    moduleParameters.push_back (entry);
+        auto* param = parameters.getParameter (child.getProperty (PatchTreeIds::id).toString());
+
+        if (param != nullptr && dynamic_cast<Kw_AudioParameterPlaceholder*> (param) == nullptr)
+            storedParameters.push_back (param);
+    }
 }
 
 juce::ValueTree ULKA_PatchManager::getParameterDataFromTreeState()
 {
-    // A module parameter linked to another module's may have been changed
-    // without the parameter state hearing of it; announcing it again brings
-    // the state (and every other listener) up to date.
-    for (const auto& entry : moduleParameters)
-    {
-        const auto normalised = entry.param->getValue();
-        const auto current = entry.param->convertFrom0to1 (normalised);
-        const auto recorded = entry.recordedValue != nullptr ? entry.recordedValue->load() : std::nanf ("");
-
-        if (std::isnan (current) || std::isnan (recorded) || current != recorded)
-            entry.param->sendValueChangedMessageToListeners (normalised);
-    }
-
+    // Nothing is announced here. An announcement of a value the links set
+    // silently would reach the module's engine parameter as an edit and, in
+    // group or offset mode, move the other modules; and on a host's thread
+    // it could overtake a newer automation value.
     juce::ValueTree data (BrowserIdentifiers::paramDataID);
 
-    for (const auto& entry : storedParameters)
+    for (auto* param : storedParameters)
     {
-        const auto plain = static_cast<double> (entry.param->convertFrom0to1 (entry.param->getValue()));
-        data.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, entry.param->paramID },
+        const auto plain = static_cast<double> (param->convertFrom0to1 (param->getValue()));
+        data.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, param->paramID },
                                                                   { PatchTreeIds::value, plain } }),
                           nullptr);
     }
@@ -382,10 +363,10 @@ juce::ValueTree ULKA_PatchManager::createPatchTemplateWithDefaultParameters()
     auto patch = createPatchTemplate();
     auto data = patch.getChildWithName (BrowserIdentifiers::paramDataID);
 
-    for (const auto& entry : storedParameters)
+    for (auto* param : storedParameters)
     {
-        const auto plain = static_cast<double> (entry.param->convertFrom0to1 (entry.param->getDefaultValue()));
-        data.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, entry.param->paramID },
+        const auto plain = static_cast<double> (param->convertFrom0to1 (param->getDefaultValue()));
+        data.appendChild (juce::ValueTree (PatchTreeIds::param, { { PatchTreeIds::id, param->paramID },
                                                                   { PatchTreeIds::value, plain } }),
                           nullptr);
     }

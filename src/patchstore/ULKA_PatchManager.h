@@ -55,10 +55,11 @@ public:
 
     // A "parameter_data" tree of one "PARAM" ("id", then the plain "value" as
     // a double) per parameter that is not a placeholder, in the order of the
-    // parameter state's children, taken from the parameters themselves.
-    // First re-announces every module parameter whose value the parameter
-    // state has not taken up yet. Any thread: the host's state writer calls
-    // it too (the re-announcements then run on that thread).
+    // parameter state's children, taken from the parameters themselves, so
+    // that values the engine's links set without notification are included.
+    // Only reads: no listener hears of it and no parameter or module changes,
+    // whatever the edit mode. Any thread; the host's state writer calls it
+    // on the host's.
     juce::ValueTree getParameterDataFromTreeState() override;
 
     // A patch template whose "parameter_data" holds every such parameter at
@@ -120,19 +121,10 @@ private:
     juce::Result findFreePatchName (juce::ValueTree& metadata, const juce::String& folder,
                                     const juce::String& name, juce::File& target);
 
-    // A parameter a patch stores, and where the parameter state records its
-    // plain value.
-    struct StoredParameter
-    {
-        juce::RangedAudioParameter* param = nullptr;
-        std::atomic<float>* recordedValue = nullptr;
-    };
-
-    // Taken once: the state's "PARAM" children never change after the
-    // parameter state is built, and walking the tree itself from a host's
-    // thread would race with the message thread.
-    std::vector<StoredParameter> storedParameters;
-    std::vector<StoredParameter> moduleParameters;
+    // The parameters a patch stores. Taken once: the state's "PARAM" children
+    // never change after the parameter state is built, and walking the tree
+    // itself from a host's thread would race with the message thread.
+    std::vector<juce::RangedAudioParameter*> storedParameters;
 
     void readPatchSlotFile();
     void writePatchSlotFile() const;

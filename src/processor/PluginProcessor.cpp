@@ -3,6 +3,7 @@
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
+#include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/Paths.h"
 #include "processor/MessageThreadHold.h"
@@ -13,6 +14,11 @@ namespace
 {
 // "voice" + one digit: what precedes the suffix in every module parameter ID.
 constexpr int modulePrefixLength = 6;
+
+// How soon a host's change of a module lock parameter reaches the module's
+// LOCK lamp and the instance's saved locks; the engine has it at the next
+// block already.
+constexpr int moduleLockFollowIntervalMs = 30;
 
 // Each module's start positions in the drift-noise rings: its LFO noise, then
 // the drift of its first and second oscillator. Spread apart so that no two
@@ -151,6 +157,12 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
 
     perInstanceState.removeListener (this);
 
+    moduleLockFollower.stop();
+
+    for (auto* lock : moduleLockParameters)
+        if (lock != nullptr)
+            lock->removeListener (this);
+
     // Written here, whatever the thread: no editor is left to change the
     // trees, and a write handed to the message thread would come too late.
     userSettingsWriteTask.cancel();
@@ -224,6 +236,19 @@ void UlkaAudioProcessor::createModuleLockNodes()
         perInstanceState.appendChild (makeModuleLockNode (moduleNumber), nullptr);
 
     perInstanceState.addListener (this);
+
+    // A host's lock automation reaches the tree, and so the LOCK lamps and
+    // the saved state, as the tree's locks reach the host parameters.
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+    {
+        auto* lock = parameters.getParameter (ParameterSuffix::moduleParameterId (moduleNumber, ParameterSuffix::TAVO::lock));
+        moduleLockParameters[static_cast<size_t> (moduleNumber - 1)] = lock;
+
+        if (lock != nullptr)
+            lock->addListener (this);
+    }
+
+    moduleLockFollower.start (moduleLockFollowIntervalMs);
 }
 
 juce::ValueTree UlkaAudioProcessor::makeModuleLockNode (int moduleNumber)
@@ -284,7 +309,43 @@ void UlkaAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const 
 
         const bool locked = tree.getProperty (Constants::StateNodes::TavoLock);
         tavoLockFlags[static_cast<size_t> (moduleNumber - 1)].set (locked ? 1 : 0);
+
+        // The host parameter agrees, so that its value (which the first
+        // block's drain also carries) never undoes the lock, and the host
+        // shows it. Whichever of the two changes last is obeyed.
+        if (auto* lock = moduleLockParameters[static_cast<size_t> (moduleNumber - 1)])
+        {
+            const float normalised = locked ? 1.0f : 0.0f;
+
+            if (lock->getValue() != normalised)
+            {
+                lock->setValue (normalised);
+                lock->sendValueChangedMessageToListeners (normalised);
+            }
+        }
     }
+}
+
+void UlkaAudioProcessor::followModuleLockParameter (int moduleNumber)
+{
+    auto* lock = moduleLockParameters[static_cast<size_t> (moduleNumber - 1)];
+
+    if (lock == nullptr)
+        return;
+
+    // The value now, not the one announced: the newest change wins.
+    const int locked = lock->getValue() >= 0.5f ? 1 : 0;
+    auto node = perInstanceState.getChildWithProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber));
+
+    if (node.isValid() && static_cast<int> (node.getProperty (Constants::StateNodes::TavoLock)) != locked)
+        node.setProperty (Constants::StateNodes::TavoLock, locked, nullptr);
+}
+
+void UlkaAudioProcessor::followChangedModuleLockParameters()
+{
+    for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
+        if (moduleLockParameterChanged[static_cast<size_t> (moduleNumber - 1)].exchange (false))
+            followModuleLockParameter (moduleNumber);
 }
 
 void UlkaAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
@@ -302,7 +363,22 @@ void UlkaAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
             child.sendPropertyChangeMessage (child.getPropertyName (i));
 }
 
-void UlkaAudioProcessor::parameterValueChanged (int, float) {}
+void UlkaAudioProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    for (size_t i = 0; i < moduleLockParameters.size(); ++i)
+    {
+        auto* lock = moduleLockParameters[i];
+
+        if (lock != nullptr && lock->getParameterIndex() == parameterIndex)
+        {
+            // Only marked, whatever the thread: the audio thread may not
+            // post, and a tree may not change under a restore on the
+            // message thread. The follower reads the value then current.
+            moduleLockParameterChanged[i].store (true);
+            return;
+        }
+    }
+}
 void UlkaAudioProcessor::parameterGestureChanged (int, bool) {}
 
 //==============================================================================

@@ -13,6 +13,7 @@
 #include "engine/framework/SimpleUndo.h"
 #include "processor/AuditionNoteQueue.h"
 #include "processor/DriftNoise.h"
+#include "processor/MessageThreadPoll.h"
 #include "processor/MessageThreadTask.h"
 #include "processor/EffectsRack.h"
 #include "processor/MidiCCHandler.h"
@@ -97,7 +98,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The processor listens to no parameter; these do nothing.
+    // The processor listens to the eight module lock parameters ("voice" + N
+    // + "lock"), on whatever thread changes them, and only marks a change:
+    // the module's "lock" in the per-instance tree follows shortly after on
+    // the message thread. Gestures do nothing.
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -116,6 +120,8 @@ public:
     void patchChanged (KwJuce_UniversalPatchManager*) override;
     // A patch whose "GlobalTempo" is 0 plays at 120 bpm: the parameter moves.
     void replaceZeroTempo();
+    // Holds or releases the group and offset links of every module parameter.
+    void holdModuleLinks (bool hold);
 
     // A user setting that acts on the engine (ProcessorUserSettings.cpp);
     // other properties are ignored. Message thread.
@@ -133,13 +139,21 @@ public:
     juce::ValueTree createUserSettingsFileTree() const;
 
     // Per-instance tree: a module's "lock" reaches the audio thread through
-    // its hand-off slot.
+    // its hand-off slot, and its host lock parameter takes the same value.
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     // A restored per-instance tree hands every module's lock over again.
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
     // Installs the eight module-lock callbacks; called once by the constructor.
     void initTavoLockFlags();
+    // Module 1-8's "lock" in the per-instance tree to what its host lock
+    // parameter holds now, when they differ. Message thread.
+    void followModuleLockParameter (int moduleNumber);
+    // Every module whose host lock parameter changed since the last call.
+    void followChangedModuleLockParameters();
+    // A copy of the per-instance tree for the host state, each module's "lock"
+    // as its host lock parameter holds it now. Any thread.
+    juce::ValueTree withCurrentModuleLocks (juce::ValueTree instance) const;
 
     // Called by processBlock when the host tempo changes (and by the tempo
     // parameter's sound callback): the new tempo reaches the whole engine.
@@ -163,7 +177,9 @@ public:
     // Writes module 1-8 as a ".tavo" file, replacing it whole or not at all.
     bool saveTAVOPreset (const juce::File& file, int module);
     // Re-announces every parameter of the module whose value the parameter
-    // state has not caught up with (links set other modules silently).
+    // state has not caught up with (links set other modules silently), as a
+    // catch-up: the listeners take the value up, the engine and the other
+    // modules stay as they are. Message thread.
     void flushTavoParamChangesToValueTreeState (int module);
     // The edit mode of the processor, the eight modules and their engine
     // parameters, except each module's amplitude.
@@ -347,6 +363,13 @@ private:
     std::atomic<int> heldKey { -1 };
     // Slot i carries the lock state of module i + 1 to the audio thread.
     std::array<kestrow::ThreadSafeValue, numModules> tavoLockFlags;
+    // The host lock parameter of module i + 1, and whether it changed since
+    // its tree node last followed it. Changes come on any thread, the audio
+    // thread's among them (a group lock switch, a host's automation), which
+    // only marks them: the poll brings the tree along.
+    std::array<juce::RangedAudioParameter*, numModules> moduleLockParameters {};
+    std::array<std::atomic<bool>, numModules> moduleLockParameterChanged {};
+    MessageThreadPoll moduleLockFollower { [this] { followChangedModuleLockParameters(); } };
 
     // MIDI controller assignments and MIDI learn (ProcessorMidiCC.cpp).
     MidiCCHandler midiCCHandler { parameters };

@@ -156,14 +156,9 @@ void UlkaAudioProcessor::applyHandOffs()
     // the voices together in the first block after it.
     if (! patchLoading.load())
     {
+        // The host lock parameters drained here agree with the locks just
+        // handed over: the tree's locks set them (PluginProcessor.cpp).
         drainEngineParameterQueue (paramQueue, paramDrainBuffer);
-
-        // A module the tree locks stays locked: a "lock" parameter of 0 just
-        // drained (the start-up queue holds one per module, and a restored
-        // group lock switch writes its four modules') must not undo it.
-        for (size_t i = 0; i < tavoLockFlags.size() && i < voices.size(); ++i)
-            if (tavoLockFlags[i].value.load (std::memory_order_relaxed) != 0 && ! voices[i]->isLocked())
-                voices[i]->setLocked (true);
 
         for (auto* voice : voices)
             if (voice->takeKeyscaleCurveChange())

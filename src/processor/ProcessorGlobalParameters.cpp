@@ -133,9 +133,23 @@ void UlkaAudioProcessor::registerGlobalParameters()
     const auto addGroupSwitch = [this] (SimpleParam*& member, const char* engineName, const juce::String& id,
                                         bool upperGroup, const juce::String& suffix)
     {
+        // A lock switch passes on only a change of its own. A restore or a
+        // patch load announces it again unchanged, and that must not undo
+        // locks the modules took since (a LOCK button, a restored lock).
+        const bool passOnChangesOnly = &suffix == &PS::TAVO::lock;
+
         addGlobalEngineParameter (member, engineName, 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
-                                  [this, upperGroup, suffixConstant = &suffix] (float value)
+                                  [this, upperGroup, suffixConstant = &suffix, passOnChangesOnly,
+                                   passedOn = 0.0f] (float value) mutable
                                   {
+                                      if (passOnChangesOnly)
+                                      {
+                                          if (value == passedOn)
+                                              return;
+
+                                          passedOn = value;
+                                      }
+
                                       if (upperGroup)
                                           setParameterAcrossUpperModule (value, *suffixConstant);
                                       else

@@ -13,6 +13,10 @@
 
 namespace
 {
+// How often the flush announces one parameter at most while a host keeps
+// changing it under the flush.
+constexpr int maxCatchUpRounds = 4;
+
 bool namesModule (int module) noexcept
 {
     return module >= 1 && module <= UlkaAudioProcessor::numModules;
@@ -154,17 +158,31 @@ void UlkaAudioProcessor::flushTavoParamChangesToValueTreeState (int module)
         if (param == nullptr || cached == nullptr)
             continue;
 
-        const float normalised = param->getValue();
-        const float plain = param->convertFrom0to1 (normalised);
-        const float held = cached->load();
+        float normalised = param->getValue();
 
         // A NaN on either side compares unequal and is announced as well.
-        if (plain != held)
+        if (param->convertFrom0to1 (normalised) == cached->load())
+            continue;
+
+        // The engine holds this value already: its parameter takes nothing
+        // from a catch-up, so in group or offset mode no other module moves.
+        const SimpleParam::ScopedCatchUp catchUp (engineParameterOf (voices, module, id));
+
+        // A host change landing between the read and the announcement has
+        // been announced by its own thread, perhaps before this older value
+        // reached the listeners: announce again until the value read after
+        // an announcement is the one announced. Bounded, in case a host
+        // automates the parameter without pause.
+        for (int round = 0; round < maxCatchUpRounds; ++round)
         {
-            // The engine holds this value already; in group or offset mode
-            // it would otherwise pass it on to the other modules as an edit.
-            const SimpleParam::ScopedCatchUp catchUp (engineParameterOf (voices, module, id));
             param->sendValueChangedMessageToListeners (normalised);
+
+            const float now = param->getValue();
+
+            if (now == normalised)
+                break;
+
+            normalised = now;
         }
     }
 }

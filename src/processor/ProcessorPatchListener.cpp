@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
 
 namespace
@@ -13,6 +14,11 @@ void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
     showPatchName.exchange (true);
     // The audio block leaves the parameter queue alone from here on.
     patchLoading.exchange (true);
+    // The patch sets every module's values: none of them is an edit for the
+    // group or offset links to pass on (the editor may not be there to
+    // switch to single mode, and a saved patch is loaded again in whatever
+    // mode the user is in).
+    holdModuleLinks (true);
     // The new patch plays its pattern untransposed.
     sequencer.seqTransposeKey.store (-1);
 }
@@ -26,6 +32,8 @@ void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)
     if (! patchManager.isRestoringHostState())
         replaceZeroTempo();
 
+    holdModuleLinks (false);
+
     // Released here, on the applying thread, not in patchChanged: after a
     // restore off the message thread patchChanged needs a message loop, and
     // an offline render has none.
@@ -37,6 +45,15 @@ void UlkaAudioProcessor::patchChanged (KwJuce_UniversalPatchManager*)
     announceLearnModeAfterPatchChange();
 
     patchLoading.exchange (false);
+}
+
+void UlkaAudioProcessor::holdModuleLinks (bool hold)
+{
+    for (auto* voice : voices)
+        if (voice != nullptr)
+            for (auto& [id, param] : voice->parametersById())
+                if (param != nullptr)
+                    param->linksHeld.store (hold);
 }
 
 void UlkaAudioProcessor::replaceZeroTempo()

@@ -37,9 +37,37 @@ void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.appendChild (patch, nullptr);
 
     if (const auto instance = patchManager.getPublishedInstanceState(); instance.isValid())
-        state.appendChild (instance.createCopy(), nullptr);
+        state.appendChild (withCurrentModuleLocks (instance.createCopy()), nullptr);
 
     StateChunkFormat::write (state, destData);
+}
+
+juce::ValueTree UlkaAudioProcessor::withCurrentModuleLocks (juce::ValueTree instance) const
+{
+    // A module's host lock parameter is never older than its tree node: the
+    // tree's changes set it at once, while the node follows the parameter's
+    // own changes a little later. Saved from the parameters, the chunk holds
+    // the locks the engine obeys even between the two.
+    for (auto child : instance)
+    {
+        if (! child.hasType (Constants::StateNodes::VoiceNode) || ! child.hasProperty (Constants::StateNodes::TavoLock))
+            continue;
+
+        const int moduleNumber = child.getProperty (Constants::StateNodes::VoiceId);
+
+        if (moduleNumber < 1 || moduleNumber > numModules)
+            continue;
+
+        if (const auto* lock = moduleLockParameters[static_cast<size_t> (moduleNumber - 1)])
+        {
+            const int locked = lock->getValue() >= 0.5f ? 1 : 0;
+
+            if (static_cast<int> (child.getProperty (Constants::StateNodes::TavoLock)) != locked)
+                child.setProperty (Constants::StateNodes::TavoLock, locked, nullptr);
+        }
+    }
+
+    return instance;
 }
 
 void UlkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <thread>
@@ -733,4 +734,111 @@ TEST (Module, UnlockBindsOneToManyKnobsToTheParametersTheSwitchesHold)
     EXPECT_EQ (two.rearPanel.vco3IntroKnob.parameterID, "voice2VCO3SYNCINTRO");
     EXPECT_EQ (two.rearPanel.aftertouchAmountKnob.parameterID, "voice2V2MPressureTrim");
     EXPECT_EQ (two.rearPanel.pressureCoronaTarget, &two.frontPanel.vco2ModKnob);
+}
+
+// A host saving its state, here or on a thread of its own, after module 2
+// was edited alone (group mode) or an offset edit clamped module 3 (offset
+// mode), moves no knob and no parameter.
+TEST (Module, AHostSaveMovesNoKnobInGroupOrOffsetMode)
+{
+    struct Case
+    {
+        const char* name;
+        bool offset;
+        bool hostThread;
+    };
+
+    const Case cases[] { { "group mode", false, false }, { "group mode, host thread", false, true },
+                         { "offset mode", true, false }, { "offset mode, host thread", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Modules bank;
+
+        if (c.offset)
+        {
+            for (int m = 1; m <= 8; ++m)
+                Modules::edit (bank.module (m).frontPanel.vcfFrequencyKnob, m == 3 ? 0.9f : 0.5f);
+            bank.setEditMode (UlkaAudioProcessor::offsetEditMode);
+            Modules::edit (bank.module (1).frontPanel.vcfFrequencyKnob, 0.7f);
+        }
+        else
+        {
+            bank.setEditMode (UlkaAudioProcessor::groupEditMode);
+            Modules::edit (bank.module (1).frontPanel.vcfFrequencyKnob, 0.972f);
+            bank.setEditMode (UlkaAudioProcessor::singleEditMode);
+            Modules::edit (bank.module (2).frontPanel.vcfFrequencyKnob, 0.836f);
+            bank.setEditMode (UlkaAudioProcessor::groupEditMode);
+        }
+
+        pumpMessages (100);
+
+        const std::array<float, 8> expected = c.offset ? std::array<float, 8> { 0.7f, 0.7f, 1.0f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f }
+                                                       : std::array<float, 8> { 0.972f, 0.836f, 0.972f, 0.972f, 0.972f, 0.972f, 0.972f, 0.972f };
+
+        for (int m = 1; m <= 8; ++m)
+            ASSERT_NEAR (bank.module (m).frontPanel.vcfFrequencyKnob.getEffectiveValue(), expected[(size_t) m - 1], 1.0e-6f) << m;
+
+        const auto before = hostValues (bank);
+        juce::MemoryBlock chunk;
+
+        if (c.hostThread)
+        {
+            std::thread host ([&] { bank.processor->getStateInformation (chunk); });
+            host.join();
+        }
+        else
+        {
+            bank.processor->getStateInformation (chunk);
+        }
+
+        pumpMessages (100);
+        bank.renderBlock();
+
+        const auto changed = changedIds (before, hostValues (bank));
+        EXPECT_TRUE (changed.empty()) << changed.size() << " changed, first " << changed.front();
+
+        for (int m = 1; m <= 8; ++m)
+        {
+            EXPECT_NEAR (bank.module (m).frontPanel.vcfFrequencyKnob.getEffectiveValue(), expected[(size_t) m - 1], 1.0e-6f) << m;
+            EXPECT_NEAR (engineTarget (bank, m, "vcfcutoff"), expected[(size_t) m - 1], 1.0e-6f) << m;
+        }
+    }
+}
+
+// The LOCK lamp and the locked controls show what the host lock parameter
+// set, as they show a LOCK click; and a host unlock after a click unlocks.
+TEST (Module, HostLockParametersLightTheLockLampAndUnlockAfterAClick)
+{
+    Modules bank;
+    const auto settle = [&bank]
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            bank.renderBlock();
+            pumpMessages (50);
+        }
+    };
+    const auto lamp = [&bank] (int m) { return bank.module (m).frontPanel.frontLockButton.value; };
+    const auto engineLocked = [&bank] (int m) { return bank.processor->getVoices()[(size_t) m - 1]->isLocked(); };
+
+    bank.setHost (Modules::id (2, "lock"), 1.0f);
+    settle();
+    EXPECT_EQ (lamp (2), 1.0f);
+    EXPECT_TRUE (bank.module (2).frontPanel.vcfFrequencyKnob.locked);
+    EXPECT_TRUE (engineLocked (2));
+
+    Modules::click (bank.module (3).frontPanel.frontLockButton);
+    settle();
+    ASSERT_EQ (lamp (3), 1.0f);
+    ASSERT_TRUE (engineLocked (3));
+    EXPECT_EQ (bank.host (3, "lock"), 1.0f);
+
+    bank.setHost (Modules::id (3, "lock"), 0.0f);
+    settle();
+    EXPECT_EQ (lamp (3), 0.0f);
+    EXPECT_FALSE (bank.module (3).frontPanel.vcfFrequencyKnob.locked);
+    EXPECT_FALSE (engineLocked (3));
+    EXPECT_EQ (lamp (2), 1.0f);
 }

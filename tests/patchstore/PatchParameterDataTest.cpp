@@ -78,8 +78,9 @@ TEST (PatchParameterData, HoldsEveryStoredParameterAsPlainValuesInStateOrder)
 }
 
 // A value that reached the parameter without its listeners hearing of it is
-// what the captured data holds, and the parameter state takes it up.
-TEST (PatchParameterData, ValuesComeFromTheParametersAndStaleModuleValuesAreAnnouncedAgain)
+// what the captured data holds; taking the data announces nothing, so the
+// parameter state stays as it was.
+TEST (PatchParameterData, ValuesComeFromTheParametersAndTakingThemAnnouncesNothing)
 {
     auto p = makeProcessor();
     auto* cutoff = p->getParameterState().getParameter ("voice2vcfcutoff");
@@ -94,8 +95,7 @@ TEST (PatchParameterData, ValuesComeFromTheParametersAndStaleModuleValuesAreAnno
     EXPECT_EQ (static_cast<double> (data.getChildWithProperty ("id", "voice2vcfcutoff")["value"]), 0.125);
     EXPECT_NEAR (static_cast<double> (data.getChildWithProperty ("id", ParameterSuffix::Global::GlobalTune)["value"]), 450.0, 1.0e-3);
 
-    EXPECT_FLOAT_EQ (p->getParameterState().getRawParameterValue ("voice2vcfcutoff")->load(), 0.125f);
-    // Only module parameters are announced again.
+    EXPECT_FLOAT_EQ (p->getParameterState().getRawParameterValue ("voice2vcfcutoff")->load(), 0.7f);
     EXPECT_FLOAT_EQ (p->getParameterState().getRawParameterValue (ParameterSuffix::Global::GlobalTune)->load(), 440.0f);
 }
 

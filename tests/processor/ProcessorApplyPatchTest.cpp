@@ -188,9 +188,17 @@ TEST (ApplyPatch, AbsentParametersGoToTheirDefaultsButTuningAndMetaParametersSta
             metaIds.add (ranged->paramID);
     ASSERT_FALSE (metaIds.isEmpty());
 
-    // Everything away from its default first.
+    // Everything away from its default first; but a module lock parameter
+    // locks its module, whose values a load then keeps.
+    const auto isModuleLock = [] (juce::AudioProcessorParameter* hostParam)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (hostParam);
+        return ranged != nullptr && ranged->paramID.startsWith ("voice") && ranged->paramID.endsWith (PS::TAVO::lock);
+    };
+
     for (auto* hostParam : p->getParameters())
-        hostParam->setValueNotifyingHost (hostParam->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        if (! isModuleLock (hostParam))
+            hostParam->setValueNotifyingHost (hostParam->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
     ulka::test::setHostValue (*p, PS::Global::GlobalTune, 445.0f);
     const auto metaBefore = valuesOf (*p, metaIds);
     const float untouchedBefore = normalised (*p, PS::Delay::DelayLFORate);

@@ -274,12 +274,19 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
 
     EXPECT_EQ (differing, 0);
     EXPECT_EQ (currentPatchName (*target), "Round & \"trip\" <1>");
-    EXPECT_EQ (moduleLocks (*target), (std::vector<int> { 0, 0, 1, 0, 0, 1, 0, 0 }));
+    // The random host lock parameters locked modules of their own as well;
+    // the chunk holds those before the source's tree has followed them.
+    std::vector<int> sourceLocks;
+    for (int m = 1; m <= 8; ++m)
+        sourceLocks.push_back (hostValue (*source, PS::moduleParameterId (m, PS::TAVO::lock)) >= 0.5f ? 1 : 0);
+    ASSERT_EQ (sourceLocks[2], 1);
+    ASSERT_EQ (sourceLocks[5], 1);
+    EXPECT_EQ (moduleLocks (*target), sourceLocks);
 
     // The restored locks went to the audio thread's hand-off slots.
     EXPECT_TRUE (target->getModuleLockSlots()[2].flag.load());
     EXPECT_EQ (target->getModuleLockSlots()[2].value.load(), 1);
-    EXPECT_EQ (target->getModuleLockSlots()[4].value.load(), 0);
+    EXPECT_EQ (target->getModuleLockSlots()[4].value.load(), sourceLocks[4]);
 
     // And the restored instance saves what it was given.
     EXPECT_EQ (saveState (*target), chunk);

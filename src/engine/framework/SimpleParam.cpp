@@ -100,16 +100,18 @@ void SimpleParam::parameterValueChanged (int, float newValue)
     if (disabled.load() || ! std::isfinite (newValue))
         return;
 
+    // Not an edit: the engine holds the value already and the other modules
+    // hold what the links gave them. The announced value may also be older
+    // than one a host set since it was read; taking it would undo that.
+    if (isCatchingUp())
+        return;
+
     target.store (toPlain (newValue));
 
     if (changeHook)
         changeHook();
 
-    // Not an edit: the other modules already hold what the links gave them.
-    if (isCatchingUp())
-        return;
-
-    const int mode = linkMode.load();
+    const int mode = linksHeld.load() ? singleLinkMode : linkMode.load();
 
     if (mode == groupLinkMode)
     {

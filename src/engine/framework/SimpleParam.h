@@ -110,34 +110,27 @@ public:
 
     // While one lives, announcements of this parameter made on the creating
     // thread only catch listeners up with a value the engine already holds
-    // (one its links set silently): the parameter takes the value but passes
-    // nothing on to the other modules, as it would for an edit.
+    // (one its links set silently): the engine parameter takes nothing from
+    // them and passes nothing on to the other modules, as it would for an
+    // edit. The mark is the creating thread's own, so scopes on other
+    // threads, of this parameter or another, neither see nor end it.
     class ScopedCatchUp
     {
     public:
-        explicit ScopedCatchUp (SimpleParam* p) noexcept : param (p)
+        explicit ScopedCatchUp (const SimpleParam* p) noexcept : previous (catchingUpOnThisThread)
         {
-            if (param != nullptr)
-                param->catchUpThread.store (juce::Thread::getCurrentThreadId());
+            catchingUpOnThisThread = p;
         }
 
-        ~ScopedCatchUp()
-        {
-            if (param != nullptr)
-                param->catchUpThread.store (nullptr);
-        }
+        ~ScopedCatchUp() { catchingUpOnThisThread = previous; }
 
     private:
-        SimpleParam* param;
+        const SimpleParam* previous;
         JUCE_DECLARE_NON_COPYABLE (ScopedCatchUp)
     };
 
     // True on the thread of a live ScopedCatchUp of this parameter.
-    bool isCatchingUp() const noexcept
-    {
-        const auto thread = catchUpThread.load();
-        return thread != nullptr && thread == juce::Thread::getCurrentThreadId();
-    }
+    bool isCatchingUp() const noexcept { return catchingUpOnThisThread == this; }
 
     // Plain value <-> 0..1 through the host parameter's range (linear over
     // minimum..maximum for a parameter without host parameter).
@@ -163,7 +156,9 @@ public:
     std::atomic<float> linkReference;
     std::vector<SimpleParam*> links;
     std::atomic<bool> disabled { false };
-    std::atomic<juce::Thread::ThreadID> catchUpThread { nullptr };
+    // While set, host changes are taken but passed on to no other module: a
+    // patch being applied sets every module's values itself.
+    std::atomic<bool> linksHeld { false };
 
     float defaultValue;
     std::atomic<float> target;
@@ -179,6 +174,9 @@ public:
     bool smoothed;
 
 private:
+    // The parameter the innermost live ScopedCatchUp of this thread names.
+    static inline thread_local const SimpleParam* catchingUpOnThisThread = nullptr;
+
     // Writes a linked parameter's host value silently and queues it.
     static void writeLinked (SimpleParam& linked, float normalisedValue);
 
