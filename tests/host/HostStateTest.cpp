@@ -97,9 +97,84 @@ void writeTrailerSize (juce::MemoryBlock& stream, juce::uint64 size)
         stream[at + i] = static_cast<char> ((size >> (8 * i)) & 0xff);
 }
 
+// The chunk with its trailer's contents replaced: the client writes eight zero
+// bytes, its private data (a value tree in JUCE's binary form), the data's
+// size and the trailer's name.
+juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData)
+{
+    const auto sizeAt = chunk.getSize() - privateTrailerNameSize - sizeof (juce::uint64);
+    const auto oldSize = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (chunk.getData()) + sizeAt));
+    const auto pluginPart = sizeAt - oldSize - sizeof (juce::uint64);
+
+    juce::MemoryOutputStream out;
+    out.write (chunk.getData(), pluginPart);
+    out.writeInt64 (0);
+    out.write (privateData.getData(), privateData.getSize());
+    out.writeInt64 (static_cast<juce::int64> (privateData.getSize()));
+    out.write (privateTrailerName, privateTrailerNameSize);
+    return out.getMemoryBlock();
+}
+
+// Private data whose counts claim far more than the data holds, or nests
+// deeper than any reader's stack: a reader that trusted them would loop or
+// allocate for minutes, or run off its stack.
+std::vector<juce::MemoryBlock> privateDataThatDoesNotFit()
+{
+    const auto compressed = [] (juce::MemoryOutputStream& out, int value) { out.writeCompressedInt (value); };
+    std::vector<juce::MemoryBlock> data;
+
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        compressed (out, 0x7fffffff); // properties
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        compressed (out, 1);
+        out.writeString ("Bypass");
+        compressed (out, 7);
+        out.writeByte (7); // an array of
+        compressed (out, 0x7fffffff); // elements
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        compressed (out, 1);
+        out.writeString ("Bypass");
+        compressed (out, 0x7fffffff);
+        out.writeByte (8); // binary data of that many bytes
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        compressed (out, 0);
+        compressed (out, 0x7fffffff); // children
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+
+        for (int depth = 0; depth < 200000; ++depth)
+        {
+            out.writeString ("n");
+            compressed (out, 0);
+            compressed (out, 1);
+        }
+
+        data.push_back (out.getMemoryBlock());
+    }
+
+    return data;
+}
+
 // Deterministic damage to a real chunk: cut short anywhere (densely in the
 // client's trailer at its end), single and multiple bit flips (half of them in
-// the trailer), and trailer sizes that do not fit the chunk.
+// the trailer), trailer sizes that do not fit the chunk, and trailers whose
+// contents do not fit themselves.
 std::vector<juce::MemoryBlock> damagedVersionsOf (const juce::MemoryBlock& chunk)
 {
     std::vector<juce::MemoryBlock> damaged;
@@ -154,14 +229,18 @@ std::vector<juce::MemoryBlock> damagedVersionsOf (const juce::MemoryBlock& chunk
         damaged.push_back (std::move (copy));
     }
 
+    for (const auto& privateData : privateDataThatDoesNotFit())
+        damaged.push_back (withPrivateData (chunk, privateData));
+
     return damaged;
 }
 }
 
-// A project with a damaged chunk must not take the host down when it opens:
-// the client's trailer is read only where it fits in the chunk, and whatever
-// reaches the instrument is read without trusting it. Afterwards the instance
-// still takes a good chunk exactly.
+// A project with a damaged chunk must not take the host down or hang it when
+// it opens: the client's trailer is read only where it fits in the chunk and
+// its counts fit in the trailer, and whatever reaches the instrument is read
+// without trusting it. Afterwards the instance still takes a good chunk
+// exactly.
 TEST_F (HostFixture, DamagedChunksNeverCrashAndAGoodChunkStillRestoresExactly)
 {
     auto instance = load (48000.0, 512);
