@@ -16,8 +16,8 @@ function(ulka_use_patched_vst3_wrapper)
     get_target_property(module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_path}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
     set(patch_file "${PROJECT_SOURCE_DIR}/cmake/patches/vst3-wrapper-state-trailer.patch")
-    set(work "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_plugin_client")
-    set(copy "${work}/VST3/juce_VST3_Wrapper.cpp")
+    set(work "${CMAKE_BINARY_DIR}/juce_patched/work")
+    set(copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
     if(NOT EXISTS "${original}")
         message(FATAL_ERROR "JUCE's VST3 wrapper is not at ${original}")
@@ -31,7 +31,7 @@ function(ulka_use_patched_vst3_wrapper)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <juce_audio_plugin_client/utility/\\1>" text "${text}")
     file(REMOVE_RECURSE "${work}")
-    file(WRITE "${copy}" "${text}")
+    file(WRITE "${work}/VST3/juce_VST3_Wrapper.cpp" "${text}")
 
     execute_process(
         COMMAND "${ULKA_PATCH_PROGRAM}" --batch --forward --no-backup-if-mismatch -p1 -d "${work}" -i "${patch_file}"
@@ -41,6 +41,12 @@ function(ulka_use_patched_vst3_wrapper)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "cmake/patches/vst3-wrapper-state-trailer.patch does not apply to ${original}:\n${output}")
     endif()
+
+    # Rewritten only when it changes, so that configuring again rebuilds nothing.
+    get_filename_component(copy_folder "${copy}" DIRECTORY)
+    file(MAKE_DIRECTORY "${copy_folder}")
+    file(COPY_FILE "${work}/VST3/juce_VST3_Wrapper.cpp" "${copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE_RECURSE "${work}")
 
     # The format's unit only includes the wrapper: the copy takes its place.
     get_target_property(sources ${wrapper_target} INTERFACE_SOURCES)

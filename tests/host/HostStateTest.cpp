@@ -254,6 +254,12 @@ TEST_F (HostFixture, DamagedChunksNeverCrashAndAGoodChunkStillRestoresExactly)
         if (params[i]->isAutomatable())
             params[i]->setValueNotifyingHost (unit (random));
 
+    // The client keeps its bypass switch in its trailer: on here, so that the
+    // good chunk's trailer has to be read, not only skipped.
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+
     juce::MemoryBlock good;
     instance->getStateInformation (good);
     const auto goodStream = componentStreamOf (good);
@@ -280,8 +286,11 @@ TEST_F (HostFixture, DamagedChunksNeverCrashAndAGoodChunkStillRestoresExactly)
         if (params[i]->isAutomatable())
             params[i]->setValueNotifyingHost (unit (random));
 
+    bypass->setValueNotifyingHost (0.0f);
+
     instance->setStateInformation (good.getData(), static_cast<int> (good.getSize()));
 
+    EXPECT_EQ (bypass->getValue(), 1.0f);
     juce::MemoryBlock again;
     instance->getStateInformation (again);
     EXPECT_TRUE (componentStreamOf (again) == goodStream);
