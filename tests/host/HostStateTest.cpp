@@ -59,10 +59,7 @@ TEST_F (HostFixture, AStateSavedFromOneInstanceRestoresIntoAnother)
     target->getStateInformation (again);
     EXPECT_TRUE (again == state);
 }
-}
 
-namespace ulka::test
-{
 namespace
 {
 const char* const privateTrailerName = "JUCEPrivateData";
@@ -120,39 +117,38 @@ juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::M
 // allocate for minutes, or run off its stack.
 std::vector<juce::MemoryBlock> privateDataThatDoesNotFit()
 {
-    const auto compressed = [] (juce::MemoryOutputStream& out, int value) { out.writeCompressedInt (value); };
     std::vector<juce::MemoryBlock> data;
 
     {
         juce::MemoryOutputStream out;
         out.writeString (privateTrailerName);
-        compressed (out, 0x7fffffff); // properties
+        out.writeCompressedInt (0x7fffffff); // properties
         data.push_back (out.getMemoryBlock());
     }
     {
         juce::MemoryOutputStream out;
         out.writeString (privateTrailerName);
-        compressed (out, 1);
+        out.writeCompressedInt (1);
         out.writeString ("Bypass");
-        compressed (out, 7);
+        out.writeCompressedInt (7);
         out.writeByte (7); // an array of
-        compressed (out, 0x7fffffff); // elements
+        out.writeCompressedInt (0x7fffffff); // elements
         data.push_back (out.getMemoryBlock());
     }
     {
         juce::MemoryOutputStream out;
         out.writeString (privateTrailerName);
-        compressed (out, 1);
+        out.writeCompressedInt (1);
         out.writeString ("Bypass");
-        compressed (out, 0x7fffffff);
+        out.writeCompressedInt (0x7fffffff);
         out.writeByte (8); // binary data of that many bytes
         data.push_back (out.getMemoryBlock());
     }
     {
         juce::MemoryOutputStream out;
         out.writeString (privateTrailerName);
-        compressed (out, 0);
-        compressed (out, 0x7fffffff); // children
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff); // children
         data.push_back (out.getMemoryBlock());
     }
     {
@@ -161,8 +157,8 @@ std::vector<juce::MemoryBlock> privateDataThatDoesNotFit()
         for (int depth = 0; depth < 200000; ++depth)
         {
             out.writeString ("n");
-            compressed (out, 0);
-            compressed (out, 1);
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
         }
 
         data.push_back (out.getMemoryBlock());
