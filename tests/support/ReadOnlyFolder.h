@@ -18,7 +18,8 @@ namespace ulka::test
 // inside). That happens only in the private mount namespace the test's main()
 // enters: the kernel drops the mount with the process, so a test killed by a
 // time limit or a sanitizer leaves a folder that rm -rf removes. Other users
-// get the folder's permission bits cleared.
+// get the folder's permission bits cleared (which a killed test leaves as they
+// are: its owner can chmod the folder back before removing it).
 //
 // enforced tells whether a file can no longer be created there; tests assert
 // it rather than skip, so that a run as root proves as much as any other.
