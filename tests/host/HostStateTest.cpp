@@ -1,6 +1,9 @@
 #include "host/HostFixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace ulka::test
 {
@@ -55,5 +58,237 @@ TEST_F (HostFixture, AStateSavedFromOneInstanceRestoresIntoAnother)
     juce::MemoryBlock again;
     target->getStateInformation (again);
     EXPECT_TRUE (again == state);
+}
+
+namespace
+{
+const char* const privateTrailerName = "JUCEPrivateData";
+constexpr size_t privateTrailerNameSize = 15;
+
+// JUCE's VST3 hosting keeps a plug-in's state as the component's stream,
+// base64 in its own XML.
+juce::MemoryBlock componentStreamOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock stream;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+        if (const auto* component = xml->getChildByName ("IComponent"))
+            stream.fromBase64Encoding (component->getAllSubText());
+
+    return stream;
+}
+
+juce::MemoryBlock hostStateWith (const juce::MemoryBlock& componentStream)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentStream.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+void writeTrailerSize (juce::MemoryBlock& stream, juce::uint64 size)
+{
+    const auto at = stream.getSize() - privateTrailerNameSize - sizeof (juce::uint64);
+    for (size_t i = 0; i < sizeof (juce::uint64); ++i)
+        stream[at + i] = static_cast<char> ((size >> (8 * i)) & 0xff);
+}
+
+// The chunk with its trailer's contents replaced: the client writes eight zero
+// bytes, its private data (a value tree in JUCE's binary form), the data's
+// size and the trailer's name.
+juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData)
+{
+    const auto sizeAt = chunk.getSize() - privateTrailerNameSize - sizeof (juce::uint64);
+    const auto oldSize = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (chunk.getData()) + sizeAt));
+    const auto pluginPart = sizeAt - oldSize - sizeof (juce::uint64);
+
+    juce::MemoryOutputStream out;
+    out.write (chunk.getData(), pluginPart);
+    out.writeInt64 (0);
+    out.write (privateData.getData(), privateData.getSize());
+    out.writeInt64 (static_cast<juce::int64> (privateData.getSize()));
+    out.write (privateTrailerName, privateTrailerNameSize);
+    return out.getMemoryBlock();
+}
+
+// Private data whose counts claim far more than the data holds, or nests
+// deeper than any reader's stack: a reader that trusted them would loop or
+// allocate for minutes, or run off its stack.
+std::vector<juce::MemoryBlock> privateDataThatDoesNotFit()
+{
+    std::vector<juce::MemoryBlock> data;
+
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        out.writeCompressedInt (0x7fffffff); // properties
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        out.writeCompressedInt (7);
+        out.writeByte (7); // an array of
+        out.writeCompressedInt (0x7fffffff); // elements
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        out.writeCompressedInt (0x7fffffff);
+        out.writeByte (8); // binary data of that many bytes
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (privateTrailerName);
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff); // children
+        data.push_back (out.getMemoryBlock());
+    }
+    {
+        juce::MemoryOutputStream out;
+
+        for (int depth = 0; depth < 200000; ++depth)
+        {
+            out.writeString ("n");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+
+        data.push_back (out.getMemoryBlock());
+    }
+
+    return data;
+}
+
+// Deterministic damage to a real chunk: cut short anywhere (densely in the
+// client's trailer at its end), single and multiple bit flips (half of them in
+// the trailer), trailer sizes that do not fit the chunk, and trailers whose
+// contents do not fit themselves.
+std::vector<juce::MemoryBlock> damagedVersionsOf (const juce::MemoryBlock& chunk)
+{
+    std::vector<juce::MemoryBlock> damaged;
+    const auto size = chunk.getSize();
+    const size_t trailerRegion = 64;
+
+    const auto truncated = [&] (size_t length) { damaged.emplace_back (chunk.getData(), length); };
+
+    for (size_t cut = 1; cut <= trailerRegion; ++cut)
+        truncated (size - cut);
+
+    for (size_t length = 0; length < size - trailerRegion; length += std::max<size_t> (1, size / 500))
+        truncated (length);
+
+    std::mt19937 random (95);
+    const auto anyByte = [&] { return std::uniform_int_distribution<size_t> (0, size - 1) (random); };
+    const auto trailerByte = [&] { return std::uniform_int_distribution<size_t> (size - trailerRegion, size - 1) (random); };
+    const auto anyBit = [&] { return std::uniform_int_distribution<int> (0, 7) (random); };
+
+    for (int i = 0; i < 1200; ++i)
+    {
+        auto copy = chunk;
+        const int flips = 1 + (i % 4);
+
+        for (int f = 0; f < flips; ++f)
+        {
+            const auto at = (i % 2 == 0) ? trailerByte() : anyByte();
+            copy[at] = static_cast<char> (copy[at] ^ (1 << anyBit()));
+        }
+
+        damaged.push_back (std::move (copy));
+    }
+
+    std::vector<juce::uint64> sizes { size - privateTrailerNameSize - 2 * sizeof (juce::uint64) + 1,
+                                      size, size + 1, 2 * size,
+                                      0x7fffffffull, 0x80000000ull, 0xffffffffull, 0x100000000ull,
+                                      0x000400000000001dull, 0x7fffffffffffffffull, 0x8000000000000000ull,
+                                      ~0ull, ~0ull - 1 };
+
+    for (juce::uint64 bit = 0; bit < 64; ++bit)
+        sizes.push_back (1ull << bit);
+
+    std::uniform_int_distribution<juce::uint64> any64;
+
+    while (sizes.size() < 400)
+        sizes.push_back (any64 (random));
+
+    for (const auto trailerSize : sizes)
+    {
+        auto copy = chunk;
+        writeTrailerSize (copy, trailerSize);
+        damaged.push_back (std::move (copy));
+    }
+
+    for (const auto& privateData : privateDataThatDoesNotFit())
+        damaged.push_back (withPrivateData (chunk, privateData));
+
+    return damaged;
+}
+}
+
+// A project with a damaged chunk must not take the host down or hang it when
+// it opens: the client's trailer is read only where it fits in the chunk and
+// its counts fit in the trailer, and whatever reaches the instrument is read
+// without trusting it. Afterwards the instance still takes a good chunk
+// exactly.
+TEST_F (HostFixture, DamagedChunksNeverCrashAndAGoodChunkStillRestoresExactly)
+{
+    auto instance = load (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    const auto& params = instance->getParameters();
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int i = 0; i < 753 && i < params.size(); ++i)
+        if (params[i]->isAutomatable())
+            params[i]->setValueNotifyingHost (unit (random));
+
+    // The client keeps its bypass switch in its trailer: on here, so that the
+    // good chunk's trailer has to be read, not only skipped.
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock good;
+    instance->getStateInformation (good);
+    const auto goodStream = componentStreamOf (good);
+    ASSERT_GT (goodStream.getSize(), 200u);
+    ASSERT_EQ (0, std::memcmp (static_cast<const char*> (goodStream.getData()) + goodStream.getSize() - privateTrailerNameSize,
+                               privateTrailerName, privateTrailerNameSize))
+        << "the client appends its own trailer; the damage below aims at it";
+
+    // The shortest chunk that claims far more trailer than it holds.
+    const unsigned char shortest[] = { 0x1d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00,
+                                       'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a' };
+    auto damaged = damagedVersionsOf (goodStream);
+    damaged.emplace (damaged.begin(), shortest, sizeof (shortest));
+    ASSERT_GE (damaged.size(), 2000u);
+
+    for (const auto& chunk : damaged)
+    {
+        const auto state = hostStateWith (chunk);
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    // Start from elsewhere, so that the good chunk has something to change.
+    for (int i = 0; i < 753 && i < params.size(); ++i)
+        if (params[i]->isAutomatable())
+            params[i]->setValueNotifyingHost (unit (random));
+
+    bypass->setValueNotifyingHost (0.0f);
+
+    instance->setStateInformation (good.getData(), static_cast<int> (good.getSize()));
+
+    EXPECT_EQ (bypass->getValue(), 1.0f);
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    EXPECT_TRUE (componentStreamOf (again) == goodStream);
 }
 }

@@ -86,7 +86,10 @@ TEST (ProcessorConstruction, EngineTreeIsAllocatorOverEightModulesInOrder)
     ASSERT_NE (p->getVoiceAllocator(), nullptr);
     EXPECT_EQ (root.children[0], static_cast<SimpleObject*> (p->getVoiceAllocator()));
     EXPECT_EQ (p->getVoiceAllocator()->parent, &root);
-    EXPECT_EQ (p->getVoiceAllocator(), p->getVoiceAllocator());
+    // Built for eight modules over this processor's parameter state and queue.
+    EXPECT_EQ (p->getVoiceAllocator()->voiceCount, 8);
+    EXPECT_EQ (p->getVoiceAllocator()->parameterState, &p->getParameterState());
+    EXPECT_EQ (p->getVoiceAllocator()->parameterQueue, p->getEngineParameterQueue());
     EXPECT_EQ (root.name, "unnamed");
 
     ASSERT_EQ (p->getVoices().size(), 8u);

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -295,7 +296,11 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
 // Hosts save and restore projects on threads of their own (an autosave
 // among them), also while the user loads patches on the message thread.
 // Every chunk saved meanwhile is whole: it reads back as a state that names
-// one of the patches and carries a lock node for each module. Run under
+// one of the patches and carries a lock node for each module. A save that
+// races a load only rarely lands while the current patch's node is half
+// rewritten, so a listener on that node also saves right then, on whichever
+// thread rewrites it: a save that read the node itself rather than the
+// published copy would then miss the patch's name every time. Run under
 // AddressSanitizer this also shows that no thread reads a tree another one
 // has freed.
 TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
@@ -316,6 +321,33 @@ TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
 
     auto p = makeProcessor();
     loadNamedPatch (*p, loadedNames[0]);
+
+    struct SaveMidRewrite : juce::ValueTree::Listener
+    {
+        explicit SaveMidRewrite (UlkaAudioProcessor& processorToSave) : processor (processorToSave) {}
+
+        // The node's children go one by one before the new ones come in. A
+        // few dozen such saves, from both threads, are plenty.
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override
+        {
+            if (taken.fetch_add (1) >= 64)
+                return;
+
+            auto chunk = saveState (processor);
+            const std::lock_guard<std::mutex> lock (mutex);
+            chunks.push_back (std::move (chunk));
+        }
+
+        UlkaAudioProcessor& processor;
+        std::atomic<int> taken { 0 };
+        std::mutex mutex;
+        std::vector<Bytes> chunks;
+    };
+
+    auto currentPatchNode = p->getPatchManager().currentPatch;
+    ASSERT_TRUE (currentPatchNode.isValid());
+    SaveMidRewrite midRewrite (*p);
+    currentPatchNode.addListener (&midRewrite);
 
     std::atomic<bool> done { false };
     std::atomic<int> saves { 0 }, restores { 0 };
@@ -345,15 +377,20 @@ TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
     });
 
     saver.join();
+    currentPatchNode.removeListener (&midRewrite);
+    ASSERT_FALSE (midRewrite.chunks.empty());
 
-    for (const auto& chunk : saved)
+    for (const auto* chunks : { &saved, &midRewrite.chunks })
     {
-        const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
-        ASSERT_NE (xml, nullptr);
-        const auto state = juce::ValueTree::fromXml (*xml);
-        const auto name = state.getChildWithName ("patch").getChildWithName ("metadata").getProperty ("name").toString();
-        EXPECT_TRUE (restoredNames.contains (name) || loadedNames.contains (name)) << name;
-        EXPECT_EQ (state.getChildWithName (SN::PerInstanceState).getNumChildren(), 8);
+        for (const auto& chunk : *chunks)
+        {
+            const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
+            ASSERT_NE (xml, nullptr);
+            const auto state = juce::ValueTree::fromXml (*xml);
+            const auto name = state.getChildWithName ("patch").getChildWithName ("metadata").getProperty ("name").toString();
+            EXPECT_TRUE (restoredNames.contains (name) || loadedNames.contains (name)) << "\"" << name << "\"";
+            EXPECT_EQ (state.getChildWithName (SN::PerInstanceState).getNumChildren(), 8);
+        }
     }
 
     // Once the threads are done, the instance holds what it is given last.

@@ -1,20 +1,26 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <juce_core/juce_core.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ulka::test
 {
-// Makes folder read-only for the rest of the scope, for every user: its
-// permission bits are cleared, and where that does not stop this process
-// (the superuser ignores them) the folder is made immutable, which stops
-// the superuser too. Nothing can then be created, renamed or deleted in it;
-// files already inside can still be rewritten in place, as with permissions.
+// Makes folder read-only for the rest of the scope, for every user: nothing
+// can then be created, renamed or deleted in it.
+//
+// The superuser passes every permission check, so as the superuser the folder
+// is bind-mounted onto itself read-only (which also stops rewriting the files
+// inside). That happens only in the private mount namespace the test's main()
+// enters: the kernel drops the mount with the process, so a test killed by a
+// time limit or a sanitizer leaves a folder that rm -rf removes. Other users
+// get the folder's permission bits cleared (which a killed test leaves as they
+// are: its owner can chmod the folder back before removing it).
+//
 // enforced tells whether a file can no longer be created there; tests assert
 // it rather than skip, so that a run as root proves as much as any other.
 class ReadOnlyFolder
@@ -22,22 +28,29 @@ class ReadOnlyFolder
 public:
     explicit ReadOnlyFolder (const juce::File& folderToLock) : folder (folderToLock)
     {
-        ::chmod (path(), 0555);
-        enforced = refusesNewFiles();
-
-        if (! enforced && setImmutable (true))
+        if (::geteuid() == 0)
         {
-            immutable = true;
-            enforced = refusesNewFiles();
+            mounted = hasPrivateMountNamespace()
+                   && ::mount (path(), path(), nullptr, MS_BIND, nullptr) == 0;
+
+            if (mounted && ::mount (nullptr, path(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                unmount();
         }
+        else
+        {
+            permissionsCleared = ::chmod (path(), 0555) == 0;
+        }
+
+        enforced = refusesNewFiles();
     }
 
     ~ReadOnlyFolder()
     {
-        if (immutable)
-            setImmutable (false);
+        if (mounted)
+            unmount();
 
-        ::chmod (path(), 0755);
+        if (permissionsCleared)
+            ::chmod (path(), 0755);
     }
 
     bool enforced = false;
@@ -53,28 +66,19 @@ private:
         return refused;
     }
 
-    bool setImmutable (bool on) const
+    void unmount()
     {
-        const int fd = ::open (path(), O_RDONLY | O_DIRECTORY);
+        // A file the code under test left open keeps the mount busy: it is
+        // then detached, and goes when that file is closed.
+        if (::umount2 (path(), 0) != 0)
+            ::umount2 (path(), MNT_DETACH);
 
-        if (fd < 0)
-            return false;
-
-        int flags = 0;
-        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-
-        if (done)
-        {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-
-        ::close (fd);
-        return done;
+        mounted = false;
     }
 
     const juce::File folder;
-    bool immutable = false;
+    bool mounted = false;
+    bool permissionsCleared = false;
 
     JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
 };

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace ulka::test
@@ -21,6 +23,26 @@ void removeSandbox()
     if (! sandboxFolder().empty())
         std::filesystem::remove_all (sandboxFolder(), ec);
 }
+
+bool privateMountNamespace = false;
+}
+
+bool enterPrivateMountNamespace()
+{
+    if (privateMountNamespace)
+        return true;
+
+    // Without the last step the new namespace's mounts would still propagate
+    // to the namespace the process came from, and outlive it there.
+    privateMountNamespace = ::geteuid() == 0
+                         && ::unshare (CLONE_NEWNS) == 0
+                         && ::mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return privateMountNamespace;
+}
+
+bool hasPrivateMountNamespace()
+{
+    return privateMountNamespace;
 }
 
 std::string isolateUserFolders()

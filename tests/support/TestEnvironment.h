@@ -11,4 +11,12 @@ namespace ulka::test
 // XDG_CONFIG_HOME from the environment; the XDG variables are set for
 // anything else that does.
 std::string isolateUserFolders();
+
+// As the superuser, moves this process into a mount namespace of its own whose
+// mounts reach no other process, so that the read-only bind mounts of
+// ReadOnlyFolder vanish with the process, however it ends. Call first thing in
+// main(): a namespace entered once threads run would hold only the calling
+// thread. Returns whether the process now has such a namespace.
+bool enterPrivateMountNamespace();
+bool hasPrivateMountNamespace();
 }

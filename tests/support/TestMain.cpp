@@ -7,6 +7,10 @@
 
 int main (int argc, char** argv)
 {
+    // Before any thread starts: read-only folders are mounts that must end
+    // with this process.
+    ulka::test::enterPrivateMountNamespace();
+
     // Before anything of JUCE's asks for a user folder.
     const auto sandbox = ulka::test::isolateUserFolders();
     // Factory content is looked for here rather than in the machine's folder.
