@@ -435,7 +435,7 @@ TEST_F (ShellStage, AFailedCollectionDeleteAndAnExportKeepTheLoadedPatchShown)
 
     auto& collections = b.addCollectionMenu.impExp;
     const auto before = manager().getLibrary().getLibraryTree().getNumChildren();
-    collections.moveToTrash = [] (const juce::File&) { return false; };
+    collections.moveToTrash = [] (const juce::File&) { return juce::Result::fail ("refused"); };
     const auto exportFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("failed-delete-export" + collections.collectionExtension);
     collections.saveDialog = [&exportFile] (const juce::String&, const juce::File&, std::function<void (const juce::File&)> whenClosed)

@@ -278,17 +278,30 @@ TEST_F (HostFixture, DamagedChunksNeverCrashAndAGoodChunkStillRestoresExactly)
     }
 
     // Start from elsewhere, so that the good chunk has something to change.
+    // Every module unlocked: a locked module keeps its values through a
+    // restore, and the lamps follow the host's lock switches on the message
+    // thread.
     for (int i = 0; i < 753 && i < params.size(); ++i)
         if (params[i]->isAutomatable())
-            params[i]->setValueNotifyingHost (unit (random));
+            params[i]->setValueNotifyingHost (params[i]->getName (64).endsWith (" Lock") ? 0.0f : unit (random));
 
     bypass->setValueNotifyingHost (0.0f);
 
-    instance->setStateInformation (good.getData(), static_cast<int> (good.getSize()));
+    // The instance's own message thread takes up the unlocks a moment later;
+    // until then a restore rightly keeps the modules that are still locked.
+    bool exact = false;
+
+    for (const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+         ! exact && juce::Time::getMillisecondCounter() < giveUp;)
+    {
+        juce::Thread::sleep (30);
+        instance->setStateInformation (good.getData(), static_cast<int> (good.getSize()));
+        juce::MemoryBlock again;
+        instance->getStateInformation (again);
+        exact = componentStreamOf (again) == goodStream;
+    }
 
     EXPECT_EQ (bypass->getValue(), 1.0f);
-    juce::MemoryBlock again;
-    instance->getStateInformation (again);
-    EXPECT_TRUE (componentStreamOf (again) == goodStream);
+    EXPECT_TRUE (exact);
 }
 }
