@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -32,11 +34,11 @@ TEST (ReadOnlyFolderChild, DISABLED_HoldsALockedFolderUntilKilled)
 
 // A test killed by a time limit or a sanitizer never runs its destructors: what
 // it locked must still be removable by rm -rf, here by the test run's own
-// clean-up. The superuser's lock is the one that could outlive the process.
+// clean-up, whoever runs it.
 TEST (ReadOnlyFolder, AKilledTestLeavesAFolderThatCanBeRemoved)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only the superuser's lock can outlive the process; others' is a folder's permission bits";
+    if (::geteuid() != 0 && ! ulka::test::hasPrivateMountNamespace())
+        GTEST_SKIP() << "the kernel refuses this user a namespace of their own: their lock is the folder's permission bits";
 
     ulka::test::ScratchFolder scratch;
     const auto folder = scratch ("locked");
@@ -71,4 +73,35 @@ TEST (ReadOnlyFolder, AKilledTestLeavesAFolderThatCanBeRemoved)
     std::filesystem::remove_all (folder.getFullPathName().toStdString(), error);
     EXPECT_FALSE (error) << error.message();
     EXPECT_FALSE (folder.exists());
+}
+
+// The namespace that lets an ordinary user's test run mount must not also let
+// it past permission bits or change who it is: tests provoke write failures
+// with chmod, and the code under test asks access() and getuid().
+TEST (ReadOnlyFolder, TheTestRunKeepsTheRightsOfTheUserRunningIt)
+{
+    for (const char* map : { "/proc/self/uid_map", "/proc/self/gid_map" })
+    {
+        std::ifstream lines (map);
+        unsigned long inside = 0, outside = 0, count = 0;
+        int ranges = 0;
+
+        while (lines >> inside >> outside >> count)
+        {
+            ++ranges;
+            EXPECT_EQ (inside, outside) << map << " maps ids onto others";
+        }
+
+        EXPECT_GT (ranges, 0) << map;
+    }
+
+    ulka::test::ScratchFolder scratch;
+    const auto folder = scratch ("bits");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    // Only the superuser passes a folder's permission bits.
+    const bool bitsBind = ::geteuid() != 0;
+    EXPECT_EQ (! folder.getChildFile ("new.txt").create().wasOk(), bitsBind);
+    EXPECT_EQ (::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0, bitsBind);
 }

@@ -12,11 +12,15 @@ namespace ulka::test
 // anything else that does.
 std::string isolateUserFolders();
 
-// As the superuser, moves this process into a mount namespace of its own whose
-// mounts reach no other process, so that the read-only bind mounts of
-// ReadOnlyFolder vanish with the process, however it ends. Call first thing in
-// main(): a namespace entered once threads run would hold only the calling
-// thread. Returns whether the process now has such a namespace.
+// Moves this process into a mount namespace of its own whose mounts reach no
+// other process, so that the read-only bind mounts of ReadOnlyFolder vanish
+// with the process, however it ends. An ordinary user gets it inside a user
+// namespace of their own that maps their ids onto themselves and leaves them
+// no capability but mounting, so permission bits, getuid() and access() still
+// treat them as the ordinary user they are. Call first thing in main(): the
+// kernel refuses a user namespace to a process running threads, and a mount
+// namespace would hold only the calling thread. Returns whether the process
+// now has such a namespace; where the kernel refuses one it has not.
 bool enterPrivateMountNamespace();
 bool hasPrivateMountNamespace();
 }
