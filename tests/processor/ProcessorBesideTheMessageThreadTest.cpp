@@ -1,0 +1,251 @@
+#include "processor/ProcessorTestSupport.h"
+
+#include "params/StateIdentifiers.h"
+#include "support/HangGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+// A host's UI thread is JUCE's message thread once the host gives the
+// plug-in a run loop (and always on Windows and macOS). Hosts build, restore
+// and release instances on worker threads while that thread does other
+// things: it may be busy, and it may wait for the worker without
+// dispatching, as it does when it joins its project loader. None of that may
+// hang the worker or keep it waiting for the message thread's work.
+
+namespace
+{
+using ulka::test::hangLimitMs;
+using ulka::test::makeProcessor;
+
+namespace SN = Constants::StateNodes;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes saveState (UlkaAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+void restoreState (UlkaAudioProcessor& p, const Bytes& chunk)
+{
+    p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+}
+
+std::vector<int> moduleLocks (UlkaAudioProcessor& p)
+{
+    std::vector<int> locks;
+
+    for (int moduleNumber = 1; moduleNumber <= 8; ++moduleNumber)
+        locks.push_back (p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (moduleNumber))
+                             .getProperty (SN::TavoLock, -1));
+
+    return locks;
+}
+
+// A chunk whose module 5 is locked, unlike a fresh instance's.
+Bytes chunkWithModuleFiveLocked()
+{
+    auto donor = makeProcessor();
+    donor->getPerInstanceState().getChildWithProperty (SN::VoiceId, "5").setProperty (SN::TavoLock, 1, nullptr);
+    return saveState (*donor);
+}
+
+const std::vector<int> fiveLocked { 0, 0, 0, 0, 1, 0, 0, 0 };
+const std::vector<int> noneLocked (8, 0);
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// Runs work on a worker thread while this, the message thread, waits for it
+// without dispatching, for at most limitMs. A worker still running then is
+// a failure; the message thread then dispatches until it has finished, so
+// that a worker waiting for the message thread does not outlive the test.
+void joinWithoutDispatching (const std::function<void()>& work, double limitMs, const char* what)
+{
+    std::promise<void> finished;
+    auto future = finished.get_future();
+    std::thread worker ([&] { work(); finished.set_value(); });
+
+    const auto waited = std::chrono::duration<double, std::milli> (limitMs);
+
+    if (future.wait_for (waited) != std::future_status::ready)
+    {
+        ADD_FAILURE() << what << ": the worker was still blocked after " << limitMs
+                      << " ms while the message thread waited for it";
+
+        while (future.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    worker.join();
+}
+
+// Dispatches until everything posted so far has been handled.
+void letTheMessageThreadCatchUp()
+{
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { handled->store (true); });
+
+    const auto due = nowMs() + hangLimitMs (1000.0);
+
+    while (! handled->load() && nowMs() < due)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    ASSERT_TRUE (handled->load()) << "the message thread did not get through its queue";
+}
+}
+
+TEST (ProcessorBesideTheMessageThread, AWorkerBuildsRestoresAndReleasesWhileTheMessageThreadJoinsIt)
+{
+    const auto chunk = chunkWithModuleFiveLocked();
+    std::atomic<int> stage { 0 };
+    const char* const stages[] { "construction", "restore", "release" };
+
+    joinWithoutDispatching ([&]
+    {
+        auto p = makeProcessor();
+        stage = 1;
+        restoreState (*p, chunk);
+        stage = 2;
+        p.reset();
+        stage = 3;
+    },
+    hangLimitMs (1000.0), "construct, restore and release");
+
+    EXPECT_EQ (stage.load(), 3);
+
+    if (stage.load() < 3)
+        ADD_FAILURE() << "blocked in the " << stages[stage.load()];
+
+    // What the worker left queued for the message thread finds no instance.
+    letTheMessageThreadCatchUp();
+}
+
+// A restore made while the message thread cannot run is what the instance
+// saves from then on, and reaches the trees once the message thread runs.
+TEST (ProcessorBesideTheMessageThread, ARestoreMadeWhileTheMessageThreadWaitsIsSavedAndAppliedWhenItRuns)
+{
+    const auto chunk = chunkWithModuleFiveLocked();
+    auto p = makeProcessor();
+    ASSERT_EQ (moduleLocks (*p), noneLocked);
+
+    Bytes savedMeanwhile;
+
+    joinWithoutDispatching ([&]
+    {
+        restoreState (*p, chunk);
+        savedMeanwhile = saveState (*p);
+    },
+    hangLimitMs (1000.0), "restore");
+
+    EXPECT_EQ (savedMeanwhile, chunk) << "a save right after the restore gives the restored state";
+
+    letTheMessageThreadCatchUp();
+    EXPECT_EQ (moduleLocks (*p), fiveLocked);
+    EXPECT_EQ (saveState (*p), chunk);
+
+    // A later restore on the message thread is not undone by an older one.
+    const auto fresh = saveState (*makeProcessor());
+    joinWithoutDispatching ([&] { restoreState (*p, chunk); }, hangLimitMs (1000.0), "second restore");
+    restoreState (*p, fresh);
+    letTheMessageThreadCatchUp();
+    EXPECT_EQ (moduleLocks (*p), noneLocked);
+    EXPECT_EQ (saveState (*p), fresh);
+}
+
+// The message thread busy with something else for a second does not hold up
+// a host's restore: the host may be calling from its audio thread.
+TEST (ProcessorBesideTheMessageThread, ARestoreReturnsWhileTheMessageThreadIsBusyForASecond)
+{
+    constexpr double busyMs = 1000.0;
+    const auto chunk = chunkWithModuleFiveLocked();
+    auto p = makeProcessor();
+
+    std::atomic<bool> busy { false };
+    std::atomic<bool> restoreDone { false };
+    std::atomic<double> restoreMs { -1.0 };
+
+    juce::MessageManager::callAsync ([&]
+    {
+        busy = true;
+        std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (busyMs));
+    });
+
+    std::thread host ([&]
+    {
+        while (! busy.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto start = nowMs();
+        restoreState (*p, chunk);
+        restoreMs = nowMs() - start;
+        restoreDone = true;
+    });
+
+    const auto due = nowMs() + hangLimitMs (1000.0) + busyMs;
+
+    while (! restoreDone.load() && nowMs() < due)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    host.join();
+
+    // Well under the second, on a sanitizer build too.
+    EXPECT_LT (restoreMs.load(), busyMs / 2.0);
+    EXPECT_GE (restoreMs.load(), 0.0);
+
+    letTheMessageThreadCatchUp();
+    EXPECT_EQ (moduleLocks (*p), fiveLocked);
+}
+
+// Building an instance on a host's thread scans the patch folders and loads
+// the start-up patch; the message thread goes on handling its messages
+// meanwhile instead of standing still for all of it.
+TEST (ProcessorBesideTheMessageThread, ConstructionOnAHostThreadLeavesTheMessageThreadRunning)
+{
+    // The instance's first construction in this process fills the shared
+    // tables; the measured one does the per-instance work only.
+    makeProcessor().reset();
+
+    std::atomic<bool> built { false };
+    std::unique_ptr<UlkaAudioProcessor> p;
+    double constructionMs = 0.0;
+
+    std::thread host ([&]
+    {
+        const auto start = nowMs();
+        p = makeProcessor();
+        constructionMs = nowMs() - start;
+        built = true;
+    });
+
+    double longestGapMs = 0.0;
+    auto last = nowMs();
+
+    while (! built.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        const auto now = nowMs();
+        longestGapMs = std::max (longestGapMs, now - last);
+        last = now;
+    }
+
+    host.join();
+
+    ASSERT_NE (p, nullptr);
+    EXPECT_LT (longestGapMs, constructionMs / 2.0)
+        << "the message thread stood still for " << longestGapMs << " ms of a " << constructionMs << " ms construction";
+
+    letTheMessageThreadCatchUp();
+    p.reset();
+}
