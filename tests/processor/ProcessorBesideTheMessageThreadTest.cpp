@@ -1,6 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "params/StateIdentifiers.h"
+#include "patchstore/Paths.h"
 #include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
@@ -208,14 +209,28 @@ TEST (ProcessorBesideTheMessageThread, ARestoreReturnsWhileTheMessageThreadIsBus
     EXPECT_EQ (moduleLocks (*p), fiveLocked);
 }
 
-// Building an instance on a host's thread scans the patch folders and loads
-// the start-up patch; the message thread goes on handling its messages
-// meanwhile instead of standing still for all of it.
+// Building an instance on a host's thread scans the patch folders (here
+// a user folder of many patches and no library file) and loads the start-up
+// patch; the message thread goes on handling its messages meanwhile instead
+// of standing still for all of it.
 TEST (ProcessorBesideTheMessageThread, ConstructionOnAHostThreadLeavesTheMessageThreadRunning)
 {
-    // The instance's first construction in this process fills the shared
-    // tables; the measured one does the per-instance work only.
-    makeProcessor().reset();
+    const auto folder = Paths::getUserPatchFolder();
+    const auto libraryFile = juce::File (Paths::getPathToUserSettingsFile()).getSiblingFile ("ZUZ_md_lib.xml");
+    const auto factoryPatch = juce::File (ULKA_TEST_DATA_DIR).getSiblingFile ("src")
+                                  .getChildFile ("resources/factory/Presets/Alpha Patches V2/Distant Lights V2.xml");
+    ASSERT_TRUE (factoryPatch.existsAsFile());
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::Array<juce::File> copies;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        copies.add (folder.getChildFile ("Scanned " + juce::String (i) + ".xml"));
+        ASSERT_TRUE (factoryPatch.copyFileTo (copies.getLast()));
+    }
+
+    libraryFile.deleteFile();
 
     std::atomic<bool> built { false };
     std::unique_ptr<UlkaAudioProcessor> p;
@@ -248,4 +263,9 @@ TEST (ProcessorBesideTheMessageThread, ConstructionOnAHostThreadLeavesTheMessage
 
     letTheMessageThreadCatchUp();
     p.reset();
+
+    for (const auto& copy : copies)
+        copy.deleteFile();
+
+    libraryFile.deleteFile();
 }
