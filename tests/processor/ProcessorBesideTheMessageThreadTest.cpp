@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
@@ -70,9 +71,10 @@ double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
 // Runs work on a worker thread while this, the message thread, waits for it
 // without dispatching, for at most limitMs. A worker still running then is
-// a failure; the message thread then dispatches until it has finished, so
-// that a worker waiting for the message thread does not outlive the test.
-void joinWithoutDispatching (const std::function<void()>& work, double limitMs, const char* what)
+// a failure, described by where(); the message thread then dispatches until
+// it has finished, so that a worker waiting for the message thread does not
+// outlive the test.
+void joinWithoutDispatching (const std::function<void()>& work, double limitMs, const std::function<std::string()>& where)
 {
     std::promise<void> finished;
     auto future = finished.get_future();
@@ -82,7 +84,7 @@ void joinWithoutDispatching (const std::function<void()>& work, double limitMs, 
 
     if (future.wait_for (waited) != std::future_status::ready)
     {
-        ADD_FAILURE() << what << ": the worker was still blocked after " << limitMs
+        ADD_FAILURE() << where() << ": the worker was still blocked after " << limitMs
                       << " ms while the message thread waited for it";
 
         while (future.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
@@ -91,6 +93,43 @@ void joinWithoutDispatching (const std::function<void()>& work, double limitMs, 
 
     worker.join();
 }
+
+// Patch files for the constructor's folder scan, and no library file, so
+// that it scans; all removed again.
+struct ScannedUserFolder
+{
+    explicit ScannedUserFolder (int count)
+    {
+        const auto factoryPatch = juce::File (ULKA_TEST_DATA_DIR).getSiblingFile ("src")
+                                      .getChildFile ("resources/factory/Presets/Alpha Patches V2/Distant Lights V2.xml");
+        const auto folder = Paths::getUserPatchFolder();
+        folder.createDirectory();
+
+        for (int i = 0; i < count; ++i)
+        {
+            copies.add (folder.getChildFile ("Scanned " + juce::String (i) + ".xml"));
+            factoryPatch.copyFileTo (copies.getLast());
+        }
+
+        libraryFile.deleteFile();
+    }
+
+    ~ScannedUserFolder()
+    {
+        for (const auto& copy : copies)
+            copy.deleteFile();
+
+        libraryFile.deleteFile();
+    }
+
+    bool complete() const
+    {
+        return std::all_of (copies.begin(), copies.end(), [] (const juce::File& f) { return f.existsAsFile(); });
+    }
+
+    const juce::File libraryFile = juce::File (Paths::getPathToUserSettingsFile()).getSiblingFile ("ZUZ_md_lib.xml");
+    juce::Array<juce::File> copies;
+};
 
 // Dispatches until everything posted so far has been handled.
 void letTheMessageThreadCatchUp()
@@ -111,7 +150,6 @@ TEST (ProcessorBesideTheMessageThread, AWorkerBuildsRestoresAndReleasesWhileTheM
 {
     const auto chunk = chunkWithModuleFiveLocked();
     std::atomic<int> stage { 0 };
-    const char* const stages[] { "construction", "restore", "release" };
 
     joinWithoutDispatching ([&]
     {
@@ -120,14 +158,13 @@ TEST (ProcessorBesideTheMessageThread, AWorkerBuildsRestoresAndReleasesWhileTheM
         restoreState (*p, chunk);
         stage = 2;
         p.reset();
-        stage = 3;
     },
-    hangLimitMs (1000.0), "construct, restore and release");
-
-    EXPECT_EQ (stage.load(), 3);
-
-    if (stage.load() < 3)
-        ADD_FAILURE() << "blocked in the " << stages[stage.load()];
+    hangLimitMs (1000.0),
+    [&]
+    {
+        const char* const stages[] { "construction", "restore", "release" };
+        return std::string ("blocked in the ") + stages[std::clamp (stage.load(), 0, 2)];
+    });
 
     // What the worker left queued for the message thread finds no instance.
     letTheMessageThreadCatchUp();
@@ -148,7 +185,7 @@ TEST (ProcessorBesideTheMessageThread, ARestoreMadeWhileTheMessageThreadWaitsIsS
         restoreState (*p, chunk);
         savedMeanwhile = saveState (*p);
     },
-    hangLimitMs (1000.0), "restore");
+    hangLimitMs (1000.0), [] { return std::string ("restore"); });
 
     EXPECT_EQ (savedMeanwhile, chunk) << "a save right after the restore gives the restored state";
 
@@ -158,7 +195,7 @@ TEST (ProcessorBesideTheMessageThread, ARestoreMadeWhileTheMessageThreadWaitsIsS
 
     // A later restore on the message thread is not undone by an older one.
     const auto fresh = saveState (*makeProcessor());
-    joinWithoutDispatching ([&] { restoreState (*p, chunk); }, hangLimitMs (1000.0), "second restore");
+    joinWithoutDispatching ([&] { restoreState (*p, chunk); }, hangLimitMs (1000.0), [] { return std::string ("second restore"); });
     restoreState (*p, fresh);
     letTheMessageThreadCatchUp();
     EXPECT_EQ (moduleLocks (*p), noneLocked);
@@ -166,10 +203,11 @@ TEST (ProcessorBesideTheMessageThread, ARestoreMadeWhileTheMessageThreadWaitsIsS
 }
 
 // The message thread busy with something else for a second does not hold up
-// a host's restore: the host may be calling from its audio thread.
+// a host's restore: the host may be calling from its audio thread. (The
+// second is stretched by the slowdown of a sanitizer build.)
 TEST (ProcessorBesideTheMessageThread, ARestoreReturnsWhileTheMessageThreadIsBusyForASecond)
 {
-    constexpr double busyMs = 1000.0;
+    const double busyMs = 1000.0 * ulka::test::buildSlowdown;
     const auto chunk = chunkWithModuleFiveLocked();
     auto p = makeProcessor();
 
@@ -201,7 +239,6 @@ TEST (ProcessorBesideTheMessageThread, ARestoreReturnsWhileTheMessageThreadIsBus
 
     host.join();
 
-    // Well under the second, on a sanitizer build too.
     EXPECT_LT (restoreMs.load(), busyMs / 2.0);
     EXPECT_GE (restoreMs.load(), 0.0);
 
@@ -215,22 +252,8 @@ TEST (ProcessorBesideTheMessageThread, ARestoreReturnsWhileTheMessageThreadIsBus
 // of standing still for all of it.
 TEST (ProcessorBesideTheMessageThread, ConstructionOnAHostThreadLeavesTheMessageThreadRunning)
 {
-    const auto folder = Paths::getUserPatchFolder();
-    const auto libraryFile = juce::File (Paths::getPathToUserSettingsFile()).getSiblingFile ("ZUZ_md_lib.xml");
-    const auto factoryPatch = juce::File (ULKA_TEST_DATA_DIR).getSiblingFile ("src")
-                                  .getChildFile ("resources/factory/Presets/Alpha Patches V2/Distant Lights V2.xml");
-    ASSERT_TRUE (factoryPatch.existsAsFile());
-    ASSERT_TRUE (folder.createDirectory());
-
-    juce::Array<juce::File> copies;
-
-    for (int i = 0; i < 300; ++i)
-    {
-        copies.add (folder.getChildFile ("Scanned " + juce::String (i) + ".xml"));
-        ASSERT_TRUE (factoryPatch.copyFileTo (copies.getLast()));
-    }
-
-    libraryFile.deleteFile();
+    const ScannedUserFolder folder (300);
+    ASSERT_TRUE (folder.complete());
 
     std::atomic<bool> built { false };
     std::unique_ptr<UlkaAudioProcessor> p;
@@ -263,9 +286,4 @@ TEST (ProcessorBesideTheMessageThread, ConstructionOnAHostThreadLeavesTheMessage
 
     letTheMessageThreadCatchUp();
     p.reset();
-
-    for (const auto& copy : copies)
-        copy.deleteFile();
-
-    libraryFile.deleteFile();
 }
