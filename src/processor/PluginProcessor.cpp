@@ -169,8 +169,11 @@ void UlkaAudioProcessor::openToMessageThread()
     const auto deferred = messageThreadGate.open();
     parameters.startFlushing();
 
+    // The start-up patch's change notice, taken here by this instance alone:
+    // asking the patch manager again would tell every listener of a change
+    // that was announced already.
     if ((deferred & deferredPatchChange) != 0)
-        patchManager.triggerAsyncUpdate();
+        patchChanged (&patchManager);
 
     if ((deferred & deferredSettingsWrite) != 0)
         userSettingsWriteTask.request();
