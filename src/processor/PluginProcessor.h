@@ -576,10 +576,10 @@ private:
     // What applies a chunk, read on the calling thread; empty for a chunk
     // that is no state. The chunk's bytes must outlive the call.
     std::function<void()> readStateChunk (const void* data, size_t size);
-    // A current chunk's "STATE":
-    // its patch, then its per-instance tree; an older chunk's records (and
-    // the long form's mappings and patch name); a stored per-instance tree,
-    // completed to a node per module, made this instance's.
+    // A current chunk's "STATE": its patch, then its per-instance tree; an
+    // older chunk's records (and the long form's mappings and patch name); a
+    // stored per-instance tree, completed to a node per module, made this
+    // instance's.
     void restoreCurrentState (const juce::ValueTree& state);
     void restoreLegacyState (const void* data, size_t size);
     void replacePerInstanceState (const juce::ValueTree& stored);
