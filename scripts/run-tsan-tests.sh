@@ -3,8 +3,9 @@
 # ones that drive the processor from several threads: its whole life beside
 # a dispatching message thread (built and released on a host's thread over a
 # slow user folder, played, automated, restored, its editor opened and
-# closed), restores and saves off the message thread, MIDI learn while blocks
-# render, the editor beside an audio thread. Any reported race fails the run.
+# closed), restores and saves off the message thread, its life on a worker
+# that the message thread waits for or beside a busy message thread, MIDI
+# learn while blocks render, the editor beside an audio thread. Any reported race fails the run.
 #
 # Not part of scripts/run-tests.sh: the cold CI build has no room for a third
 # build of the sources. Run it before submitting a change that touches
@@ -40,6 +41,7 @@ processor_tests=(
     "ApplyPatch.APatchWithTempoZeroPlaysAt120OnEveryThread"
     "UserSettingsFiles.AHostSaveOffTheMessageThreadCopiesTheTreesOnTheMessageThread"
     "ProcessorConstruction.*"
+    "ProcessorBesideTheMessageThread.*"
 )
 editor_tests=(
     "ProcessorLifeOnThreads.*"

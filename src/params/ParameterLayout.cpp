@@ -340,6 +340,12 @@ void addReverbAndLaterGlobals (LayoutBuilder& b)
 
 juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParameterLayout()
 {
+    auto list = createParameterList();
+    return { list.begin(), list.end() };
+}
+
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> ParameterLayout::createParameterList()
+{
     LayoutBuilder b;
 
     addGlobalBlock (b);
@@ -365,5 +371,5 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParam
     b.toggle (PS::Global::GlobalLegatoPoramento, "Legato Portamento", 2);
 
     jassert (b.list.size() == numHostParameters);
-    return { b.list.begin(), b.list.end() };
+    return std::move (b.list);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 // The host parameter layout and the factories it is built from. The processor
 // takes this as an empty base, so callers may name these through it too
@@ -64,4 +65,6 @@ struct ParameterLayout
     // The 753 host parameters in host order; the position of each is its VST3
     // parameter ID.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // The same parameters, one by one, in the same order.
+    static std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameterList();
 };

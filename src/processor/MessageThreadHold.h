@@ -2,68 +2,87 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
-// Keeps the message thread waiting while this thread builds or takes down an
-// object that the message thread's work touches. A plug-in on Linux whose
-// host has given it no run loop (no editor opened yet) has a message thread
-// of its own, beside the host's thread that creates and releases the
-// instance. That thread runs the parameter state's timer, which writes
-// parameter values into the state tree through the undo manager, and every
-// announcement the instance queues: none of them may run while a constructor
-// or a destructor changes the same trees and the same undo manager.
+// Stops the message thread at its next message, like a MessageManagerLock,
+// but waits for that at most a given time. A host's message thread may be
+// busy, or may be waiting for the very thread that asks (a host's UI thread
+// joining its project loader): a plain lock would wait as long as that
+// lasts, for ever in the second case. Whoever takes a hold must therefore be
+// ready to do without: isHeld() says which it got.
 //
-// Holds are per thread and nest. On the message thread, or while this thread
-// holds the message manager's lock already (JUCE's VST3 client releases an
-// instance under it), a hold takes nothing. The message thread must be
-// dispatching, as a plug-in's always is: a hold waits for it to reach its
-// next message.
+// On the message thread, while this thread holds the message manager's lock
+// already (JUCE's VST3 client releases an instance under it), or without a
+// message manager, there is nothing to stop and the hold counts as held.
+//
+// Gained, the hold also tells that the message thread has finished whatever
+// it was doing when the hold was asked for: a caller that first keeps its
+// callbacks from starting learns from it that none is still running.
 class MessageThreadHold
 {
 public:
-    // Begins a hold on this thread.
-    static void begin()
+    // How long a caller that can do without the hold waits for it.
+    static constexpr int shortWaitMs = 100;
+
+    explicit MessageThreadHold (int limitMs)
     {
-        auto& hold = current();
-
-        if (hold.depth++ > 0)
-            return;
-
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-        if (messageManager != nullptr && ! messageManager->currentThreadHasLockedMessageManager())
-            hold.lock = std::make_unique<juce::MessageManagerLock>();
+        if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
+        {
+            held = true;
+            return;
+        }
+
+        held = tryEnterWithin (limitMs);
     }
 
-    // Ends the hold begun last on this thread.
-    static void end()
+    ~MessageThreadHold()
     {
-        auto& hold = current();
-
-        if (hold.depth > 0 && --hold.depth == 0)
-            hold.lock.reset();
+        if (lock != nullptr && held)
+            lock->exit();
     }
 
-    // A hold for as long as the object lives.
-    class Scoped
-    {
-    public:
-        Scoped() { begin(); }
-        ~Scoped() { end(); }
-
-        JUCE_DECLARE_NON_COPYABLE (Scoped)
-    };
+    bool isHeld() const noexcept { return held; }
 
 private:
-    struct State
+    // The lock's own wait has no limit; a watchdog ends it after limitMs. An
+    // attempt given up leaves a message behind that lets the message thread
+    // straight through when it comes to it.
+    bool tryEnterWithin (int limitMs)
     {
-        int depth = 0;
-        std::unique_ptr<juce::MessageManagerLock> lock;
-    };
+        lock = std::make_unique<juce::MessageManager::Lock>();
 
-    static State& current()
-    {
-        thread_local State state;
-        return state;
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool finished = false;
+
+        std::thread watchdog ([&]
+        {
+            std::unique_lock<std::mutex> guard (mutex);
+
+            if (! answered.wait_for (guard, std::chrono::milliseconds (limitMs), [&] { return finished; }))
+                lock->abort();
+        });
+
+        const bool gained = lock->tryEnter();
+
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            finished = true;
+        }
+
+        answered.notify_one();
+        watchdog.join();
+        return gained;
     }
+
+    std::unique_ptr<juce::MessageManager::Lock> lock;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
 };

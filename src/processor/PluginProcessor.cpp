@@ -46,13 +46,12 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // manager and the MIDI CC handler take their places in that order.
     //
     // A host may build the processor on a thread other than the message
-    // thread. The hold of the message thread begins before the first base is
-    // built, so that the message thread waits from before the parameter
-    // state starts its timer until the end of the constructor, which ends
-    // the hold (MessageThreadHold.h).
-    : juce::AudioProcessor ((MessageThreadHold::begin(),
-                             BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))),
-      parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterLayout()),
+    // thread, which meanwhile goes on with its work (or waits for this
+    // thread). Nothing of this instance acts there until the constructor
+    // ends: the parameter state's timer is off (ParameterState.h) and the
+    // instance's own callbacks wait at its gate (MessageThreadGate.h).
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, juce::Identifier ("savedParams"), createParameterList()),
       userSettings (readStoredUserSettings()),
       perInstanceState (Constants::StateNodes::PerInstanceState),
       patchManager (parameters, perInstanceState, patchManagerLocations())
@@ -124,15 +123,17 @@ UlkaAudioProcessor::UlkaAudioProcessor()
     // One "voice" node per module, then listen to the per-instance tree.
     createModuleLockNodes();
 
-    // Built: what it queued for the message thread may run from now on.
-    MessageThreadHold::end();
+    openToMessageThread();
 }
 
 UlkaAudioProcessor::~UlkaAudioProcessor()
 {
-    // Nothing queued for the message thread runs beside the teardown below.
+    closeToMessageThread();
+
+    // Holds the message thread through the teardown below when it comes
+    // soon; when it does not, nothing of this instance runs there anyway.
     // JUCE's VST3 client holds the message thread while the members go too.
-    MessageThreadHold::begin();
+    const MessageThreadHold hold (MessageThreadHold::shortWaitMs);
 
     // The global engine parameters belong to this node's list. Their host
     // parameters outlive them (the audio-processor base goes last), so each
@@ -157,8 +158,6 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
 
     perInstanceState.removeListener (this);
 
-    moduleLockFollower.stop();
-
     for (auto* lock : moduleLockParameters)
         if (lock != nullptr)
             lock->removeListener (this);
@@ -168,10 +167,45 @@ UlkaAudioProcessor::~UlkaAudioProcessor()
     userSettingsWriteTask.cancel();
     writeUserSettingsNow();
 
-    MessageThreadHold::end();
-
     // Members go in reverse order, then the engine root deletes the
     // allocator and with it the modules.
+}
+
+//==============================================================================
+void UlkaAudioProcessor::openToMessageThread()
+{
+    // Built: the message thread may act on the instance from now on, and
+    // gets the callbacks that came too early.
+    const auto deferred = messageThreadGate.open();
+    parameters.startFlushing();
+
+    // The start-up patch's change notice, taken here by this instance alone:
+    // asking the patch manager again would tell every listener of a change
+    // that was announced already.
+    if ((deferred & deferredPatchChange) != 0)
+        patchChanged (&patchManager);
+
+    if ((deferred & deferredSettingsWrite) != 0)
+        userSettingsWriteTask.request();
+
+    if ((deferred & deferredRestore) != 0)
+        pendingRestoreTask.request();
+}
+
+void UlkaAudioProcessor::closeToMessageThread()
+{
+    // Waits only for a callback of this instance that is running already.
+    messageThreadGate.close();
+
+    // What JUCE calls on the message thread without the gate: started no
+    // more. One already picked there finishes under the destructor's hold.
+    parameters.stopFlushing();
+    moduleLockFollower.stop();
+    midiCCHandler.stopTimer();
+    patchManager.cancelPendingUpdate();
+    patchManager.progChangeReceiver.cancelPendingUpdate();
+    userSettingsWriteTask.cancel();
+    pendingRestoreTask.cancel();
 }
 
 //==============================================================================
@@ -343,6 +377,13 @@ void UlkaAudioProcessor::followModuleLockParameter (int moduleNumber)
 
 void UlkaAudioProcessor::followChangedModuleLockParameters()
 {
+    // Not while the instance is built or taken down on another thread; the
+    // marks wait for the next turn.
+    const MessageThreadGate::Entry entry (messageThreadGate, noDeferral);
+
+    if (! entry)
+        return;
+
     for (int moduleNumber = 1; moduleNumber <= numModules; ++moduleNumber)
         if (moduleLockParameterChanged[static_cast<size_t> (moduleNumber - 1)].exchange (false))
             followModuleLockParameter (moduleNumber);

@@ -13,11 +13,13 @@
 #include "engine/framework/SimpleUndo.h"
 #include "processor/AuditionNoteQueue.h"
 #include "processor/DriftNoise.h"
+#include "processor/MessageThreadGate.h"
 #include "processor/MessageThreadPoll.h"
 #include "processor/MessageThreadTask.h"
 #include "processor/EffectsRack.h"
 #include "processor/MidiCCHandler.h"
 #include "processor/OutputStage.h"
+#include "processor/ParameterState.h"
 #include "processor/StepSequencer.h"
 #include "processor/Stillness.h"
 #include "engine/framework/LockFreeQueue.h"
@@ -329,9 +331,15 @@ private:
     // A patch is being applied: the audio block leaves paramQueue alone.
     std::atomic<bool> patchLoading { false };
 
+    // Keeps this instance's own message-thread callbacks away from it until
+    // it is built and once its teardown has begun (MessageThreadGate.h).
+    MessageThreadGate messageThreadGate;
+    static constexpr MessageThreadGate::Deferred noDeferral = 0, deferredPatchChange = 1, deferredSettingsWrite = 2,
+                                                 deferredRestore = 4;
+
     // Parameter changes made by the editor are recorded here.
     juce::UndoManager undoManager { 30000, 30 };
-    juce::AudioProcessorValueTreeState parameters;
+    ParameterState parameters;
 
     // The "user" settings tree, shared with the editor; read from and written
     // to the user-settings file (ProcessorUserSettings.cpp).
@@ -339,7 +347,24 @@ private:
 
     // Writes the user-settings file on the message thread for a caller on
     // another thread.
-    MessageThreadTask userSettingsWriteTask { [this] { writeUserSettingsNow(); } };
+    MessageThreadTask userSettingsWriteTask { [this]
+    {
+        if (const MessageThreadGate::Entry entry { messageThreadGate, deferredSettingsWrite }; entry)
+            writeUserSettingsNow();
+    } };
+
+    // A host's restore made while the message thread could not be held: its
+    // chunk, which saves return as it stands until the message thread has
+    // applied it (ProcessorStateChunk.cpp). Newer restores replace it.
+    juce::CriticalSection pendingRestoreLock;
+    juce::MemoryBlock pendingRestore;
+    // Counts the restores; 0 in pendingRestoreNumber: none is waiting.
+    std::uint64_t restoreCount = 0, pendingRestoreNumber = 0;
+    MessageThreadTask pendingRestoreTask { [this]
+    {
+        if (const MessageThreadGate::Entry entry { messageThreadGate, deferredRestore }; entry)
+            applyPendingRestore();
+    } };
 
     // Module locks of this instance; saved with the host state.
     juce::ValueTree perInstanceState;
@@ -562,10 +587,22 @@ private:
     // A "voice" node of the per-instance tree, unlocked.
     static juce::ValueTree makeModuleLockNode (int moduleNumber);
 
-    // Host state chunk (ProcessorStateChunk.cpp). A current chunk's "STATE":
-    // its patch, then its per-instance tree; an older chunk's records (and
-    // the long form's mappings and patch name); a stored per-instance tree,
-    // completed to a node per module, made this instance's.
+    // Opens the instance to the message thread once it is built, and closes
+    // it before it is taken down (PluginProcessor.cpp).
+    void openToMessageThread();
+    void closeToMessageThread();
+
+    // Host state chunk (ProcessorStateChunk.cpp). A waiting restore, applied
+    // on the message thread; forgotten when a newer one is applied first.
+    void applyPendingRestore();
+    void dropPendingRestore();
+    // What applies a chunk, read on the calling thread; empty for a chunk
+    // that is no state. The chunk's bytes must outlive the call.
+    std::function<void()> readStateChunk (const void* data, size_t size);
+    // A current chunk's "STATE": its patch, then its per-instance tree; an
+    // older chunk's records (and the long form's mappings and patch name); a
+    // stored per-instance tree, completed to a node per module, made this
+    // instance's.
     void restoreCurrentState (const juce::ValueTree& state);
     void restoreLegacyState (const void* data, size_t size);
     void replacePerInstanceState (const juce::ValueTree& stored);

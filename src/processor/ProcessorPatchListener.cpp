@@ -42,6 +42,13 @@ void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)
 
 void UlkaAudioProcessor::patchChanged (KwJuce_UniversalPatchManager*)
 {
+    // The start-up patch's notice may come while a host's thread still
+    // builds the instance: it comes again once the instance is built.
+    const MessageThreadGate::Entry entry (messageThreadGate, deferredPatchChange);
+
+    if (! entry)
+        return;
+
     announceLearnModeAfterPatchChange();
 
     patchLoading.exchange (false);

@@ -7,6 +7,7 @@
 #include "processor/StateChunkFormat.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -22,6 +23,17 @@ void UlkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Every host save also keeps the user settings on disk.
     writeUserSettingsToFile();
+
+    // A restore still waiting for the message thread is the state.
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+
+        if (pendingRestoreNumber != 0)
+        {
+            destData = pendingRestore;
+            return;
+        }
+    }
 
     juce::ValueTree patch (PatchTreeIds::patch);
 
@@ -80,38 +92,90 @@ void UlkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto size = static_cast<size_t> (sizeInBytes);
 
-    // The chunk is read on the calling thread; the trees it goes into are
-    // changed while the message thread is held (MessageThreadHold.h), since
-    // the listeners and panels there read them. A host restoring on the
-    // message thread takes nothing.
+    // The chunk is read on the calling thread. The trees it goes into belong
+    // to the message thread, where listeners and panels read them: applied
+    // at once there or while the message thread is held; when it cannot be
+    // held soon (it is busy, or waits for this very thread), the chunk is
+    // applied there when it comes to it, and saves return the chunk until
+    // then. Nothing here waits for the message thread longer than that.
+    const auto apply = readStateChunk (data, size);
+
+    if (apply == nullptr)
+        return;
+
+    const MessageThreadHold hold (MessageThreadHold::shortWaitMs);
+
+    if (hold.isHeld())
+    {
+        dropPendingRestore();
+        apply();
+        return;
+    }
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+        pendingRestore.replaceAll (data, size);
+        pendingRestoreNumber = ++restoreCount;
+    }
+
+    pendingRestoreTask.request();
+}
+
+std::function<void()> UlkaAudioProcessor::readStateChunk (const void* data, size_t size)
+{
     switch (StateChunkFormat::identify (data, size))
     {
         case StateChunkFormat::Form::current:
             if (const auto xml = StateChunkFormat::readCurrent (data, size))
-            {
-                const auto state = juce::ValueTree::fromXml (*xml);
-                const MessageThreadHold::Scoped hold;
-                restoreCurrentState (state);
-            }
+                return [this, state = juce::ValueTree::fromXml (*xml)] { restoreCurrentState (state); };
+
             // An older chunk's unread header may begin with the magic by chance.
-            else if (StateChunkFormat::legacyFormOfSize (size) != StateChunkFormat::Form::unknown)
-            {
-                const MessageThreadHold::Scoped hold;
-                restoreLegacyState (data, size);
-            }
-            break;
+            if (StateChunkFormat::legacyFormOfSize (size) != StateChunkFormat::Form::unknown)
+                return [this, data, size] { restoreLegacyState (data, size); };
+
+            return {};
 
         case StateChunkFormat::Form::shortLegacy:
         case StateChunkFormat::Form::longLegacy:
-        {
-            const MessageThreadHold::Scoped hold;
-            restoreLegacyState (data, size);
-            break;
-        }
+            return [this, data, size] { restoreLegacyState (data, size); };
 
         case StateChunkFormat::Form::unknown:
             break;
     }
+
+    return {};
+}
+
+void UlkaAudioProcessor::applyPendingRestore()
+{
+    juce::MemoryBlock chunk;
+    std::uint64_t number = 0;
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+        chunk = pendingRestore;
+        number = pendingRestoreNumber;
+    }
+
+    if (number == 0)
+        return;
+
+    // Saves go on returning the chunk until it is applied, unless a newer
+    // restore came meanwhile.
+    if (const auto apply = readStateChunk (chunk.getData(), chunk.getSize()))
+        apply();
+
+    const juce::ScopedLock lock (pendingRestoreLock);
+
+    if (pendingRestoreNumber == number)
+        pendingRestoreNumber = 0;
+}
+
+void UlkaAudioProcessor::dropPendingRestore()
+{
+    const juce::ScopedLock lock (pendingRestoreLock);
+    ++restoreCount;
+    pendingRestoreNumber = 0;
 }
 
 void UlkaAudioProcessor::restoreCurrentState (const juce::ValueTree& state)

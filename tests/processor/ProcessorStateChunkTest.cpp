@@ -402,8 +402,9 @@ TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
 // Listeners and panels on the message thread read the trees a restore
 // changes (the per-instance tree it replaces, the parameters and the current
 // patch's node). A restore on a host's thread, in either form, changes them
-// only while the message thread waits: a message thread that kept running
-// would see the watcher's slowed change under way.
+// only while the message thread waits, or hands them to the message thread
+// when it does not come soon: a message thread that kept running would see
+// the watcher's slowed change under way.
 TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessageThreadWaits)
 {
     auto donor = makeProcessor();
@@ -423,7 +424,10 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
         void slowChange()
         {
             if (juce::MessageManager::existsAndIsCurrentThread())
+            {
+                ++changes;
                 return;
+            }
 
             changing.store (true);
             std::this_thread::sleep_for (std::chrono::milliseconds (20));

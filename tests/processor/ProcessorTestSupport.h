@@ -19,8 +19,10 @@ inline std::unique_ptr<UlkaAudioProcessor> makeProcessor()
 
 // Runs call on a thread of its own, as a host's thread, while this (the
 // message) thread dispatches messages until it has returned, calling
-// betweenMessages after each turn: whatever the call changes off the message
-// thread holds the message thread first, which waits for it to dispatch.
+// betweenMessages after each turn, and then until it has handled what the
+// call left for it: what the call changes off the message thread is changed
+// while the message thread is held, or handed to it when it does not come
+// soon enough.
 template <typename Call, typename Between>
 void onHostThread (Call&& call, Between&& betweenMessages)
 {
@@ -34,6 +36,12 @@ void onHostThread (Call&& call, Between&& betweenMessages)
     }
 
     host.join();
+
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { handled->store (true); });
+
+    while (! handled->load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 
 // Off the message thread: posts a marker and waits until the message thread
