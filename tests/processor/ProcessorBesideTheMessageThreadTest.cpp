@@ -30,31 +30,10 @@ using ulka::test::makeProcessor;
 
 namespace SN = Constants::StateNodes;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes saveState (UlkaAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    const auto* data = static_cast<const std::uint8_t*> (block.getData());
-    return Bytes (data, data + block.getSize());
-}
-
-void restoreState (UlkaAudioProcessor& p, const Bytes& chunk)
-{
-    p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
-}
-
-std::vector<int> moduleLocks (UlkaAudioProcessor& p)
-{
-    std::vector<int> locks;
-
-    for (int moduleNumber = 1; moduleNumber <= 8; ++moduleNumber)
-        locks.push_back (p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (moduleNumber))
-                             .getProperty (SN::TavoLock, -1));
-
-    return locks;
-}
+using ulka::test::Bytes;
+using ulka::test::moduleLocks;
+using ulka::test::restoreState;
+using ulka::test::saveState;
 
 // A chunk whose module 5 is locked, unlike a fresh instance's.
 Bytes chunkWithModuleFiveLocked()

@@ -28,20 +28,10 @@ using ulka::test::setHostValue;
 namespace PS = ParameterSuffix;
 namespace SN = Constants::StateNodes;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes saveState (UlkaAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    const auto* data = static_cast<const std::uint8_t*> (block.getData());
-    return Bytes (data, data + block.getSize());
-}
-
-void restoreState (UlkaAudioProcessor& p, const Bytes& chunk)
-{
-    p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
-}
+using ulka::test::Bytes;
+using ulka::test::moduleLocks;
+using ulka::test::restoreState;
+using ulka::test::saveState;
 
 // A current-form chunk of the given text, made by hand.
 void setLengthField (Bytes& chunk, std::uint32_t length)
@@ -115,17 +105,6 @@ void randomise (UlkaAudioProcessor& p, std::mt19937& random)
 void setModuleLock (UlkaAudioProcessor& p, int moduleNumber, int locked)
 {
     p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (moduleNumber)).setProperty (SN::TavoLock, locked, nullptr);
-}
-
-std::vector<int> moduleLocks (UlkaAudioProcessor& p)
-{
-    std::vector<int> locks;
-
-    for (int moduleNumber = 1; moduleNumber <= 8; ++moduleNumber)
-        locks.push_back (p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (moduleNumber))
-                             .getProperty (SN::TavoLock, -1));
-
-    return locks;
 }
 
 void loadNamedPatch (UlkaAudioProcessor& p, const juce::String& name)

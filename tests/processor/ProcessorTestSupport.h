@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/StateIdentifiers.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace ulka::test
 {
@@ -137,5 +139,33 @@ inline void setHostValue (UlkaAudioProcessor& p, const juce::String& id, float p
     }
 
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+// A host's save and restore of the instance, as bytes.
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes saveState (UlkaAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+inline void restoreState (UlkaAudioProcessor& p, const Bytes& chunk)
+{
+    p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+}
+
+// Each module's lock as the per-instance tree holds it, -1 where it has none.
+inline std::vector<int> moduleLocks (UlkaAudioProcessor& p)
+{
+    std::vector<int> locks;
+
+    for (int moduleNumber = 1; moduleNumber <= UlkaAudioProcessor::numModules; ++moduleNumber)
+        locks.push_back (p.getPerInstanceState().getChildWithProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber))
+                             .getProperty (Constants::StateNodes::TavoLock, -1));
+
+    return locks;
 }
 }
