@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 // The user's own trash, as desktop file managers keep it: on Linux the
 // folder $XDG_DATA_HOME/Trash (~/.local/share/Trash when that variable is
 // unset or not absolute) with "files" for what was thrown away and "info" for
@@ -23,4 +25,11 @@ public:
     // A path as the info file stores it: every byte of its UTF-8 form except
     // letters, digits, "/" and "-_.~" written as "%" and two hex digits.
     static juce::String escapePath (const juce::String& path);
+
+    // For tests that cannot put the trash on a small file system of their
+    // own: while a writer is set, every move is made as onto another disk,
+    // and the copy is written through it (called as write(2) is). Null puts
+    // the system's back. Set only while no move runs.
+    using WriteFunction = std::ptrdiff_t (*) (int fd, const void* data, std::size_t size);
+    static void simulateAnotherDiskForTesting (WriteFunction writer);
 };

@@ -6,8 +6,12 @@
 
 #include "browser/PanelTestSupport.h"
 #include "patchstore/PatchStoreTestSupport.h"
+#include "support/SeparateDisk.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -775,4 +779,38 @@ TEST (CollectionDelete, FilesThatStayKeepTheirNodesAndAreReportedWithTheReason)
     EXPECT_TRUE (message.contains ("File exists") || message.contains ("Not a directory")) << "and why: " << message;
 
     trash.deleteFile();
+}
+
+// The trash on a disk of its own with less room than a patch: that patch
+// stays whole with its node, nothing of it is left in the trash, and the
+// error says why.
+TEST (CollectionDelete, APatchTooBigForTheTrashsDiskStaysAndTheErrorSaysWhy)
+{
+    Collections c;
+    const auto trash = trashFolder().getParentDirectory();
+    trash.deleteRecursively();
+    const auto zeta = c.scratch ("patches/Zeta.xml");
+    ASSERT_TRUE (zeta.appendText (juce::String::repeatedString ("<!-- padding -->\n", 12500)));
+    const auto before = fileBytes (zeta);
+
+    {
+        const ulka::test::SeparateDisk disk (ulka::test::SeparateDisk::best(), trash, 64 * 1024);
+        ASSERT_TRUE (disk.ready) << ulka::test::SeparateDisk::name (disk.kind);
+
+        c.click ("Pads");
+        c.panel.deleteCollection();
+
+        EXPECT_TRUE (fileBytes (zeta) == before);
+        EXPECT_TRUE (libraryNames (c.library).contains ("Zeta"));
+        EXPECT_FALSE (trash.getChildFile ("files/Zeta.xml").exists());
+        EXPECT_FALSE (trash.getChildFile ("info/Zeta.xml.trashinfo").exists());
+
+        ASSERT_EQ (c.alerts.openAlerts.size(), 1u);
+        const auto& message = c.alerts.openAlerts[0]->message;
+        EXPECT_EQ (c.alerts.openAlerts[0]->title, "ERROR");
+        EXPECT_TRUE (message.contains (zeta.getFullPathName())) << message;
+        EXPECT_TRUE (message.contains (std::strerror (ENOSPC))) << "and why: " << message;
+    }
+
+    trash.deleteRecursively();
 }

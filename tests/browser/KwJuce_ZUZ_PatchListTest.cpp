@@ -1,5 +1,9 @@
 #include "browser/PatchListTestSupport.h"
+#include "support/SeparateDisk.h"
 #include "support/Snapshots.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace BrowserIdentifiers;
 using ulka::test::pumpFor;
@@ -376,6 +380,40 @@ TEST_F (PatchList, DeleteAsksAndForgetsThePatchOnlyWhenItsFileWentToTheTrash)
     EXPECT_TRUE (listed ("Delta"));
 
     manager->getLibrary().removeListener (&removed);
+}
+
+// The trash on a disk of its own with less room than the patch: the patch
+// stays whole and listed, nothing of it is left in the trash, and the user
+// reads why.
+TEST_F (PatchList, ADeleteOntoAFullDiskKeepsThePatchAndSaysWhy)
+{
+    const auto trash = UserTrash::getTrashFolder();
+    const auto bytes = juce::String::repeatedString ("<!-- padding -->\n", 12500);
+    ASSERT_TRUE (patchFile ("Charlie").appendText (bytes));
+    const auto before = patchFile ("Charlie").loadFileAsString();
+
+    {
+        const ulka::test::SeparateDisk disk (ulka::test::SeparateDisk::best(), trash, 64 * 1024);
+        ASSERT_TRUE (disk.ready) << ulka::test::SeparateDisk::name (disk.kind);
+
+        clickRow (patches, rowOf ("Charlie"));
+        entry ("Delete Patch")->action();
+        answer (0);
+
+        auto* error = newestAlert();
+        ASSERT_NE (error, nullptr);
+        EXPECT_EQ (error->title, "ERROR");
+        EXPECT_TRUE (error->message.contains (patchFile ("Charlie").getFullPathName())) << error->message;
+        EXPECT_TRUE (error->message.contains (std::strerror (ENOSPC))) << error->message;
+        answer (0);
+
+        EXPECT_EQ (patchFile ("Charlie").loadFileAsString(), before);
+        EXPECT_TRUE (manager->getLibrary().getLibraryTree().getChildWithProperty (nameID, "Charlie").isValid());
+        EXPECT_FALSE (trash.getChildFile ("files/Charlie.xml").exists());
+        EXPECT_FALSE (trash.getChildFile ("info/Charlie.xml.trashinfo").exists());
+    }
+
+    trash.deleteRecursively();
 }
 
 TEST_F (PatchList, TheMenuOpensOnARightClickAndRevealsOnlyAnExistingFile)

@@ -1,17 +1,24 @@
 #include "patchstore/UserTrash.h"
 
 #include "patchstore/PatchStoreTestSupport.h"
+#include "support/SeparateDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 using ulka::test::ScratchFolder;
+using ulka::test::SeparateDisk;
 
 // Points XDG_DATA_HOME somewhere for one test (unset when value is null) and
 // puts the previous value back.
@@ -179,24 +186,174 @@ TEST (UserTrash, AMoveThatCannotBeDoneSaysWhyAndLeavesTheFileAndNoRecord)
     EXPECT_FALSE (t.info ("Gone.xml").exists());
 }
 
-// A file on another file system than the trash is copied over, and only then
-// removed.
-TEST (UserTrash, AFileOnAnotherFileSystemIsMovedToo)
+namespace
 {
-    OwnTrash t;
-    const juce::File shm ("/dev/shm");
-    struct stat there {}, here {};
+// What is thrown away: a patch of 200,000 bytes, or a collection folder
+// holding one as big, a folder, an empty folder and a link. Its bytes are
+// kept here to check the original and the copy against.
+struct Original
+{
+    enum class What { patch, collection };
 
-    if (stat ("/dev/shm", &there) != 0 || stat (t.scratch.folder.getFullPathName().toRawUTF8(), &here) != 0
-        || there.st_dev == here.st_dev || ! shm.hasWriteAccess())
-        GTEST_SKIP() << "no second file system to move from";
+    Original (What kind, const juce::File& folder)
+        : what (kind), root (folder.getChildFile (kind == What::patch ? "Big Pad.xml" : "My Collection"))
+    {
+        if (what == What::patch)
+        {
+            add ({}, 200000, 1);
+            return;
+        }
 
-    const auto file = writeFile (shm.getNonexistentChildFile ("ulka-trash-test", ".xml", false), "far away");
-    const auto moved = UserTrash::moveToTrash (file);
+        add ("A.xml", 200000, 2);
+        add ("Sub/B.xml", 5000, 3);
+        EXPECT_TRUE (root.getChildFile ("Sub/Empty").createDirectory().wasOk());
+        EXPECT_EQ (::symlink ("A.xml", root.getChildFile ("Latest.xml").getFullPathName().toRawUTF8()), 0);
+    }
 
-    EXPECT_TRUE (moved.wasOk()) << moved.getErrorMessage();
-    EXPECT_FALSE (file.exists());
-    EXPECT_EQ (t.trashed (file.getFileName()).loadFileAsString(), "far away");
-    EXPECT_EQ (t.recordedPath (file.getFileName()), file.getFullPathName());
-    file.deleteFile();
+    static const char* name (What what) { return what == What::patch ? "patch" : "collection folder"; }
+
+    // Whether folder holds what root held, every byte of it.
+    void expectIn (const juce::File& folder) const
+    {
+        for (const auto& [path, bytes] : files)
+        {
+            const auto file = path.isEmpty() ? folder : folder.getChildFile (path);
+            EXPECT_TRUE (ulka::test::fileBytes (file) == bytes) << file.getFullPathName();
+        }
+
+        if (what == What::collection)
+        {
+            EXPECT_TRUE (folder.getChildFile ("Sub/Empty").isDirectory());
+            const auto link = folder.getChildFile ("Latest.xml");
+            EXPECT_TRUE (link.isSymbolicLink());
+            EXPECT_EQ (link.getNativeLinkedTarget(), "A.xml");
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+        }
+    }
+
+    const What what;
+    const juce::File root;
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
+
+private:
+    void add (const juce::String& path, int size, juce::int64 seed)
+    {
+        juce::MemoryBlock bytes ((size_t) size);
+        juce::Random random (seed);
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+
+        const auto file = path.isEmpty() ? root : root.getChildFile (path);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        files.emplace_back (path, std::move (bytes));
+    }
+};
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    return names;
+}
+
+dev_t deviceOf (const juce::File& file)
+{
+    struct stat info {};
+    EXPECT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+    return info.st_dev;
+}
+}
+
+// What lies on another disk than the trash is copied over whole, and only
+// then removed from where it was.
+TEST (UserTrash, AMoveOntoAnotherDiskCopiesEverythingBeforeTheOriginalGoes)
+{
+    for (const auto kind : SeparateDisk::kinds())
+        for (const auto what : { Original::What::patch, Original::What::collection })
+        {
+            SCOPED_TRACE (std::string (SeparateDisk::name (kind)) + ", " + Original::name (what));
+            OwnTrash t;
+            const SeparateDisk trashDisk (kind, t.scratch ("data"), 4 << 20);
+            const SeparateDisk sourceDisk (kind, t.scratch ("mine"));
+            ASSERT_TRUE (trashDisk.ready && sourceDisk.ready);
+
+            if (kind == SeparateDisk::Kind::tmpfs)
+            {
+                ASSERT_NE (deviceOf (t.scratch ("data")), deviceOf (t.scratch ("mine")));
+            }
+
+            const Original original (what, t.scratch ("mine"));
+            const auto name = original.root.getFileName();
+
+            const auto moved = UserTrash::moveToTrash (original.root);
+            ASSERT_TRUE (moved.wasOk()) << moved.getErrorMessage();
+            EXPECT_FALSE (original.root.exists());
+            original.expectIn (t.trashed (name));
+            EXPECT_EQ (t.recordedPath (name), original.root.getFullPathName().replace (" ", "%20"));
+        }
+}
+
+// With the trash on a disk that has 64 KiB free, a 200,000-byte patch or a
+// collection that big does not fit: it stays where it was, whole, and the
+// trash keeps neither a part of it nor a record of it.
+TEST (UserTrash, AMoveOntoAFullDiskKeepsTheOriginalAndLeavesNoPartOfIt)
+{
+    const auto noSpace = juce::String (std::strerror (ENOSPC));
+
+    for (const auto kind : SeparateDisk::kinds())
+        for (const auto what : { Original::What::patch, Original::What::collection })
+        {
+            SCOPED_TRACE (std::string (SeparateDisk::name (kind)) + ", " + Original::name (what));
+            OwnTrash t;
+            const SeparateDisk trashDisk (kind, t.scratch ("data"), 64 * 1024);
+            const SeparateDisk sourceDisk (kind, t.scratch ("mine"));
+            ASSERT_TRUE (trashDisk.ready && sourceDisk.ready);
+
+            const Original original (what, t.scratch ("mine"));
+            const auto moved = UserTrash::moveToTrash (original.root);
+
+            ASSERT_TRUE (moved.failed());
+            const auto message = moved.getErrorMessage();
+            EXPECT_TRUE (message.startsWith ("\"" + original.root.getFullPathName() + "\" could not be moved to the trash: ")) << message;
+            EXPECT_TRUE (message.contains (noSpace)) << message;
+            original.expectIn (original.root);
+            EXPECT_EQ (namesIn (t.trash().getChildFile ("files")), juce::StringArray()) << "a part of it";
+            EXPECT_EQ (namesIn (t.trash().getChildFile ("info")), juce::StringArray()) << "a record of it";
+        }
+}
+
+namespace
+{
+// A disk that takes every write and keeps another last byte than it was given.
+std::ptrdiff_t writeWithTheLastByteChanged (int fd, const void* data, std::size_t size)
+{
+    std::vector<char> changed ((const char*) data, (const char*) data + size);
+    changed.back() ^= 0x20;
+    return ::write (fd, changed.data(), changed.size());
+}
+}
+
+// Every write of the copy succeeds, and yet it is not the original: only the
+// comparison with the original can tell, and then nothing is lost.
+TEST (UserTrash, ACopyThatDiffersFromTheOriginalIsRemovedAndTheOriginalKept)
+{
+    for (const auto what : { Original::What::patch, Original::What::collection })
+    {
+        SCOPED_TRACE (Original::name (what));
+        OwnTrash t;
+        const Original original (what, t.scratch ("mine"));
+
+        UserTrash::simulateAnotherDiskForTesting (writeWithTheLastByteChanged);
+        const auto moved = UserTrash::moveToTrash (original.root);
+        UserTrash::simulateAnotherDiskForTesting (nullptr);
+
+        ASSERT_TRUE (moved.failed());
+        EXPECT_TRUE (moved.getErrorMessage().contains ("differs from the original")) << moved.getErrorMessage();
+        original.expectIn (original.root);
+        EXPECT_EQ (namesIn (t.trash().getChildFile ("files")), juce::StringArray());
+        EXPECT_EQ (namesIn (t.trash().getChildFile ("info")), juce::StringArray());
+    }
 }
