@@ -394,7 +394,7 @@ TEST (CollectionExport, ACollectionNameFromAFileProposesAFileOnTheDesktopOnly)
         c.panel.selectedCollection = name;
         c.panel.exportCollection (true);
         ASSERT_EQ (c.dialog.opened, 1) << name;
-        EXPECT_EQ (c.dialog.initialFile, desktop) << name;
+        EXPECT_EQ (c.dialog.initialFile.getFullPathName(), desktop.getFullPathName()) << name;
     }
 }
 
@@ -423,7 +423,7 @@ TEST (CollectionExport, OnANewAccountWithoutADesktopTheProposedFileIsExported)
         c.panel.selectedCollection = "Stuck Col";
         c.panel.exportCollection (true);
         ASSERT_EQ (c.dialog.opened, 1);
-        EXPECT_EQ (c.dialog.initialFile, folder.getChildFile ("Stuck Col"));
+        EXPECT_EQ (c.dialog.initialFile.getFullPathName(), folder.getChildFile ("Stuck Col").getFullPathName());
 
         // Accepted as proposed.
         c.dialog.close (c.dialog.initialFile);
@@ -466,7 +466,9 @@ TEST (CollectionExport, ExportsThatCannotBeWrittenAsChosenSaySoAndWriteNothing)
         c.dialog.close (exports.getChildFile (r.chosen));
         ASSERT_FALSE (c.results.empty());
         EXPECT_EQ (c.results.back().getErrorMessage(), r.message);
-        EXPECT_EQ (c.alerts.openAlerts.back()->title, "ERROR");
+        // Shown too; an index out of range reads as an empty text.
+        const auto shown = c.alertTexts();
+        EXPECT_EQ (shown[shown.size() - 1], "ERROR: " + r.message);
     }
 
     EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
@@ -474,7 +476,7 @@ TEST (CollectionExport, ExportsThatCannotBeWrittenAsChosenSaySoAndWriteNothing)
     // The folder the chooser opened in is deleted while it is open.
     ASSERT_TRUE (home ("Desktop").createDirectory().wasOk());
     c.panel.exportCollection (true);
-    ASSERT_EQ (c.dialog.initialFile, home ("Desktop/Pads"));
+    ASSERT_EQ (c.dialog.initialFile.getFullPathName(), home ("Desktop/Pads").getFullPathName());
     ASSERT_TRUE (home ("Desktop").deleteRecursively());
     c.dialog.close (c.dialog.initialFile);
     EXPECT_EQ (c.results.back().getErrorMessage(),
