@@ -1,7 +1,10 @@
 #include "patchstore/AtomicFileWriter.h"
 
+#include "patchstore/PatchFileName.h"
+
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -26,6 +29,30 @@ juce::String systemReason (int error)
 juce::String lowerFirst (const juce::String& text)
 {
     return text.substring (0, 1).toLowerCase() + text.substring (1);
+}
+
+// The framework names the temporary file after the target, with "_temp" and
+// up to eight hex digits before the extension: for a target whose name is
+// near the longest a file name may be, that would be too long, and a name
+// the user may give could not be saved. The target's part is shortened then.
+juce::File temporaryFileFor (const juce::File& target)
+{
+    static std::mutex randomLock;
+    static juce::Random random;
+
+    const auto extension = target.getFileExtension();
+    auto base = target.getFileNameWithoutExtension();
+    juce::String tag;
+
+    {
+        const std::lock_guard<std::mutex> guard (randomLock);
+        tag = "_temp" + juce::String::toHexString (random.nextInt());
+    }
+
+    while (base.isNotEmpty() && (base + tag + extension).getNumBytesAsUTF8() > (size_t) PatchFileName::maxFileNameBytes)
+        base = base.dropLastCharacters (1);
+
+    return target.getParentDirectory().getNonexistentChildFile (base + tag, extension, false);
 }
 }
 
@@ -74,7 +101,7 @@ juce::Result AtomicFileWriter::tryWrite (const juce::File& target, const Content
         return cannotSave (target, lowerFirst (made.getErrorMessage()).trimCharactersAtEnd ("."));
 
     // Deleted by its destructor unless it has replaced the target.
-    juce::TemporaryFile temporary (target);
+    juce::TemporaryFile temporary (target, temporaryFileFor (target));
 
     {
         juce::FileOutputStream stream (temporary.getFile());

@@ -6,30 +6,56 @@ juce::Result separatorRefusal (const juce::String& what)
 {
     return juce::Result::fail ("A " + what + " name cannot contain / or \\.");
 }
+
+bool isControlCharacter (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
 }
 
-juce::Result PatchFileName::check (const juce::String& name)
+juce::Result PatchFileName::check (const juce::String& name, const juce::String& what, const juce::String& fileExtension)
 {
     if (name.trim().isEmpty())
-        return juce::Result::fail ("A patch needs a name.");
+        return juce::Result::fail ("A " + what + " needs a name.");
 
     if (name.containsAnyOf ("/\\"))
-        return separatorRefusal ("patch");
+        return separatorRefusal (what);
 
-    if (name == "." || name == "..")
-        return juce::Result::fail ("\"" + name + "\" cannot be a patch name.");
+    if (name.containsOnly (". "))
+        return juce::Result::fail ("\"" + name + "\" cannot be a " + what + " name.");
+
+    // The library scan, the load choosers and file managers all leave hidden
+    // files out: such a file would be saved and never seen again.
+    if (name.startsWithChar ('.'))
+        return juce::Result::fail ("A " + what + " name cannot start with a dot: the file would be hidden.");
 
     for (auto c : name)
-        if (c < 0x20 || c == 0x7f)
-            return juce::Result::fail ("A patch name cannot contain control characters.");
+        if (isControlCharacter (c))
+            return juce::Result::fail ("A " + what + " name cannot contain control characters.");
+
+    const auto fileName = name + fileExtension;
+
+    if (const auto bytes = static_cast<int> (fileName.getNumBytesAsUTF8()); bytes > maxFileNameBytes)
+        return juce::Result::fail ("The " + what + " name is too long: its file name \"" + fileName + "\" has "
+                                   + juce::String (bytes) + " bytes, and a file name can have at most "
+                                   + juce::String (maxFileNameBytes) + ".");
 
     return juce::Result::ok();
 }
 
-juce::Result PatchFileName::checkChosenFile (const juce::File& chosen, const juce::String& what)
+juce::Result PatchFileName::checkChosenFile (const juce::File& chosen, const juce::String& what, const juce::File& startFolder)
 {
-    if (chosen.getFileName().containsChar ('\\') || ! chosen.getParentDirectory().isDirectory())
+    if (chosen.getFileName().containsChar ('\\'))
         return separatorRefusal (what);
+
+    if (const auto folder = chosen.getParentDirectory(); ! folder.isDirectory())
+    {
+        if (folder == startFolder)
+            return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" does not exist. "
+                                       "Choose a folder that does.");
+
+        return separatorRefusal (what);
+    }
 
     return juce::Result::ok();
 }

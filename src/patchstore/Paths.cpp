@@ -82,6 +82,15 @@ juce::File Paths::getUserPatchFolder()
     return juce::File (getUserApplicationDataFolder().getFullPathName() + "/Audio/Presets/Kestrow/Ulka");
 }
 
+juce::File Paths::getUserFilesChooserFolder()
+{
+    for (const auto type : { juce::File::userDesktopDirectory, juce::File::userDocumentsDirectory })
+        if (const auto folder = juce::File::getSpecialLocation (type); folder.isDirectory())
+            return folder;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 juce::String Paths::getPathToUserPresetsFolder()
 {
     return userProductFolder() + "/Presets";

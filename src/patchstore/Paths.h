@@ -34,6 +34,12 @@ public:
     // The marker ".scan" in the per-user product folder: while it exists, the
     // next browser to be shown rescans the patch folders first.
     static juce::File getRescanMarkerFile();
+    // Where choosers of the user's own files and folders start (export,
+    // import, backup, save location): the desktop, else the documents folder
+    // (both as the XDG user dirs name them), else the home folder, whichever
+    // exists first. A new account may have no desktop folder, and a chooser
+    // opened in a folder that does not exist offers nowhere to save.
+    static juce::File getUserFilesChooserFolder();
 
     // The two roots everything above is built on.
     static juce::File getUserApplicationDataFolder();

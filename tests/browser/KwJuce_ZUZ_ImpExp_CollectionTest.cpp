@@ -219,6 +219,8 @@ TEST (CollectionExportList, ListsEachCollectionOnceInLibraryOrderAndForgetsTheCl
 
 TEST (CollectionExport, WritesTheCollectionsPatchesInLibraryFileOrder)
 {
+    const ulka::test::FreshHome home;
+    ASSERT_TRUE (home ("Desktop").createDirectory().wasOk());
     Collections c;
     // Deleted after the library file was written: left out.
     ASSERT_TRUE (c.scratch ("patches/Mid.xml").deleteFile());
@@ -234,8 +236,7 @@ TEST (CollectionExport, WritesTheCollectionsPatchesInLibraryFileOrder)
 
     ASSERT_EQ (c.dialog.opened, 1);
     EXPECT_EQ (c.dialog.title, "Export your collection: Pads");
-    EXPECT_EQ (c.dialog.initialFile,
-               juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("Pads"));
+    EXPECT_EQ (c.dialog.initialFile, home ("Desktop/Pads"));
 
     // A name chosen with an extension of its own loses it.
     const auto folder = c.scratch ("exports");
@@ -387,16 +388,129 @@ TEST (CollectionExport, OpensTheChooserOnlyForANamedSelectedCollection)
 
 TEST (CollectionExport, ACollectionNameFromAFileProposesAFileOnTheDesktopOnly)
 {
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const ulka::test::FreshHome home;
+    const auto desktop = home ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory().wasOk());
 
-    for (const auto* name : { "../../x", "a/b", "..", "   " })
+    for (const auto* name : { "../../x", "a/b", "..", "   ", ".Intro" })
     {
         Collections c;
         c.panel.selectedCollection = name;
         c.panel.exportCollection (true);
         ASSERT_EQ (c.dialog.opened, 1) << name;
-        EXPECT_EQ (c.dialog.initialFile, desktop) << name;
+        EXPECT_EQ (c.dialog.initialFile.getFullPathName(), desktop.getFullPathName()) << name;
     }
+}
+
+// An account made a moment ago has no desktop folder: the export proposes a
+// file in a folder that exists, and accepting it exports there.
+TEST (CollectionExport, OnANewAccountWithoutADesktopTheProposedFileIsExported)
+{
+    struct Case { const char* what; const char* documents; const char* expectedFolder; };
+    const Case cases[] { { "no folders at all", nullptr, "" },
+                         { "a documents folder of the user dirs", "Dokumente", "Dokumente" } };
+
+    for (const auto& cs : cases)
+    {
+        SCOPED_TRACE (cs.what);
+        const ulka::test::FreshHome home;
+
+        if (cs.documents != nullptr)
+        {
+            ASSERT_TRUE (home (cs.documents).createDirectory().wasOk());
+            home.nameUserDir ("XDG_DOCUMENTS_DIR", cs.documents);
+        }
+
+        const auto folder = juce::String (cs.expectedFolder).isEmpty() ? home.folder() : home (cs.expectedFolder);
+
+        Collections c;
+        c.panel.selectedCollection = "Stuck Col";
+        c.panel.exportCollection (true);
+        ASSERT_EQ (c.dialog.opened, 1);
+        EXPECT_EQ (c.dialog.initialFile.getFullPathName(), folder.getChildFile ("Stuck Col").getFullPathName());
+
+        // Accepted as proposed.
+        c.dialog.close (c.dialog.initialFile);
+        ASSERT_EQ (c.results.size(), 1u);
+        EXPECT_TRUE (c.results[0].wasOk()) << c.results[0].getErrorMessage();
+        EXPECT_TRUE (c.alerts.openAlerts.empty());
+        EXPECT_TRUE (c.exported (folder.getChildFile ("Stuck Col.zukaCol")).hasType ("KESTROW_COLLECTION"));
+        EXPECT_FALSE (home ("Desktop").exists());
+    }
+}
+
+// A chosen folder that is gone, or that takes no files, is what the message
+// names; a name that would hide the file, or is too long for a file name, is
+// refused with its reason. Nothing is written.
+TEST (CollectionExport, ExportsThatCannotBeWrittenAsChosenSaySoAndWriteNothing)
+{
+    const ulka::test::FreshHome home;
+    Collections c;
+    c.panel.selectedCollection = "Pads";
+
+    const auto exports = c.scratch ("exports");
+    ASSERT_TRUE (exports.createDirectory().wasOk());
+    const juce::String hidden { "A collection file name cannot start with a dot: the file would be hidden." };
+    const auto longest = juce::String::repeatedString ("a", 255 - 8);
+
+    struct Refused { juce::String chosen, message; };
+    const Refused refused[] {
+        { ".Intro", hidden },
+        { ".Intro.zukaCol", hidden },
+        { ". Pad", hidden },
+        { "....zukaCol", "\"...\" cannot be a collection file name." },
+        { longest + "a", "The collection file name is too long: its file name \"" + longest + "a.zukaCol\" has 256 bytes, "
+                                                                                              "and a file name can have at most 255." },
+    };
+
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (r.chosen);
+        c.panel.exportCollection (true);
+        c.dialog.close (exports.getChildFile (r.chosen));
+        ASSERT_FALSE (c.results.empty());
+        EXPECT_EQ (c.results.back().getErrorMessage(), r.message);
+        // Shown too; an index out of range reads as an empty text.
+        const auto shown = c.alertTexts();
+        EXPECT_EQ (shown[shown.size() - 1], "ERROR: " + r.message);
+    }
+
+    EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // The folder the chooser opened in is deleted while it is open.
+    ASSERT_TRUE (home ("Desktop").createDirectory().wasOk());
+    c.panel.exportCollection (true);
+    ASSERT_EQ (c.dialog.initialFile.getFullPathName(), home ("Desktop/Pads").getFullPathName());
+    ASSERT_TRUE (home ("Desktop").deleteRecursively());
+    c.dialog.close (c.dialog.initialFile);
+    EXPECT_EQ (c.results.back().getErrorMessage(),
+               "The folder \"" + home ("Desktop").getFullPathName() + "\" does not exist. Choose a folder that does.");
+    EXPECT_FALSE (home ("Desktop").exists());
+
+    // A folder that takes no new files.
+    const auto locked = c.scratch ("locked");
+    ASSERT_TRUE (locked.createDirectory().wasOk());
+    const ulka::test::ReadOnlyFolder readOnly (locked);
+    ASSERT_TRUE (readOnly.enforced) << "the folder still takes new files";
+    c.panel.exportCollection (true);
+    c.dialog.close (locked.getChildFile ("Pads"));
+    const auto message = c.results.back().getErrorMessage();
+    EXPECT_TRUE (message.startsWith ("Could not save \"" + locked.getChildFile ("Pads.zukaCol").getFullPathName()
+                                     + "\": no file can be created in \"" + locked.getFullPathName() + "\""))
+        << message;
+    EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // Names at the edge of the rules are written as typed.
+    for (const auto& name : { juce::String ("Pad "), juce::String (" Pad"), longest })
+    {
+        SCOPED_TRACE (name);
+        c.panel.exportCollection (true);
+        c.dialog.close (exports.getChildFile (name));
+        EXPECT_TRUE (c.results.back().wasOk()) << c.results.back().getErrorMessage();
+        EXPECT_TRUE (c.exported (exports.getChildFile (name + ".zukaCol")).hasType ("KESTROW_COLLECTION"));
+    }
+
+    EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "nothing beside them";
 }
 
 TEST (CollectionExport, AFailedWriteShowsAnError)

@@ -361,6 +361,62 @@ TEST_F (ChooserStage, ANameWithASeparatorIsRefusedAndNothingIsWrittenOrMade)
     EXPECT_FALSE (libraryNode ("AC\\DC Lead").isValid());
 }
 
+// A name that would make a hidden file, which the library scan leaves out,
+// or one too long for a file name: refused with the reason, typed in the Name
+// field (before the chooser) or in the chooser, and nothing is written.
+TEST_F (ChooserStage, ANameThatWouldHideItsFileOrIsTooLongIsRefusedAndNothingIsWritten)
+{
+    auto& b = browserWithChooser();
+    const juce::String hidden { "A patch name cannot start with a dot: the file would be hidden." };
+    const auto tooLong = juce::String::repeatedString ("a", 252);
+
+    struct Case { juce::String typed, message; };
+    const Case cases[] { { ".Intro", hidden },
+                         { ". Pad", hidden },
+                         { "...", "\"...\" cannot be a patch name." },
+                         { tooLong, "The patch name is too long: its file name \"" + tooLong
+                                        + ".xml\" has 256 bytes, and a file name can have at most 255." } };
+    const auto before = allPatchFiles();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        b.showSaveMenu();
+        typeName (b, c.typed);
+        launches = 0;
+        saveAs (b, userFolder().getChildFile (c.typed + ".xml"));
+
+        EXPECT_EQ (launches, 0) << "refused before any chooser opens";
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->title, "ERROR");
+        EXPECT_EQ (newestAlert()->message, c.message);
+        answer (0);
+
+        // Typed into the chooser instead.
+        b.showSaveMenu();
+        typeName (b, "Lead 3");
+        saveAs (b, userFolder().getChildFile (c.typed + ".xml"));
+        EXPECT_EQ (launches, 1);
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->title, "ERROR");
+        EXPECT_EQ (newestAlert()->message, c.message);
+        answer (0);
+        EXPECT_EQ (b.savePanel.ivt[BI::nameID].toString(), "Lead 3") << "the record keeps the name the Name field shows";
+    }
+
+    // A chooser that adds no extension.
+    b.showSaveMenu();
+    typeName (b, "Lead 3");
+    saveAs (b, userFolder().getChildFile (".Intro"));
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->message, hidden);
+    answer (0);
+
+    EXPECT_EQ (allPatchFiles(), before);
+    EXPECT_EQ (b.savePanel.saveLocation, userFolder());
+    EXPECT_FALSE (libraryNode (".Intro").isValid());
+}
+
 TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
 {
     auto& b = browserWithChooser();

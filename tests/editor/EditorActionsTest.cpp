@@ -429,6 +429,62 @@ TEST_F (EditorActionsTest, APresetSaveAsksAboutTheFileItWillReallyReplaceAndRefu
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { existing });
 }
 
+// A preset file the load chooser would hide, or a name no file system keeps,
+// is refused with its reason and writes nothing; names at the edge of the
+// rules are written as typed, with the extension.
+TEST_F (EditorActionsTest, APresetNameThatWouldHideItsFileOrIsTooLongIsRefused)
+{
+    auto& alerts = gui->alertManager.openAlerts;
+
+    struct Kind { const char* save; const char* extension; };
+
+    for (const auto& kind : { Kind { "saveTavoPreset,1", ".tavo" }, Kind { "saveSeqPreset,", ".seq" } })
+    {
+        SCOPED_TRACE (kind.save);
+        const juce::String extension (kind.extension);
+        const auto longest = juce::String::repeatedString ("a", 255 - extension.length());
+        const juce::String hidden { "A preset name cannot start with a dot: the file would be hidden." };
+
+        struct Refused { juce::String chosen, message; };
+        const Refused refused[] {
+            { ".Intro", hidden },
+            { ".Intro" + extension, hidden },
+            { extension, hidden },
+            { ". Pad", hidden },
+            { "..." + extension, "\"...\" cannot be a preset name." },
+            { longest + "a", "The preset name is too long: its file name \"" + longest + "a" + extension
+                                 + "\" has 256 bytes, and a file name can have at most 255." },
+        };
+
+        for (const auto& r : refused)
+        {
+            SCOPED_TRACE (r.chosen);
+            gui->actionListenerCallback (kind.save);
+            pending.back() (folder.getChildFile (r.chosen));
+            ASSERT_EQ (alerts.size(), 1u);
+            EXPECT_EQ (alerts.back()->title, "ERROR");
+            EXPECT_EQ (alerts.back()->message, r.message);
+            alerts.clear();
+        }
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        for (const auto& name : { juce::String ("Grand Piano."), juce::String ("Pad "), longest })
+        {
+            SCOPED_TRACE (name);
+            gui->actionListenerCallback (kind.save);
+            pending.back() (folder.getChildFile (name));
+            EXPECT_TRUE (alerts.empty()) << (alerts.empty() ? juce::String() : alerts.back()->message);
+            alerts.clear();
+            EXPECT_TRUE (folder.getChildFile (name + extension).existsAsFile());
+        }
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "nothing beside them";
+        ASSERT_TRUE (folder.deleteRecursively());
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+    }
+}
+
 TEST_F (EditorActionsTest, AMidiExportThatCannotBeWrittenSaysSoOnce)
 {
     const auto plainFile = folder.getChildFile ("plain");

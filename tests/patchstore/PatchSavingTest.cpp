@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,13 +140,66 @@ TEST (PatchFileName, RefusesNamesThatCouldWriteOutsideTheFolder)
     EXPECT_TRUE (PatchFileName::resolve ("relative/folder", "Pad", file).failed());
 
     // Names that merely look unusual stay what they are, right in the folder.
-    for (const auto* name : { "~Pad", "Pad 1 (dark)", "...", ".hidden", "Grand Piano.", "Ümlaut" })
+    for (const auto* name : { "~Pad", "Pad 1 (dark)", "Grand Piano.", "Ümlaut" })
     {
         juce::File resolved;
         ASSERT_TRUE (PatchFileName::resolve (folder, juce::CharPointer_UTF8 (name), resolved).wasOk()) << name;
         EXPECT_EQ (resolved.getParentDirectory(), scratch.folder) << name;
         EXPECT_EQ (resolved.getFileName(), juce::String (juce::CharPointer_UTF8 (name)) + ".xml") << name;
     }
+}
+
+// A name the file system would hide or could not keep as typed is refused
+// with its reason, for each kind of file the user names; what works on Linux
+// (a trailing dot or space, a dot or space inside) stays accepted.
+TEST (PatchFileName, RefusesNamesThatWouldHideTheFileOrCannotBeKeptAsTyped)
+{
+    const auto repeated = [] (const char* utf8, int times)
+    {
+        return juce::String::repeatedString (juce::CharPointer_UTF8 (utf8), times);
+    };
+
+    struct Kind { const char* what; const char* extension; };
+    const Kind kinds[] { { "patch", ".xml" }, { "preset", ".tavo" }, { "preset", ".seq" }, { "collection file", ".zukaCol" } };
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.extension);
+        const juce::String what (kind.what), extension (kind.extension);
+        const auto longest = 255 - (int) extension.length();
+
+        struct Refused { juce::String name, message; };
+        const Refused refused[] {
+            { ".Intro", "A " + what + " name cannot start with a dot: the file would be hidden." },
+            { ". Pad", "A " + what + " name cannot start with a dot: the file would be hidden." },
+            { "...", "\"...\" cannot be a " + what + " name." },
+            { " . ", "\" . \" cannot be a " + what + " name." },
+            { "..", "\"..\" cannot be a " + what + " name." },
+            { "Pad\x01", "A " + what + " name cannot contain control characters." },
+            { "Pad\x7f", "A " + what + " name cannot contain control characters." },
+            { juce::String (juce::CharPointer_UTF8 ("Next\xc2\x85Line")), "A " + what + " name cannot contain control characters." },
+            { repeated ("a", longest + 1), "The " + what + " name is too long: its file name \"" + repeated ("a", longest + 1) + extension
+                                               + "\" has 256 bytes, and a file name can have at most 255." },
+            // Bytes count, not letters: two bytes each in UTF-8.
+            { repeated ("\xc3\xbc", 126), "The " + what + " name is too long: its file name \"" + repeated ("\xc3\xbc", 126) + extension
+                                                + "\" has " + juce::String (252 + extension.length()) + " bytes, and a file name can have at most 255." },
+        };
+
+        for (const auto& r : refused)
+            EXPECT_EQ (PatchFileName::check (r.name, what, extension).getErrorMessage(), r.message) << r.name;
+
+        for (const auto& name : { juce::String ("Grand Piano."), juce::String ("Pad "), juce::String (" Pad"), juce::String ("Pad..."),
+                                  juce::String ("a.b"), juce::String ("Pad.Intro"), repeated ("a", longest),
+                                  repeated ("\xc3\xbc", (longest - 1) / 2) + repeated ("a", 1 + (longest - 1) % 2) })
+        {
+            const auto checked = PatchFileName::check (name, what, extension);
+            EXPECT_TRUE (checked.wasOk()) << name << ": " << checked.getErrorMessage();
+        }
+    }
+
+    // The patch's own check, used by every patch save, is the ".xml" one.
+    EXPECT_TRUE (PatchFileName::check (repeated ("a", 251)).wasOk());
+    EXPECT_EQ (PatchFileName::check (repeated ("a", 252)).getErrorMessage(), PatchFileName::check (repeated ("a", 252), "patch", ".xml").getErrorMessage());
 }
 
 //==============================================================================
@@ -296,6 +350,12 @@ TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
         { "a file that is no patch, even on request", "Notes", scratch ("taken").getFullPathName(), true },
         { "a folder of that name", "Sub", scratch ("taken").getFullPathName(), true },
         { "read-only folder", "Pad", scratch ("locked").getFullPathName() },
+        // Files the library scan would never find again, or that no file
+        // system keeps.
+        { "a hidden file", ".Intro", scratch ("taken").getFullPathName() },
+        { "only dots", "...", scratch ("taken").getFullPathName() },
+        { "a dot and a space first", ". Pad", scratch ("taken").getFullPathName() },
+        { "a file name longer than 255 bytes", juce::String::repeatedString ("a", 252), scratch ("taken").getFullPathName() },
     };
 
     for (const auto& c : cases)
@@ -329,6 +389,34 @@ TEST_F (PatchSaving, ARefusedOrFailedSaveChangesNothing)
     EXPECT_EQ (scratch ("taken").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
     EXPECT_EQ (scratch ("locked").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_FALSE (scratch ("x.xml").exists());
+}
+
+// Names at the edge of what is accepted are written as typed, and the
+// library finds them again when it rescans the folder.
+TEST_F (PatchSaving, NamesAtTheEdgeOfTheRulesAreSavedAsTypedAndFoundAgain)
+{
+    const juce::String longest = juce::String::repeatedString ("a", 251);
+    const juce::String longestInUmlauts = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xbc"), 125) + "a";
+    const juce::String names[] { "Grand Piano.", "Pad ", " Pad", "Pad.Intro", longest, longestInUmlauts };
+
+    for (const auto& name : names)
+    {
+        const auto saved = manager.savePatch (saveInput (name), folder);
+        ASSERT_TRUE (saved.wasOk()) << name << ": " << saved.getErrorMessage();
+        EXPECT_TRUE (scratch (name + ".xml").existsAsFile()) << name;
+    }
+
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (names))
+        << "nothing left beside them";
+
+    juce::Array<juce::File> scanList;
+    manager.getLibrary().rescanFromPatchFiles (nullptr, { scratch.folder }, scanList, manager.isLegacyFile);
+
+    for (const auto& name : names)
+    {
+        const auto node = manager.getLibrary().getLibraryTree().getChildWithProperty ("name", name);
+        EXPECT_EQ (node["path"].toString(), scratch (name + ".xml").getFullPathName()) << name;
+    }
 }
 
 TEST_F (PatchSaving, AnExplicitReplaceOverwritesTheFileOfThePatchOfThatName)

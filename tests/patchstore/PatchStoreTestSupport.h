@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -56,6 +57,40 @@ public:
     juce::File operator() (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
 
     const juce::File folder;
+};
+
+// Points HOME at an empty folder of its own for its lifetime: an account made
+// a moment ago, with no desktop or documents folder and no XDG user-dirs
+// file yet.
+class FreshHome
+{
+public:
+    FreshHome()
+    {
+        const char* home = std::getenv ("HOME");
+        previous = home != nullptr ? home : "";
+        ::setenv ("HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~FreshHome() { ::setenv ("HOME", previous.c_str(), 1); }
+
+    // A folder or file below the home folder.
+    juce::File operator() (const juce::String& relativePath) const { return scratch (relativePath); }
+
+    const juce::File& folder() const { return scratch.folder; }
+
+    // Names the XDG desktop or documents folder in ~/.config/user-dirs.dirs,
+    // as xdg-user-dirs-update writes it.
+    void nameUserDir (const char* key, const juce::String& pathBelowHome) const
+    {
+        const auto dirs = scratch (".config/user-dirs.dirs");
+        dirs.getParentDirectory().createDirectory();
+        dirs.appendText (juce::String (key) + "=\"$HOME/" + pathBelowHome + "\"\n");
+    }
+
+private:
+    ScratchFolder scratch;
+    std::string previous;
 };
 
 inline juce::MemoryBlock fileBytes (const juce::File& file)

@@ -1,5 +1,7 @@
 #include "patchstore/Paths.h"
 
+#include "patchstore/PatchStoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -104,4 +106,49 @@ TEST (Paths, PresetFoldersHaveOneSeparatorBetweenPartsAndAreNeverCreated)
     }
 
     EXPECT_FALSE (tmp.getChildFile ("shared root").exists()) << "asking for a folder creates nothing";
+}
+
+// Choosers of the user's own files start in a folder that exists: the
+// desktop, else the documents folder, as the XDG user dirs name them or by
+// their usual names, else the home folder itself.
+TEST (Paths, TheUserFilesChooserStartsInAFolderThatExists)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> folders;
+        std::vector<std::pair<const char*, const char*>> userDirs;
+        const char* expected; // below home; "" for home itself
+    };
+    const Case cases[] {
+        { "a new account: nothing yet", {}, {}, "" },
+        { "a desktop", { "Desktop", "Documents" }, {}, "Desktop" },
+        { "documents but no desktop", { "Documents" }, {}, "Documents" },
+        { "named by the user dirs", { "Schreibtisch", "Dokumente" },
+          { { "XDG_DESKTOP_DIR", "Schreibtisch" }, { "XDG_DOCUMENTS_DIR", "Dokumente" } }, "Schreibtisch" },
+        { "a named desktop that is gone", { "Dokumente" },
+          { { "XDG_DESKTOP_DIR", "Schreibtisch" }, { "XDG_DOCUMENTS_DIR", "Dokumente" } }, "Dokumente" },
+        { "named folders that are gone", {}, { { "XDG_DESKTOP_DIR", "Schreibtisch" }, { "XDG_DOCUMENTS_DIR", "Dokumente" } }, "" },
+        { "a file where the desktop should be", {}, {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const ulka::test::FreshHome home;
+
+        for (const auto* folder : c.folders)
+            ASSERT_TRUE (home (folder).createDirectory().wasOk());
+
+        for (const auto& [key, folder] : c.userDirs)
+            home.nameUserDir (key, folder);
+
+        if (juce::String (c.what).startsWith ("a file"))
+        {
+            ASSERT_TRUE (home ("Desktop").replaceWithText ("not a folder"));
+        }
+
+        const auto expected = juce::String (c.expected).isEmpty() ? home.folder() : home (c.expected);
+        EXPECT_EQ (Paths::getUserFilesChooserFolder(), expected);
+    }
 }

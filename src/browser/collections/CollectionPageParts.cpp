@@ -3,6 +3,7 @@
 #include "browser/widgets/FractionPlacement.h"
 
 #include "browser/lookandfeel/ZUZ_StyleSheet.h"
+#include "patchstore/Paths.h"
 
 #include <algorithm>
 
@@ -28,8 +29,7 @@ void CollectionPageParts::launchOpenChooser (std::unique_ptr<juce::FileChooser>&
                                              const juce::String& pattern, int flags,
                                              std::function<void (const juce::File&)> whenClosed)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
-                                                   pattern, true);
+    chooser = std::make_unique<juce::FileChooser> (title, Paths::getUserFilesChooserFolder(), pattern, true);
    #if JUCE_LINUX
     flags |= juce::FileBrowserComponent::openMode;
    #endif

@@ -6,6 +6,7 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/Kw_GzipHandler.h"
 #include "patchstore/PatchFileName.h"
+#include "patchstore/Paths.h"
 #include "patchstore/UserTrash.h"
 #include "patchstore/SafeXml.h"
 
@@ -168,23 +169,24 @@ void KwJuce_ZUZ_ImpExp_Collection::exportCollection (bool skipSelectionCheck)
     if (saveDialog == nullptr)
         return;
 
-    // The collection name comes from patch files: it may propose a file on
-    // the desktop, never one anywhere else.
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    const auto proposed = PatchFileName::check (selectedCollection).wasOk()
-                              ? juce::File (desktop.getFullPathName() + juce::File::getSeparatorString() + selectedCollection)
-                              : desktop;
+    // The collection name comes from patch files: it may propose a file in
+    // the start folder, never one anywhere else, and only a name the export
+    // would take as it is.
+    const auto startFolder = Paths::getUserFilesChooserFolder();
+    const auto proposed = PatchFileName::check (selectedCollection, "collection file", collectionExtension).wasOk()
+                              ? juce::File (startFolder.getFullPathName() + juce::File::getSeparatorString() + selectedCollection)
+                              : startFolder;
 
     std::weak_ptr<KwJuce_ZUZ_ImpExp_Collection*> alive = aliveToken;
 
-    saveDialog ("Export your collection: " + selectedCollection, proposed, [alive] (const juce::File& chosen)
+    saveDialog ("Export your collection: " + selectedCollection, proposed, [alive, startFolder] (const juce::File& chosen)
     {
         if (auto owner = alive.lock())
-            (*owner)->writeToChosenFile (chosen);
+            (*owner)->writeToChosenFile (chosen, startFolder);
     });
 }
 
-void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen)
+void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen, const juce::File& startFolder)
 {
     const auto path = chosen.getFullPathName();
     const auto folder = path.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
@@ -200,18 +202,19 @@ void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen)
     };
 
     // A name typed with a separator would make a folder of its first part.
-    if (const auto named = PatchFileName::checkChosenFile (chosen, "collection file"); named.failed())
+    if (const auto inFolder = PatchFileName::checkChosenFile (chosen, "collection file", startFolder); inFolder.failed())
     {
-        report (named);
+        report (inFolder);
         return;
     }
 
-    // A blank name would make a file of nothing but spaces and the extension.
+    // Refused: a blank name (a file of nothing but spaces and the extension),
+    // one that would make a hidden file, or one too long for a file name.
     const auto baseName = chosen.getFileNameWithoutExtension();
 
-    if (baseName.trim().isEmpty())
+    if (const auto named = PatchFileName::check (baseName, "collection file", collectionExtension); named.failed())
     {
-        report (juce::Result::fail ("A collection file needs a name."));
+        report (named);
         return;
     }
 

@@ -138,7 +138,8 @@ public:
     juce::TextButton exportButton { "Export" }, importButton { "Import" }, deleteButton { "Delete" };
 
 private:
-    void writeToChosenFile (const juce::File& chosen);
+    // startFolder: where the chooser opened.
+    void writeToChosenFile (const juce::File& chosen, const juce::File& startFolder);
     void exportTo (const juce::File& file);
     void showError (const juce::String& message);
 

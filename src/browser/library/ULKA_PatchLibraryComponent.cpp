@@ -2,6 +2,7 @@
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "patchstore/AtomicFileWriter.h"
+#include "patchstore/Paths.h"
 
 namespace
 {
@@ -158,7 +159,7 @@ void ULKA_PatchLibraryComponent::askToConvertWithoutBackup (const std::vector<ju
 void ULKA_PatchLibraryComponent::launchNativeBackupChooser (std::function<void (const juce::File&)> whenClosed)
 {
     backupChooser = std::make_unique<juce::FileChooser> ("Select a directory to backup your patches...",
-                                                         juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                                                         Paths::getUserFilesChooserFolder(),
                                                          juce::String(), true, false, nullptr);
 
     // Without a dialog program the framework shows its own browser, which

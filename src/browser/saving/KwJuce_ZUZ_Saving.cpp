@@ -5,6 +5,7 @@
 #include "browser/widgets/IconButtonImages.h"
 #include "browser/state/BrowserGuiState.h"
 #include "patchstore/BrowserIdentifiers.h"
+#include "patchstore/Paths.h"
 
 #include <BinaryData.h>
 
@@ -683,7 +684,7 @@ void KwJuce_ZUZ_Saving::chooseDirectory()
 void KwJuce_ZUZ_Saving::launchNativeFolderChooser (std::function<void (juce::File)> done)
 {
     folderChooser = std::make_unique<juce::FileChooser> ("Select a directory to save your patch...",
-                                                         juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                                                         Paths::getUserFilesChooserFolder(),
                                                          juce::String(), true, false, nullptr);
 
     // Without a dialog program the framework shows its own browser, which

@@ -215,7 +215,8 @@ public:
 
 private:
     void launchNativeSaveChooser (const juce::File& startFile, std::function<void (const juce::File&)> whenChosen);
-    void saveAsChosen (const juce::File& chosen);
+    // startFolder: where the chooser opened.
+    void saveAsChosen (const juce::File& chosen, const juce::File& startFolder);
     void askToAddSaveLocation();
     // The end of both saves once written holds the patch manager's answer.
     bool finishSave (const juce::Result& written, const juce::ValueTree& stateBeforeSave);

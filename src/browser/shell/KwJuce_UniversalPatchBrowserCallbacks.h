@@ -449,14 +449,18 @@ void KW_PATCH_BROWSER::doSaveAs()
     }
 
     // The name becomes the chooser's start file: a separator in it would
-    // open the chooser in a folder of the name's first part. (A blank name
-    // still opens the chooser, to be typed there.)
+    // open the chooser in a folder of the name's first part, and a name the
+    // save would refuse is better refused before the chooser than after it.
+    // (A blank name still opens the chooser, to be typed there.)
     const auto typedName = savePanel.ivt[BrowserIdentifiers::nameID].toString();
 
-    if (typedName.containsAnyOf ("/\\"))
+    if (typedName.trim().isNotEmpty())
     {
-        showError (PatchFileName::check (typedName).getErrorMessage());
-        return;
+        if (const auto named = PatchFileName::check (typedName); named.failed())
+        {
+            showError (named.getErrorMessage());
+            return;
+        }
     }
 
     // A save location deleted since it was chosen (or never made, like the
@@ -470,10 +474,10 @@ void KW_PATCH_BROWSER::doSaveAs()
     const auto startFile = location.getChildFile (typedName);
     juce::Component::SafePointer<juce::Component> alive (this);
 
-    launchSaveChooser (startFile, [this, alive] (const juce::File& chosen)
+    launchSaveChooser (startFile, [this, alive, location] (const juce::File& chosen)
     {
         if (alive != nullptr)
-            saveAsChosen (chosen);
+            saveAsChosen (chosen, location);
     });
 }
 
@@ -487,7 +491,7 @@ void KW_PATCH_BROWSER::launchNativeSaveChooser (const juce::File& startFile, std
 }
 
 KW_PATCH_BROWSER_TEMPLATE
-void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen)
+void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen, const juce::File& startFolder)
 {
     namespace BI = BrowserIdentifiers;
 
@@ -496,10 +500,23 @@ void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen)
 
     // A name typed into the chooser with a separator: refused before its
     // first part is taken for the save location.
-    if (const auto named = PatchFileName::checkChosenFile (chosen, "patch"); named.failed())
+    if (const auto named = PatchFileName::checkChosenFile (chosen, "patch", startFolder); named.failed())
     {
         showError (named.getErrorMessage());
         return;
+    }
+
+    const auto name = chosen.getFileNameWithoutExtension();
+
+    // Nor does a name the save would refuse change the save location or the
+    // record, whose name the Name field would no longer show.
+    if (name.isNotEmpty())
+    {
+        if (const auto named = PatchFileName::check (name); named.failed())
+        {
+            showError (named.getErrorMessage());
+            return;
+        }
     }
 
     const auto folder = chosen.getParentDirectory();
@@ -509,8 +526,6 @@ void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen)
         savePanel.saveLocation = folder;
         saveLocationChosen (folder.getFullPathName());
     }
-
-    const auto name = chosen.getFileNameWithoutExtension();
 
     if (name != savePanel.ivt[BI::nameID].toString())
         savePanel.ivt.setProperty (BI::nameID, name, nullptr);

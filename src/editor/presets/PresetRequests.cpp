@@ -49,19 +49,27 @@ void PresetRequests::report (const juce::Result& saved) const
         onSaveFailed (saved.getErrorMessage());
 }
 
-void PresetRequests::saveChosen (const juce::File& chosen, const juce::String& extension,
+void PresetRequests::saveChosen (const juce::File& chosen, const juce::File& startFolder, const juce::String& extension,
                                   std::function<juce::Result (const juce::File&)> write)
 {
     if (chosen == juce::File())
         return;
 
-    if (const auto named = PatchFileName::checkChosenFile (chosen, "preset"); named.failed())
+    if (const auto inFolder = PatchFileName::checkChosenFile (chosen, "preset", startFolder); inFolder.failed())
     {
-        report (named);
+        report (inFolder);
         return;
     }
 
     const auto target = withExtension (chosen, extension);
+
+    // A hidden file would be missing from the load chooser, and a name too
+    // long for a file name cannot be written as typed.
+    if (const auto named = PatchFileName::check (target.getFileNameWithoutExtension(), "preset", extension); named.failed())
+    {
+        report (named);
+        return;
+    }
 
     if (! target.exists())
     {
@@ -105,12 +113,14 @@ void PresetRequests::saveModulePreset (int module)
     if (! namesModule (module))
         return;
 
-    chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveModulePreset), [this, module] (const juce::File& chosen)
+    const auto request = makeRequest (PresetChooserRequest::Kind::saveModulePreset);
+
+    chooserSlot.open (request, [this, module, start = request.startLocation] (const juce::File& chosen)
     {
         // Written here rather than through the processor's own save, so that
         // a failure can say why; either way the file is replaced whole or
         // not at all.
-        saveChosen (chosen, ".tavo", [this, module] (const juce::File& target)
+        saveChosen (chosen, start, ".tavo", [this, module] (const juce::File& target)
                     { return AtomicFileWriter::tryWriteText (target, processor.createTAVOPresetText (module)); });
     });
 }
@@ -126,9 +136,11 @@ void PresetRequests::loadSequencerPreset()
 
 void PresetRequests::saveSequencerPreset()
 {
-    chooserSlot.open (makeRequest (PresetChooserRequest::Kind::saveSequencerPreset), [this] (const juce::File& chosen)
+    const auto request = makeRequest (PresetChooserRequest::Kind::saveSequencerPreset);
+
+    chooserSlot.open (request, [this, start = request.startLocation] (const juce::File& chosen)
     {
-        saveChosen (chosen, ".seq", [this] (const juce::File& target)
+        saveChosen (chosen, start, ".seq", [this] (const juce::File& target)
                     { return SequencerPresetFile::save (processor.getParameterState(), target); });
     });
 }
