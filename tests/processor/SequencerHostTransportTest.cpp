@@ -608,3 +608,118 @@ TEST (SequencerHostTransport, SwungStepsKeepToTheGridInEveryPlayMode)
         }
     }
 }
+
+// A host that reports its true position and tempo at each block's first
+// sample only (the closed-form time line of HostTimeline): tempo ramps and
+// instant changes inside blocks, and two-bar loops at 120 bpm whose length is
+// no whole number of patterns, with the block cut at the loop's end or not.
+// Every step the host's time line makes due starts exactly once, never more
+// than a block late, and no earlier than the block's own tempo runs ahead of
+// the host; module 8 ends each note before the next starts. Every case runs
+// at every sample rate and block size; a run of one-sample blocks is cut
+// shorter, as it costs far more.
+TEST (SequencerHostTransport, EveryDueStepStartsOnceWhenTheTempoMovesInsideABlockOrALoopCutsThePattern)
+{
+    using ulka::test::HostTimeline;
+    struct Case
+    {
+        const char* what;
+        HostTimeline timeline;
+        float rate;
+        double beatsPerStep;
+        int steps;          // pattern length
+        double seconds;     // played
+    };
+
+    const auto loop = [] (bool cut) { return HostTimeline::constant (120.0, 6.0).looped (0.0, 8.0, cut); };
+    const auto rampInLoop = [] (bool cut) { return HostTimeline::ramp (60.0, 180.0, 1.0, 7.0).looped (0.0, 8.0, cut); };
+    const std::vector<Case> cases {
+        { "ramp 190 to 50 bpm over a bar", HostTimeline::ramp (190.0, 50.0, 4.0 * 60.0 / 120.0, 0.0), rate16th, 0.25, 8, 2.2 },
+        { "ramp 60 to 180 bpm over a second", HostTimeline::ramp (60.0, 180.0, 1.0, 0.0), rate32nd, 0.125, 8, 1.4 },
+        { "ramp 180 to 60 bpm over a second", HostTimeline::ramp (180.0, 60.0, 1.0, 0.0), rate32nd, 0.125, 8, 1.4 },
+        { "120 to 240 bpm at beat 4.2", HostTimeline::changeAt (120.0, 240.0, 4.2, 3.0), rate16th, 0.25, 8, 1.4 },
+        { "180 to 90 bpm at the bar line", HostTimeline::changeAt (180.0, 90.0, 4.0, 3.0), rate16th, 0.25, 8, 1.4 },
+        { "180 to 90 bpm at beat 4.2", HostTimeline::changeAt (180.0, 90.0, 4.2, 3.0), rate16th, 0.25, 8, 1.4 },
+        { "loop of 3 steps, cut at the loop end", loop (true), rate16th, 0.25, 3, 1.6 },
+        { "loop of 3 steps, not cut", loop (false), rate16th, 0.25, 3, 1.6 },
+        { "loop of 5 steps, cut at the loop end", loop (true), rate16th, 0.25, 5, 1.6 },
+        { "loop of 5 steps, not cut", loop (false), rate16th, 0.25, 5, 1.6 },
+        { "loop of 6 steps, cut at the loop end", loop (true), rate16th, 0.25, 6, 1.6 },
+        { "loop of 6 steps, not cut", loop (false), rate16th, 0.25, 6, 1.6 },
+        { "loop of 7 steps, cut at the loop end", loop (true), rate16th, 0.25, 7, 1.6 },
+        { "loop of 7 steps, not cut", loop (false), rate16th, 0.25, 7, 1.6 },
+        { "ramp 60 to 180 bpm in a loop cut at its end", rampInLoop (true), rate16th, 0.25, 6, 1.6 },
+        { "ramp 60 to 180 bpm in a loop, not cut", rampInLoop (false), rate16th, 0.25, 6, 1.6 },
+    };
+    const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
+    const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
+
+    for (const auto& c : cases)
+    {
+        for (const double sampleRate : sampleRates)
+        {
+            for (const int blockSize : blockSizes)
+            {
+                const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate))
+                                  + " Hz, blocks of " + std::to_string (blockSize);
+                const double seconds = blockSize == 1 ? std::min (c.seconds, 1.1) : c.seconds;
+                const auto total = static_cast<long> (seconds * sampleRate);
+
+                // One block more than the run shows what the last one may
+                // start early.
+                const auto blocks = c.timeline.blocks (sampleRate, blockSize, total + blockSize);
+                long runEnd = 0;
+                size_t runBlocks = 0;
+                for (; runBlocks < blocks.size() && blocks[runBlocks].first < total; ++runBlocks)
+                    runEnd = blocks[runBlocks].first + blocks[runBlocks].samples;
+                const auto due = c.timeline.dueStarts (blocks, sampleRate, c.beatsPerStep, c.steps, 61, runEnd);
+                const auto optional = std::count_if (due.begin(), due.end(), [] (const auto& d) { return d.optional; });
+                ASSERT_GT (due.size() - static_cast<size_t> (optional), 8u) << what << ": the case plays too little";
+
+                SequencerRig rig (sampleRate);
+                rig.attachPlayHead();
+                rig.playHead->bpm = blocks.front().bpm;
+                rig.playHead->ppq = blocks.front().ppq;
+                rig.setPattern (numberedSteps);
+                rig.set ({ { "SequencerRate", c.rate }, { "SequencerSteps", static_cast<float> (c.steps) },
+                           { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+                rig.playHead->playing = true;
+                rig.clock = 0;
+                for (size_t k = 0; k < runBlocks; ++k)
+                {
+                    rig.playHead->ppq = blocks[k].ppq;
+                    rig.playHead->bpm = blocks[k].bpm;
+                    rig.blockSizes = { blocks[k].samples };
+                    rig.run (blocks[k].samples);
+                }
+
+                const auto& events = rig.events;
+                for (size_t i = 0; i < events.size(); ++i)
+                {
+                    const bool expectOn = i % 2 == 0;
+                    if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
+                    {
+                        ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
+                                      << (events[i].on ? " on" : " off") << " at " << events[i].sample
+                                      << ") breaks the on-off order";
+                        break;
+                    }
+                }
+
+                const auto ons = rig.eventsOf (true);
+                EXPECT_GE (ons.size(), due.size() - static_cast<size_t> (optional)) << what << ": steps started";
+                EXPECT_LE (ons.size(), due.size()) << what << ": steps started";
+                int wrong = 0;
+                for (size_t i = 0; i < std::min (ons.size(), due.size()) && wrong < 3; ++i)
+                {
+                    const auto& d = due[i];
+                    if (ons[i].note != d.note || ons[i].sample < d.earliest || ons[i].sample > d.latest)
+                        ADD_FAILURE() << what << ", start " << i << ": note " << ons[i].note << " at " << ons[i].sample
+                                      << ", expected note " << d.note << " (quarter note " << d.boundary << ", due at "
+                                      << d.due << ") at " << d.earliest << ".." << d.latest << " (" << ++wrong << ")";
+                }
+            }
+        }
+    }
+}
