@@ -157,6 +157,11 @@ struct HostTimeline
         double boundary;    // quarter notes, in its block's frame
         long due;           // the first sample the host's position reaches it
         bool optional = false;
+        // A boundary a jump lands on is the boundary where the time line
+        // left off, in the previous block's frame; a plug-in running ahead
+        // there may have started it early, as the step the pattern's place
+        // had in that frame.
+        int notePlayedAhead = -1;
     };
 
     // Every step boundary the blocks' time line passes (every beatsPerStep
@@ -212,6 +217,20 @@ struct HostTimeline
                     for (const long at : { reach (b, -0.01), continues ? reach (all[k - 1], -0.01) : -1L })
                         if (at >= 0)
                             d.earliest = std::min (d.earliest, at);
+
+                    if (k > 0 && ! continues && s == b.first)
+                    {
+                        const auto& p = all[k - 1];
+                        const double left = boundary + p.ppq + u0 - unwrapped (p.first) - b.ppq;
+                        const double t = (left - p.ppq) / (p.bpm / 60.0 / rate);
+                        const long at = p.first + std::max (0L, static_cast<long> (std::ceil (t - 0.01)));
+                        if (at < b.first)
+                        {
+                            const auto j2 = static_cast<long> (std::llround (left / beatsPerStep));
+                            d.earliest = std::min (d.earliest, at);
+                            d.notePlayedAhead = firstNote + static_cast<int> (((j2 % patternLength) + patternLength) % patternLength);
+                        }
+                    }
 
                     if (s == b.first)
                         d.latest = s;
