@@ -126,6 +126,7 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
 
     // The host's position counted from the start of the step the clock
     // plays, in steps: the clock's boundaries lie on the host's time line.
+    // A host more than a pattern ahead of the clock is placed afresh.
     const double r = static_cast<double> (seqStepLength) - (seqHostNextBoundary - hostPosition) / beatsPerStep;
 
     if (atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo && advanced <= playOnMost * atBlockTempo
@@ -194,20 +195,21 @@ void StepSequencer::finishOldTimeLine (double lastPosition, double beatsPerSampl
 }
 
 // After a jump the host lands at position P in step i of its new time line,
-// whose boundary lies at B = P - (x - stepStart) quarter notes of the
-// pattern's place. The clock's last step start, made when the host's time
-// line said so at the clock's sample t (its own, early or late by what the
-// block's first tempo strayed from the host's), is put on the new time line
-// at this block's tempo: Pt = P - (t0 - t) x tempo, t0 being this block's
-// first sample. When Pt lies at or after B, less a sample and a half and the
-// stray, the clock has already started B: the step the host lands in is the
-// one it started, seen from the other side of the jump (a loop the host
-// wrapped inside the last block, or whose end the clock reached a sample
-// early while the host wrapped there), and it is not started again, whichever
-// step of the pattern the clock played there. A start further back is an
-// earlier, different boundary, and B starts if the landing is near enough
-// to it. The reach is never more than half the step before B, so that a
-// start on that step's boundary is never taken for B.
+// whose boundary lies at B = P - (x - stepStart) x (quarter notes per step).
+// The clock's last step start fell due at the clock's sample t (a fraction
+// of a sample before the sample that started it; early or late by what the
+// block's first tempo strayed from the host's). Put on the new time line at
+// this block's tempo, it lies at Pt = P - (t0 - t) x tempo, t0 being this
+// block's first sample. When Pt is at or after B less the reach (a sample and
+// a half and the stray), the clock has already started B: the step the host
+// lands in is the one it started, seen from the other side of the jump (a
+// loop the host wrapped inside the last block, or whose end the clock,
+// running ahead of a slowing host, reached before the host wrapped), and it
+// is not started again, whichever step of the pattern the clock played
+// there. A start further back is an earlier, different boundary, and B
+// starts if the landing is near enough to it. The reach is never more than
+// half the step before B, so that the start of that step is never taken
+// for B.
 bool StepSequencer::clockStartedLanding (double hostPosition, const PatternPlace& place, double strayedSamples,
                                          double beatsPerSample) const noexcept
 {
