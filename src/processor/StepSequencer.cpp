@@ -119,6 +119,8 @@ void StepSequencer::registerStepParameters()
                   [this] (float)
                   {
                       seqSync = seqSyncParam->getValue() != 0.0f;
+                      // A free-running clock has no place on the host's time line.
+                      seqHostNextBoundary = -1.0;
                       if (seqSync)
                           allocatorOff (-1);
                   },

@@ -163,6 +163,14 @@ public:
     double seqHostBlockPosition = 0.0;
     std::int64_t seqHostBlockClock = 0;
     double seqHostBeatsPerSample = 0.0;
+    // A synced clock's place on the host's time line: the host position
+    // (quarter notes) of the boundary that ends the sounding step, below 0
+    // when unknown; and when the last step started was due, on the clock's
+    // sample count (a fraction of a sample before the one that started it).
+    double seqHostNextBoundary = -1.0;
+    double seqLastStartTime = -1.0e300;
+    // Whether the clock ran in the previous block.
+    bool seqClockRan = false;
 
     // Told of every note the clock sends, on the audio thread (so it must
     // neither allocate nor lock); attach it while no block runs.
@@ -231,6 +239,17 @@ private:
     // already plays the step the host landed on, at the host's place.
     void followHost (double hostPosition, bool transportChanged) noexcept;
     void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept;
+    // Whether seqHostNextBoundary is still where pattern step c ends on the
+    // host's grid, as the pattern's settings now are.
+    bool clockOnHostGrid (int c) const noexcept;
+    // At a jump: starts the steps whose boundaries the host passed on its
+    // old time line, up to lastPosition at its last sample, which the clock
+    // has not started; beatsPerSample is the host's tempo there.
+    void finishOldTimeLine (double lastPosition, double beatsPerSample) noexcept;
+    // At a jump to hostPosition, in place: whether the clock's last start was
+    // the start of the step the host lands in (see followHost).
+    bool clockStartedLanding (double hostPosition, const PatternPlace& place, double strayedSamples,
+                              double beatsPerSample) const noexcept;
     // tolerance: how far short of its gate end a phase may fall, in steps.
     void endGate (double tolerance) noexcept;
     void advance() noexcept;

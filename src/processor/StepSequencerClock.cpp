@@ -44,18 +44,18 @@ double onGridTolerance (double increment) noexcept
     return increment * 1.0e-3;
 }
 
-// Following the host. In continuous play the clock may part from the host by
-// what a tempo ramp inside a block makes (a few dozen samples); further
-// than this, in steps, it is placed afresh.
-constexpr double continuousDriftSteps = 0.25;
+// Following the host. A host that plays on moves forward in a block by what
+// its tempo covers there; a tempo ramp or an instant change inside the block
+// makes that differ from what the block's first tempo covers, but by no more
+// than a tempo between these multiples of that one would. Any other move is
+// a jump: a loop, a relocation.
+constexpr double playOnLeast = 0.25;
+constexpr double playOnMost = 4.0;
 // A host may report a step's start up to a sample late (it rounds a loop's
 // restart to a sample): a landing less than this many samples past a step's
-// start lands on it.
+// start lands on it. The same reach, in samples, tells whether a step the
+// clock started and a step boundary the host lands on are one and the same.
 constexpr double landingSamples = 1.5;
-// A host that wraps its loop inside a block reports the next block this
-// close to where the clock is, in samples: its restart sample is rounded,
-// and may be reported a sample late.
-constexpr double wrapSamples = 2.0;
 }
 
 //==============================================================================
@@ -108,42 +108,37 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
     const auto place = placeInPattern (hostPosition);
     const int c = seqCounter;
 
-    if (hostPosition < 0.0 || ! place.valid || transportChanged || ! seqFollowingHost || c < 0 || c >= place.length)
+    if (hostPosition < 0.0 || ! place.valid || transportChanged || ! seqFollowingHost || ! seqClockRan || c < 0
+        || c >= place.length || ! clockOnHostGrid (c))
     {
         alignToHost (hostPosition, place, false);
         return;
     }
 
-    // The host's position at this block's first sample, counted from the
-    // start of the step the clock plays, taken in the pattern cycle nearest
-    // to the clock's own count (so that a boundary just crossed on either
-    // side reads as such); and how far the host is from where the clock
-    // would be after one more sample.
-    double clockStepStart = 0.0;
-    for (int i = 0; i < c; ++i)
-        clockStepStart += patternStepLength (i);
-
-    const double clockNext = seqPhase + seqIncrement;
-    double r = place.x - clockStepStart;
-    r -= place.patternSteps * std::round ((r - clockNext) / place.patternSteps);
-    const double drift = std::abs (r - clockNext);
-
-    // Continuous play: this block begins where the previous one, at its
-    // tempo, ended. A host that ramps its tempo inside a block reports a
-    // position off that by about half the ramp's change over the block,
-    // hence the allowance that grows with the block.
+    // The host's tempo at the previous block's start and at this one's, in
+    // quarter notes per sample, and how far it moved in between.
     const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
-    const double expected = seqHostBlockPosition + elapsed * seqHostBeatsPerSample;
-    const bool hostContinues = std::abs (hostPosition - expected) <= seqHostBeatsPerSample * (2.0 + elapsed / 16.0);
+    const double before = seqHostBeatsPerSample;
+    const double now = host.sampleRate > 0.0 ? host.tempo / 60.0 / host.sampleRate : 0.0;
+    const double atBlockTempo = elapsed * before;
+    const double advanced = hostPosition - seqHostBlockPosition;
+    const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
 
-    if (hostContinues && drift <= continuousDriftSteps)
+    // The host's position counted from the start of the step the clock
+    // plays, in steps: the clock's boundaries lie on the host's time line.
+    // A host more than a pattern ahead of the clock is placed afresh.
+    const double r = static_cast<double> (seqStepLength) - (seqHostNextBoundary - hostPosition) / beatsPerStep;
+
+    if (atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo && advanced <= playOnMost * atBlockTempo
+        && r < static_cast<double> (seqStepLength) + place.patternSteps)
     {
-        // The clock keeps its step, octave and direction and takes the
-        // host's phase: a boundary the host has passed and the clock not yet
-        // (an accelerating host) starts in the first sample, with the part
-        // of the step already gone; one the clock passed a little early (a
-        // slowing host) is not started twice, and the clock waits with a
-        // negative phase for the host to reach it.
+        // Continuous play: the clock keeps its step, octave and direction
+        // and takes the host's phase. A boundary the host has passed and the
+        // clock not yet (the host sped up) starts in the first sample, with
+        // the part of the step already gone, and any further one in the
+        // samples after; a step the clock started early (the host slowed
+        // down) is never started again: the clock waits with a negative
+        // phase for the host to reach the next boundary.
         seqPhase = r - seqIncrement;
 
         // A chord's octave follows its place in the pattern, not the count
@@ -154,11 +149,80 @@ void StepSequencer::followHost (double hostPosition, bool transportChanged) noex
         return;
     }
 
-    // A jump: loop, relocation. A host that wrapped its loop inside the
-    // last block lands where the clock already is, to within its rounding,
-    // in the step the clock has started.
-    const bool clockHoldsStep = drift <= wrapSamples * seqIncrement && r < patternStepLength (c) - onGridTolerance (seqIncrement);
-    alignToHost (hostPosition, place, clockHoldsStep);
+    // A jump. Up to the sample before this block the host played on its old
+    // time line, with a tempo that went from the last block's to this one's
+    // (evenly, as far as the clock can know); a boundary it passed there
+    // and the clock not yet starts now, late rather than never. Then the
+    // clock goes to the host's new place.
+    finishOldTimeLine (seqHostBlockPosition + elapsed * (before + now) / 2.0 - now, now);
+
+    // How far the last block's run at its first tempo may have strayed from
+    // the host's time line, in samples.
+    const double strayed = elapsed * std::abs (now - before) / std::max (now, before);
+    alignToHost (hostPosition, place, clockStartedLanding (hostPosition, place, strayed, now));
+}
+
+bool StepSequencer::clockOnHostGrid (int c) const noexcept
+{
+    if (! (seqHostNextBoundary >= 0.0))
+        return false;
+
+    const auto next = placeInPattern (seqHostNextBoundary);
+    return next.valid && next.index % next.length == (c + 1) % next.length
+           && std::abs (next.x - next.stepStart) <= std::max (onGridTolerance (seqIncrement), 1.0e-9);
+}
+
+void StepSequencer::finishOldTimeLine (double lastPosition, double beatsPerSample) noexcept
+{
+    if (! (beatsPerSample > 0.0))
+        return;
+
+    const double tolerance = onGridTolerance (seqIncrement);
+    const double reach = lastPosition + tolerance * static_cast<double> (seqBeatsPerStep);
+
+    // At most a pattern's worth: the estimate is only as good as the ramp.
+    for (int started = 0; started < numSteps && seqHostNextBoundary <= reach; ++started)
+    {
+        const double due = static_cast<double> (seqClockSamples) - 1.0
+                           - (lastPosition - seqHostNextBoundary) / beatsPerSample;
+
+        // As a tick would at the boundary: the gate ends, the step starts.
+        seqPhase = static_cast<double> (seqStepLength);
+        endGate (tolerance);
+        advance();
+        seqLastStartTime = due;
+    }
+}
+
+// After a jump the host lands at position P in step i of its new time line,
+// whose boundary lies at B = P - (x - stepStart) x (quarter notes per step).
+// The clock's last step start fell due at the clock's sample t (a fraction
+// of a sample before the sample that started it; early or late by what the
+// block's first tempo strayed from the host's). Put on the new time line at
+// this block's tempo, it lies at Pt = P - (t0 - t) x tempo, t0 being this
+// block's first sample. When Pt is at or after B less the reach (a sample and
+// a half and the stray), the clock has already started B: the step the host
+// lands in is the one it started, seen from the other side of the jump (a
+// loop the host wrapped inside the last block, or whose end the clock,
+// running ahead of a slowing host, reached before the host wrapped), and it
+// is not started again, whichever step of the pattern the clock played
+// there. A start further back is an earlier, different boundary, and B
+// starts if the landing is near enough to it. The reach is never more than
+// half the step before B, so that the start of that step is never taken
+// for B.
+bool StepSequencer::clockStartedLanding (double hostPosition, const PatternPlace& place, double strayedSamples,
+                                         double beatsPerSample) const noexcept
+{
+    if (! (beatsPerSample > 0.0) || ! (seqIncrement > 0.0))
+        return false;
+
+    const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
+    const double boundary = hostPosition - (place.x - place.stepStart) * beatsPerStep;
+    const double lastStart = hostPosition - (static_cast<double> (seqClockSamples) - seqLastStartTime) * beatsPerSample;
+    const int previous = (place.index + place.length - 1) % place.length;
+    const double reach = std::min ((landingSamples + strayedSamples) * beatsPerSample,
+                                   patternStepLength (previous) * beatsPerStep / 2.0);
+    return lastStart >= boundary - reach;
 }
 
 int StepSequencer::chordOctave (int nextChord) const noexcept
@@ -229,6 +293,7 @@ void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place,
         // by the time left until the host reaches 0, reaches the length.
         seqCounter = -1;
         seqPhase = static_cast<double> (seqStepLength) + hostPosition / static_cast<double> (seqBeatsPerStep) - seqIncrement;
+        seqHostNextBoundary = 0.0;
         // The first pass, and a chord still sounding rises into it.
         const bool chordRisesFirst = seqMode == seqChord && ! seqToModule8 && seqChordSounding;
         seqOctaveIndex = chordRisesFirst ? std::max (1, seqOctaves) - 1 : 0;
@@ -250,6 +315,7 @@ void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place,
     // in is inside a step that began before the jump, and it is not started
     // again.
     const double intoStep = place.x - place.stepStart;
+    const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
 
     if (i < n && (clockHoldsStep || intoStep - landingSamples * seqIncrement >= -tolerance))
     {
@@ -260,6 +326,7 @@ void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place,
         seqCounter = i;
         seqStepLength = static_cast<float> (patternStepLength (i));
         seqPhase = intoStep - seqIncrement;
+        seqHostNextBoundary = hostPosition + (patternStepLength (i) - intoStep) * beatsPerStep;
     }
     else
     {
@@ -268,6 +335,7 @@ void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place,
         // position in it.
         seqCounter = i - 1;
         seqPhase = static_cast<double> (seqStepLength) + intoStep - seqIncrement;
+        seqHostNextBoundary = hostPosition - intoStep * beatsPerStep;
     }
 
     if (seqMode == seqChord)
@@ -295,6 +363,8 @@ void StepSequencer::ticks (bool clockRuns, int samples) noexcept
 {
     if (samples <= 0)
         return;
+
+    seqClockRan = clockRuns;
 
     if (! clockRuns)
     {
@@ -405,6 +475,18 @@ void StepSequencer::advance() noexcept
     // free-running step starts from 0.
     const double overshoot = seqPhase - static_cast<double> (seqStepLength);
     seqPhase = seqSync && overshoot > onGridTolerance (seqIncrement) ? overshoot : 0.0;
+
+    // On the host's time line this step begins at the boundary the last one
+    // ended on, and was due the overshoot's time before this sample.
+    if (seqSync)
+    {
+        seqHostNextBoundary += patternStepLength (k) * static_cast<double> (seqBeatsPerStep);
+        seqLastStartTime = static_cast<double> (seqClockSamples) - (seqIncrement > 0.0 ? seqPhase / seqIncrement : 0.0);
+    }
+    else
+    {
+        seqHostNextBoundary = -1.0;
+    }
 
     const int stepNote = seqNotes[step] + 12 * seqOctaveIndex;
     seqStepGate = seqGates[step];

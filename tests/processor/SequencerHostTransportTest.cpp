@@ -295,6 +295,18 @@ struct Case
     Transport transport;
 };
 
+// Every sample rate with every block size.
+template <size_t rates, size_t sizes>
+std::vector<std::pair<double, int>> everyRateAndBlockSize (const std::array<double, rates>& sampleRates,
+                                                          const std::array<int, sizes>& blockSizes)
+{
+    std::vector<std::pair<double, int>> product;
+    for (const double rate : sampleRates)
+        for (const int size : blockSizes)
+            product.emplace_back (rate, size);
+    return product;
+}
+
 std::string describeBlock (const HostBlock& b)
 {
     return "block at sample " + std::to_string (b.firstSample) + " (ppq " + std::to_string (b.ppq) + ", "
@@ -307,7 +319,8 @@ std::string describeBlock (const HostBlock& b)
 // boundary, and its gate ends where the host's time line reaches the gate's
 // end. The block sizes put several steps in one block (fast tempi, short
 // steps and long blocks), step boundaries between samples, and loop points
-// and relocations inside blocks and on their edges.
+// and relocations inside blocks and on their edges; every case runs at every
+// sample rate and block size.
 TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGate)
 {
     using R = Transport::Relocation;
@@ -356,18 +369,12 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
         { "ramp from 60 to 180 bpm inside blocks", rate32nd, 0.125, rampInsideBlocks (60.0, 180.0) },
     };
     const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
-    const std::array<int, 5> blockSizes { 1, 333, 2048, 4096, 8192 };
+    const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
 
-    for (size_t ci = 0; ci < cases.size(); ++ci)
+    for (const auto& c : cases)
     {
-        const auto& c = cases[ci];
-
-        for (size_t bi = 0; bi < blockSizes.size(); ++bi)
+        for (const auto& [sampleRate, blockSize] : everyRateAndBlockSize (sampleRates, blockSizes))
         {
-            // Each case meets every block size and every sample rate; the
-            // rates take turns so that the run stays short.
-            const double sampleRate = sampleRates[(ci + bi) % sampleRates.size()];
-            const int blockSize = blockSizes[bi];
             const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate)) + " Hz, blocks of "
                               + std::to_string (blockSize);
 
@@ -604,6 +611,128 @@ TEST (SequencerHostTransport, SwungStepsKeepToTheGridInEveryPlayMode)
                 if (ons[i].sample < earliest || ons[i].sample > latest)
                     ADD_FAILURE() << what << ", start " << i << " at " << ons[i].sample << ", expected at " << latest
                                   << " (" << ++wrong << ")";
+            }
+        }
+    }
+}
+
+// A host that reports its true position and tempo at each block's first
+// sample only (the closed-form time line of HostTimeline): tempo ramps and
+// instant changes inside blocks, and two-bar loops at 120 bpm whose length is
+// no whole number of patterns, with the block cut at the loop's end or not.
+// Every step the host's time line makes due starts exactly once, never more
+// than a block late, and no earlier than the block's own tempo runs ahead of
+// the host; module 8 ends each note before the next starts. A clock that ran
+// ahead of a slowing host into a loop's end may have started the loop
+// point's step there, as the step of its place before the wrap: that start
+// counts for the loop's start, which does not start again. Every case runs
+// at every sample rate and block size; a run of one-sample blocks is cut
+// shorter, as it costs far more.
+TEST (SequencerHostTransport, EveryDueStepStartsOnceWhenTheTempoMovesInsideABlockOrALoopCutsThePattern)
+{
+    using ulka::test::HostTimeline;
+    struct Case
+    {
+        const char* what;
+        HostTimeline timeline;
+        float rate;
+        double beatsPerStep;
+        int steps;          // pattern length
+        double seconds;     // played
+    };
+
+    // The loops start one and a half quarter notes before their end; a 60
+    // to 180 bpm ramp from 7 reaches it after 0.62 s, a 180 to 60 bpm one
+    // from 6.5 (which runs ahead of the host) after 0.63 s.
+    const auto loop = [] (bool cut) { return HostTimeline::constant (120.0, 6.5).looped (0.0, 8.0, cut); };
+    const auto rising = [] (bool cut) { return HostTimeline::ramp (60.0, 180.0, 1.0, 7.0).looped (0.0, 8.0, cut); };
+    const auto falling = [] (bool cut) { return HostTimeline::ramp (180.0, 60.0, 1.0, 6.5).looped (0.0, 8.0, cut); };
+    const std::vector<Case> cases {
+        { "ramp 190 to 50 bpm over a bar", HostTimeline::ramp (190.0, 50.0, 4.0 * 60.0 / 120.0, 0.0), rate16th, 0.25, 8, 2.1 },
+        { "ramp 60 to 180 bpm over a second", HostTimeline::ramp (60.0, 180.0, 1.0, 0.0), rate32nd, 0.125, 8, 1.2 },
+        { "ramp 180 to 60 bpm over a second", HostTimeline::ramp (180.0, 60.0, 1.0, 0.0), rate32nd, 0.125, 8, 1.2 },
+        { "120 to 240 bpm at beat 4.2", HostTimeline::changeAt (120.0, 240.0, 4.2, 3.5), rate16th, 0.25, 8, 1.0 },
+        { "180 to 90 bpm at the bar line", HostTimeline::changeAt (180.0, 90.0, 4.0, 3.5), rate16th, 0.25, 8, 1.0 },
+        { "180 to 90 bpm at beat 4.2", HostTimeline::changeAt (180.0, 90.0, 4.2, 3.5), rate16th, 0.25, 8, 1.0 },
+        { "loop of 3 steps, cut at the loop end", loop (true), rate16th, 0.25, 3, 1.2 },
+        { "loop of 3 steps, not cut", loop (false), rate16th, 0.25, 3, 1.2 },
+        { "loop of 5 steps, cut at the loop end", loop (true), rate16th, 0.25, 5, 1.2 },
+        { "loop of 5 steps, not cut", loop (false), rate16th, 0.25, 5, 1.2 },
+        { "loop of 6 steps, cut at the loop end", loop (true), rate16th, 0.25, 6, 1.2 },
+        { "loop of 6 steps, not cut", loop (false), rate16th, 0.25, 6, 1.2 },
+        { "loop of 7 steps, cut at the loop end", loop (true), rate16th, 0.25, 7, 1.2 },
+        { "loop of 7 steps, not cut", loop (false), rate16th, 0.25, 7, 1.2 },
+        { "ramp 60 to 180 bpm in a loop cut at its end", rising (true), rate16th, 0.25, 6, 1.2 },
+        { "ramp 60 to 180 bpm in a loop, not cut", rising (false), rate16th, 0.25, 6, 1.2 },
+        { "ramp 180 to 60 bpm in a loop cut at its end", falling (true), rate16th, 0.25, 6, 1.2 },
+        { "ramp 180 to 60 bpm in a loop, not cut", falling (false), rate16th, 0.25, 6, 1.2 },
+    };
+    const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
+    const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& [sampleRate, blockSize] : everyRateAndBlockSize (sampleRates, blockSizes))
+        {
+            const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate))
+                              + " Hz, blocks of " + std::to_string (blockSize);
+            const double seconds = blockSize == 1 ? std::min (c.seconds, 0.8) : c.seconds;
+            const auto total = static_cast<long> (seconds * sampleRate);
+
+            // One block more than the run shows what the last one may
+            // start early.
+            const auto blocks = c.timeline.blocks (sampleRate, blockSize, total + blockSize);
+            long runEnd = 0;
+            size_t runBlocks = 0;
+            for (; runBlocks < blocks.size() && blocks[runBlocks].first < total; ++runBlocks)
+                runEnd = blocks[runBlocks].first + blocks[runBlocks].samples;
+            const auto due = c.timeline.dueStarts (blocks, sampleRate, c.beatsPerStep, c.steps, 61, runEnd);
+            const auto optional = std::count_if (due.begin(), due.end(), [] (const auto& d) { return d.optional; });
+            ASSERT_GT (due.size() - static_cast<size_t> (optional), 4u) << what << ": the case plays too little";
+
+            SequencerRig rig (sampleRate);
+            rig.attachPlayHead();
+            rig.playHead->bpm = blocks.front().bpm;
+            rig.playHead->ppq = blocks.front().ppq;
+            rig.setPattern (numberedSteps);
+            rig.set ({ { "SequencerRate", c.rate }, { "SequencerSteps", static_cast<float> (c.steps) },
+                       { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+            rig.playHead->playing = true;
+            rig.clock = 0;
+            for (size_t k = 0; k < runBlocks; ++k)
+            {
+                rig.playHead->ppq = blocks[k].ppq;
+                rig.playHead->bpm = blocks[k].bpm;
+                rig.blockSizes = { blocks[k].samples };
+                rig.run (blocks[k].samples);
+            }
+
+            const auto& events = rig.events;
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                const bool expectOn = i % 2 == 0;
+                if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
+                {
+                    ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
+                                  << (events[i].on ? " on" : " off") << " at " << events[i].sample
+                                  << ") breaks the on-off order";
+                    break;
+                }
+            }
+
+            const auto ons = rig.eventsOf (true);
+            EXPECT_GE (ons.size(), due.size() - static_cast<size_t> (optional)) << what << ": steps started";
+            EXPECT_LE (ons.size(), due.size()) << what << ": steps started";
+            int wrong = 0;
+            for (size_t i = 0; i < std::min (ons.size(), due.size()) && wrong < 3; ++i)
+            {
+                const auto& d = due[i];
+                const bool note = ons[i].note == d.note || ons[i].note == d.notePlayedAhead;
+                if (! note || ons[i].sample < d.earliest || ons[i].sample > d.latest)
+                    ADD_FAILURE() << what << ", start " << i << ": note " << ons[i].note << " at " << ons[i].sample
+                                  << ", expected note " << d.note << " (quarter note " << d.boundary << ", due at "
+                                  << d.due << ") at " << d.earliest << ".." << d.latest << " (" << ++wrong << ")";
             }
         }
     }
