@@ -616,6 +616,85 @@ TEST (SequencerHostTransport, SwungStepsKeepToTheGridInEveryPlayMode)
     }
 }
 
+namespace
+{
+struct TimelineCase
+{
+    const char* what;
+    ulka::test::HostTimeline timeline;
+    float rate;
+    double beatsPerStep;
+    int steps;          // pattern length
+    double seconds;     // played
+};
+
+// Plays c for the given seconds and checks that every step the host's time
+// line makes due starts exactly once, in its window, with the on-off order
+// kept.
+void playsEveryDueStepOnce (const TimelineCase& c, double sampleRate, int blockSize, double seconds)
+{
+    const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate))
+                      + " Hz, blocks of " + std::to_string (blockSize);
+        const auto total = static_cast<long> (seconds * sampleRate);
+
+    // One block more than the run shows what the last one may
+    // start early.
+    const auto blocks = c.timeline.blocks (sampleRate, blockSize, total + blockSize);
+    long runEnd = 0;
+    size_t runBlocks = 0;
+    for (; runBlocks < blocks.size() && blocks[runBlocks].first < total; ++runBlocks)
+        runEnd = blocks[runBlocks].first + blocks[runBlocks].samples;
+    const auto due = c.timeline.dueStarts (blocks, sampleRate, c.beatsPerStep, c.steps, 61, runEnd);
+    const auto optional = std::count_if (due.begin(), due.end(), [] (const auto& d) { return d.optional; });
+    ASSERT_GT (due.size() - static_cast<size_t> (optional), 4u) << what << ": the case plays too little";
+
+    SequencerRig rig (sampleRate);
+    rig.attachPlayHead();
+    rig.playHead->bpm = blocks.front().bpm;
+    rig.playHead->ppq = blocks.front().ppq;
+    rig.setPattern (numberedSteps);
+    rig.set ({ { "SequencerRate", c.rate }, { "SequencerSteps", static_cast<float> (c.steps) },
+               { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+    rig.playHead->playing = true;
+    rig.clock = 0;
+    for (size_t k = 0; k < runBlocks; ++k)
+    {
+        rig.playHead->ppq = blocks[k].ppq;
+        rig.playHead->bpm = blocks[k].bpm;
+        rig.blockSizes = { blocks[k].samples };
+        rig.run (blocks[k].samples);
+    }
+
+    const auto& events = rig.events;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const bool expectOn = i % 2 == 0;
+        if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
+        {
+            ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
+                          << (events[i].on ? " on" : " off") << " at " << events[i].sample
+                          << ") breaks the on-off order";
+            break;
+        }
+    }
+
+    const auto ons = rig.eventsOf (true);
+    EXPECT_GE (ons.size(), due.size() - static_cast<size_t> (optional)) << what << ": steps started";
+    EXPECT_LE (ons.size(), due.size()) << what << ": steps started";
+    int wrong = 0;
+    for (size_t i = 0; i < std::min (ons.size(), due.size()) && wrong < 3; ++i)
+    {
+        const auto& d = due[i];
+        const bool note = ons[i].note == d.note || ons[i].note == d.notePlayedAhead;
+        if (! note || ons[i].sample < d.earliest || ons[i].sample > d.latest)
+            ADD_FAILURE() << what << ", start " << i << ": note " << ons[i].note << " at " << ons[i].sample
+                          << ", expected note " << d.note << " (quarter note " << d.boundary << ", due at "
+                          << d.due << ") at " << d.earliest << ".." << d.latest << " (" << ++wrong << ")";
+    }
+}
+} // namespace
+
 // A host that reports its true position and tempo at each block's first
 // sample only (the closed-form time line of HostTimeline): tempo ramps and
 // instant changes inside blocks, and two-bar loops at 120 bpm whose length is
@@ -631,15 +710,7 @@ TEST (SequencerHostTransport, SwungStepsKeepToTheGridInEveryPlayMode)
 TEST (SequencerHostTransport, EveryDueStepStartsOnceWhenTheTempoMovesInsideABlockOrALoopCutsThePattern)
 {
     using ulka::test::HostTimeline;
-    struct Case
-    {
-        const char* what;
-        HostTimeline timeline;
-        float rate;
-        double beatsPerStep;
-        int steps;          // pattern length
-        double seconds;     // played
-    };
+    using Case = TimelineCase;
 
     // The loops start one and a half quarter notes before their end; a 60
     // to 180 bpm ramp from 7 reaches it after 0.62 s, a 180 to 60 bpm one
@@ -671,69 +742,28 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceWhenTheTempoMovesInsideABloc
     const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
 
     for (const auto& c : cases)
-    {
         for (const auto& [sampleRate, blockSize] : everyRateAndBlockSize (sampleRates, blockSizes))
-        {
-            const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate))
-                              + " Hz, blocks of " + std::to_string (blockSize);
-            const double seconds = blockSize == 1 ? std::min (c.seconds, 0.8) : c.seconds;
-            const auto total = static_cast<long> (seconds * sampleRate);
+            playsEveryDueStepOnce (c, sampleRate, blockSize, blockSize == 1 ? std::min (c.seconds, 0.8) : c.seconds);
+}
 
-            // One block more than the run shows what the last one may
-            // start early.
-            const auto blocks = c.timeline.blocks (sampleRate, blockSize, total + blockSize);
-            long runEnd = 0;
-            size_t runBlocks = 0;
-            for (; runBlocks < blocks.size() && blocks[runBlocks].first < total; ++runBlocks)
-                runEnd = blocks[runBlocks].first + blocks[runBlocks].samples;
-            const auto due = c.timeline.dueStarts (blocks, sampleRate, c.beatsPerStep, c.steps, 61, runEnd);
-            const auto optional = std::count_if (due.begin(), due.end(), [] (const auto& d) { return d.optional; });
-            ASSERT_GT (due.size() - static_cast<size_t> (optional), 4u) << what << ": the case plays too little";
+// A host that loops two bars at 120 bpm and cuts its blocks at the loop end,
+// played for three passes: a pattern whose length does not divide the loop
+// lands on another step at each wrap, and the step the clock started on the
+// last sample before the loop end must not start again after it, on any
+// pass.
+TEST (SequencerHostTransport, EveryPassOfALongLoopStartsEachDueStepOnce)
+{
+    using ulka::test::HostTimeline;
+    const auto loop = [] (bool cut) { return HostTimeline::constant (120.0, 0.0).looped (0.0, 8.0, cut); };
+    const std::vector<TimelineCase> cases {
+        { "three passes of a loop of 3 steps, cut at the loop end", loop (true), rate16th, 0.25, 3, 12.5 },
+        { "three passes of a loop of 5 steps, cut at the loop end", loop (true), rate16th, 0.25, 5, 12.5 },
+        { "three passes of a loop of 6 steps, cut at the loop end", loop (true), rate16th, 0.25, 6, 12.5 },
+        { "three passes of a loop of 6 steps, not cut", loop (false), rate16th, 0.25, 6, 12.5 },
+        { "three passes of a loop of 7 steps, cut at the loop end", loop (true), rate16th, 0.25, 7, 12.5 },
+    };
 
-            SequencerRig rig (sampleRate);
-            rig.attachPlayHead();
-            rig.playHead->bpm = blocks.front().bpm;
-            rig.playHead->ppq = blocks.front().ppq;
-            rig.setPattern (numberedSteps);
-            rig.set ({ { "SequencerRate", c.rate }, { "SequencerSteps", static_cast<float> (c.steps) },
-                       { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
-
-            rig.playHead->playing = true;
-            rig.clock = 0;
-            for (size_t k = 0; k < runBlocks; ++k)
-            {
-                rig.playHead->ppq = blocks[k].ppq;
-                rig.playHead->bpm = blocks[k].bpm;
-                rig.blockSizes = { blocks[k].samples };
-                rig.run (blocks[k].samples);
-            }
-
-            const auto& events = rig.events;
-            for (size_t i = 0; i < events.size(); ++i)
-            {
-                const bool expectOn = i % 2 == 0;
-                if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
-                {
-                    ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
-                                  << (events[i].on ? " on" : " off") << " at " << events[i].sample
-                                  << ") breaks the on-off order";
-                    break;
-                }
-            }
-
-            const auto ons = rig.eventsOf (true);
-            EXPECT_GE (ons.size(), due.size() - static_cast<size_t> (optional)) << what << ": steps started";
-            EXPECT_LE (ons.size(), due.size()) << what << ": steps started";
-            int wrong = 0;
-            for (size_t i = 0; i < std::min (ons.size(), due.size()) && wrong < 3; ++i)
-            {
-                const auto& d = due[i];
-                const bool note = ons[i].note == d.note || ons[i].note == d.notePlayedAhead;
-                if (! note || ons[i].sample < d.earliest || ons[i].sample > d.latest)
-                    ADD_FAILURE() << what << ", start " << i << ": note " << ons[i].note << " at " << ons[i].sample
-                                  << ", expected note " << d.note << " (quarter note " << d.boundary << ", due at "
-                                  << d.due << ") at " << d.earliest << ".." << d.latest << " (" << ++wrong << ")";
-            }
-        }
-    }
+    for (const auto& c : cases)
+        for (const auto& [sampleRate, blockSize] : { std::pair { 44100.0, 333 }, std::pair { 48000.0, 1024 } })
+            playsEveryDueStepOnce (c, sampleRate, blockSize, c.seconds);
 }
