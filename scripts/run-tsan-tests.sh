@@ -42,6 +42,7 @@ processor_tests=(
     "UserSettingsFiles.AHostSaveOffTheMessageThreadCopiesTheTreesOnTheMessageThread"
     "ProcessorConstruction.*"
     "ProcessorBesideTheMessageThread.*"
+    "GroupSwitches.*"
 )
 editor_tests=(
     "ProcessorLifeOnThreads.*"

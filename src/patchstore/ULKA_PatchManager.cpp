@@ -207,7 +207,7 @@ void ULKA_PatchManager::setParamValuesFromState (juce::ValueTree snapshot)
 
 void ULKA_PatchManager::restoreHostState (juce::ValueTree& patch)
 {
-    const juce::ScopedValueSetter<bool> exact (restoringHostState, true);
+    const juce::ScopedValueSetter<const ULKA_PatchManager*> exact (hostStateRestoredOnThisThread, this);
     restoreState (patch);
 }
 
@@ -217,7 +217,7 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
 
     // A host restore brings back the project as it was saved; a patch keeps
     // what belongs to the instance.
-    const bool exact = restoringHostState;
+    const bool exact = isRestoringHostState();
 
     // Single-module editing while the values go in: no group or offset link
     // may carry one module's value to the others.

@@ -45,9 +45,11 @@ public:
     // too (or their defaults when it lacks them). Locked modules and locked
     // sections still keep their values. Any thread.
     void restoreHostState (juce::ValueTree& patch);
-    // True while restoreHostState runs (listeners called during it can tell
-    // a host restore from a patch load); on the restoring thread.
-    bool isRestoringHostState() const noexcept { return restoringHostState; }
+    // True while restoreHostState runs on the calling thread: listeners
+    // called during it can tell a host restore from a patch load. False on
+    // every other thread, also while this manager restores on one of them,
+    // so a change made meanwhile elsewhere is never taken for the restore's.
+    bool isRestoringHostState() const noexcept { return hostStateRestoredOnThisThread == this; }
 
     // Sets every parameter named by a child's "id" to the child's plain
     // "value", with notification. Unknown ids are skipped.
@@ -108,8 +110,8 @@ private:
 
     PublishedValueTree publishedInstanceState;
 
-    // Set by restoreHostState for the restoreParameters call it makes.
-    bool restoringHostState = false;
+    // The manager whose restoreHostState runs on this thread, if any.
+    static inline thread_local const ULKA_PatchManager* hostStateRestoredOnThisThread = nullptr;
 
     // Reads the earlier version's presets; the same one for every thread.
     const LegacyStateConverter legacyConverter { parameters };

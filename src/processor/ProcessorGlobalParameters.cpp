@@ -4,6 +4,7 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
+#include "processor/GroupSwitchParam.h"
 
 #include <utility>
 
@@ -129,33 +130,43 @@ void UlkaAudioProcessor::registerGlobalParameters()
 
     // Group solo, mute and lock pass their value on to the four modules of
     // the group. Not queued now: registering must not overwrite the
-    // modules' own switches.
+    // modules' own switches. Nor is the value a host restore gives a switch
+    // passed on: the restore has set each module as the project held it.
     const auto addGroupSwitch = [this] (SimpleParam*& member, const char* engineName, const juce::String& id,
                                         bool upperGroup, const juce::String& suffix)
     {
-        // A lock switch passes on only a change of its own. A restore or a
-        // patch load announces it again unchanged, and that must not undo
-        // locks the modules took since (a LOCK button, a restored lock).
+        // A lock switch passes on only a change of its own. A patch load
+        // announces it again unchanged, and that must not undo locks the
+        // modules took since (a LOCK button, a restored lock).
         const bool passOnChangesOnly = &suffix == &PS::TAVO::lock;
 
-        addGlobalEngineParameter (member, engineName, 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
-                                  [this, upperGroup, suffixConstant = &suffix, passOnChangesOnly,
-                                   passedOn = 0.0f] (float value) mutable
-                                  {
-                                      if (passOnChangesOnly)
-                                      {
-                                          if (value == passedOn)
-                                              return;
+        auto* groupSwitch = new GroupSwitchParam (engineName, patchManager);
+        member = groupSwitch;
 
-                                          passedOn = value;
-                                      }
+        initialiseParameter (member,
+                             [this, groupSwitch, upperGroup, suffixConstant = &suffix, passOnChangesOnly,
+                              passedOn = 0.0f] (float value) mutable
+                             {
+                                 if (groupSwitch->isRestoredValue (value))
+                                 {
+                                     passedOn = value;
+                                     return;
+                                 }
 
-                                      if (upperGroup)
-                                          setParameterAcrossUpperModule (value, *suffixConstant);
-                                      else
-                                          setParameterAcrossLowerModule (value, *suffixConstant);
-                                  },
-                                  id, false);
+                                 if (passOnChangesOnly)
+                                 {
+                                     if (value == passedOn)
+                                         return;
+
+                                     passedOn = value;
+                                 }
+
+                                 if (upperGroup)
+                                     setParameterAcrossUpperModule (value, *suffixConstant);
+                                 else
+                                     setParameterAcrossLowerModule (value, *suffixConstant);
+                             },
+                             id, false);
     };
 
     addGroupSwitch (lowerSoloParam, "Lower Module Solo", PS::Global::LowerModuleSolo, false, PS::TAVO::Solo);

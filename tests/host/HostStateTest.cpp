@@ -305,3 +305,138 @@ TEST_F (HostFixture, DamagedChunksNeverCrashAndAGoodChunkStillRestoresExactly)
     EXPECT_TRUE (exact);
 }
 }
+
+namespace ulka::test
+{
+namespace
+{
+// The instrument's own chunk inside a host state: magic, the text's length
+// (little-endian), the XML text; the client's trailer follows.
+juce::ValueTree instrumentStateOf (const juce::MemoryBlock& hostState)
+{
+    const auto stream = componentStreamOf (hostState);
+    const auto* bytes = static_cast<const char*> (stream.getData());
+
+    if (stream.getSize() < 9 || std::memcmp (bytes, "\x56\x43\x32\x21", 4) != 0)
+        return {};
+
+    const auto length = static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (length > stream.getSize() - 8)
+        return {};
+
+    if (const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (length))))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+// Each module's "solo", "mute" and "lock" and the six group switches as the
+// plug-in's own state holds them, "0"/"1" each ("?" where it holds none).
+std::string moduleSwitchesOf (const juce::ValueTree& state)
+{
+    const auto data = state.getChildWithName ("patch").getChildWithName ("parameter_data");
+
+    const auto bit = [&data] (const juce::String& id)
+    {
+        const auto param = data.getChildWithProperty ("id", id);
+        return param.isValid() ? (static_cast<double> (param.getProperty ("value")) >= 0.5 ? '1' : '0') : '?';
+    };
+
+    std::string text;
+
+    for (const char* suffix : { "solo", "mute", "lock" })
+    {
+        text += suffix;
+        text += ' ';
+
+        for (int m = 1; m <= 8; ++m)
+            text += bit ("voice" + juce::String (m) + suffix);
+
+        text += ", ";
+    }
+
+    text += "groups ";
+
+    for (const char* id : { "LowerModuleSolo", "LowerModuleMute", "LowerModuleLock",
+                            "UpperModuleSolo", "UpperModuleMute", "UpperModuleLock" })
+        text += bit (id);
+
+    return text;
+}
+
+// Blocks as a host plays them, with the host's messages between: a group
+// switch reaches its modules in the audio thread's blocks.
+void playFor (juce::AudioPluginInstance& plugin, int numBlocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+}
+}
+
+// A project reopens with its modules' own Solo, Mute and Lock, also where a
+// module differs from its group's switch: saved from the plug-in as a host
+// sets parameters, reopened in a fresh instance, played, and read back from
+// the plug-in's own state.
+TEST_F (HostFixture, SoloedMutedAndLockedModulesReopenAsSaved)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<std::pair<const char*, float>>> steps; // blocks played after each
+        std::string expected;
+    };
+
+    const Case cases[] {
+        { "module 5 soloed", { { { "voice5solo", 1.0f } } },
+          "solo 00001000, mute 00000000, lock 00000000, groups 000000" },
+        { "module 3 muted", { { { "voice3mute", 1.0f } } },
+          "solo 00000000, mute 00100000, lock 00000000, groups 000000" },
+        { "upper Solo on, then module 5 un-soloed", { { { "UpperModuleSolo", 1.0f } }, { { "voice5solo", 0.0f } } },
+          "solo 00000111, mute 00000000, lock 00000000, groups 000100" },
+        { "upper Lock on, then module 6 unlocked", { { { "UpperModuleLock", 1.0f } }, { { "voice6lock", 0.0f } } },
+          "solo 00000000, mute 00000000, lock 00001011, groups 000001" },
+    };
+
+    const auto indices = hostIndices();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        auto source = loadAtLayoutDefaults (48000.0, 512);
+        ASSERT_NE (source, nullptr);
+        source->prepareToPlay (48000.0, 512);
+        playFor (*source, 8); // the restore of the defaults taken up before the host sets anything
+
+        for (const auto& step : c.steps)
+        {
+            for (const auto& [id, value] : step)
+                source->getParameters()[indices.at (id)]->setValueNotifyingHost (value);
+
+            playFor (*source, 8);
+        }
+
+        juce::MemoryBlock saved;
+        source->getStateInformation (saved);
+        ASSERT_EQ (moduleSwitchesOf (instrumentStateOf (saved)), c.expected) << "the saved project";
+
+        auto reopened = load (48000.0, 512);
+        ASSERT_NE (reopened, nullptr);
+        reopened->prepareToPlay (48000.0, 512);
+        reopened->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        playFor (*reopened, 8);
+
+        juce::MemoryBlock again;
+        reopened->getStateInformation (again);
+        EXPECT_EQ (moduleSwitchesOf (instrumentStateOf (again)), c.expected) << "the reopened project";
+    }
+}
+}

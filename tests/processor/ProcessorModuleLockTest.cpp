@@ -19,8 +19,11 @@
 
 namespace
 {
+using ulka::test::engineLocks;
 using ulka::test::makeProcessor;
+using ulka::test::parameterLocks;
 using ulka::test::setHostValue;
+using ulka::test::settle;
 
 namespace PS = ParameterSuffix;
 namespace SN = Constants::StateNodes;
@@ -31,29 +34,8 @@ juce::ValueTree lockNode (UlkaAudioProcessor& p, int m)
     return p.getPerInstanceState().getChildWithProperty (SN::VoiceId, juce::String (m));
 }
 
-Locks treeLocks (UlkaAudioProcessor& p)
-{
-    Locks locks;
-    for (int m = 1; m <= 8; ++m)
-        locks.push_back (lockNode (p, m).getProperty (SN::TavoLock, -1));
-    return locks;
-}
-
-Locks engineLocks (UlkaAudioProcessor& p)
-{
-    Locks locks;
-    for (auto* voice : p.getVoices())
-        locks.push_back (voice->isLocked() ? 1 : 0);
-    return locks;
-}
-
-Locks parameterLocks (UlkaAudioProcessor& p)
-{
-    Locks locks;
-    for (int m = 1; m <= 8; ++m)
-        locks.push_back (ulka::test::hostValue (p, PS::moduleParameterId (m, PS::TAVO::lock)) != 0.0f ? 1 : 0);
-    return locks;
-}
+// The tree's locks are what the LOCK lamps show.
+Locks treeLocks (UlkaAudioProcessor& p) { return ulka::test::moduleLocks (p); }
 
 juce::MemoryBlock saveChunk (UlkaAudioProcessor& p)
 {
@@ -77,27 +59,6 @@ Locks chunkLocks (const juce::MemoryBlock& chunk)
         locks[(size_t) m - 1] = instance.getChildWithProperty (SN::VoiceId, juce::String (m)).getProperty (SN::TavoLock, -1);
 
     return locks;
-}
-
-// Blocks and messages enough for a change from any side to settle: a group
-// switch reaches its modules' parameters in one block and the engine in the
-// next; the tree follows a parameter on the message thread, shortly after.
-// Three rounds at least, then until the engine, the tree and the host
-// parameters agree or two seconds have passed (the checks then tell).
-void settle (UlkaAudioProcessor& p)
-{
-    const auto due = juce::Time::getMillisecondCounterHiRes() + 2000.0;
-
-    for (int round = 0;; ++round)
-    {
-        ulka::test::renderBlocks (p, 1);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        const bool agreed = engineLocks (p) == treeLocks (p) && treeLocks (p) == parameterLocks (p);
-
-        if ((round >= 2 && agreed) || juce::Time::getMillisecondCounterHiRes() > due)
-            return;
-    }
 }
 
 void expectAgreement (UlkaAudioProcessor& p, const Locks& expected)

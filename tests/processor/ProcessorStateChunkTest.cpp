@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -270,6 +271,111 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
 
     // And the restored instance saves what it was given.
     EXPECT_EQ (saveState (*target), chunk);
+}
+
+namespace
+{
+// The values of a chunk's "PARAM"s by id, and its modules' locks as "lockN".
+std::map<juce::String, juce::String> chunkValues (const Bytes& chunk)
+{
+    std::map<juce::String, juce::String> values;
+    const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
+
+    if (xml == nullptr)
+        return values;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    for (const auto& param : state.getChildWithName ("patch").getChildWithName ("parameter_data"))
+        values[param.getProperty ("id").toString()] = param.getProperty ("value").toString();
+
+    for (const auto& node : state.getChildWithName (SN::PerInstanceState))
+        values["lock" + node.getProperty (SN::VoiceId).toString()] = node.getProperty (SN::TavoLock).toString();
+
+    return values;
+}
+
+// Where a chunk read back differs from the one saved, as "id saved -> back".
+juce::String differences (const Bytes& saved, const Bytes& back)
+{
+    const auto before = chunkValues (saved);
+    auto after = chunkValues (back);
+    juce::StringArray lines;
+
+    for (const auto& [id, value] : before)
+        if (after[id] != value)
+            lines.add (id + " " + value + " -> " + after[id]);
+
+    return lines.isEmpty() ? juce::String ("the same values, other bytes") : lines.joinIntoString (", ");
+}
+}
+
+// Automatable parameters, each set alone away from its default (to the far
+// end of its range), saved, and reopened in a fresh instance: after blocks
+// have run, the instance saves the very chunk it was given. Every module's
+// Solo, Mute and Lock and every group switch, and every 16th of the others
+// (all of them take minutes): the module switches among them meet group
+// switches that are off.
+TEST (ProcessorStateChunk, EachParameterSetAloneReopensExactlyAfterBlocksHaveRun)
+{
+    const auto isModuleOrGroupSwitch = [] (const juce::String& id)
+    {
+        for (int m = 1; m <= 8; ++m)
+            for (const auto* suffix : { &PS::TAVO::Solo, &PS::TAVO::Mute, &PS::TAVO::lock })
+                if (id == PS::moduleParameterId (m, *suffix))
+                    return true;
+
+        return id.endsWith ("ModuleSolo") || id.endsWith ("ModuleMute") || id.endsWith ("ModuleLock");
+    };
+
+    std::vector<int> swept;
+    int automatable = 0;
+    int switches = 0;
+
+    {
+        auto layout = makeProcessor();
+        const auto& params = layout->getParameters();
+
+        for (int i = 0; i < params.size(); ++i)
+        {
+            const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (params[i]);
+
+            if (ranged == nullptr || ! ranged->isAutomatable())
+                continue;
+
+            const bool isSwitch = isModuleOrGroupSwitch (ranged->paramID);
+            switches += isSwitch ? 1 : 0;
+
+            if (isSwitch || automatable++ % 16 == 0)
+                swept.push_back (i);
+        }
+    }
+
+    ASSERT_EQ (automatable + switches, 656);
+    ASSERT_EQ (switches, 30) << "16 module Solo and Mute, 8 module Lock, 6 group switches";
+
+    juce::StringArray wrong;
+
+    for (const int index : swept)
+    {
+        auto source = makeProcessor();
+        ulka::test::prepare (*source, 48000.0, 64);
+        auto* param = source->getParameters()[index];
+        param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        ulka::test::settle (*source);
+        const auto chunk = saveState (*source);
+
+        auto target = makeProcessor();
+        ulka::test::prepare (*target, 48000.0, 64);
+        restoreState (*target, chunk);
+        ulka::test::settle (*target);
+
+        if (const auto back = saveState (*target); back != chunk)
+            wrong.add (param->getName (64) + ": " + differences (chunk, back));
+    }
+
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " of " << swept.size() << " came back otherwise:\n"
+                                  << wrong.joinIntoString ("\n");
 }
 
 // Hosts save and restore projects on threads of their own (an autosave

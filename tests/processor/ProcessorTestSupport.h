@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/voice/ulkavoice.h"
+#include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "processor/PluginProcessor.h"
 
@@ -7,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -167,5 +170,70 @@ inline std::vector<int> moduleLocks (UlkaAudioProcessor& p)
                              .getProperty (Constants::StateNodes::TavoLock, -1));
 
     return locks;
+}
+
+// Each module's lock as its engine module obeys it.
+inline std::vector<int> engineLocks (UlkaAudioProcessor& p)
+{
+    std::vector<int> locks;
+
+    for (auto* voice : p.getVoices())
+        locks.push_back (voice->isLocked() ? 1 : 0);
+
+    return locks;
+}
+
+// Each module's 0/1 switch with the given suffix ("solo", "mute", "lock") as
+// its host parameter holds it.
+inline std::vector<int> moduleSwitches (UlkaAudioProcessor& p, const juce::String& suffix)
+{
+    std::vector<int> values;
+
+    for (int moduleNumber = 1; moduleNumber <= UlkaAudioProcessor::numModules; ++moduleNumber)
+        values.push_back (hostValue (p, ParameterSuffix::moduleParameterId (moduleNumber, suffix)) >= 0.5f ? 1 : 0);
+
+    return values;
+}
+
+inline std::vector<int> parameterLocks (UlkaAudioProcessor& p)
+{
+    return moduleSwitches (p, ParameterSuffix::TAVO::lock);
+}
+
+// Blocks and messages enough for a change from any side to settle: a group
+// switch reaches its modules' parameters in one block and the engine in the
+// next; a module's tree lock follows its parameter on the message thread,
+// shortly after. Three rounds at least, then until the engine, the tree and
+// the host parameters agree on every lock, solo and mute, or two seconds have
+// passed (the checks then tell).
+inline void settle (UlkaAudioProcessor& p)
+{
+    const auto engineSwitches = [&p] (const std::function<bool (const ulkavoice&)>& read)
+    {
+        std::vector<int> values;
+
+        for (auto* voice : p.getVoices())
+            values.push_back (read (*voice) ? 1 : 0);
+
+        return values;
+    };
+
+    const auto agreed = [&]
+    {
+        return engineLocks (p) == moduleLocks (p) && moduleLocks (p) == parameterLocks (p)
+            && engineSwitches ([] (const ulkavoice& v) { return v.soloed; }) == moduleSwitches (p, ParameterSuffix::TAVO::Solo)
+            && engineSwitches ([] (const ulkavoice& v) { return v.notes().muted; }) == moduleSwitches (p, ParameterSuffix::TAVO::Mute);
+    };
+
+    const auto due = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+
+    for (int round = 0;; ++round)
+    {
+        renderBlocks (p, 1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        if ((round >= 2 && agreed()) || juce::Time::getMillisecondCounterHiRes() > due)
+            return;
+    }
 }
 }
