@@ -424,6 +424,9 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
         SCOPED_TRACE (form);
         auto p = makeProcessor();
         Watcher watcher;
+        // The current patch's node exists from the first patch on; it is
+        // that node the restores below rewrite.
+        restoreState (*p, chunk);
         auto currentPatchNode = p->getPatchManager().currentPatch;
         ASSERT_TRUE (currentPatchNode.isValid());
         p->getPerInstanceState().addListener (&watcher);
