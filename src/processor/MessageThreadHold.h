@@ -28,10 +28,13 @@
 // A message thread that let a hold run out is taken to be stuck (waiting for
 // the asking thread, say, as a host's UI thread joining its project loader
 // does) until it is seen running again: later holds wait for it only
-// stuckWaitMs, instead of their whole limit each. What such a wait is for
-// is still served: a message thread that comes back is held as usual, and
-// a callback it had under way when the caller stopped them (all of them
-// short) ends within that time.
+// limitWhenStuckMs, instead of their whole limit each. What such a short
+// wait is for is still served: a message thread that comes back is held as
+// usual, and a callback it had under way when the caller stopped them ends
+// within that time, as they are all short (unless that thread is paused for
+// the whole wait, the one case a full-length wait that runs out leaves too). A caller that only wants the
+// message thread's trees, and never needs its callbacks ended, may give up
+// at once (0).
 class MessageThreadHold
 {
 public:
@@ -40,7 +43,7 @@ public:
     // How long it waits while the message thread seems stuck.
     static constexpr int stuckWaitMs = 10;
 
-    explicit MessageThreadHold (int limitMs)
+    explicit MessageThreadHold (int limitMs, int limitWhenStuckMs = stuckWaitMs)
     {
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
@@ -51,7 +54,8 @@ public:
         }
 
         auto& watch = Watch::shared();
-        held = tryEnterWithin (watch.seemsStuck() ? std::min (limitMs, stuckWaitMs) : limitMs);
+        const int waitMs = watch.seemsStuck() ? std::min (limitMs, limitWhenStuckMs) : limitMs;
+        held = waitMs > 0 && tryEnterWithin (waitMs);
 
         if (held)
             watch.noteRunning();

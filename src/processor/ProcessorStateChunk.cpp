@@ -128,7 +128,8 @@ void UlkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (! restored->valuesPending)
     {
-        const MessageThreadHold hold (MessageThreadHold::shortWaitMs);
+        // While the message thread seems stuck the trees wait for it at once.
+        const MessageThreadHold hold (MessageThreadHold::shortWaitMs, 0);
 
         if (hold.isHeld())
         {
