@@ -96,6 +96,13 @@ void print (const char* how, const Times& t, int instances)
                  how, t.buildAndRestoreMs, t.buildAndRestoreMs / instances, t.releaseMs, t.releaseMs / instances);
 }
 
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
 std::string makeTemporaryHome()
 {
     char pattern[] = "/tmp/ulka-lifecycle-bench-XXXXXX";
@@ -137,6 +144,10 @@ int main (int argc, char* argv[])
 
         std::printf ("%d instances built and restored on a worker, then released; %d round(s)\n", instances, rounds);
 
+        // What waiting costs per instance in each round; their median is
+        // printed last, as a busy machine makes single rounds scatter.
+        std::vector<double> extraBuild, extraRelease, extraTogether;
+
         for (int round = 1; round <= rounds; ++round)
         {
             std::printf ("round %d\n", round);
@@ -149,12 +160,16 @@ int main (int argc, char* argv[])
             dispatchFor (200.0);
             print ("(b) message thread waits:", waiting, instances);
 
+            extraBuild.push_back ((waiting.buildAndRestoreMs - dispatching.buildAndRestoreMs) / instances);
+            extraRelease.push_back ((waiting.releaseMs - dispatching.releaseMs) / instances);
+            extraTogether.push_back (extraBuild.back() + extraRelease.back());
             std::printf ("  waiting costs per instance: build+restore %+.1f ms, release %+.1f ms, together %+.1f ms\n",
-                         (waiting.buildAndRestoreMs - dispatching.buildAndRestoreMs) / instances,
-                         (waiting.releaseMs - dispatching.releaseMs) / instances,
-                         (waiting.buildAndRestoreMs + waiting.releaseMs - dispatching.buildAndRestoreMs - dispatching.releaseMs)
-                             / instances);
+                         extraBuild.back(), extraRelease.back(), extraTogether.back());
         }
+
+        std::printf ("median over %d round(s), waiting costs per instance: build+restore %+.1f ms, release %+.1f ms, "
+                     "together %+.1f ms\n",
+                     rounds, median (extraBuild), median (extraRelease), median (extraTogether));
     }
 
     juce::File (home).deleteRecursively();
