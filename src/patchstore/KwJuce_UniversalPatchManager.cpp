@@ -163,11 +163,15 @@ void KwJuce_UniversalPatchManager::restoreState (juce::ValueTree& patch)
     // This load announces for itself.
     cancelPendingUpdate();
 
-    listeners.call ([this] (Listener& l) { l.prePatchChange (this); });
+    {
+        const std::lock_guard<std::recursive_timed_mutex> applying (applyLock);
 
-    restoreParameters (patch.getChildWithName (BrowserIdentifiers::paramDataID));
+        listeners.call ([this] (Listener& l) { l.prePatchChange (this); });
 
-    listeners.call ([this] (Listener& l) { l.patchApplied (this); });
+        restoreParameters (patch.getChildWithName (BrowserIdentifiers::paramDataID));
+
+        listeners.call ([this] (Listener& l) { l.patchApplied (this); });
+    }
 
     setCurrentPatch (patch);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Node and property names of patch trees and of the parameter state's
 // "PARAM" children (one per host parameter, "id" and plain "value").
@@ -215,6 +216,12 @@ public:
 protected:
     ReverseOrderListenerList<Listener> listeners;
     juce::AudioProcessorValueTreeState& parameters;
+    // Held while a patch's values go into the parameters, from prePatchChange
+    // to patchApplied: loads and restores on different threads take turns
+    // instead of mixing their values. The listeners it is held over may
+    // reach a host, so a thread other than the message thread waits for it
+    // only a short time.
+    std::recursive_timed_mutex applyLock;
 
 public:
     // Folders that library scans search; the folder panel edits it.

@@ -9,7 +9,9 @@
 #include "patchstore/Paths.h"
 #include "patchstore/SafeXml.h"
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 #include <unordered_set>
 
 ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& instanceState,
@@ -35,10 +37,13 @@ ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state,
 
     perInstanceState.addListener (this);
     publishInstanceState();
+
+    parameters.state.addListener (&sectionLocks);
 }
 
 ULKA_PatchManager::~ULKA_PatchManager()
 {
+    parameters.state.removeListener (&sectionLocks);
     perInstanceState.removeListener (this);
     writePatchSlotFile();
 }
@@ -179,7 +184,24 @@ bool ULKA_PatchManager::isModuleLocked (int moduleNumber) const
 
 bool ULKA_PatchManager::isSectionLocked (const juce::Identifier& lockNode) const
 {
-    return static_cast<bool> (parameters.state.getChildWithName (lockNode).getProperty (Constants::StateNodes::LockState));
+    if (lockNode == Constants::StateNodes::SequencerLockState)
+        return sectionLocks.sequencer.load();
+
+    if (lockNode == Constants::StateNodes::FXLockState)
+        return sectionLocks.effects.load();
+
+    return false;
+}
+
+void ULKA_PatchManager::SectionLocks::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (property != Constants::StateNodes::LockState)
+        return;
+
+    if (node.hasType (Constants::StateNodes::SequencerLockState))
+        sequencer.store (static_cast<bool> (node.getProperty (property)));
+    else if (node.hasType (Constants::StateNodes::FXLockState))
+        effects.store (static_cast<bool> (node.getProperty (property)));
 }
 
 juce::ValueTree ULKA_PatchManager::takeSnapshot (const juce::Identifier& type, const juce::StringArray& ids) const
@@ -205,10 +227,20 @@ void ULKA_PatchManager::setParamValuesFromState (juce::ValueTree snapshot)
             setNotifying (*param, param->convertTo0to1 (readPlainValue (child.getProperty (PatchTreeIds::value))));
 }
 
-void ULKA_PatchManager::restoreHostState (juce::ValueTree& patch)
+bool ULKA_PatchManager::restoreHostParameters (const juce::ValueTree& parameterData, KwJuce_UniversalPatchManager::Listener& owner, int waitMs)
 {
+    std::unique_lock<std::recursive_timed_mutex> applying (applyLock, std::defer_lock);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applying.lock();
+    else if (! applying.try_lock_for (std::chrono::milliseconds (waitMs)))
+        return false;
+
     const juce::ScopedValueSetter<const ULKA_PatchManager*> exact (hostStateRestoredOnThisThread, this);
-    restoreState (patch);
+    owner.prePatchChange (this);
+    restoreParameters (parameterData);
+    owner.patchApplied (this);
+    return true;
 }
 
 void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
@@ -271,19 +303,9 @@ void ULKA_PatchManager::restoreParameters (juce::ValueTree parameterData)
     for (const auto& child : parameterData)
         named.insert (child.getProperty (PatchTreeIds::id).toString());
 
-    for (const auto& child : parameters.state)
-    {
-        if (! child.hasType (PatchTreeIds::param))
-            continue;
-
-        const auto id = child.getProperty (PatchTreeIds::id).toString();
-
-        if (named.count (id) != 0)
-            continue;
-
-        if (auto* param = parameters.getParameter (id); param != nullptr && ! patchLeavesAlone (*param))
+    for (auto* param : everyParameter)
+        if (named.count (param->paramID) == 0 && ! patchLeavesAlone (*param))
             setNotifying (*param, param->getDefaultValue());
-    }
 
     // The patch, in its own order; a repeated id is applied again and the
     // last one wins.
@@ -334,7 +356,12 @@ void ULKA_PatchManager::collectStoredParameters()
 
         auto* param = parameters.getParameter (child.getProperty (PatchTreeIds::id).toString());
 
-        if (param != nullptr && dynamic_cast<Kw_AudioParameterPlaceholder*> (param) == nullptr)
+        if (param == nullptr)
+            continue;
+
+        everyParameter.push_back (param);
+
+        if (dynamic_cast<Kw_AudioParameterPlaceholder*> (param) == nullptr)
             storedParameters.push_back (param);
     }
 }

@@ -40,15 +40,22 @@ public:
     // set from the patch last. Runs on the caller's thread.
     void restoreParameters (juce::ValueTree parameterData) override;
 
-    // A host state restore: restoreState, but exact. "GlobalTune", the meta
-    // parameters and the two group lock switches take the patch's values
-    // too (or their defaults when it lacks them). Locked modules and locked
-    // sections still keep their values. Any thread.
-    void restoreHostState (juce::ValueTree& patch);
-    // True while restoreHostState runs on the calling thread: listeners
-    // called during it can tell a host restore from a patch load. False on
-    // every other thread, also while this manager restores on one of them,
-    // so a change made meanwhile elsewhere is never taken for the restore's.
+    // A host state restore's values: restoreParameters, but exact.
+    // "GlobalTune", the meta parameters and the two group lock switches take
+    // the data's values too (or their defaults when it lacks them). Locked
+    // modules and locked sections still keep their values. Of the listeners
+    // only owner hears prePatchChange and patchApplied: the others belong to
+    // the message thread, and the patch node is not touched (the caller
+    // makes the patch current where that node's readers are). Any thread.
+    // False, with nothing changed, when a load on another thread does not
+    // end within waitMs (it may be waiting for a host that waits for this
+    // thread); the message thread always applies.
+    bool restoreHostParameters (const juce::ValueTree& parameterData, KwJuce_UniversalPatchManager::Listener& owner, int waitMs);
+    // True while restoreHostParameters applies its values on the calling
+    // thread: listeners called meanwhile can tell a host restore from a patch
+    // load. False on every other thread, also while this manager restores on
+    // one of them, so a change made meanwhile elsewhere is never taken for
+    // the restore's.
     bool isRestoringHostState() const noexcept { return hostStateRestoredOnThisThread == this; }
 
     // Sets every parameter named by a child's "id" to the child's plain
@@ -113,6 +120,17 @@ private:
     // The manager whose restoreHostState runs on this thread, if any.
     static inline thread_local const ULKA_PatchManager* hostStateRestoredOnThisThread = nullptr;
 
+    // The sequencer and effect sections' locks as the parameter state's lock
+    // nodes hold them, for restores on any thread: the nodes themselves are
+    // the message thread's.
+    struct SectionLocks : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+        std::atomic<bool> sequencer { false }, effects { false };
+    };
+
+    SectionLocks sectionLocks;
+
     // Reads the earlier version's presets; the same one for every thread.
     const LegacyStateConverter legacyConverter { parameters };
 
@@ -127,6 +145,8 @@ private:
     // never change after the parameter state is built, and walking the tree
     // itself from a host's thread would race with the message thread.
     std::vector<juce::RangedAudioParameter*> storedParameters;
+    // Every parameter of a "PARAM" child, placeholders too, in the same order.
+    std::vector<juce::RangedAudioParameter*> everyParameter;
 
     void readPatchSlotFile();
     void writePatchSlotFile() const;

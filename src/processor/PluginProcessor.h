@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -353,11 +354,25 @@ private:
             writeUserSettingsNow();
     } };
 
-    // A host's restore made while the message thread could not be held: its
-    // chunk, which saves return as it stands until the message thread has
-    // applied it (ProcessorStateChunk.cpp). Newer restores replace it.
+    // What a host chunk restores, read on the calling thread
+    // (ProcessorStateChunk.cpp).
+    struct RestoredState
+    {
+        // Its patch: "parameter_data" and metadata. Invalid: none.
+        juce::ValueTree patch;
+        // The per-instance tree, a node per module. Invalid: it stays.
+        juce::ValueTree instance;
+        // An older chunk's MIDI CC mappings. Invalid: they stay.
+        juce::ValueTree mappings;
+        // The values are still to be set (the trees always are, when pending).
+        bool valuesPending = false;
+    };
+
+    // A host's restore whose trees wait for the message thread, which could
+    // not be held: saves take the trees from here until it has applied them
+    // (ProcessorStateChunk.cpp). Newer restores replace it.
     juce::CriticalSection pendingRestoreLock;
-    juce::MemoryBlock pendingRestore;
+    RestoredState pendingRestore;
     // Counts the restores; 0 in pendingRestoreNumber: none is waiting.
     std::uint64_t restoreCount = 0, pendingRestoreNumber = 0;
     MessageThreadTask pendingRestoreTask { [this]
@@ -596,16 +611,24 @@ private:
     // on the message thread; forgotten when a newer one is applied first.
     void applyPendingRestore();
     void dropPendingRestore();
-    // What applies a chunk, read on the calling thread; empty for a chunk
-    // that is no state. The chunk's bytes must outlive the call.
-    std::function<void()> readStateChunk (const void* data, size_t size);
-    // A current chunk's "STATE": its patch, then its per-instance tree; an
-    // older chunk's records (and the long form's mappings and patch name); a
-    // stored per-instance tree, completed to a node per module, made this
-    // instance's.
-    void restoreCurrentState (const juce::ValueTree& state);
-    void restoreLegacyState (const void* data, size_t size);
-    void replacePerInstanceState (const juce::ValueTree& stored);
+    // What a chunk restores; nothing for a chunk that is no state. A current
+    // chunk's "STATE" gives its patch and its per-instance tree, completed
+    // to a node per module; an older chunk's records give a patch (with the
+    // long form's patch name) and the long form's mappings.
+    std::optional<RestoredState> readStateChunk (const void* data, size_t size);
+    RestoredState readLegacyState (const void* data, size_t size);
+    static juce::ValueTree completedInstanceState (const juce::ValueTree& stored);
+    // The values: the parameters, each module's lock among them, at once on
+    // any thread. False when they could not be set within waitMs (see
+    // ULKA_PatchManager::restoreHostParameters).
+    bool applyRestoredValues (const RestoredState& restored, int waitMs);
+    // The trees: the current patch's node, the mappings, the per-instance
+    // tree (each module's lock as its parameter holds it by then). Message
+    // thread, or while it is held.
+    void applyRestoredTrees (const RestoredState& restored);
+    // A patch load after a restore whose trees wait: the load's patch stays
+    // the current one.
+    void forgetPendingRestoredPatch();
 
     // Drift noise for the next samples into both rings, and what the rings
     // held there before, for the modules' run.

@@ -21,6 +21,11 @@ void UlkaAudioProcessor::prePatchChange (KwJuce_UniversalPatchManager*)
     holdModuleLinks (true);
     // The new patch plays its pattern untransposed.
     sequencer.seqTransposeKey.store (-1);
+
+    // A load after a host's restore whose trees still wait: the loaded
+    // patch is the current one, not the restored.
+    if (! patchManager.isRestoringHostState())
+        forgetPendingRestoredPatch();
 }
 
 void UlkaAudioProcessor::patchApplied (KwJuce_UniversalPatchManager*)

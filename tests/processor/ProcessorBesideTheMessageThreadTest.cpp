@@ -1,7 +1,10 @@
 #include "processor/ProcessorTestSupport.h"
 
+#include "engine/voice/ulkavoice.h"
+#include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "patchstore/Paths.h"
+#include "processor/StateChunkFormat.h"
 #include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <future>
 #include <thread>
@@ -265,4 +269,145 @@ TEST (ProcessorBesideTheMessageThread, ConstructionOnAHostThreadLeavesTheMessage
 
     letTheMessageThreadCatchUp();
     p.reset();
+}
+
+namespace
+{
+using ulka::test::hostValue;
+using ulka::test::renderBlocks;
+using ulka::test::setHostValue;
+
+const juce::String cutoffId = ParameterSuffix::moduleParameterId (1, ParameterSuffix::TAVO::vcfcutoff);
+const juce::String lockFiveId = ParameterSuffix::moduleParameterId (5, ParameterSuffix::TAVO::lock);
+const juce::String lockSixId = ParameterSuffix::moduleParameterId (6, ParameterSuffix::TAVO::lock);
+const juce::String delayMixId = ParameterSuffix::Delay::DelayMix;
+const juce::String delayFeedbackId = ParameterSuffix::Delay::DelayFeedback;
+
+// The engine's side of the values below: the value each engine parameter's
+// reader, the audio thread, last took.
+std::map<juce::String, float> playedValues (UlkaAudioProcessor& p)
+{
+    std::map<juce::String, float> played;
+    played[cutoffId] = p.getVoices()[0]->parametersById().at (cutoffId)->lastTarget;
+    played[lockFiveId] = p.getVoices()[4]->engineParameters().lockParam->lastTarget;
+    played[lockSixId] = p.getVoices()[5]->engineParameters().lockParam->lastTarget;
+
+    for (auto* param : p.SimpleObject::parameters)
+        if (param != nullptr && (param->parameterID == delayMixId || param->parameterID == delayFeedbackId))
+            played[param->parameterID] = param->lastTarget;
+
+    return played;
+}
+
+std::map<juce::String, float> hostValues (UlkaAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+
+    for (const auto& id : { cutoffId, lockFiveId, lockSixId, delayMixId, delayFeedbackId })
+        values[id] = hostValue (p, id);
+
+    return values;
+}
+
+// The same values as the instance's own saved chunk holds them.
+std::map<juce::String, float> savedValues (const Bytes& chunk)
+{
+    std::map<juce::String, float> values;
+    const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
+
+    if (xml == nullptr)
+    {
+        ADD_FAILURE() << "the saved chunk is not of the current form";
+        return values;
+    }
+
+    const auto data = juce::ValueTree::fromXml (*xml).getChildWithName ("patch").getChildWithName ("parameter_data");
+
+    for (const auto& id : { cutoffId, lockFiveId, lockSixId, delayMixId, delayFeedbackId })
+        values[id] = data.getChildWithProperty ("id", id).getProperty ("value", -1.0f);
+
+    return values;
+}
+
+void expectValues (const std::map<juce::String, float>& actual, const std::map<juce::String, float>& expected, const char* what)
+{
+    for (const auto& [id, value] : expected)
+    {
+        ASSERT_EQ (actual.count (id), 1u) << what << ": no " << id;
+        EXPECT_NEAR (actual.at (id), value, 1.0e-6f) << what << ": " << id;
+    }
+}
+}
+
+// A host restores on its loader thread while its UI thread, the message
+// thread, waits for that thread; right after the restore it sets values of
+// its own (its automation, or its own parameter restore after the state).
+// What the host set after the restore had returned wins, also once the
+// message thread has caught up with the restore; every other restored value,
+// a module's lock among them, plays from the next block on, whether or not
+// the message thread has run meanwhile.
+TEST (ProcessorBesideTheMessageThread, WhatAHostSetsAfterARestoreThatWaitsForTheMessageThreadWins)
+{
+    Bytes chunk;
+    {
+        auto donor = makeProcessor();
+        setHostValue (*donor, cutoffId, 0.2f);
+        setHostValue (*donor, delayMixId, 0.2f);
+        setHostValue (*donor, delayFeedbackId, 0.3f);
+
+        for (const char* module : { "5", "6" })
+            donor->getPerInstanceState().getChildWithProperty (SN::VoiceId, module).setProperty (SN::TavoLock, 1, nullptr);
+
+        chunk = saveState (*donor);
+    }
+
+    // The chunk's values, and what the host sets after the restore.
+    const std::map<juce::String, float> afterTheHost {
+        { cutoffId, 0.8f }, { delayMixId, 0.8f }, { delayFeedbackId, 0.3f }, { lockFiveId, 1.0f }, { lockSixId, 0.0f }
+    };
+
+    for (const bool live : { false, true })
+    {
+        SCOPED_TRACE (live ? "into a live instance" : "into a fresh instance");
+        auto p = makeProcessor();
+        ulka::test::prepare (*p, 48000.0, 64);
+
+        if (live)
+        {
+            // Another state, played already.
+            for (const auto& id : { cutoffId, delayMixId, delayFeedbackId })
+                setHostValue (*p, id, 0.5f);
+
+            p->getPerInstanceState().getChildWithProperty (SN::VoiceId, "3").setProperty (SN::TavoLock, 1, nullptr);
+        }
+
+        renderBlocks (*p, 4);
+
+        std::map<juce::String, float> hostMeanwhile, playedMeanwhile;
+
+        joinWithoutDispatching ([&]
+        {
+            restoreState (*p, chunk);
+            setHostValue (*p, cutoffId, 0.8f);
+            setHostValue (*p, delayMixId, 0.8f);
+            setHostValue (*p, lockSixId, 0.0f);
+
+            // This thread plays the host's audio thread now.
+            renderBlocks (*p, 4);
+            hostMeanwhile = hostValues (*p);
+            playedMeanwhile = playedValues (*p);
+        },
+        hangLimitMs (1000.0), [] { return std::string ("restore"); });
+
+        expectValues (hostMeanwhile, afterTheHost, "host parameters before the message thread ran");
+        expectValues (playedMeanwhile, afterTheHost, "played before the message thread ran");
+
+        letTheMessageThreadCatchUp();
+        renderBlocks (*p, 4);
+
+        expectValues (hostValues (*p), afterTheHost, "host parameters");
+        expectValues (playedValues (*p), afterTheHost, "played");
+        expectValues (savedValues (saveState (*p)), afterTheHost, "saved");
+        EXPECT_EQ (moduleLocks (*p), fiveLocked);
+    }
 }

@@ -485,11 +485,12 @@ TEST (ProcessorStateChunk, SavesAndRestoresOnTwoThreadsWhilePatchesLoad)
 }
 
 // Listeners and panels on the message thread read the trees a restore
-// changes (the per-instance tree it replaces, the parameters and the current
-// patch's node). A restore on a host's thread, in either form, changes them
-// only while the message thread waits, or hands them to the message thread
-// when it does not come soon: a message thread that kept running would see
-// the watcher's slowed change under way.
+// changes (the per-instance tree it replaces and the current patch's node;
+// its values go into the parameters at once, as automation does). A restore
+// on a host's thread, in either form, changes them only while the message
+// thread waits, or hands them to the message thread when it does not come
+// soon: a message thread that kept running would see the watcher's slowed
+// change under way.
 TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessageThreadWaits)
 {
     auto donor = makeProcessor();
@@ -501,9 +502,9 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
 
     // Marks the restore's changes as under way for a while, when they come
     // off the message thread.
-    struct Watcher : juce::ValueTree::Listener, KwJuce_UniversalPatchManager::Listener
+    struct Watcher : juce::ValueTree::Listener
     {
-        void prePatchChange (KwJuce_UniversalPatchManager*) override { slowChange(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { slowChange(); }
         void valueTreeRedirected (juce::ValueTree&) override { slowChange(); }
 
         void slowChange()
@@ -529,8 +530,13 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
         SCOPED_TRACE (form);
         auto p = makeProcessor();
         Watcher watcher;
+        // The current patch's node exists from the first patch on; it is
+        // that node the restores below rewrite.
+        restoreState (*p, chunk);
+        auto currentPatchNode = p->getPatchManager().currentPatch;
+        ASSERT_TRUE (currentPatchNode.isValid());
         p->getPerInstanceState().addListener (&watcher);
-        p->getPatchManager().addListener (&watcher);
+        currentPatchNode.addListener (&watcher);
 
         int seenChanging = 0;
 
@@ -541,7 +547,7 @@ TEST (ProcessorStateChunk, ARestoreOnAHostThreadChangesTheTreesOnlyWhileTheMessa
         },
         [&] { seenChanging += watcher.changing.load() ? 1 : 0; });
 
-        p->getPatchManager().removeListener (&watcher);
+        currentPatchNode.removeListener (&watcher);
         p->getPerInstanceState().removeListener (&watcher);
 
         EXPECT_GE (watcher.changes.load(), 4) << "the restores reached the watcher";
