@@ -117,7 +117,7 @@ private:
 
     PublishedValueTree publishedInstanceState;
 
-    // The manager whose restoreHostState runs on this thread, if any.
+    // The manager whose restoreHostParameters runs on this thread, if any.
     static inline thread_local const ULKA_PatchManager* hostStateRestoredOnThisThread = nullptr;
 
     // The sequencer and effect sections' locks as the parameter state's lock
