@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 ULKA_PatchManager::ULKA_PatchManager (juce::AudioProcessorValueTreeState& state, juce::ValueTree& instanceState,
@@ -232,9 +233,24 @@ bool ULKA_PatchManager::restoreHostParameters (const juce::ValueTree& parameterD
     std::unique_lock<std::recursive_timed_mutex> applying (applyLock, std::defer_lock);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         applying.lock();
-    else if (! applying.try_lock_for (std::chrono::milliseconds (waitMs)))
-        return false;
+    }
+    else
+    {
+        // Tried in short steps rather than with try_lock_for: this
+        // toolchain's thread sanitizer misses a lock taken by the timed wait
+        // and reports its release.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
+
+        while (! applying.try_lock())
+        {
+            if (std::chrono::steady_clock::now() >= due)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
 
     const juce::ScopedValueSetter<const ULKA_PatchManager*> exact (hostStateRestoredOnThisThread, this);
     owner.prePatchChange (this);
