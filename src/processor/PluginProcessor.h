@@ -493,6 +493,11 @@ public:
     using Stillness = ::Stillness;
     static constexpr double restTolerance = Stillness::restTolerance;
     bool skipWorkAtRest = true;
+    // Whether the modules render. Tests that watch only the sequencer's
+    // notes turn it off: the block runs as ever (the transport, the MIDI,
+    // the runs of samples with the clock's ticks, the effects) but the
+    // modules' sound stays silent. Always on in the plug-in.
+    bool renderModules = true;
 
 private:
     // The browser's audition notes, played like the on-screen keyboard's.
@@ -639,9 +644,9 @@ private:
     // the hand-offs from other threads (module locks, allocator requests,
     // engine parameters unless a patch is being applied), then the host
     // transport, tempo and the sequencer's start of block (true: its clock
-    // runs in this block).
+    // runs in this block; numSamples is the host block's length).
     void applyHandOffs();
-    bool followHostTransport();
+    bool followHostTransport (int numSamples);
     // The first pass of a chunk, one run of samples from runStart: drift
     // noise, the sequencer's ticks, vibrato, the reference tone and both
     // module groups into the chunk's group sums.

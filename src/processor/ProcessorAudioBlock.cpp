@@ -102,7 +102,7 @@ void UlkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     applyHandOffs();
 
     // A host-synced sequencer follows the transport.
-    const bool sequencerRuns = followHostTransport();
+    const bool sequencerRuns = followHostTransport (buffer.getNumSamples());
 
     buffer.clear();
 
@@ -166,12 +166,13 @@ void UlkaAudioProcessor::applyHandOffs()
     }
 }
 
-bool UlkaAudioProcessor::followHostTransport()
+bool UlkaAudioProcessor::followHostTransport (int numSamples)
 {
     // Host transport: 120 bpm, position 0 and stopped when it tells nothing.
     double position = 0.0;
     double tempo = 120.0;
     bool playing = false;
+    StepSequencer::HostTransport transport;
     auto* hostPlayHead = getPlayHead();
 
     if (hostPlayHead != nullptr)
@@ -187,6 +188,22 @@ bool UlkaAudioProcessor::followHostTransport()
                 position = 0.0;
             if (! std::isfinite (tempo) || tempo < 0.0)
                 tempo = 120.0;
+
+            // The synced sequencer tells the host's jumps from its play by
+            // the host's own sample count, and a loop's wrap by its points.
+            if (const auto samples = info->getTimeInSamples())
+            {
+                transport.hasSamplePosition = true;
+                transport.samplePosition = *samples;
+            }
+
+            if (const auto loop = info->getLoopPoints(); loop.hasValue() && info->getIsLooping()
+                && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+            {
+                transport.looping = true;
+                transport.loopStart = loop->ppqStart;
+                transport.loopEnd = loop->ppqEnd;
+            }
         }
     }
 
@@ -211,7 +228,14 @@ bool UlkaAudioProcessor::followHostTransport()
             voiceAllocator->off (-1, 0);
     }
 
-    return sequencer.blockStart (transportChanged, playing, positionChanged, lastHostPosition);
+    transport.playing = playing;
+    transport.transportChanged = transportChanged;
+    transport.positionChanged = positionChanged;
+    transport.position = lastHostPosition;
+    // This host block's length (the block is never split before this), by
+    // which a host that plays on moves its sample position.
+    transport.blockSamples = numSamples;
+    return sequencer.blockStart (transport);
 }
 
 void UlkaAudioProcessor::renderModuleRun (int runStart, int runSamples, bool sequencerRuns) noexcept
@@ -242,6 +266,9 @@ void UlkaAudioProcessor::renderModuleRun (int runStart, int runSamples, bool seq
 
     // The two module groups, each summed in module order; finished modules
     // are not rendered.
+    if (! renderModules)
+        return;
+
     ulkavoice* const* const modules = voices.data();
     const int numVoices = static_cast<int> (voices.size());
     const int lowerEnd = std::min (4, numVoices);

@@ -71,10 +71,31 @@ public:
     // and the sample rate.
     void updateSequencerRate() noexcept;
 
-    // The audio block's hooks. blockStart follows the host transport (its
-    // position in quarter notes) and decides whether the clock runs in this
-    // block; ticks takes the clock's step of each sample given.
-    bool blockStart (bool transportChanged, bool playing, bool positionChanged, double hostPosition) noexcept;
+    // What the host's play head reported for one host block, as the audio
+    // block read it (a host that reports nothing is stopped at 0). The
+    // synced clock tells the host's jumps from its play by the sample
+    // position (StepSequencerClock.cpp), and a loop's wrap by the loop.
+    struct HostTransport
+    {
+        bool playing = false;
+        bool transportChanged = false;          // playing differs from the last block's
+        bool positionChanged = false;           // position differs from the last block's
+        double position = 0.0;                  // quarter notes, at the block's first sample
+        // The host's own sample count at the block's first sample (its
+        // project time in samples), when it reports one.
+        bool hasSamplePosition = false;
+        std::int64_t samplePosition = 0;
+        int blockSamples = 0;                   // the host block's length
+        // The host's loop, when it reports one and loops.
+        bool looping = false;
+        double loopStart = 0.0, loopEnd = 0.0;  // quarter notes
+    };
+
+    // The audio block's hooks, once per host block and once per run of
+    // samples. blockStart follows the host transport and decides whether
+    // the clock runs in this block; ticks takes the clock's step of each
+    // sample given.
+    bool blockStart (const HostTransport& transport) noexcept;
     void ticks (bool clockRuns, int samples) noexcept;
 
     // MIDI input's hooks: true when the sequencer took the key (it plays
@@ -232,24 +253,45 @@ private:
     // In "Chord" mode, the octave to hold before chord nextChord starts.
     int chordOctave (int nextChord) const noexcept;
 
+    // How the host moved from the previous block to this one, as far as its
+    // sample position tells: it played on, it jumped, or it cannot say (no
+    // sample position, or one that does not advance by the blocks' lengths).
+    enum class HostMove { playedOn, jumped, unknown };
+    HostMove judgeBySamplePosition (const HostTransport& transport) noexcept;
+
     // The clock's parts: follow the host, align to it, start a step, end a
     // gate. followHost keeps the clock's own phase through continuous play
     // and aligns afresh after a jump; alignToHost puts the clock at place,
-    // the place of hostPosition, and clockHoldsStep tells it that the clock
-    // already plays the step the host landed on, at the host's place.
-    void followHost (double hostPosition, bool transportChanged) noexcept;
-    void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept;
+    // the place of hostPosition. A step whose start lies less than
+    // landingAllowance samples before hostPosition starts in the next tick,
+    // unless clockHoldsStep tells that the clock already started it.
+    // followHost returns whether the host played on.
+    bool followHost (const HostTransport& transport, HostMove move) noexcept;
+    void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep,
+                      double landingAllowance) noexcept;
+    // Continuous play: the clock takes the host's phase on its time line,
+    // on which its sounding step ends at nextBoundary. False (and nothing
+    // changed) when the host is too far ahead of the clock for that.
+    bool playOn (double hostPosition, const PatternPlace& place, double nextBoundary) noexcept;
     // Whether seqHostNextBoundary is still where pattern step c ends on the
-    // host's grid, as the pattern's settings now are.
+    // host's grid, as the pattern's settings now are, and the settings are
+    // those it was recorded under.
     bool clockOnHostGrid (int c) const noexcept;
-    // At a jump: starts the steps whose boundaries the host passed on its
-    // old time line, up to lastPosition at its last sample, which the clock
-    // has not started; beatsPerSample is the host's tempo there.
-    void finishOldTimeLine (double lastPosition, double beatsPerSample) noexcept;
-    // At a jump to hostPosition, in place: whether the clock's last start was
-    // the start of the step the host lands in (see followHost).
-    bool clockStartedLanding (double hostPosition, const PatternPlace& place, double strayedSamples,
-                              double beatsPerSample) const noexcept;
+    void recordGrid() noexcept;
+    // A jump that the host's loop explains: the host wrapped from its loop's
+    // end to its start inside the last block. The clock's place then moves
+    // back by the loop's length, and play goes on from there.
+    bool wrapsLoop (const HostTransport& transport, const PatternPlace& place, double beatsPerSample) noexcept;
+    // At a jump, in place (the landing lies intoStepSamples past the start
+    // of the step the host lands in): whether the clock's last start was
+    // that step's start, seen from the other side of the jump.
+    bool clockStartedLanding (const PatternPlace& place, double intoStepSamples) const noexcept;
+    // A jump to hostPosition: the clock finishes its old time line, a step
+    // a sample, then goes to the new place; applyPendingJump takes it there.
+    void jump (double hostPosition, const PatternPlace& place, double intoStepSamples) noexcept;
+    void applyPendingJump() noexcept;
+    // The host's tempo in this block, in quarter notes per sample.
+    double beatsPerSample() const noexcept;
     // tolerance: how far short of its gate end a phase may fall, in steps.
     void endGate (double tolerance) noexcept;
     void advance() noexcept;
@@ -260,6 +302,46 @@ private:
     // Every note through the allocator: the engine root's own on and off.
     void allocatorOn (int noteNumber, int noteVelocity) noexcept;
     void allocatorOff (int noteNumber) noexcept;
+
+    // What the clock keeps of the host's previous blocks to judge the next.
+    struct HostTrack
+    {
+        // The previous block: its length, and its sample position if any.
+        int samples = 0;
+        bool hasSamplePosition = false;
+        std::int64_t samplePosition = 0;
+        // Whether the host's sample position is trusted to tell a jump (it
+        // advanced by a block's length), and how many blocks running it
+        // has not.
+        bool samplesTrusted = false;
+        int samplesMissed = 0;
+        // Whether it continued the block before it (the clock played on),
+        // and that block's tempo (quarter notes per sample) and length: the
+        // host's tempo trend on the old time line.
+        bool continued = false;
+        double earlierBeatsPerSample = 0.0;
+        int earlierSamples = 0;
+        // The pattern's grid when seqHostNextBoundary was last placed.
+        float beatsPerStep = 0.0f;
+        int start = 0;
+        int length = 0;
+        std::array<float, numSteps> stepLengths {};
+    };
+    HostTrack track;
+
+    // A jump the clock goes to once it has finished its old time line: the
+    // host's place at the jump (its position at the clock's sample count
+    // clock, and its tempo there), and whether the clock already started the
+    // step the host landed on.
+    struct PendingJump
+    {
+        bool active = false;
+        double position = 0.0;
+        std::int64_t clock = 0;
+        double beatsPerSample = 0.0;
+        bool clockHoldsStep = false;
+    };
+    PendingJump pendingJump;
 
     Host host;
 };

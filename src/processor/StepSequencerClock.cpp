@@ -44,26 +44,79 @@ double onGridTolerance (double increment) noexcept
     return increment * 1.0e-3;
 }
 
-// Following the host. A host that plays on moves forward in a block by what
-// its tempo covers there; a tempo ramp or an instant change inside the block
-// makes that differ from what the block's first tempo covers, but by no more
-// than a tempo between these multiples of that one would. Any other move is
-// a jump: a loop, a relocation.
+// Following the host. Once per host block the synced clock decides whether
+// the host played on from the last block or jumped, and follows it. P0, T0
+// and N are the last block's position (quarter notes), sample position and
+// length in samples; P and T this block's.
+//
+// 1. By the host's own sample position, where it reports one (its project
+//    time in samples: VST3 hosts report it with every block). The host
+//    played on exactly when T = T0 + N. Any tempo change inside the last
+//    block, however large, is then play: P - P0 says how far it went, and
+//    the clock takes the host's place on its time line. Any other T is a
+//    jump (a relocation, a loop's wrap, a restart), however short: a host
+//    moved by a fraction of a step has not played there. A host that moved
+//    back while its sample count ran on did not play on either (it counts
+//    the samples it plays, not its project's time, and wrapped a loop).
+//    The sample position tells a jump only once it has kept pace with the
+//    blocks (T = T0 + N once), and no longer after it missed that three
+//    times running (a varispeed set while playing). JUCE's VST3 client
+//    holds it at 0 while the project time is negative (a pre-roll), so a
+//    block after a negative position is not compared; a varispeed, or a
+//    host that leaves it at 0, never keeps pace.
+// 2. Without a trusted sample position, by the host's move, as far as that
+//    can tell: the host played on if it moved forward by between a quarter
+//    and four times what the last block's tempo covers, stayed on the
+//    clock's grid and is less than a pattern ahead. A short relocation
+//    looks like play here; only the sample position tells it apart. Here
+//    too, boundaries the host passed and the clock not yet start one a
+//    sample, never two in the same sample.
+// 3. A jump that the host's loop explains (it reports its loop, and wrapped
+//    from the end to the start inside the last block) is play through the
+//    loop: see wrapsLoop.
+// 4. Any other jump: the clock finishes its old time line only as far as
+//    that line's last tempo carried it, which is as far as the clock ran at
+//    that tempo (the new place's tempo says nothing of the old line), so
+//    only boundaries it passed and had not started yet remain; they start
+//    one a sample. Then it goes to the new place as a start there does: a
+//    landing on a step's start starts that step (unless the clock started
+//    it already, from the other side of the jump: see clockStartedLanding),
+//    a landing inside a step starts nothing, and no step between the two
+//    places starts.
+// The clock's place on the host's time line is the boundary where its step
+// ends; one placed under another rate, start, length or step lengths than
+// the pattern now has is not trusted: the clock starts over on the new grid
+// at the host's place (clockOnHostGrid).
+constexpr double playedOnBackwardAllowance = 1.0e-6;
+constexpr int untrustedAfterMisses = 3;
 constexpr double playOnLeast = 0.25;
 constexpr double playOnMost = 4.0;
 // A host may report a step's start up to a sample late (it rounds a loop's
-// restart to a sample): a landing less than this many samples past a step's
-// start lands on it. The same reach, in samples, tells whether a step the
-// clock started and a step boundary the host lands on are one and the same.
+// restart to a sample): a jump landing less than this many samples past a
+// step's start lands on it. A host that played on onto a grid that changed
+// under it starts only a boundary it passed since its last sample.
 constexpr double landingSamples = 1.5;
+constexpr double playedOnLandingSamples = 1.0;
 }
 
 //==============================================================================
-bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positionChanged, double hostPosition) noexcept
+bool StepSequencer::blockStart (const HostTransport& transport) noexcept
 {
+    const double hostPosition = transport.position;
+
+    // A jump that the last block was too short to finish taking goes to its
+    // place now; a start, a stop or a change of sync drops it.
+    if (pendingJump.active)
+    {
+        if (transport.transportChanged || ! transport.playing || ! seqSync)
+            pendingJump.active = false;
+        else
+            applyPendingJump();
+    }
+
     // A start or stop of the host restarts the pattern and puts the clock
     // at the host position once more.
-    if (transportChanged)
+    if (transport.transportChanged)
     {
         seqCounter = -1;
 
@@ -71,7 +124,9 @@ bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positi
             placeAllocatorCycle (seqStartTavo);
     }
 
-    const bool syncStopped = seqSync && ! playing;
+    const bool syncStopped = seqSync && ! transport.playing;
+    const HostMove move = judgeBySamplePosition (transport);
+    bool continued = false;
 
     if (syncStopped)
     {
@@ -84,18 +139,25 @@ bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positi
             seqFollowingHost = false;
         }
 
-        if (transportChanged)
+        if (transport.transportChanged)
             allocatorOff (-1);
     }
-    else if (seqSync && playing && (positionChanged || transportChanged))
+    else if (seqSync && transport.playing && (transport.positionChanged || transport.transportChanged))
     {
-        followHost (hostPosition, transportChanged);
+        continued = followHost (transport, move);
     }
 
-    // Where this block begins, for the next one to compare with.
+    // Where this block begins, for the next one to compare with, and the
+    // tempo trend of the time line it continued.
+    track.continued = continued;
+    track.earlierBeatsPerSample = seqHostBeatsPerSample;
+    track.earlierSamples = track.samples;
+    track.samples = transport.blockSamples;
+    track.hasSamplePosition = transport.hasSamplePosition;
+    track.samplePosition = transport.samplePosition;
     seqHostBlockPosition = hostPosition;
     seqHostBlockClock = seqClockSamples;
-    seqHostBeatsPerSample = host.sampleRate > 0.0 ? host.tempo / 60.0 / host.sampleRate : 0.0;
+    seqHostBeatsPerSample = beatsPerSample();
 
     // A pre-roll holds a free-running clock until the host reaches the
     // start; a synced one counts down to it (see the alignment), so that
@@ -103,63 +165,122 @@ bool StepSequencer::blockStart (bool transportChanged, bool playing, bool positi
     return seqOn.load() != 0 && ! syncStopped && (seqSync || ! (hostPosition < 0.0));
 }
 
-void StepSequencer::followHost (double hostPosition, bool transportChanged) noexcept
+double StepSequencer::beatsPerSample() const noexcept
 {
+    return host.sampleRate > 0.0 ? host.tempo / 60.0 / host.sampleRate : 0.0;
+}
+
+StepSequencer::HostMove StepSequencer::judgeBySamplePosition (const HostTransport& transport) noexcept
+{
+    // A block whose position was negative may have had its sample position
+    // clamped to 0 (JUCE's VST3 client does so): nothing to compare.
+    if (! transport.hasSamplePosition || ! track.hasSamplePosition || seqHostBlockPosition < 0.0)
+    {
+        track.samplesTrusted = false;
+        track.samplesMissed = 0;
+        return HostMove::unknown;
+    }
+
+    if (transport.samplePosition == track.samplePosition + track.samples)
+    {
+        track.samplesTrusted = true;
+        track.samplesMissed = 0;
+        return HostMove::playedOn;
+    }
+
+    // Trusted once it kept pace, until it misses three times running.
+    if (++track.samplesMissed >= untrustedAfterMisses)
+        track.samplesTrusted = false;
+
+    return track.samplesTrusted ? HostMove::jumped : HostMove::unknown;
+}
+
+bool StepSequencer::followHost (const HostTransport& transport, HostMove move) noexcept
+{
+    const double hostPosition = transport.position;
     const auto place = placeInPattern (hostPosition);
     const int c = seqCounter;
-
-    if (hostPosition < 0.0 || ! place.valid || transportChanged || ! seqFollowingHost || ! seqClockRan || c < 0
-        || c >= place.length || ! clockOnHostGrid (c))
-    {
-        alignToHost (hostPosition, place, false);
-        return;
-    }
-
-    // The host's tempo at the previous block's start and at this one's, in
-    // quarter notes per sample, and how far it moved in between.
-    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
-    const double before = seqHostBeatsPerSample;
-    const double now = host.sampleRate > 0.0 ? host.tempo / 60.0 / host.sampleRate : 0.0;
-    const double atBlockTempo = elapsed * before;
-    const double advanced = hostPosition - seqHostBlockPosition;
+    const double now = beatsPerSample();
     const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
 
-    // The host's position counted from the start of the step the clock
-    // plays, in steps: the clock's boundaries lie on the host's time line.
-    // A host more than a pattern ahead of the clock is placed afresh.
-    const double r = static_cast<double> (seqStepLength) - (seqHostNextBoundary - hostPosition) / beatsPerStep;
-
-    if (atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo && advanced <= playOnMost * atBlockTempo
-        && r < static_cast<double> (seqStepLength) + place.patternSteps)
+    if (hostPosition < 0.0 || ! place.valid || transport.transportChanged || ! seqFollowingHost || ! seqClockRan || c < 0
+        || c >= place.length)
     {
-        // Continuous play: the clock keeps its step, octave and direction
-        // and takes the host's phase. A boundary the host has passed and the
-        // clock not yet (the host sped up) starts in the first sample, with
-        // the part of the step already gone, and any further one in the
-        // samples after; a step the clock started early (the host slowed
-        // down) is never started again: the clock waits with a negative
-        // phase for the host to reach the next boundary.
-        seqPhase = r - seqIncrement;
-
-        // A chord's octave follows its place in the pattern, not the count
-        // of chords played; the next chord to start is the one after c.
-        if (seqMode == seqChord)
-            seqOctaveIndex = chordOctave ((c + 1) % place.length);
-
-        return;
+        alignToHost (hostPosition, place, false, landingSamples);
+        return false;
     }
 
-    // A jump. Up to the sample before this block the host played on its old
-    // time line, with a tempo that went from the last block's to this one's
-    // (evenly, as far as the clock can know); a boundary it passed there
-    // and the clock not yet starts now, late rather than never. Then the
-    // clock goes to the host's new place.
-    finishOldTimeLine (seqHostBlockPosition + elapsed * (before + now) / 2.0 - now, now);
+    const double advanced = hostPosition - seqHostBlockPosition;
+    bool playedOn = move == HostMove::playedOn && advanced >= -playedOnBackwardAllowance;
+    const bool onGrid = clockOnHostGrid (c);
 
-    // How far the last block's run at its first tempo may have strayed from
-    // the host's time line, in samples.
-    const double strayed = elapsed * std::abs (now - before) / std::max (now, before);
-    alignToHost (hostPosition, place, clockStartedLanding (hostPosition, place, strayed, now));
+    if (move == HostMove::unknown && onGrid)
+    {
+        // No sample position to go by: the host's move must look like play.
+        const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+        const double atBlockTempo = elapsed * seqHostBeatsPerSample;
+        const double r = static_cast<double> (seqStepLength) - (seqHostNextBoundary - hostPosition) / beatsPerStep;
+        playedOn = atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo && advanced <= playOnMost * atBlockTempo
+                   && r < static_cast<double> (seqStepLength) + place.patternSteps;
+    }
+
+    const double intoStepSamples = now > 0.0 ? (place.x - place.stepStart) * beatsPerStep / now : 1.0e300;
+
+    if (! onGrid)
+    {
+        // The pattern's rate, steps or start changed since the clock placed
+        // its boundary (or the clock never had one): its place on the
+        // host's time line is gone, and it starts over at the host's place,
+        // on the grid as it now is. A step starts there only if the host
+        // reached its start since its last sample (after play) or landed on
+        // it (after a jump).
+        alignToHost (hostPosition, place, clockStartedLanding (place, intoStepSamples),
+                     playedOn ? playedOnLandingSamples : landingSamples);
+        return playedOn;
+    }
+
+    if (playedOn)
+    {
+        // A host further ahead than the clock can catch up is placed afresh.
+        if (! playOn (hostPosition, place, seqHostNextBoundary))
+            alignToHost (hostPosition, place, clockStartedLanding (place, intoStepSamples), playedOnLandingSamples);
+        return true;
+    }
+
+    if (wrapsLoop (transport, place, now))
+        return true;
+
+    jump (hostPosition, place, intoStepSamples);
+    return false;
+}
+
+bool StepSequencer::playOn (double hostPosition, const PatternPlace& place, double nextBoundary) noexcept
+{
+    // The host's position counted from the start of the step the clock
+    // plays, in steps: the clock's boundaries lie on the host's time line.
+    const double r = static_cast<double> (seqStepLength)
+                     - (nextBoundary - hostPosition) / static_cast<double> (seqBeatsPerStep);
+
+    // At most a pattern, or eight steps, of boundaries to catch up with.
+    if (! (r < static_cast<double> (seqStepLength) + std::max (place.patternSteps, static_cast<double> (numSteps))))
+        return false;
+
+    // The clock keeps its step, octave and direction and takes the host's
+    // phase. A boundary the host has passed and the clock not yet (the
+    // host sped up) starts in the first sample, with the part of the step
+    // already gone, and any further one in the samples after, one a
+    // sample; a step the clock started early (the host slowed down) is
+    // never started again: the clock waits with a negative phase for the
+    // host to reach the next boundary.
+    seqHostNextBoundary = nextBoundary;
+    seqPhase = r - seqIncrement;
+
+    // A chord's octave follows its place in the pattern, not the count of
+    // chords played; the next chord to start is the one after the counter.
+    if (seqMode == seqChord)
+        seqOctaveIndex = chordOctave ((seqCounter + 1) % place.length);
+
+    return true;
 }
 
 bool StepSequencer::clockOnHostGrid (int c) const noexcept
@@ -167,62 +288,195 @@ bool StepSequencer::clockOnHostGrid (int c) const noexcept
     if (! (seqHostNextBoundary >= 0.0))
         return false;
 
+    // A boundary placed under another rate, start, length or step lengths
+    // lies on another grid, even where it happens to fall on this one.
+    if (track.beatsPerStep != seqBeatsPerStep || track.start != seqStart || track.length != seqLength
+        || track.stepLengths != seqStepLengths)
+        return false;
+
     const auto next = placeInPattern (seqHostNextBoundary);
     return next.valid && next.index % next.length == (c + 1) % next.length
            && std::abs (next.x - next.stepStart) <= std::max (onGridTolerance (seqIncrement), 1.0e-9);
 }
 
-void StepSequencer::finishOldTimeLine (double lastPosition, double beatsPerSample) noexcept
+void StepSequencer::recordGrid() noexcept
 {
-    if (! (beatsPerSample > 0.0))
-        return;
-
-    const double tolerance = onGridTolerance (seqIncrement);
-    const double reach = lastPosition + tolerance * static_cast<double> (seqBeatsPerStep);
-
-    // At most a pattern's worth: the estimate is only as good as the ramp.
-    for (int started = 0; started < numSteps && seqHostNextBoundary <= reach; ++started)
-    {
-        const double due = static_cast<double> (seqClockSamples) - 1.0
-                           - (lastPosition - seqHostNextBoundary) / beatsPerSample;
-
-        // As a tick would at the boundary: the gate ends, the step starts.
-        seqPhase = static_cast<double> (seqStepLength);
-        endGate (tolerance);
-        advance();
-        seqLastStartTime = due;
-    }
+    track.beatsPerStep = seqBeatsPerStep;
+    track.start = seqStart;
+    track.length = seqLength;
+    track.stepLengths = seqStepLengths;
 }
 
-// After a jump the host lands at position P in step i of its new time line,
-// whose boundary lies at B = P - (x - stepStart) x (quarter notes per step).
-// The clock's last step start fell due at the clock's sample t (a fraction
-// of a sample before the sample that started it; early or late by what the
-// block's first tempo strayed from the host's). Put on the new time line at
-// this block's tempo, it lies at Pt = P - (t0 - t) x tempo, t0 being this
-// block's first sample. When Pt is at or after B less the reach (a sample and
-// a half and the stray), the clock has already started B: the step the host
-// lands in is the one it started, seen from the other side of the jump (a
-// loop the host wrapped inside the last block, or whose end the clock,
-// running ahead of a slowing host, reached before the host wrapped), and it
-// is not started again, whichever step of the pattern the clock played
-// there. A start further back is an earlier, different boundary, and B
-// starts if the landing is near enough to it. The reach is never more than
-// half the step before B, so that the start of that step is never taken
-// for B.
-bool StepSequencer::clockStartedLanding (double hostPosition, const PatternPlace& place, double strayedSamples,
-                                         double beatsPerSample) const noexcept
+// A host that reports its loop and wraps it inside the last block (or at its
+// end) lands inside the loop, at P, after leaving its old time line at the
+// loop's end E. Its new time line, at its tempo, left the loop's start S at
+// elapsed - (P - S) / tempo samples after the last block's start; the old
+// one, from its last report P0, must have reached E by then at a tempo it
+// could have had. Then the host wrapped: its time line goes on from the
+// loop's start as from its end, so the clock's boundary moves back by the
+// loop's length, with the pattern's step there, and the clock plays on as
+// through any block. Boundaries the host passed before the wrap, or after
+// it, and the clock not yet, start then, one a sample; a step the clock
+// started ahead of the host is not started again. A loop whose length is off
+// the pattern's grid, or a move the loop does not explain, is a jump.
+bool StepSequencer::wrapsLoop (const HostTransport& transport, const PatternPlace& place, double now) noexcept
 {
-    if (! (beatsPerSample > 0.0) || ! (seqIncrement > 0.0))
+    const double loopStart = transport.loopStart;
+    const double loopEnd = transport.loopEnd;
+    const double before = seqHostBeatsPerSample;
+
+    if (! transport.looping || ! (loopEnd > loopStart) || transport.position < loopStart || ! (transport.position < loopEnd)
+        || ! (seqHostBlockPosition < loopEnd) || ! (before > 0.0) || ! (now > 0.0) || ! std::isfinite (loopEnd))
         return false;
 
-    const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
-    const double boundary = hostPosition - (place.x - place.stepStart) * beatsPerStep;
-    const double lastStart = hostPosition - (static_cast<double> (seqClockSamples) - seqLastStartTime) * beatsPerSample;
+    // When the host left the loop's start, by its new time line at its
+    // tempo, counted from the last block's start: inside that block.
+    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+    const double wrappedAt = elapsed - (transport.position - loopStart) / now;
+
+    if (! (wrappedAt >= -landingSamples && wrappedAt <= elapsed + landingSamples))
+        return false;
+
+    // By then the old time line reached the loop's end: at its last
+    // reported tempo (give or take the landing allowance), or at a tempo
+    // that its move makes plausible, as a host's move without a sample
+    // position is judged.
+    const double covered = loopEnd - seqHostBlockPosition;
+    const double atItsTempo = std::max (wrappedAt, 0.0) * before;
+
+    if (! (std::abs (covered / before - wrappedAt) <= landingSamples
+           || (covered >= playOnLeast * atItsTempo && covered <= playOnMost * atItsTempo)))
+        return false;
+
+    // The clock's next boundary, moved back by the loop's length, must be a
+    // step's start at the loop's start too; which step it starts there,
+    // and in which pass, follows from where it lies.
+    const double next = seqHostNextBoundary - (loopEnd - loopStart);
+    const double patternBeats = place.patternSteps * static_cast<double> (seqBeatsPerStep);
+    const double cycles = std::floor (next / patternBeats);
+    const double x = (next / patternBeats - cycles) * place.patternSteps;
+    const double tolerance = std::max (onGridTolerance (seqIncrement), 1.0e-9);
+
+    int index = 0;
+    double stepStart = 0.0;
+    for (; index < place.length; ++index)
+    {
+        if (std::abs (x - stepStart) <= tolerance)
+            break;
+        stepStart += patternStepLength (index);
+    }
+
+    double pass = cycles;
+    if (index == place.length && std::abs (x - stepStart) <= tolerance)
+    {
+        index = 0;
+        pass += 1.0;
+    }
+    else if (index == place.length)
+    {
+        return false;
+    }
+
+    // The step that ends there, as a start on the host's place would leave
+    // it: the one before, or at a pass's start none (the counter wraps to
+    // step 0 at the next advance) with the length of the pattern's last.
+    const int counterBefore = seqCounter;
+    const float lengthBefore = seqStepLength;
+    const int octaveBefore = seqOctaveIndex;
+    const bool backwardBefore = seqBackward;
+
+    seqCounter = index - 1;
+    seqStepLength = static_cast<float> (patternStepLength (index > 0 ? index - 1 : place.length - 1));
+
+    if (seqMode != seqChord)
+    {
+        const int octaves = std::max (1, seqOctaves);
+        seqOctaveIndex = static_cast<int> (std::fmod (std::fmod (pass, static_cast<double> (octaves)) + octaves, octaves));
+    }
+
+    if (seqMode == seqPingPong)
+        seqBackward = std::fmod (std::abs (pass), 2.0) != 0.0;
+
+    if (playOn (transport.position, place, next))
+    {
+        recordGrid();
+        return true;
+    }
+
+    seqCounter = counterBefore;
+    seqStepLength = lengthBefore;
+    seqOctaveIndex = octaveBefore;
+    seqBackward = backwardBefore;
+    return false;
+}
+
+// After a jump the host lands at position P, intoStep samples (at this
+// block's tempo) past the start B of the step it lands in: the host's new
+// time line passed B at t0 - intoStep on the clock's sample count, t0 being
+// this block's first sample. The clock's last step start fell due at t (a
+// fraction of a sample before the sample that started it). When t is no
+// earlier than that less half a sample, the clock started B already: the
+// step the host lands in is the one it started, seen from the other side
+// of the jump (a loop the host wrapped inside the last block), and it is not
+// started again, whichever step of the pattern the clock played there. A
+// clock that ran ahead of a slowing host on the old time line started it
+// earlier by as much as it ran ahead: its old time line's tempo trend (the
+// fall from the block before the last to the last, continued through the
+// last) gives that reach. A start further back is an earlier, different
+// boundary, as is a start a whole sample before a landing right on B, and
+// B starts. The reach is never more than half the step before B, so that
+// the start of that step is never taken for B.
+bool StepSequencer::clockStartedLanding (const PatternPlace& place, double intoStepSamples) const noexcept
+{
+    const double now = beatsPerSample();
+
+    if (! (now > 0.0) || ! (seqIncrement > 0.0) || ! std::isfinite (intoStepSamples))
+        return false;
+
+    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+    const double last = seqHostBeatsPerSample;
+    const double earlier = track.earlierBeatsPerSample;
+    double strayedSamples = 0.0;
+
+    if (track.continued && earlier > last && last > 0.0 && track.earlierSamples > 0)
+        strayedSamples = (earlier - last) * elapsed * elapsed / (static_cast<double> (track.earlierSamples) * last);
+
     const int previous = (place.index + place.length - 1) % place.length;
-    const double reach = std::min ((landingSamples + strayedSamples) * beatsPerSample,
-                                   patternStepLength (previous) * beatsPerStep / 2.0);
-    return lastStart >= boundary - reach;
+    const double halfStepBefore = patternStepLength (previous) * static_cast<double> (seqBeatsPerStep) / now / 2.0;
+    const double reach = std::min (0.5 + strayedSamples, halfStepBefore);
+    const double landingStartDue = static_cast<double> (seqClockSamples) - intoStepSamples;
+    return seqLastStartTime >= landingStartDue - reach;
+}
+
+// A jump: the clock plays on from the new place as a start there does, and
+// starts no step the host skipped. Up to the sample before this block the
+// host played its old time line, as far as that line's last reported tempo
+// carries it, which is as far as the clock ran; a boundary there that the
+// clock passed and has not started yet (it starts those one a sample)
+// starts first, one a sample, and the clock goes to the new place in the
+// sample after the last of them. Nothing of the new place's tempo is taken
+// for the old time line.
+void StepSequencer::jump (double hostPosition, const PatternPlace& place, double intoStepSamples) noexcept
+{
+    const bool holds = clockStartedLanding (place, intoStepSamples);
+
+    if (seqIncrement > 0.0 && seqPhase >= static_cast<double> (seqStepLength) - onGridTolerance (seqIncrement))
+    {
+        pendingJump = { true, hostPosition, seqClockSamples, beatsPerSample(), holds };
+        return;
+    }
+
+    alignToHost (hostPosition, place, holds, landingSamples);
+}
+
+void StepSequencer::applyPendingJump() noexcept
+{
+    // The host's place now, at the tempo of its new time line; the landing
+    // allowance grows by the samples the old time line took.
+    pendingJump.active = false;
+    const auto waited = static_cast<double> (seqClockSamples - pendingJump.clock);
+    const double hostPosition = pendingJump.position + waited * pendingJump.beatsPerSample;
+    alignToHost (hostPosition, placeInPattern (hostPosition), pendingJump.clockHoldsStep, landingSamples + waited);
 }
 
 int StepSequencer::chordOctave (int nextChord) const noexcept
@@ -278,12 +532,17 @@ StepSequencer::PatternPlace StepSequencer::placeInPattern (double hostPosition) 
     return place;
 }
 
-void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep) noexcept
+void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep,
+                                 double landingAllowance) noexcept
 {
     seqFollowingHost = true;
+    pendingJump.active = false;
 
     if (! place.valid)
         return;
+
+    // The boundaries placed below lie on the grid as it now is.
+    recordGrid();
 
     const int n = place.length;
 
@@ -309,15 +568,15 @@ void StepSequencer::alignToHost (double hostPosition, const PatternPlace& place,
 
     // A step starts in the first sample at or after its boundary. A host
     // that lands on a step's start may report it up to a sample late (it
-    // rounds a loop's restart to a sample), so a landing less than a sample
-    // and a half past the start starts the step in this block's first
-    // sample, unless the clock plays it there already. A landing further
-    // in is inside a step that began before the jump, and it is not started
+    // rounds a loop's restart to a sample), so a landing less than the
+    // allowance (in samples) past the start starts the step in the next
+    // tick, unless the clock plays it there already. A landing further in
+    // is inside a step that began before the jump, and it is not started
     // again.
     const double intoStep = place.x - place.stepStart;
     const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
 
-    if (i < n && (clockHoldsStep || intoStep - landingSamples * seqIncrement >= -tolerance))
+    if (i < n && (clockHoldsStep || intoStep - landingAllowance * seqIncrement >= -tolerance))
     {
         // Inside step i, which has started already: the tick adds one
         // increment before it compares, so after this block's first tick
@@ -383,6 +642,21 @@ void StepSequencer::ticks (bool clockRuns, int samples) noexcept
     for (int i = 0; i < samples; ++i, ++seqClockSamples)
     {
         seqRandom = static_cast<float> (static_cast<double> (kestrow::EngineRandom::nextInt()) * randomScale);
+
+        // After a jump the clock first starts the boundaries its old time
+        // line passed and it has not started, one a sample, then goes to
+        // the host's new place.
+        if (pendingJump.active)
+        {
+            if (seqPhase >= static_cast<double> (seqStepLength) - tolerance)
+            {
+                endGate (tolerance);
+                advance();
+                continue;
+            }
+
+            applyPendingJump();
+        }
 
         seqPhase += seqIncrement;
 
