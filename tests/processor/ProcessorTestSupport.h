@@ -103,6 +103,13 @@ public:
         info.setBpm (bpm);
         info.setPpqPosition (ppq);
         info.setIsPlaying (playing);
+        if (hasSamplePosition)
+            info.setTimeInSamples (samplePosition);
+        if (looping)
+        {
+            info.setIsLooping (true);
+            info.setLoopPoints (juce::AudioPlayHead::LoopPoints { loopStart, loopEnd });
+        }
         return info;
     }
 
@@ -110,6 +117,11 @@ public:
     double bpm = 120.0;
     double ppq = 0.0;
     bool playing = false;
+    // The host's own sample count, and its loop, when it reports them.
+    bool hasSamplePosition = false;
+    juce::int64 samplePosition = 0;
+    bool looping = false;
+    double loopStart = 0.0, loopEnd = 0.0;
 };
 
 // Runs count empty blocks: applies queued parameter changes and lets ramps land.

@@ -1,3 +1,4 @@
+#include "processor/SequencerHostPlay.h"
 #include "processor/SequencerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,11 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // A synced sequencer under a host transport that loops, relocates and ramps
-// its tempo, played in the block sizes hosts use.
+// its tempo, played in the block sizes hosts use. The tests check the notes
+// the clock sends (the rig's events), so the modules need not render: the
+// processor's blocks run as ever, with the clock ticking in each run of
+// samples, and the modules stay silent, which makes the tables far cheaper.
 namespace
 {
 using ulka::test::SequencerRig;
@@ -312,6 +318,72 @@ std::string describeBlock (const HostBlock& b)
     return "block at sample " + std::to_string (b.firstSample) + " (ppq " + std::to_string (b.ppq) + ", "
            + std::to_string (b.bpm) + " bpm)";
 }
+
+// The processors the cases play on: one for each sample rate, played again
+// for every case and block size. Building a processor costs more than most
+// runs (under the sanitizers, several times more), so between runs the host
+// stops, as between takes: the clock halts and releases its notes, and the
+// next run starts the transport afresh at its own place, as a processor's
+// first run does. prepare: what every run on a rig shares, done once.
+class Rigs
+{
+public:
+    explicit Rigs (std::function<void (SequencerRig&)> prepare = {}) : prepareRig (std::move (prepare)) {}
+
+    SequencerRig& forRate (double sampleRate)
+    {
+        for (auto& rig : rigs)
+        {
+            if (rig->sampleRate == sampleRate)
+            {
+                stop (*rig);
+                return *rig;
+            }
+        }
+
+        auto& rig = *rigs.emplace_back (std::make_unique<SequencerRig> (sampleRate));
+        rig.renderModules (false);
+        rig.attachPlayHead();
+        rig.setPattern (numberedSteps);
+        if (prepareRig)
+            prepareRig (rig);
+        return rig;
+    }
+
+private:
+    static void stop (SequencerRig& rig)
+    {
+        auto& head = *rig.playHead;
+        head.playing = false;
+        head.hasSamplePosition = false;
+        head.looping = false;
+        rig.settle();
+        // A case may have changed a step's length: back to the unswung
+        // lengths that "SEQ 2 Swing" at 0.5 gives.
+        rig.p().getSequencer().seqStepLengths.fill (1.0f);
+        rig.events.clear();
+        rig.clock = 0;
+    }
+
+public:
+    // The notes of the take just played. The stop before it released the
+    // modules, but the clock ends the gate of the step the last take left
+    // sounding when it runs again: that note's end may come first, and it
+    // is not this take's.
+    static const std::vector<NoteEvent>& take (SequencerRig& rig)
+    {
+        auto& events = rig.events;
+        const auto firstOn = std::find_if (events.begin(), events.end(), [] (const NoteEvent& e) { return e.on; });
+        const auto lastTakes = std::count_if (events.begin(), firstOn, [] (const NoteEvent& e) { return ! e.on; });
+        EXPECT_LE (lastTakes, 1) << "more than the last take's note ends before this take's first start";
+        events.erase (events.begin(), firstOn);
+        return events;
+    }
+
+private:
+    std::function<void (SequencerRig&)> prepareRig;
+    std::vector<std::unique_ptr<SequencerRig>> rigs;
+};
 }
 
 // The host's transport model above is the reference: every step due in its
@@ -370,6 +442,15 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
     };
     const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
     const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
+    Rigs rigs ([] (SequencerRig& rig)
+    {
+        for (size_t step = 0; step < stepGates.size(); ++step)
+            ulka::test::setHostValue (rig.p(), "Sequencer" + juce::String (step + 1) + "Gate", stepGates[step]);
+        for (int i = 0; i < 60; ++i)
+            rig.settle(); // let the gates' ramps land
+        for (size_t step = 0; step < stepGates.size(); ++step)
+            ASSERT_NEAR (rig.p().getSequencer().seqGates[step], stepGates[step], 1.0e-6f) << "step " << step + 1;
+    });
 
     for (const auto& c : cases)
     {
@@ -386,17 +467,9 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
                 dueSteps (blocks, sampleRate, c.beatsPerStep, ons, offs);
             ASSERT_GT (ons.size(), 12u) << what << ": the case plays too little";
 
-            SequencerRig rig (sampleRate);
-            rig.attachPlayHead();
+            auto& rig = rigs.forRate (sampleRate);
             rig.playHead->bpm = blocks.front().bpm;
             rig.playHead->ppq = blocks.front().ppq;
-            rig.setPattern (numberedSteps);
-            for (size_t step = 0; step < stepGates.size(); ++step)
-                ulka::test::setHostValue (rig.p(), "Sequencer" + juce::String (step + 1) + "Gate", stepGates[step]);
-            for (int i = 0; i < 60; ++i)
-                rig.settle(); // let the gates' ramps land
-            for (size_t step = 0; step < stepGates.size(); ++step)
-                ASSERT_NEAR (rig.p().getSequencer().seqGates[step], stepGates[step], 1.0e-6f) << "step " << step + 1;
             rig.set ({ { "SequencerRate", c.rate }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
 
             rig.playHead->playing = true;
@@ -418,7 +491,7 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
 
             // Module 8 plays one note at a time: each start is followed by
             // its own end before the next start.
-            const auto& events = rig.events;
+            const auto& events = Rigs::take (rig);
             std::vector<NoteEvent> gotOns, gotOffs;
             for (const auto& e : events)
                 (e.on ? gotOns : gotOffs).push_back (e);
@@ -481,6 +554,7 @@ TEST (SequencerHostTransport, AHostRampingInsideItsBlocksNeitherRepeatsNorLosesA
                            Case { "speeding", 5990, 0.25 + 10.0 * perSampleAt120, 140.0, 5990 } })
     {
         SequencerRig rig (sampleRate);
+        rig.renderModules (false);
         rig.attachPlayHead();
         rig.setPattern (numberedSteps);
         rig.set ({ { "SequencerRate", rate16th }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
@@ -524,6 +598,7 @@ TEST (SequencerHostTransport, ALoopWrappedInsideTheLastBlockDoesNotRestartTheSte
     constexpr double perSample = 120.0 / 60.0 / sampleRate;
 
     SequencerRig rig (sampleRate);
+    rig.renderModules (false);
     rig.attachPlayHead();
     rig.setPattern (numberedSteps);
     rig.set ({ { "SequencerRate", rate16th }, { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
@@ -569,6 +644,7 @@ TEST (SequencerHostTransport, SwungStepsKeepToTheGridInEveryPlayMode)
             const auto what = "mode " + std::to_string (mode) + ", blocks of " + std::to_string (blockSizes[bi]);
 
             SequencerRig rig (sampleRate);
+            rig.renderModules (false);
             rig.attachPlayHead();
             rig.playHead->bpm = bpm;
             rig.setPattern (numberedSteps);
@@ -631,7 +707,7 @@ struct TimelineCase
 // Plays c for the given seconds and checks that every step the host's time
 // line makes due starts exactly once, in its window, with the on-off order
 // kept.
-void playsEveryDueStepOnce (const TimelineCase& c, double sampleRate, int blockSize, double seconds)
+void playsEveryDueStepOnce (Rigs& rigs, const TimelineCase& c, double sampleRate, int blockSize, double seconds)
 {
     const auto what = std::string (c.what) + ", " + std::to_string (static_cast<int> (sampleRate))
                       + " Hz, blocks of " + std::to_string (blockSize);
@@ -648,11 +724,9 @@ void playsEveryDueStepOnce (const TimelineCase& c, double sampleRate, int blockS
     const auto optional = std::count_if (due.begin(), due.end(), [] (const auto& d) { return d.optional; });
     ASSERT_GT (due.size() - static_cast<size_t> (optional), 4u) << what << ": the case plays too little";
 
-    SequencerRig rig (sampleRate);
-    rig.attachPlayHead();
+    auto& rig = rigs.forRate (sampleRate);
     rig.playHead->bpm = blocks.front().bpm;
     rig.playHead->ppq = blocks.front().ppq;
-    rig.setPattern (numberedSteps);
     rig.set ({ { "SequencerRate", c.rate }, { "SequencerSteps", static_cast<float> (c.steps) },
                { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
 
@@ -666,7 +740,7 @@ void playsEveryDueStepOnce (const TimelineCase& c, double sampleRate, int blockS
         rig.run (blocks[k].samples);
     }
 
-    const auto& events = rig.events;
+    const auto& events = Rigs::take (rig);
     for (size_t i = 0; i < events.size(); ++i)
     {
         const bool expectOn = i % 2 == 0;
@@ -741,9 +815,11 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceWhenTheTempoMovesInsideABloc
     const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
     const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
 
+    Rigs rigs;
+
     for (const auto& c : cases)
         for (const auto& [sampleRate, blockSize] : everyRateAndBlockSize (sampleRates, blockSizes))
-            playsEveryDueStepOnce (c, sampleRate, blockSize, blockSize == 1 ? std::min (c.seconds, 0.8) : c.seconds);
+            playsEveryDueStepOnce (rigs, c, sampleRate, blockSize, blockSize == 1 ? std::min (c.seconds, 0.8) : c.seconds);
 }
 
 // A host that loops two bars at 120 bpm and cuts its blocks at the loop end,
@@ -763,7 +839,558 @@ TEST (SequencerHostTransport, EveryPassOfALongLoopStartsEachDueStepOnce)
         { "three passes of a loop of 7 steps, cut at the loop end", loop (true), rate16th, 0.25, 7, 12.5 },
     };
 
+    Rigs rigs;
+
     for (const auto& c : cases)
         for (const auto& [sampleRate, blockSize] : { std::pair { 44100.0, 333 }, std::pair { 48000.0, 1024 } })
-            playsEveryDueStepOnce (c, sampleRate, blockSize, c.seconds);
+            playsEveryDueStepOnce (rigs, c, sampleRate, blockSize, c.seconds);
+}
+
+namespace
+{
+using ulka::test::DueStarts;
+using ulka::test::HostPlay;
+using ulka::test::StepGrid;
+using ulka::test::TempoMap;
+using Samples = HostPlay::Samples;
+using Relocation = HostPlay::Relocation;
+
+// What the host reports besides position and tempo: its sample position
+// (its project time, as VST3 hosts report it; none; one that runs ahead of
+// the blocks, as at a varispeed; 0 always), and its loop.
+struct Reports
+{
+    Samples samples = Samples::exact;
+    bool loop = true;
+};
+
+const Reports vst3Host { Samples::exact, true };
+const Reports bareHost { Samples::none, false };
+
+// A change of the pattern while the host plays, from the first block that
+// starts at or after atSeconds: "SEQ Rate" to a new value (beatsPerStep
+// quarter notes a step), or one step's length, set as a callback would set
+// it in the block's drain.
+struct Edit
+{
+    double atSeconds;
+    enum Kind { rate, stepLength } kind;
+    float value;
+    double beatsPerStep = 0.0;
+    int step = 0;
+    long atBlock = -1;  // when not below 0, from this block on instead
+};
+
+struct PlayCase
+{
+    std::string what;
+    // The host's play, which may be laid out for the sample rate and block size.
+    std::function<HostPlay (double sampleRate, int blockSize)> host;
+    float rate;
+    double beatsPerStep;
+    int steps;          // pattern length
+    double seconds;     // played
+    std::vector<Edit> edits {};
+};
+
+std::string describe (const Reports& r)
+{
+    const char* const samples[] { "its sample position", "no sample position", "a varispeed sample position",
+                                  "a sample position of 0" };
+    return std::string ("a host reporting ") + samples[static_cast<int> (r.samples)] + (r.loop ? " and its loop" : "");
+}
+
+// Plays c as the host's blocks come and checks that every step the host
+// plays through starts exactly once, in its window and with its note (see
+// DueStarts), that nothing else starts (no step a relocation skipped,
+// nothing the host's time line did not reach), and that module 8 ends each
+// note before the next starts.
+void playsAsTheHostDoes (Rigs& rigs, const PlayCase& c, const Reports& reports, double sampleRate, int blockSize)
+{
+    const auto what = c.what + ", " + describe (reports) + ", " + std::to_string (static_cast<int> (sampleRate))
+                      + " Hz, blocks of " + std::to_string (blockSize);
+    const auto total = static_cast<long> (c.seconds * sampleRate);
+
+    HostPlay host = c.host (sampleRate, blockSize);
+    host.samples = reports.samples;
+    host.reportsLoop = reports.loop;
+    host.play (sampleRate, blockSize, total);
+
+    size_t runBlocks = 0;
+    long runEnd = 0;
+    for (; runBlocks < host.blocks.size() && host.blocks[runBlocks].first < total; ++runBlocks)
+        runEnd = host.blocks[runBlocks].first + host.blocks[runBlocks].samples;
+
+    // The grid each block plays on, and the edits applied before blocks.
+    StepGrid grid;
+    grid.beatsPerStep = c.beatsPerStep;
+    grid.lengths.assign (static_cast<size_t> (c.steps), 1.0);
+    DueStarts::Grids grids { { { 0, grid } } };
+    std::vector<std::pair<size_t, const Edit*>> editsAt;
+    size_t nextEdit = 0;
+    for (size_t k = 0; k < host.blocks.size() && nextEdit < c.edits.size(); ++k)
+    {
+        while (nextEdit < c.edits.size()
+               && (c.edits[nextEdit].atBlock >= 0 ? static_cast<long> (k) >= c.edits[nextEdit].atBlock
+                                                  : static_cast<double> (host.blocks[k].first) >= c.edits[nextEdit].atSeconds * sampleRate))
+        {
+            const auto& e = c.edits[nextEdit++];
+            if (e.kind == Edit::rate)
+                grid.beatsPerStep = e.beatsPerStep;
+            else
+                grid.lengths[static_cast<size_t> (e.step)] = static_cast<double> (e.value);
+            editsAt.emplace_back (k, &e);
+            grids.changes.emplace_back (k, grid);
+        }
+    }
+
+    const DueStarts due (host, grids, runEnd);
+    ASSERT_GT (due.required(), 4u) << what << ": the case plays too little";
+    // A host that reports its sample position and its loop tells of every
+    // boundary it passes in these cases.
+    if (reports.samples == Samples::exact && reports.loop)
+    {
+        EXPECT_EQ (due.lost, 0u) << what << ": the host passes boundaries that nothing tells of";
+    }
+
+    auto& rig = rigs.forRate (sampleRate);
+    auto& head = *rig.playHead;
+    head.bpm = host.blocks.front().bpm;
+    head.ppq = host.blocks.front().ppq;
+    rig.set ({ { "SequencerRate", c.rate }, { "SequencerSteps", static_cast<float> (c.steps) },
+               { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+
+    head.playing = true;
+    head.looping = reports.loop && host.loops();
+    head.loopStart = host.loopStart;
+    head.loopEnd = host.loopEnd;
+    rig.clock = 0;
+    size_t nextEditAt = 0;
+    for (size_t k = 0; k < runBlocks; ++k)
+    {
+        const auto& b = host.blocks[k];
+        for (; nextEditAt < editsAt.size() && editsAt[nextEditAt].first == k; ++nextEditAt)
+        {
+            const auto* e = editsAt[nextEditAt].second;
+            if (e->kind == Edit::rate)
+                ulka::test::setHostValue (rig.p(), "SequencerRate", e->value);
+            else
+                rig.p().getSequencer().seqStepLengths[static_cast<size_t> (e->step)] = e->value;
+        }
+        head.ppq = b.ppq;
+        head.bpm = b.bpm;
+        head.hasSamplePosition = b.hasSamplePosition;
+        head.samplePosition = b.samplePosition;
+        rig.blockSizes = { b.samples };
+        rig.run (b.samples);
+    }
+
+    const auto& events = Rigs::take (rig);
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const bool expectOn = i % 2 == 0;
+        if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
+        {
+            ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
+                          << (events[i].on ? " on" : " off") << " at " << events[i].sample
+                          << ") breaks the on-off order";
+            break;
+        }
+    }
+
+    // Each start in order takes the next due start that admits it; only
+    // optional ones may be passed over, and nothing may be left.
+    const auto ons = rig.eventsOf (true);
+    size_t got = 0;
+    int wrong = 0;
+    for (const auto& d : due.starts)
+    {
+        if (wrong >= 3)
+            break;
+        if (got < ons.size() && ons[got].sample >= d.earliest && ons[got].sample <= d.latest
+            && std::find (d.notes.begin(), d.notes.end(), ons[got].note) != d.notes.end())
+        {
+            ++got;
+            continue;
+        }
+        if (d.optional)
+            continue;
+        ADD_FAILURE() << what << ": expected note " << d.notes.front() << " (quarter note " << d.boundary
+                      << ", due at " << d.due << ") at " << d.earliest << ".." << d.latest << ", got "
+                      << (got < ons.size() ? "note " + std::to_string (ons[got].note) + " at " + std::to_string (ons[got].sample)
+                                           : std::string ("nothing more"))
+                      << " (" << ++wrong << ")";
+    }
+    if (wrong == 0 && got < ons.size())
+        ADD_FAILURE() << what << ": note " << ons[got].note << " at " << ons[got].sample << " starts nothing due ("
+                      << ons.size() - got << " starts in all)";
+}
+
+void playsAsTheHostDoesEverywhere (Rigs& rigs, const std::vector<PlayCase>& cases, const Reports& reports)
+{
+    const std::array<double, 3> sampleRates { 44100.0, 48000.0, 96000.0 };
+    const std::array<int, 6> blockSizes { 1, 333, 1024, 2048, 4096, 8192 };
+
+    for (const auto& c : cases)
+        for (const auto& [sampleRate, blockSize] : everyRateAndBlockSize (sampleRates, blockSizes))
+            playsAsTheHostDoes (rigs, c, reports, sampleRate, blockSize);
+}
+
+// A host's play that does not depend on the rate or the block size.
+std::function<HostPlay (double, int)> fixed (HostPlay h)
+{
+    return [h] (double, int) { return h; };
+}
+
+HostPlay playing (TempoMap map, double start, std::vector<Relocation> relocations = {})
+{
+    HostPlay h;
+    h.map = std::move (map);
+    h.start = start;
+    h.relocations = std::move (relocations);
+    return h;
+}
+
+HostPlay looping (HostPlay h, double from, double to, bool cut, bool late = false)
+{
+    h.loopStart = from;
+    h.loopEnd = to;
+    h.cutAtLoop = cut;
+    h.restartLate = late;
+    return h;
+}
+
+// Tempo maps: a tempo that holds; one that holds and then jumps to another
+// at a position; one that ramps linearly in time between two positions.
+TempoMap tempoChange (double from, double to, double at)
+{
+    return { { { -16.0, from, false }, { at, to, false } } };
+}
+
+TempoMap tempoRamp (double from, double to, double begin, double end)
+{
+    return { { { -16.0, from, false }, { begin, from, true }, { end, to, false } } };
+}
+} // namespace
+
+// Relocations while the host plays, forward and back, by a fraction of a
+// step to a few blocks and to a pattern and more, landing inside a step and
+// on a step's start, at a steady 133 bpm with "1/32" steps (0.125 quarter
+// notes). A relocation starts no step it skipped, a landing on a step's
+// start starts that step in the block's first sample, a landing inside one
+// starts nothing, and every boundary the host plays starts once. A host that
+// reports its sample position tells each relocation from play, however
+// short. One that does not is judged by its move, which takes a move within
+// what its tempo could cover for play: it plays only the relocations of more
+// than a pattern here right.
+TEST (SequencerHostTransport, ARelocationStartsNoStepItSkippedAndALandingOnAStepStartsIt)
+{
+    Rigs rigs;
+    const auto steady = TempoMap::constant (133.0);
+    const auto shortMoves = playing (steady, 0.3, {
+        Relocation { 0.9, 0.4 * 0.125, true },      // forward by 0.4 of a step
+        Relocation { 1.6, -0.35 * 0.125, true },    // back by 0.35 of a step
+        Relocation { 2.3, 3.0 },                    // forward onto a step's start
+        Relocation { 3.4, 2.75 },                   // back onto a step's start
+        Relocation { 3.9, 0.02, true },             // forward by a sixth of a step
+        Relocation { 4.6, -0.06, true },            // back by half a step
+    });
+    // Forward and back by 0.7, 2.5 and 4 blocks' worth of the tempo (blocks
+    // of at least 64 samples: a relocation within a sample is none).
+    const auto byBlocks = [steady] (double rate, int blockSize)
+    {
+        const double block = std::max (static_cast<double> (blockSize), 64.0) / rate * 133.0 / 60.0;
+        return playing (steady, 0.3, {
+            Relocation { 0.9, 0.7 * block, true },
+            Relocation { 1.5, -2.5 * block, true },
+            Relocation { 2.2, 4.0 * block, true },
+            Relocation { 3.1, -4.0 * block, true },
+        });
+    };
+    // More than a pattern (a quarter note) forward, and back.
+    const auto farMoves = playing (steady, 0.3, {
+        Relocation { 0.9, 1.3, true },
+        Relocation { 2.6, -1.234, true },
+        Relocation { 2.5, 4.0 },
+        Relocation { 4.7, 3.375 },
+        Relocation { 4.2, 1.5, true },
+    });
+
+    // The issue's relocations at 120 bpm: forward by 0.41 and 0.90 quarter
+    // notes, back by 0.087 and 0.226.
+    const auto issues = playing (TempoMap::constant (120.0), 0.0, {
+        Relocation { 1.0, 0.41, true },
+        Relocation { 2.0, -0.087, true },
+        Relocation { 3.0, 0.9, true },
+        Relocation { 4.4, -0.226, true },
+    });
+
+    playsAsTheHostDoesEverywhere (rigs, { { "short relocations", fixed (shortMoves), rate32nd, 0.125, 8, 2.6 },
+                                    { "relocations by blocks", byBlocks, rate32nd, 0.125, 8, 1.5 },
+                                    { "relocations by more than a pattern", fixed (farMoves), rate32nd, 0.125, 8, 2.6 },
+                                    { "the issue's relocations, 1/32", fixed (issues), rate32nd, 0.125, 8, 2.6 },
+                                    { "the issue's relocations, 1/16", fixed (issues), rate16th, 0.25, 8, 2.6 } },
+                                  vst3Host);
+    playsAsTheHostDoesEverywhere (rigs, { { "relocations by more than a pattern", fixed (farMoves), rate32nd, 0.125, 8, 2.6 } },
+                                  bareHost);
+}
+
+// Relocations into a faster and into a slower tempo: 120 bpm up to quarter
+// note 8, 200 from there (and the jump back), by far and by less than a
+// pattern, landing inside a step and on a step's start. The old time line is
+// finished at its own tempo: the new place's tempo moves no boundary of it.
+TEST (SequencerHostTransport, ARelocationIntoAFasterOrSlowerTempoStartsOnlyWhatEachTimeLinePlays)
+{
+    Rigs rigs;
+    const auto map = tempoChange (120.0, 200.0, 8.0);
+    const TempoMap threeTempi { { { -16.0, 120.0 }, { 8.0, 180.0 }, { 16.0, 240.0 } } };
+    const auto faster = playing (threeTempi, 0.7, {
+        Relocation { 1.3, 16.5 },     // into 240 bpm, onto a step's start
+        Relocation { 17.2, 9.3 },     // into 180, inside a step
+        Relocation { 10.1, 2.375 },   // into 120, onto a step's start
+        Relocation { 3.0, 9.0 },      // into 180, onto a step's start
+    });
+    const auto far = playing (map, 0.7, {
+        Relocation { 1.3, 9.05 },     // into the faster tempo, inside a step
+        Relocation { 9.8, 2.5 },      // into the slower one, onto a step's start
+        Relocation { 3.2, 10.0 },     // faster, onto a step's start
+        Relocation { 10.6, 4.37 },    // slower, inside a step
+    });
+    const auto near = playing (map, 6.0, {
+        Relocation { 7.3, 8.1 },      // faster, by less than a pattern
+        Relocation { 8.6, 7.75 },     // slower, onto a step's start
+        Relocation { 8.3, 7.93 },     // slower, inside a step
+    });
+
+    playsAsTheHostDoesEverywhere (rigs, { { "far relocations between 120 and 200 bpm", fixed (far), rate32nd, 0.125, 8, 2.2 },
+                                    { "near relocations between 120 and 200 bpm", fixed (near), rate32nd, 0.125, 8, 1.9 },
+                                    { "relocations between 120, 180 and 240 bpm", fixed (faster), rate32nd, 0.125, 8, 1.8 } },
+                                  vst3Host);
+    playsAsTheHostDoesEverywhere (rigs, { { "far relocations between 120 and 200 bpm", fixed (far), rate32nd, 0.125, 8, 2.2 } },
+                                  bareHost);
+}
+
+// Loops whose start is faster than their end (160 bpm, then 120 from the
+// loop's middle) and slower (a ramp from 100 to 150 bpm over the loop), a
+// quarter note long, cut at the loop's end and not, with patterns of 3, 5,
+// 6 and 7 "1/16" steps that do not divide the loop: each wrap lands on
+// another step. A host that reports its loop tells the plug-in where a wrap
+// inside a block went, so the steps it played after the wrap (or before it,
+// past the clock) start once; one that does not is followed through loops
+// cut at their end. Also the issue's two-bar loop from 160 to 120 bpm, and
+// a host that reports its restart a sample late.
+TEST (SequencerHostTransport, ALoopWhoseStartIsFasterOrSlowerThanItsEndStartsEachStepOnceOnEveryPass)
+{
+    Rigs rigs;
+    const auto fasterStart = [] (bool cut)
+    { return looping (playing ({ { { -16.0, 160.0 }, { 2.5, 120.0 } } }, 2.6), 2.0, 3.0, cut); };
+    const auto slowerStart = [] (bool cut) { return looping (playing (tempoRamp (100.0, 150.0, 2.0, 3.0), 2.6), 2.0, 3.0, cut); };
+    std::vector<PlayCase> withLoopPoints, cutOnly;
+
+    for (const int steps : { 3, 5, 6, 7 })
+    {
+        const auto n = std::to_string (steps) + " steps";
+        for (const bool cut : { true, false })
+        {
+            const std::string how = cut ? ", cut at the loop end" : ", not cut";
+            withLoopPoints.push_back ({ "loop 160 then 120 bpm, " + n + how, fixed (fasterStart (cut)), rate16th, 0.25, steps, 1.15 });
+            withLoopPoints.push_back ({ "loop ramping 100 to 150 bpm, " + n + how, fixed (slowerStart (cut)), rate16th, 0.25, steps, 1.2 });
+        }
+        cutOnly.push_back (withLoopPoints[withLoopPoints.size() - 4]);
+        cutOnly.push_back (withLoopPoints[withLoopPoints.size() - 3]);
+    }
+
+    const auto twoBars = looping (playing (tempoRamp (160.0, 120.0, 0.0, 8.0), 7.0), 0.0, 8.0, true);
+    const auto late = looping (playing (tempoChange (140.0, 110.0, 2.5), 2.4), 2.0, 3.0, true, true);
+    // A loop whose end lies inside a step (its length is off the steps'
+    // grid) is followed as a jump at each wrap, known or not.
+    const auto offGrid = [] (bool cut) { return looping (playing (TempoMap::constant (130.0), 2.4), 2.0, 2.9, cut); };
+    for (auto* list : { &withLoopPoints, &cutOnly })
+    {
+        list->push_back ({ "two-bar loop ramping 160 to 120 bpm, cut", fixed (twoBars), rate16th, 0.25, 6, 0.9 });
+        list->push_back ({ "loop restarted a sample late", fixed (late), rate16th, 0.25, 5, 1.2 });
+        list->push_back ({ "loop ending inside a step, cut", fixed (offGrid (true)), rate16th, 0.25, 7, 1.1 });
+        list->push_back ({ "loop ending inside a step, not cut", fixed (offGrid (false)), rate16th, 0.25, 7, 1.1 });
+    }
+
+    playsAsTheHostDoesEverywhere (rigs, withLoopPoints, vst3Host);
+    playsAsTheHostDoesEverywhere (rigs, cutOnly, bareHost);
+}
+
+// Tempo changes of any size inside a block are play when the host's sample
+// position says so: 300 bpm falling to 20 at quarter note 4.2 and rising to
+// 300 again at 4.3, and a ramp from 20 to 300 bpm over 0.3 seconds. A step
+// the clock started at the block's own tempo is never started again, and a
+// boundary the host passed beyond it starts in the next block's first
+// samples, one a sample.
+TEST (SequencerHostTransport, ATempoChangeOfAnySizeInsideABlockIsPlay)
+{
+    Rigs rigs;
+    const TempoMap dip { { { -16.0, 300.0 }, { 4.2, 20.0 }, { 4.3, 300.0 } } };
+    const auto steep = playing ({ { { -16.0, 20.0 }, { 4.0, 20.0, true }, { 4.8, 300.0 } } }, 3.98);
+
+    playsAsTheHostDoesEverywhere (rigs, { { "300 to 20 bpm and back", fixed (playing (dip, 3.7)), rate32nd, 0.125, 8, 0.75 },
+                                    { "ramp 20 to 300 bpm", fixed (steep), rate32nd, 0.125, 8, 0.75 } },
+                                  vst3Host);
+}
+
+// The host passes boundaries in the block before a jump that the clock had
+// not reached. Into a loop's wrap: 100 bpm, jumping to 300 halfway through
+// the block that ends at the loop's end; the host reports its loop, so the
+// boundaries it passed start once, late. Into a relocation: 20 bpm, jumping
+// to 300 a quarter into a block, then a block of two samples (the host cut
+// it), then the relocation: the boundaries the clock learnt of and could
+// not start in two samples start first, one a sample, then the landing.
+TEST (SequencerHostTransport, BoundariesTheHostPassedBeforeAJumpStartOnce)
+{
+    Rigs rigs;
+    // The block that ends at the loop's end (quarter note 4) is the fourth.
+    const auto intoWrap = [] (double rate, int blockSize)
+    {
+        const double n = blockSize;
+        const double slow = 100.0 / 60.0 / rate;
+        const double fast = 300.0 / 60.0 / rate;
+        const double blockStart = 4.0 - (n / 2.0 - 0.5) * fast - (n / 2.0) * slow;
+        const double change = blockStart + n / 2.0 * slow;
+        return looping (playing (tempoChange (100.0, 300.0, change), blockStart - 3.0 * n * slow), 3.0, 4.0, true);
+    };
+    const auto intoRelocation = [] (double rate, int blockSize)
+    {
+        const double n = blockSize;
+        const double slow = 20.0 / 60.0 / rate;
+        const double fast = 300.0 / 60.0 / rate;
+        const double start = 1.0;
+        const double change = start + 3.0 * n * slow + n / 4.0 * slow;
+        auto h = playing (tempoChange (20.0, 300.0, change), start);
+        const double afterCut = change + 0.75 * n * fast;
+        h.cuts = { 4 * blockSize + 2 };
+        h.relocations = { Relocation { afterCut + 1.5 * fast, 2.5 } };
+        return h;
+    };
+
+    playsAsTheHostDoesEverywhere (rigs, { { "a tempo jump before a loop's wrap", intoWrap, rate32nd, 0.125, 8, 0.9 },
+                                    { "a tempo jump and a short block before a relocation", intoRelocation, rate32nd, 0.125, 8, 1.0 } },
+                                  vst3Host);
+}
+
+// "SEQ Rate" and one step's length change while the host plays: at 120 bpm,
+// "1/16" becomes "1/32" after 0.4 seconds and step 3 grows to one and a half
+// steps after 0.8. The clock leaves the boundary it placed on the old grid
+// and takes up the new one where the host is: only a boundary the host
+// reached since its last sample starts there, and every boundary after
+// starts once on its sample. Also "1/16" becoming "1/32" in the pattern's
+// last step, at quarter note 1.78: the boundary the clock placed at the
+// pattern's end (quarter note 2) is one of the new grid's too, and of the
+// same step, but the new grid's step at 1.875 comes first.
+TEST (SequencerHostTransport, ARateOrStepLengthChangedWhileTheHostPlaysMovesTheClockToTheNewGrid)
+{
+    Rigs rigs;
+    const std::vector<Edit> edits { { 0.4, Edit::rate, rate32nd, 0.125 }, { 0.8, Edit::stepLength, 1.5f, 0.0, 2 } };
+    const PlayCase changing { "rate and step 3 changed", fixed (playing (TempoMap::constant (120.0), 0.1)), rate16th, 0.25, 8,
+                              1.2, edits };
+    // The fifth block starts at quarter note 1.78.
+    const auto intoTheLastStep = [] (double rate, int blockSize)
+    { return playing (TempoMap::constant (120.0), 1.78 - 4.0 * blockSize * 2.0 / rate); };
+    const PlayCase lastStep { "rate changed in the pattern's last step", intoTheLastStep, rate16th, 0.25, 8, 1.0,
+                              { { 0.0, Edit::rate, rate32nd, 0.125, 0, 4 } } };
+
+    playsAsTheHostDoesEverywhere (rigs, { changing, lastStep }, vst3Host);
+    playsAsTheHostDoesEverywhere (rigs, { changing, lastStep }, bareHost);
+}
+
+// A host whose sample position does not keep pace with its blocks (a
+// varispeed, or one that leaves it at 0) is judged by its moves as one
+// that reports none; a pre-roll, whose sample position JUCE's VST3 client
+// holds at 0, counts down to the start and plays on from it.
+TEST (SequencerHostTransport, ASamplePositionThatDoesNotKeepPaceIsNotTrusted)
+{
+    Rigs rigs;
+    const auto steady = TempoMap::constant (133.0);
+    const std::vector<PlayCase> cases {
+        { "relocations by more than a pattern",
+          fixed (playing (steady, 0.3, { Relocation { 0.9, 1.3, true }, Relocation { 2.6, -1.234, true } })), rate32nd, 0.125, 8, 1.6 },
+        { "loop cut at its end", fixed (looping (playing (tempoChange (140.0, 110.0, 2.5), 2.4), 2.0, 3.0, true)), rate16th, 0.25,
+          5, 1.2 },
+    };
+
+    playsAsTheHostDoesEverywhere (rigs, cases, { Samples::varispeed, false });
+    playsAsTheHostDoesEverywhere (rigs, cases, { Samples::zero, false });
+
+    const auto preRoll = playing (steady, -0.4, { Relocation { 1.2, 0.5 }, Relocation { 1.9, 2.875 } });
+    playsAsTheHostDoesEverywhere (rigs, { { "pre-roll, then relocations", fixed (preRoll), rate32nd, 0.125, 8, 1.3 } }, vst3Host);
+}
+
+// Across a loop's wrap the pattern goes on from the place the host lands in:
+// its pass there gives the octave and, in "-><-", the direction. A loop of
+// three quarter notes at 120 bpm from quarter note 2.5, "1/16" steps (6000
+// samples at 48 kHz): with "SEQ Octaves" 2 and eight steps the third
+// quarter note lies in the second pass (an octave up) and the loop's start
+// in the first; in "-><-" with four steps, the third quarter note goes
+// forward and the fourth would go backward, but the loop's start goes
+// forward. The wrap falls on a block's start (blocks of 1000) or inside a
+// block (blocks of 5000); inside, the clock plays the loop's start as the
+// next step of the pass it was in (it cannot know yet), and goes on from
+// the landing's place at the next block. A host that reports its loop and
+// one that does not are followed alike.
+TEST (SequencerHostTransport, AfterALoopsWrapThePatternPlaysTheOctaveAndDirectionOfThePlaceItLandsIn)
+{
+    struct Case
+    {
+        const char* what;
+        int mode, steps, octaves;
+        std::vector<int> onABlockStart, insideABlock;
+    };
+    const std::vector<Case> cases {
+        { "two octaves, eight steps", 0, 8, 2, { 75, 76, 61, 62, 63 }, { 75, 76, 77, 62, 63 } },
+        { "-><-, four steps", 2, 4, 1, { 63, 64, 61, 62, 63 }, { 63, 64, 64, 62, 63 } },
+    };
+    Rigs rigs;
+
+    for (const auto& c : cases)
+    {
+        for (const auto& reports : { vst3Host, bareHost })
+        {
+            for (const int blockSize : { 1000, 5000 })
+            {
+                const auto what = std::string (c.what) + ", " + describe (reports) + ", blocks of " + std::to_string (blockSize);
+                auto host = looping (playing (TempoMap::constant (120.0), 2.5), 0.0, 3.0, false);
+                host.samples = reports.samples;
+                host.play (48000.0, blockSize, 29000);
+
+                auto& rig = rigs.forRate (48000.0);
+                auto& head = *rig.playHead;
+                head.ppq = 2.5;
+                rig.set ({ { "SequencerRate", rate16th }, { "SequencerSteps", static_cast<float> (c.steps) },
+                           { "SequencerMode", static_cast<float> (c.mode) }, { "SequencerOctaves", static_cast<float> (c.octaves) },
+                           { "SequencerDawSync", 1.0f }, { "SequencerOn", 1.0f } });
+                head.playing = true;
+                head.looping = reports.loop;
+                head.loopStart = 0.0;
+                head.loopEnd = 3.0;
+                rig.clock = 0;
+                for (const auto& b : host.blocks)
+                {
+                    if (b.first >= 29000)
+                        break;
+                    head.ppq = b.ppq;
+                    head.bpm = b.bpm;
+                    head.hasSamplePosition = b.hasSamplePosition;
+                    head.samplePosition = b.samplePosition;
+                    rig.blockSizes = { b.samples };
+                    rig.run (b.samples);
+                }
+
+                Rigs::take (rig);
+                std::vector<int> notes;
+                std::vector<long> samples;
+                for (const auto& e : rig.eventsOf (true))
+                {
+                    notes.push_back (e.note);
+                    samples.push_back (e.sample);
+                }
+                EXPECT_EQ (notes, blockSize == 1000 ? c.onABlockStart : c.insideABlock) << what;
+                EXPECT_EQ (samples, (std::vector<long> { 0, 6000, 12000, 18000, 24000 })) << what;
+            }
+        }
+    }
 }

@@ -368,6 +368,7 @@ public:
             {
                 played += size;
                 playHead->ppq = startPosition + static_cast<double> (played) * playHead->bpm / 60.0 / sampleRate;
+                playHead->samplePosition += size;
             }
 
             for (size_t m = 0; m < processor->getVoices().size(); ++m)
@@ -411,6 +412,10 @@ public:
             notes.push_back (on.note);
         return notes;
     }
+
+    // Whether the modules render; tests that check only the clock's notes
+    // (events) may leave them silent, which is much cheaper.
+    void renderModules (bool render) { processor->renderModules = render; }
 
     void attachPlayHead()
     {
