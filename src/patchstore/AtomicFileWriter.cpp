@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -31,28 +32,47 @@ juce::String lowerFirst (const juce::String& text)
     return text.substring (0, 1).toLowerCase() + text.substring (1);
 }
 
-// The framework names the temporary file after the target, with "_temp" and
-// up to eight hex digits before the extension: for a target whose name is
-// near the longest a file name may be, that would be too long, and a name
-// the user may give could not be saved. The target's part is shortened then.
+// The temporary file is named after the target, with "_temp" and up to eight
+// hex digits before the extension, in the target's own folder, as one plain
+// file name (a target named "~Lead.xml" gets "~Lead_temp1a2b3c4d.xml" beside
+// it, never a file in a home folder or in the working folder, from which the
+// final rename could not reach the target). For a target whose name is near
+// the longest a file name may be, the target's part is shortened, so that any
+// name the user may give can be saved. The name is one that nothing at all
+// is at, not even a link. An empty File when the target has no full path.
 juce::File temporaryFileFor (const juce::File& target)
 {
     static std::mutex randomLock;
     static juce::Random random;
 
+    const auto folder = target.getParentDirectory();
     const auto extension = target.getFileExtension();
-    auto base = target.getFileNameWithoutExtension();
-    juce::String tag;
 
+    for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::lock_guard<std::mutex> guard (randomLock);
-        tag = "_temp" + juce::String::toHexString (random.nextInt());
+        auto base = target.getFileNameWithoutExtension();
+        juce::String tag;
+
+        {
+            const std::lock_guard<std::mutex> guard (randomLock);
+            tag = "_temp" + juce::String::toHexString (random.nextInt());
+        }
+
+        while (base.isNotEmpty() && (base + tag + extension).getNumBytesAsUTF8() > (size_t) PatchFileName::maxFileNameBytes)
+            base = base.dropLastCharacters (1);
+
+        const auto candidate = PatchFileName::childOf (folder, base + tag + extension);
+
+        if (candidate == juce::File())
+            return {};
+
+        struct stat entry {};
+
+        if (::lstat (candidate.getFullPathName().toRawUTF8(), &entry) != 0 && errno == ENOENT)
+            return candidate;
     }
 
-    while (base.isNotEmpty() && (base + tag + extension).getNumBytesAsUTF8() > (size_t) PatchFileName::maxFileNameBytes)
-        base = base.dropLastCharacters (1);
-
-    return target.getParentDirectory().getNonexistentChildFile (base + tag, extension, false);
+    return {};
 }
 }
 
@@ -100,8 +120,13 @@ juce::Result AtomicFileWriter::tryWrite (const juce::File& target, const Content
     if (const auto made = createFolder (folder); made.failed())
         return cannotSave (target, lowerFirst (made.getErrorMessage()).trimCharactersAtEnd ("."));
 
+    const auto temporaryName = temporaryFileFor (target);
+
+    if (temporaryName == juce::File())
+        return cannotSave (target, "no temporary file can be named in " + quoted (folder));
+
     // Deleted by its destructor unless it has replaced the target.
-    juce::TemporaryFile temporary (target, temporaryFileFor (target));
+    juce::TemporaryFile temporary (target, temporaryName);
 
     {
         juce::FileOutputStream stream (temporary.getFile());

@@ -43,21 +43,51 @@ juce::Result PatchFileName::check (const juce::String& name, const juce::String&
     return juce::Result::ok();
 }
 
-juce::Result PatchFileName::checkChosenFile (const juce::File& chosen, const juce::String& what, const juce::File& startFolder)
+juce::Result PatchFileName::checkChosenFile (const juce::File& chosen, const juce::String& what)
 {
+    // The framework's own chooser takes a typed "~name" for a home folder and
+    // gives a bare name back when there is no such user.
+    if (! chosen.getFullPathName().startsWithChar ('/'))
+        return juce::Result::fail ("\"" + chosen.getFullPathName() + "\" is not a file in a folder. "
+                                   "Choose a folder and type the " + what + " name again.");
+
     if (chosen.getFileName().containsChar ('\\'))
         return separatorRefusal (what);
 
+    // A chooser only shows folders that exist: this one was removed while it
+    // was open (whether it started there or the user browsed into it), or a
+    // folder part was typed with the name. Either way it is not there.
     if (const auto folder = chosen.getParentDirectory(); ! folder.isDirectory())
-    {
-        if (folder == startFolder)
-            return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" does not exist. "
-                                       "Choose a folder that does.");
-
-        return separatorRefusal (what);
-    }
+        return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" does not exist. "
+                                   "Choose a folder that does.");
 
     return juce::Result::ok();
+}
+
+juce::File PatchFileName::childOf (const juce::File& folder, const juce::String& name)
+{
+    const auto folderPath = folder.getFullPathName();
+
+    if (! folderPath.startsWithChar ('/') || name.isEmpty() || name == "." || name == ".." || name.containsChar ('/'))
+        return {};
+
+    // Built from the text: juce::File's constructor expands a leading "~"
+    // only at the start of the whole path, which here is the folder's "/".
+    const juce::File child (folderPath.endsWithChar ('/') ? folderPath + name
+                                                          : folderPath + juce::File::getSeparatorString() + name);
+
+    if (child.getParentDirectory() != folder || child.getFileName() != name)
+        return {};
+
+    return child;
+}
+
+juce::String PatchFileName::withoutExtension (const juce::String& fileName, const juce::String& fileExtension)
+{
+    if (fileExtension.isNotEmpty() && fileName.endsWithIgnoreCase (fileExtension))
+        return fileName.dropLastCharacters (fileExtension.length());
+
+    return fileName;
 }
 
 juce::Result PatchFileName::resolve (const juce::String& folder, const juce::String& name, juce::File& result)
@@ -68,13 +98,9 @@ juce::Result PatchFileName::resolve (const juce::String& folder, const juce::Str
     if (! juce::File::isAbsolutePath (folder) || folder.startsWithChar ('~'))
         return juce::Result::fail ("The patch folder \"" + folder + "\" is not a full path.");
 
-    const juce::File directory (folder);
+    const auto file = childOf (juce::File (folder), name + extension);
 
-    // Built from the text rather than with getChildFile, which would read a
-    // leading "~" in the name as someone's home folder.
-    const juce::File file (directory.getFullPathName() + juce::File::getSeparatorString() + name + extension);
-
-    if (file.getParentDirectory() != directory)
+    if (file == juce::File())
         return juce::Result::fail ("The patch name \"" + name + "\" leads out of its folder.");
 
     result = file;

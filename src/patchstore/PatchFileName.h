@@ -22,19 +22,32 @@ public:
     static juce::Result check (const juce::String& name, const juce::String& what = "patch",
                                const juce::String& fileExtension = extension);
 
-    // Whether a file a chooser returned lies where it could be written: no
-    // "\" in its name, and a folder that exists. A chooser only lists folders
-    // that exist, so an answer in one that does not came either from a name
-    // typed with "/" (writing it would make a folder of the name's first
-    // part; refused with "A " + what + " name cannot contain / or \.") or,
-    // when it is startFolder itself, from a start folder that is gone, which
-    // the refusal names.
-    static juce::Result checkChosenFile (const juce::File& chosen, const juce::String& what,
-                                         const juce::File& startFolder = {});
+    // Whether a file a chooser returned lies where it could be written: a
+    // full path, no "\" in its name (refused with "A " + what + " name
+    // cannot contain / or \."), and a folder that exists. An answer in a
+    // folder that does not exist (the start folder or one the user browsed
+    // into, removed before the answer came, or a folder part typed with "/")
+    // is refused with a message naming that folder as missing: writing there
+    // would make the folder first.
+    static juce::Result checkChosenFile (const juce::File& chosen, const juce::String& what);
 
-    // folder + "/" + name + ".xml" in result. Fails, leaving result alone, when
-    // the name is refused, folder is no absolute path, or the file would not
-    // lie directly in folder.
+    // The file called name directly inside folder, with name taken as one
+    // plain file name: a leading "~" names no home folder, and nothing in it
+    // is read as path syntax. An empty File when folder is no full path or
+    // name cannot be a single file name ("", "." or "..", or one holding
+    // "/"). Every file the instrument names inside a folder is made here;
+    // juce::File::getChildFile would take "~name" for a user's home folder,
+    // or for a path relative to the working folder.
+    static juce::File childOf (const juce::File& folder, const juce::String& name);
+
+    // A chosen file's name without the kind's own extension, whatever its
+    // letter case; any other dot stays: "Pad v1.2.xml" and "Pad v1.2.XML"
+    // give "Pad v1.2", and "Pad v1.2" stays "Pad v1.2".
+    static juce::String withoutExtension (const juce::String& fileName, const juce::String& fileExtension = extension);
+
+    // folder + "/" + name + ".xml" in result (made by childOf). Fails, leaving
+    // result alone, when the name is refused, folder is no absolute path, or
+    // the file would not lie directly in folder.
     static juce::Result resolve (const juce::String& folder, const juce::String& name, juce::File& result);
 
     static constexpr const char* extension = ".xml";

@@ -1,9 +1,11 @@
 #include "patchstore/UserTrash.h"
 
 #include "patchstore/AtomicFileWriter.h"
+#include "patchstore/PatchFileName.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
+ #include <cstdio>
  #include <cstring>
  #include <climits>
  #include <ctime>
@@ -104,25 +106,64 @@ juce::String localDeletionDate()
     return text;
 }
 
+// Whether nothing at all lies at path: no file, folder or link, not even a
+// link whose target is gone. Fails (with why) when the folder cannot be read.
+bool nothingAt (const juce::File& path, bool& free, juce::String& why)
+{
+    struct stat entry {};
+
+    if (::lstat (path.getFullPathName().toRawUTF8(), &entry) == 0)
+    {
+        free = false;
+        return true;
+    }
+
+    if (errno == ENOENT)
+    {
+        free = true;
+        return true;
+    }
+
+    why = "the trash could not be read: " + systemReason (errno);
+    return false;
+}
+
 // Creates info/NAME.trashinfo for the first free NAME, never replacing a file
 // (O_EXCL makes the name this move's even against another program trashing
 // at the same moment), and returns that NAME, or an empty string with why.
+// A NAME is free only while nothing at all is at files/NAME, a link whose
+// target is gone included. Every NAME is one plain file name in its folder.
+// The search starts at number (1 is the file's own name, 2 on ".2" before its
+// extension, and so on), which is left at the one taken.
 juce::String reserveName (const juce::File& file, const juce::File& files, const juce::File& info,
-                          const juce::String& content, juce::String& why)
+                          const juce::String& content, int& number, juce::String& why)
 {
     const auto stem = file.isDirectory() ? file.getFileName() : file.getFileNameWithoutExtension();
     const auto extension = file.isDirectory() ? juce::String() : file.getFileExtension();
     const auto utf8 = content.toStdString();
 
-    for (int number = 1; number < 10000; ++number)
+    for (; number < 10000; ++number)
     {
         const auto name = number == 1 ? file.getFileName() : stem + "." + juce::String (number) + extension;
+        const auto entry = PatchFileName::childOf (files, name);
+        const auto record = PatchFileName::childOf (info, name + ".trashinfo");
 
-        if (files.getChildFile (name).exists())
+        if (entry == juce::File() || record == juce::File())
+        {
+            why = "\"" + name + "\" cannot be a name in the trash.";
+            return {};
+        }
+
+        bool free = false;
+
+        if (! nothingAt (entry, free, why))
+            return {};
+
+        if (! free)
             continue;
 
-        const auto infoPath = info.getChildFile (name + ".trashinfo").getFullPathName();
-        const int fd = ::open (infoPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const auto infoPath = record.getFullPathName();
+        const int fd = ::open (infoPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 
         if (fd < 0)
         {
@@ -406,16 +447,48 @@ juce::String sameEntry (const std::string& original, const std::string& copy)
     return {};
 }
 
+// A rename that never replaces what is at to: false with errno set when it
+// did not happen. Where the file system cannot promise that, the name is
+// looked at first and renamed over only while nothing is there.
+bool renameWithoutReplacing (const std::string& from, const std::string& to)
+{
+   #if defined (RENAME_NOREPLACE)
+    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+   #endif
+
+    struct stat entry {};
+
+    if (::lstat (to.c_str(), &entry) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+
+    return ::rename (from.c_str(), to.c_str()) == 0;
+}
+
+// Set by moveInto when the name it was given was taken meanwhile, by another
+// program trashing at the same moment: the move may take the next name.
+constexpr const char* nameTaken = "the name in the trash was taken meanwhile.";
+
 // A rename where it can. Across file systems a copy, every write of it
 // checked and flushed, compared with the original; only a copy found whole
-// lets the original go. A copy that failed is removed again.
+// lets the original go. A copy that failed is removed again. Never replaces
+// anything already at destination.
 juce::String moveInto (const juce::File& file, const juce::File& destination)
 {
     const auto from = file.getFullPathName().toStdString();
     const auto to = destination.getFullPathName().toStdString();
 
-    if (writerForTesting == nullptr && ::rename (from.c_str(), to.c_str()) == 0)
+    if (writerForTesting == nullptr && renameWithoutReplacing (from, to))
         return {};
+
+    if (writerForTesting == nullptr && errno == EEXIST)
+        return nameTaken;
 
     if (writerForTesting == nullptr && errno != EXDEV)
         return systemReason (errno);
@@ -510,20 +583,32 @@ juce::Result UserTrash::moveToTrash (const juce::File& file)
     // Written before the move, so that a file in the trash always has it.
     const auto content = "[Trash Info]\nPath=" + escapePath (file.getFullPathName()) + "\nDeletionDate="
                          + localDeletionDate() + "\n";
-    juce::String why;
-    const auto name = reserveName (file, files, info, content, why);
 
-    if (name.isEmpty())
-        return refused (file, why);
-
-    const auto infoFile = info.getChildFile (name + ".trashinfo");
-
-    if (const auto failed = moveInto (file, files.getChildFile (name)); failed.isNotEmpty())
+    // A name taken between its reservation and the move (by another program)
+    // is given back, and the next one tried.
+    for (int number = 1;; ++number)
     {
-        if (! files.getChildFile (name).exists())
+        juce::String why;
+        const auto name = reserveName (file, files, info, content, number, why);
+
+        if (name.isEmpty())
+            return refused (file, why);
+
+        const auto entry = PatchFileName::childOf (files, name);
+        const auto infoFile = PatchFileName::childOf (info, name + ".trashinfo");
+        const auto failed = moveInto (file, entry);
+
+        if (failed.isEmpty())
+            break;
+
+        bool free = false;
+
+        // The record goes unless something of this move stayed under the name.
+        if (failed == nameTaken || (nothingAt (entry, free, why) && free))
             infoFile.deleteFile();
 
-        return refused (file, failed);
+        if (failed != nameTaken)
+            return refused (file, failed);
     }
 
     return juce::Result::ok();

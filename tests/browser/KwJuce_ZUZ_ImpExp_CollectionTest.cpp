@@ -3,10 +3,12 @@
 #include "patchstore/BrowserIdentifiers.h"
 #include "patchstore/KwJuce_ZUZ_MDL_Manager.h"
 #include "patchstore/Kw_GzipHandler.h"
+#include "patchstore/PatchFileName.h"
 
 #include "browser/PanelTestSupport.h"
 #include "patchstore/PatchStoreTestSupport.h"
 #include "support/SeparateDisk.h"
+#include "support/WorkingFolderElsewhere.h"
 
 #include <gtest/gtest.h>
 
@@ -238,16 +240,17 @@ TEST (CollectionExport, WritesTheCollectionsPatchesInLibraryFileOrder)
     EXPECT_EQ (c.dialog.title, "Export your collection: Pads");
     EXPECT_EQ (c.dialog.initialFile, home ("Desktop/Pads"));
 
-    // A name chosen with an extension of its own loses it.
+    // A dot inside the name chosen is part of it: only the collection
+    // extension is a collection file's own.
     const auto folder = c.scratch ("exports");
     folder.createDirectory();
-    c.dialog.close (folder.getChildFile ("My Sounds.txt"));
+    c.dialog.close (folder.getChildFile ("My Sounds v1.2"));
 
     ASSERT_EQ (c.results.size(), 1u);
     EXPECT_TRUE (c.results[0].wasOk()) << c.results[0].getErrorMessage();
     EXPECT_TRUE (c.alerts.openAlerts.empty());
 
-    const auto file = folder.getChildFile ("My Sounds.zukaCol");
+    const auto file = folder.getChildFile ("My Sounds v1.2.zukaCol");
     EXPECT_EQ (c.panel.exportFilePath, file.getFullPathName());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false), juce::Array<juce::File> { file });
 
@@ -255,7 +258,7 @@ TEST (CollectionExport, WritesTheCollectionsPatchesInLibraryFileOrder)
     ASSERT_TRUE (tree.hasType ("KESTROW_COLLECTION"));
     EXPECT_EQ (propertyNames (tree), juce::StringArray ("name", "instrument"));
     // The file's name, not the collection's.
-    EXPECT_EQ (tree["name"], juce::var ("My Sounds"));
+    EXPECT_EQ (tree["name"], juce::var ("My Sounds v1.2"));
     EXPECT_EQ (tree["instrument"], juce::var ("Ulka"));
 
     // Each child is its patch file exactly, every value a string.
@@ -276,7 +279,7 @@ TEST (CollectionExport, WritesTheCollectionsPatchesInLibraryFileOrder)
     // Exporting again replaces the earlier file.
     ASSERT_TRUE (c.scratch ("patches/Zeta.xml").deleteFile());
     c.panel.exportCollection (false);
-    c.dialog.close (folder.getChildFile ("My Sounds.zukaCol"));
+    c.dialog.close (folder.getChildFile ("My Sounds v1.2.zukaCol"));
     ASSERT_EQ (c.results.size(), 2u);
     EXPECT_TRUE (c.results[1].wasOk());
     EXPECT_EQ (typesOf (c.exported (file)), juce::StringArray ("patch"));
@@ -513,6 +516,78 @@ TEST (CollectionExport, ExportsThatCannotBeWrittenAsChosenSaySoAndWriteNothing)
     EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "nothing beside them";
 }
 
+// Issue 106: the name chosen is the collection file's name as it stands, a
+// leading "~" and dots inside included; only the collection extension comes
+// off, in any letter case. The working folder, on another disk, is never
+// where anything goes.
+TEST (CollectionExport, ANameIsExportedAsTypedWhateverTheWorkingFolder)
+{
+    Collections c;
+    const auto exports = c.scratch ("exports");
+    ASSERT_TRUE (exports.createDirectory().wasOk());
+    const ulka::test::WorkingFolderElsewhere workingFolder (c.scratch ("cwd"));
+    ASSERT_TRUE (workingFolder.ready) << workingFolder.kind();
+
+    int exported = 0;
+
+    for (const juce::String name : { "~Col", "~", "a~b", "Pads v1.2", "v1.2.3", "~root" })
+    {
+        for (const juce::String extension : { "", ".zukaCol", ".ZUKACOL" })
+        {
+            SCOPED_TRACE (name + extension);
+            const auto file = PatchFileName::childOf (exports, name + ".zukaCol");
+            ASSERT_EQ (file.getFullPathName(), exports.getFullPathName() + "/" + name + ".zukaCol");
+            file.deleteFile();
+
+            c.click ("Pads");
+            c.panel.exportCollection (false);
+            c.dialog.close (PatchFileName::childOf (exports, name + extension));
+
+            ASSERT_FALSE (c.results.empty());
+            EXPECT_TRUE (c.results.back().wasOk()) << c.results.back().getErrorMessage();
+            EXPECT_TRUE (c.askedAbout.isEmpty());
+            const auto tree = c.exported (file);
+            EXPECT_TRUE (tree.hasType ("KESTROW_COLLECTION"));
+            EXPECT_EQ (tree["name"].toString(), name);
+            EXPECT_EQ (tree.getNumChildren(), 3);
+            ++exported;
+        }
+    }
+
+    EXPECT_EQ (exported, 18);
+    EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 6) << "one file per name";
+    EXPECT_EQ (workingFolder.entries(), juce::StringArray()) << "nothing in the working folder";
+    EXPECT_TRUE (c.alerts.openAlerts.empty()) << c.alertTexts().joinIntoString ("\n");
+}
+
+// The user browsed from the start folder into a subfolder, which was removed
+// before the answer came: the answer names that folder as gone, as it does
+// for the start folder itself.
+TEST (CollectionExport, AnAnswerInsideASubfolderThatWasRemovedSaysTheFolderDoesNotExist)
+{
+    const ulka::test::FreshHome home;
+    ASSERT_TRUE (home ("Desktop/Sounds/Pads").createDirectory().wasOk());
+    Collections c;
+    c.panel.selectedCollection = "Pads";
+
+    for (const auto* removed : { "Desktop/Sounds/Pads", "Desktop/Sounds" })
+    {
+        SCOPED_TRACE (removed);
+        ASSERT_TRUE (home ("Desktop/Sounds/Pads").createDirectory().wasOk());
+        c.panel.exportCollection (true);
+        ASSERT_EQ (c.dialog.initialFile.getFullPathName(), home ("Desktop/Pads").getFullPathName());
+        ASSERT_TRUE (home (removed).deleteRecursively());
+
+        c.dialog.close (home ("Desktop/Sounds/Pads/My Pads v1.2"));
+        EXPECT_EQ (c.results.back().getErrorMessage(),
+                   "The folder \"" + home ("Desktop/Sounds/Pads").getFullPathName() + "\" does not exist. Choose a folder that does.");
+        EXPECT_EQ (c.alertTexts()[c.alertTexts().size() - 1], "ERROR: " + c.results.back().getErrorMessage());
+        EXPECT_FALSE (home ("Desktop/Sounds/Pads").exists());
+    }
+
+    EXPECT_EQ (home ("Desktop").findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File>());
+}
+
 TEST (CollectionExport, AFailedWriteShowsAnError)
 {
     Collections c;
@@ -531,11 +606,12 @@ TEST (CollectionExport, AFailedWriteShowsAnError)
     EXPECT_EQ (c.alerts.openAlerts.back()->title, "ERROR");
     EXPECT_TRUE (c.alerts.openAlerts.back()->message.contains (blocker.getFullPathName()));
 
-    // A blank name is refused rather than made a file of spaces, and a name
+    // A blank name is refused rather than made a file of spaces, a name
     // typed with a separator rather than made a folder of its first part.
-    struct Refused { const char* chosen; const char* message; };
+    struct Refused { const char* chosen; juce::String message; };
     const Refused refused[] { { "exports/   .zukaCol", "A collection file needs a name." },
-                              { "exports/AC/DC", "A collection file name cannot contain / or \\." },
+                              { "exports/AC/DC", "The folder \"" + c.scratch ("exports/AC").getFullPathName()
+                                                     + "\" does not exist. Choose a folder that does." },
                               { "exports/AC\\DC", "A collection file name cannot contain / or \\." } };
 
     for (const auto& r : refused)
@@ -702,6 +778,37 @@ TEST (CollectionImport, NeverWritesOutsideTheUserFolderNorOverAFile)
     EXPECT_FALSE (c.scratch ("user/a").exists());
 }
 
+// Issue 106: each patch is written under its own name in the user folder,
+// whatever the working folder; "~Pad" is no home folder, nor a file to move
+// there from another disk.
+TEST (CollectionImport, EveryPatchIsWrittenUnderItsNameWhateverTheWorkingFolder)
+{
+    Collections c;
+    const juce::String names[] { "~Pad", "~", "a~b", "Pad v1.2", "v1.2.3", "~root" };
+    std::vector<juce::ValueTree> patches;
+
+    for (const auto& name : names)
+        patches.push_back (patchTree (name));
+
+    const auto file = writeCollection (c.scratch ("in/~Tilde v1.2.zukaCol"), "~Tilde", "Ulka", patches);
+    const ulka::test::WorkingFolderElsewhere workingFolder (c.scratch ("cwd"));
+    ASSERT_TRUE (workingFolder.ready) << workingFolder.kind();
+
+    c.panel.importFrom (file);
+
+    ASSERT_EQ (c.importResults, (std::vector<std::vector<int>> { { 6, 0, 0 } }));
+    EXPECT_TRUE (c.alerts.openAlerts.empty()) << c.alertTexts().joinIntoString ("\n");
+
+    for (const auto& name : names)
+    {
+        const auto written = PatchFileName::childOf (c.folders[1], name + ".xml");
+        EXPECT_TRUE (juce::ValueTree::fromXml (written.loadFileAsString()).isEquivalentTo (patchTree (name))) << name;
+    }
+
+    EXPECT_EQ (c.userFiles().size(), 6);
+    EXPECT_EQ (workingFolder.entries(), juce::StringArray()) << "nothing in the working folder";
+}
+
 TEST (CollectionImport, AReadOnlyUserFolderImportsNothingAndSaysSo)
 {
     Collections c;
@@ -860,6 +967,54 @@ TEST (CollectionDelete, OnAnAccountWithoutATrashMakesItAndRecordsWhereEachFileCa
         EXPECT_EQ (info.st_mode & 0777, 0700u) << folder.getFullPathName();
     }
 
+    trash.deleteRecursively();
+}
+
+// Issue 106: each file of the collection goes into the trash under its own
+// name, with a record leading back to it, whatever the working folder.
+TEST (CollectionDelete, EveryFileGoesIntoTheTrashUnderItsNameWhateverTheWorkingFolder)
+{
+    Collections c;
+    const auto trash = trashFolder().getParentDirectory();
+    trash.deleteRecursively();
+    const juce::String names[] { "~Pad", "~", "a~b", "Pad v1.2", "v1.2.3", "~root" };
+
+    // Patches of the collection "~Tilde v1.2" beside the others, in the
+    // library file and the live library.
+    for (const auto& name : names)
+    {
+        const auto file = PatchFileName::childOf (c.scratch ("patches"), name + ".xml");
+        ASSERT_TRUE (file.replaceWithText (patchText (name, "~Tilde v1.2", "0.5")));
+        c.library.getLibraryTree().appendChild (KwJuce_ZUZ_MDL_Manager::parsePatchMetadata (
+            juce::ValueTree::fromXml (*juce::parseXML (file)), file.getFullPathName()), nullptr);
+    }
+
+    auto stored = c.library.getLibraryTree().createCopy();
+    ASSERT_TRUE (Kw_GzipHandler::writeValueTreeToFile (stored, c.libraryFile()).wasOk());
+
+    const ulka::test::WorkingFolderElsewhere workingFolder (c.scratch ("cwd"));
+    ASSERT_TRUE (workingFolder.ready) << workingFolder.kind();
+
+    c.click ("~Tilde v1.2");
+    c.panel.deleteCollection();
+
+    EXPECT_TRUE (c.alerts.openAlerts.empty()) << c.alertTexts().joinIntoString ("\n");
+    EXPECT_EQ (libraryNames (c.library), juce::StringArray ("Zeta", "Lead", "Mid", "Alpha"));
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto original = PatchFileName::childOf (c.scratch ("patches"), name + ".xml");
+        EXPECT_FALSE (original.exists());
+        EXPECT_TRUE (PatchFileName::childOf (trash.getChildFile ("files"), name + ".xml").existsAsFile());
+
+        juce::StringArray record;
+        record.addLines (PatchFileName::childOf (trash.getChildFile ("info"), name + ".xml.trashinfo").loadFileAsString());
+        EXPECT_EQ (record[0], "[Trash Info]");
+        EXPECT_EQ (juce::URL::removeEscapeChars (record[1].fromFirstOccurrenceOf ("Path=", false, false)), original.getFullPathName());
+    }
+
+    EXPECT_EQ (workingFolder.entries(), juce::StringArray()) << "nothing in the working folder";
     trash.deleteRecursively();
 }
 

@@ -1,9 +1,15 @@
 #include "browser/CallbackStageSupport.h"
+#include "patchstore/PatchFileName.h"
+#include "patchstore/UserTrash.h"
 
 #include "support/PixelChecks.h"
 #include "support/Snapshots.h"
+#include "support/WorkingFolderElsewhere.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -344,14 +350,23 @@ TEST_F (ChooserStage, ANameWithASeparatorIsRefusedAndNothingIsWrittenOrMade)
         EXPECT_EQ (b.savePanel.saveLocation, userFolder());
     }
 
-    // Typed into the chooser instead: its answer lies in a folder that does
-    // not exist.
+    // Typed into the chooser instead, where "/" leads into a folder: its
+    // answer lies in a folder that does not exist, and is refused as such.
     b.showSaveMenu();
     typeName (b, "Lead 3");
     saveAs (b, userFolder().getChildFile ("AC/DC Lead.xml"));
     EXPECT_EQ (launches, 1);
     ASSERT_NE (newestAlert(), nullptr);
     EXPECT_EQ (newestAlert()->title, "ERROR");
+    EXPECT_EQ (newestAlert()->message, "The folder \"" + userFolder().getChildFile ("AC").getFullPathName()
+                                           + "\" does not exist. Choose a folder that does.");
+    answer (0);
+
+    // A "\\" typed into the chooser is part of the file's name.
+    b.showSaveMenu();
+    typeName (b, "Lead 3");
+    saveAs (b, userFolder().getChildFile ("AC\\DC Lead.xml"));
+    ASSERT_NE (newestAlert(), nullptr);
     EXPECT_EQ (newestAlert()->message, refusal);
     answer (0);
 
@@ -445,6 +460,123 @@ TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
     EXPECT_TRUE (b.alertManager.openAlerts.empty());
 }
 
+// Issue 106: the name typed is the patch's name and its file's, whatever it
+// looks like: a leading "~" is no home folder, and a dot inside is no
+// extension. Only ".xml" (in any letter case) comes off a chosen file. The
+// patch is then listed, loaded and thrown away under that name, with the
+// working folder on another disk, as a DAW may have it.
+TEST_F (ChooserStage, ANameIsSavedListedLoadedAndTrashedExactlyAsTypedWhateverTheWorkingFolder)
+{
+    ScratchFolder scratch;
+    const char* previousDataHome = std::getenv ("XDG_DATA_HOME");
+    const std::string dataHome = previousDataHome != nullptr ? previousDataHome : "";
+    ::setenv ("XDG_DATA_HOME", scratch ("data").getFullPathName().toRawUTF8(), 1);
+    const auto trash = UserTrash::getTrashFolder();
+
+    {
+        const WorkingFolderElsewhere workingFolder (scratch ("cwd"));
+        ASSERT_TRUE (workingFolder.ready) << workingFolder.kind();
+
+        auto& b = shownBrowser();
+        // The chooser offers the start file, and the user confirms it as it
+        // stands or adds an extension.
+        juce::String added;
+        b.launchSaveChooser = [this, &added] (const juce::File& start, std::function<void (const juce::File&)> done)
+        {
+            startFile = start;
+            const auto chosen = PatchFileName::childOf (start.getParentDirectory(), start.getFileName() + added);
+            juce::MessageManager::callAsync ([done, chosen] { done (chosen); });
+        };
+
+        int trashed = 0;
+
+        for (const juce::String name : { "~Pad", "~", "a~b", "Pad v1.2", "v1.2.3", "~root" })
+        {
+            for (const juce::String extension : { "", ".xml", ".XML" })
+            {
+                SCOPED_TRACE ("\"" + name + "\" confirmed as \"" + name + extension + "\"");
+                const auto file = PatchFileName::childOf (userFolder(), name + ".xml");
+                ASSERT_EQ (file.getFullPathName(), userFolder().getFullPathName() + "/" + name + ".xml");
+
+                b.showSaveMenu();
+                typeName (b, name);
+                added = extension;
+                setHostValue (*processor, "voice1vcfcutoff", 0.25f);
+                b.bottomBar.saveButton.isQuickSave = false;
+                b.bottomBar.saveButton.triggerClick();
+                pumpFor (60);
+
+                EXPECT_EQ (startFile.getFullPathName(), userFolder().getFullPathName() + "/" + name);
+                ASSERT_TRUE (file.existsAsFile()) << (newestAlert() != nullptr ? newestAlert()->message : juce::String());
+                EXPECT_TRUE (b.alertManager.openAlerts.empty());
+                EXPECT_EQ (b.savePanel.ivt[BI::nameID].toString(), name);
+                EXPECT_EQ (fileMetadata (file)[BI::nameID].toString(), name);
+
+                // Listed whole, and highlighted as the loaded patch.
+                auto& patches = b.patchLibrary.patchList;
+                EXPECT_EQ (libraryNode (name)[BI::pathID].toString(), file.getFullPathName());
+                ASSERT_TRUE (patches.listTree.getChildWithName (name).isValid());
+                EXPECT_EQ (patches.getRowName (patches.getSelectedRow()), name);
+
+                // Away and back through the library.
+                ASSERT_TRUE (manager().getLibrary().selectPatch ("Lead 1", true));
+                setHostValue (*processor, "voice1vcfcutoff", 0.75f);
+                ASSERT_TRUE (manager().getLibrary().selectPatch (name, true));
+                EXPECT_EQ (manager().currentPatchFile, file.getFullPathName());
+                EXPECT_NEAR (hostValue (*processor, "voice1vcfcutoff"), 0.25f, 1.0e-4f);
+                pumpFor (20);
+
+                // Deleted from the list: into the trash, with its record.
+                ASSERT_EQ (patches.getRowName (patches.getSelectedRow()), name);
+                patches.deleteSelectedPatch();
+                answer (0);
+                EXPECT_TRUE (b.alertManager.openAlerts.empty()) << (newestAlert() != nullptr ? newestAlert()->message : juce::String());
+                EXPECT_FALSE (file.exists());
+                EXPECT_FALSE (libraryNode (name).isValid());
+
+                const auto trashedName = trashed % 3 == 0 ? name + ".xml" : name + "." + juce::String (trashed % 3 + 1) + ".xml";
+                const auto inTrash = PatchFileName::childOf (trash.getChildFile ("files"), trashedName);
+                EXPECT_EQ (fileMetadata (inTrash)[BI::nameID].toString(), name) << inTrash.getFullPathName();
+                juce::StringArray record;
+                record.addLines (PatchFileName::childOf (trash.getChildFile ("info"), trashedName + ".trashinfo").loadFileAsString());
+                EXPECT_EQ (juce::URL::removeEscapeChars (record[1].fromFirstOccurrenceOf ("Path=", false, false)), file.getFullPathName());
+                ++trashed;
+            }
+        }
+
+        EXPECT_EQ (workingFolder.entries(), juce::StringArray()) << "nothing in the working folder";
+    }
+
+    if (previousDataHome != nullptr)
+        ::setenv ("XDG_DATA_HOME", dataHome.c_str(), 1);
+    else
+        ::unsetenv ("XDG_DATA_HOME");
+}
+
+// "Pad v1.3" saved after "Pad v1.2" is a patch of its own: nothing asks to
+// replace the first, and both are listed whole.
+TEST_F (ChooserStage, ANameWithADotIsNoOtherPatchsName)
+{
+    auto& b = browserWithChooser();
+
+    for (const juce::String name : { "Pad v1.2", "Pad v1.3" })
+    {
+        b.showSaveMenu();
+        typeName (b, name);
+        saveAs (b, userFolder().getChildFile (name));
+        EXPECT_TRUE (b.alertManager.openAlerts.empty()) << (newestAlert() != nullptr ? newestAlert()->message : juce::String());
+    }
+
+    for (const juce::String name : { "Pad v1.2", "Pad v1.3" })
+    {
+        EXPECT_TRUE (userFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+        EXPECT_TRUE (b.patchLibrary.patchList.listTree.getChildWithName (name).isValid()) << name;
+    }
+
+    EXPECT_FALSE (userFolder().getChildFile ("Pad v1.xml").exists());
+    EXPECT_FALSE (libraryNode ("Pad v1").isValid());
+}
+
 TEST_F (ChooserStage, AnExistingFileTheChooserDidNotConfirmIsAskedAbout)
 {
     auto& b = browserWithChooser();
@@ -455,19 +587,25 @@ TEST_F (ChooserStage, AnExistingFileTheChooserDidNotConfirmIsAskedAbout)
     b.savePanel.notesBar.setText ("second take", true);
     pumpFor (20);
 
-    // "Lead 2.txt" chosen: the chooser confirmed that file, not Lead 2.xml.
-    saveAs (b, userFolder().getChildFile ("Lead 2.txt"));
-    ASSERT_NE (newestAlert(), nullptr);
-    EXPECT_EQ (newestAlert()->title, "WARNING");
-    EXPECT_EQ (newestAlert()->message, "'" + target.getFullPathName() + "' already exists.\nDo you want to replace it?");
-    answer (1);
-    EXPECT_EQ (fileBytes (target), before);
-    EXPECT_FALSE (userFolder().getChildFile ("Lead 2.txt").exists());
+    // "Lead 2" chosen without the extension, or "Lead 2.XML": the chooser
+    // confirmed that file, not Lead 2.xml.
+    for (const auto* chosen : { "Lead 2", "Lead 2.XML" })
+    {
+        SCOPED_TRACE (chosen);
+        saveAs (b, userFolder().getChildFile (chosen));
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->title, "WARNING");
+        EXPECT_EQ (newestAlert()->message, "'" + target.getFullPathName() + "' already exists.\nDo you want to replace it?");
+        answer (1);
+        EXPECT_EQ (fileBytes (target), before);
+        EXPECT_FALSE (userFolder().getChildFile (chosen).exists());
+        b.showSaveMenu();
+    }
 
-    saveAs (b, userFolder().getChildFile ("Lead 2.txt"));
+    saveAs (b, userFolder().getChildFile ("Lead 2"));
     answer (0);
     EXPECT_EQ (fileMetadata (target)["notes"].toString(), "second take");
-    EXPECT_FALSE (userFolder().getChildFile ("Lead 2.txt").exists());
+    EXPECT_FALSE (userFolder().getChildFile ("Lead 2").exists());
     EXPECT_TRUE (b.alertManager.openAlerts.empty());
 }
 

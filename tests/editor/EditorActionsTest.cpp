@@ -2,10 +2,12 @@
 #include "editor/ParameterSnapshot.h"
 #include "editor/main/KwJuce_ULKA_GUI.h"
 #include "params/ParameterSuffix.h"
+#include "patchstore/PatchFileName.h"
 #include "patchstore/Paths.h"
 #include "processor/ProcessorTestSupport.h"
 #include "processor/TavoPresetFile.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/WorkingFolderElsewhere.h"
 #include "support/XErrors.h"
 
 #include <gtest/gtest.h>
@@ -412,21 +414,89 @@ TEST_F (EditorActionsTest, APresetSaveAsksAboutTheFileItWillReallyReplaceAndRefu
         EXPECT_FALSE (folder.getChildFile ("old").exists());
     }
 
-    // A name with a separator would make a folder of its first part.
-    const juce::File refusedChoices[] { folder.getChildFile ("AC/DC"), folder.getChildFile ("AC\\DC") };
+    // A name with a separator would make a folder of its first part: typed
+    // into the chooser, "/" leads into a folder that does not exist.
+    struct Refused { juce::File chosen; juce::String message; };
+    const Refused refusedChoices[] {
+        { folder.getChildFile ("AC/DC"), "The folder \"" + folder.getChildFile ("AC").getFullPathName()
+                                              + "\" does not exist. Choose a folder that does." },
+        { folder.getChildFile ("AC\\DC"), "A preset name cannot contain / or \\." },
+    };
 
-    for (const auto& chosen : refusedChoices)
+    for (const auto& r : refusedChoices)
     {
-        SCOPED_TRACE (chosen.getFullPathName());
+        SCOPED_TRACE (r.chosen.getFullPathName());
         gui->actionListenerCallback ("saveSeqPreset,");
-        pending.back() (chosen);
+        pending.back() (r.chosen);
         ASSERT_EQ (alerts.size(), 1u);
         EXPECT_EQ (alerts.back()->title, "ERROR");
-        EXPECT_EQ (alerts.back()->message, "A preset name cannot contain / or \\.");
+        EXPECT_EQ (alerts.back()->message, r.message);
         alerts.clear();
     }
 
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { existing });
+}
+
+// Issue 106: the user browsed from the start folder into a subfolder, which
+// was removed before the answer came: the answer names that folder as gone.
+TEST_F (EditorActionsTest, APresetSaveInsideARemovedSubfolderSaysTheFolderDoesNotExist)
+{
+    auto& alerts = gui->alertManager.openAlerts;
+
+    for (const auto* save : { "saveTavoPreset,3", "saveSeqPreset," })
+    {
+        SCOPED_TRACE (save);
+        const auto sub = folder.getChildFile ("Basses/Old");
+        ASSERT_TRUE (sub.createDirectory().wasOk());
+        gui->actionListenerCallback (save);
+        ASSERT_TRUE (folder.getChildFile ("Basses").deleteRecursively());
+
+        pending.back() (sub.getChildFile ("Bass v1.2"));
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts.back()->title, "ERROR");
+        EXPECT_EQ (alerts.back()->message, "The folder \"" + sub.getFullPathName() + "\" does not exist. Choose a folder that does.");
+        alerts.clear();
+        EXPECT_FALSE (folder.getChildFile ("Basses").exists());
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// Issue 106: a preset is written under exactly the name typed, "~" and dots
+// included, whatever the working folder: on another disk here, as a DAW may
+// have it.
+TEST_F (EditorActionsTest, APresetIsSavedUnderTheNameTypedWhateverTheWorkingFolder)
+{
+    auto& alerts = gui->alertManager.openAlerts;
+    const ulka::test::WorkingFolderElsewhere workingFolder (folder.getChildFile ("cwd"));
+    ASSERT_TRUE (workingFolder.ready) << workingFolder.kind();
+    const auto presets = folder.getChildFile ("presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+
+    struct Kind { const char* save; const char* extension; };
+
+    for (const auto& kind : { Kind { "saveTavoPreset,1", ".tavo" }, Kind { "saveSeqPreset,", ".seq" } })
+    {
+        for (const juce::String name : { "~Bass", "~", "a~b", "Bass v1.2", "v1.2.3", "~root" })
+        {
+            SCOPED_TRACE (juce::String (kind.save) + " " + name);
+            const auto file = PatchFileName::childOf (presets, name + kind.extension);
+            ASSERT_EQ (file.getFullPathName(), presets.getFullPathName() + "/" + name + kind.extension);
+
+            for (const auto& typed : { name, name + kind.extension })
+            {
+                file.deleteFile();
+                gui->actionListenerCallback (kind.save);
+                pending.back() (PatchFileName::childOf (presets, typed));
+                EXPECT_TRUE (alerts.empty()) << (alerts.empty() ? juce::String() : alerts.back()->message);
+                alerts.clear();
+                EXPECT_TRUE (file.existsAsFile());
+            }
+        }
+    }
+
+    EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 12) << "nothing beside them";
+    EXPECT_EQ (workingFolder.entries(), juce::StringArray()) << "nothing in the working folder";
 }
 
 // A preset file the load chooser would hide, or a name no file system keeps,

@@ -149,6 +149,101 @@ TEST (PatchFileName, RefusesNamesThatCouldWriteOutsideTheFolder)
     }
 }
 
+// A name becomes one plain file name in its folder: nothing in it is path
+// syntax, whatever the working folder or the users on the machine.
+TEST (PatchFileName, AChildIsOnePlainFileNameInItsFolder)
+{
+    ScratchFolder scratch;
+    const auto& folder = scratch.folder;
+    const auto in = [&folder] (const juce::String& name) { return folder.getFullPathName() + "/" + name; };
+
+    // "~root" would be root's home folder to juce::File::getChildFile, and
+    // "~Pad" a path relative to the working folder.
+    for (const auto* name : { "~Pad", "~", "~root", "~/x.xml", "a~b", "Pad v1.2", "v1.2.3", "~Pad.xml", "...x", "Pad " })
+    {
+        const juce::String typed (name);
+        const auto child = PatchFileName::childOf (folder, typed);
+
+        if (typed.containsChar ('/'))
+        {
+            EXPECT_EQ (child, juce::File()) << name;
+            continue;
+        }
+
+        EXPECT_EQ (child.getFullPathName(), in (typed)) << name;
+        EXPECT_EQ (child.getParentDirectory(), folder) << name;
+        EXPECT_EQ (child.getFileName(), typed) << name;
+    }
+
+    for (const auto* name : { "", ".", "..", "a/b", "/abs" })
+        EXPECT_EQ (PatchFileName::childOf (folder, name), juce::File()) << "\"" << name << "\"";
+
+    // Only a folder with a full path has children.
+    EXPECT_EQ (PatchFileName::childOf (juce::File(), "Pad"), juce::File());
+    EXPECT_EQ (PatchFileName::childOf (juce::File ("/"), "~Pad").getFullPathName(), "/~Pad");
+
+    // The resolved patch file is the same plain child, ".xml" added.
+    for (const auto* name : { "~Pad", "~", "~root", "a~b", "Pad v1.2", "v1.2.3" })
+    {
+        juce::File resolved;
+        ASSERT_TRUE (PatchFileName::resolve (folder.getFullPathName(), name, resolved).wasOk()) << name;
+        EXPECT_EQ (resolved.getFullPathName(), in (juce::String (name) + ".xml")) << name;
+    }
+}
+
+// Only the kind's own extension comes off a chosen file's name, in any
+// letter case; every other dot is part of the name.
+TEST (PatchFileName, OnlyTheKindsOwnExtensionIsTakenOffAChosenName)
+{
+    struct Case { const char* fileName; const char* extension; const char* name; };
+    const Case cases[] {
+        { "Pad v1.2", ".xml", "Pad v1.2" },
+        { "Pad v1.2.xml", ".xml", "Pad v1.2" },
+        { "Pad v1.2.XML", ".xml", "Pad v1.2" },
+        { "Pad v1.2.Xml", ".xml", "Pad v1.2" },
+        { "v1.2.3", ".xml", "v1.2.3" },
+        { "~Pad.xml", ".xml", "~Pad" },
+        { "Pad.txt", ".xml", "Pad.txt" },
+        { "Pad.xml.xml", ".xml", "Pad.xml" },
+        { "Padxml", ".xml", "Padxml" },
+        { ".xml", ".xml", "" },
+        { "Pads v1.2", ".zukaCol", "Pads v1.2" },
+        { "Pads v1.2.zukaCol", ".zukaCol", "Pads v1.2" },
+        { "Pads v1.2.ZUKACOL", ".zukaCol", "Pads v1.2" },
+        { "Pads.xml", ".zukaCol", "Pads.xml" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PatchFileName::withoutExtension (c.fileName, c.extension), juce::String (c.name)) << c.fileName;
+
+    EXPECT_EQ (PatchFileName::withoutExtension ("Pad v1.2.xml"), "Pad v1.2") << "\".xml\" unless told otherwise";
+}
+
+// A chooser answer in a folder that is not there says so, wherever that
+// folder is; a "\\" in the name and an answer with no full path are refused.
+TEST (PatchFileName, AChosenFileInAFolderThatIsGoneSaysTheFolderDoesNotExist)
+{
+    ScratchFolder scratch;
+    const auto gone = scratch ("browsed/into");
+    ASSERT_TRUE (gone.createDirectory().wasOk());
+    ASSERT_TRUE (gone.deleteRecursively());
+
+    for (const juce::String what : { "patch", "preset", "collection file" })
+    {
+        EXPECT_TRUE (PatchFileName::checkChosenFile (scratch ("Pad v1.2"), what).wasOk());
+        EXPECT_EQ (PatchFileName::checkChosenFile (gone.getChildFile ("Pad"), what).getErrorMessage(),
+                   "The folder \"" + gone.getFullPathName() + "\" does not exist. Choose a folder that does.");
+        EXPECT_EQ (PatchFileName::checkChosenFile (scratch ("AC\\DC"), what).getErrorMessage(),
+                   "A " + what + " name cannot contain / or \\.");
+
+        // What the framework's own chooser gives back for a typed "~Pad"
+        // when no user is called "Pad".
+        const auto bare = PatchFileName::checkChosenFile (juce::File ("~NoSuchUserHere"), what);
+        EXPECT_TRUE (bare.failed());
+        EXPECT_TRUE (bare.getErrorMessage().contains ("~NoSuchUserHere")) << bare.getErrorMessage();
+    }
+}
+
 // A name the file system would hide or could not keep as typed is refused
 // with its reason, for each kind of file the user names; what works on Linux
 // (a trailing dot or space, a dot or space inside) stays accepted.

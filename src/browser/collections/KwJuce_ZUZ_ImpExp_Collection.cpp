@@ -173,26 +173,24 @@ void KwJuce_ZUZ_ImpExp_Collection::exportCollection (bool skipSelectionCheck)
     // the start folder, never one anywhere else, and only a name the export
     // would take as it is.
     const auto startFolder = Paths::getUserFilesChooserFolder();
-    const auto proposed = PatchFileName::check (selectedCollection, "collection file", collectionExtension).wasOk()
-                              ? juce::File (startFolder.getFullPathName() + juce::File::getSeparatorString() + selectedCollection)
-                              : startFolder;
+    const auto named = PatchFileName::check (selectedCollection, "collection file", collectionExtension).wasOk()
+                           ? PatchFileName::childOf (startFolder, selectedCollection)
+                           : juce::File();
+    const auto proposed = named != juce::File() ? named : startFolder;
 
     std::weak_ptr<KwJuce_ZUZ_ImpExp_Collection*> alive = aliveToken;
 
-    saveDialog ("Export your collection: " + selectedCollection, proposed, [alive, startFolder] (const juce::File& chosen)
+    saveDialog ("Export your collection: " + selectedCollection, proposed, [alive] (const juce::File& chosen)
     {
         if (auto owner = alive.lock())
-            (*owner)->writeToChosenFile (chosen, startFolder);
+            (*owner)->writeToChosenFile (chosen);
     });
 }
 
-void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen, const juce::File& startFolder)
+void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen)
 {
-    const auto path = chosen.getFullPathName();
-    const auto folder = path.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-
     // Cancelled.
-    if (folder.isEmpty())
+    if (chosen.getFullPathName().isEmpty())
         return;
 
     const auto report = [this] (const juce::Result& result)
@@ -201,16 +199,18 @@ void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen, 
             exportFinished (result);
     };
 
-    // A name typed with a separator would make a folder of its first part.
-    if (const auto inFolder = PatchFileName::checkChosenFile (chosen, "collection file", startFolder); inFolder.failed())
+    // Nothing is written into a folder that is gone, nor made of a folder
+    // part typed with the name.
+    if (const auto inFolder = PatchFileName::checkChosenFile (chosen, "collection file"); inFolder.failed())
     {
         report (inFolder);
         return;
     }
 
+    // Only the collection extension is taken off: "Pads v1.2" stays whole.
     // Refused: a blank name (a file of nothing but spaces and the extension),
     // one that would make a hidden file, or one too long for a file name.
-    const auto baseName = chosen.getFileNameWithoutExtension();
+    const auto baseName = PatchFileName::withoutExtension (chosen.getFileName(), collectionExtension);
 
     if (const auto named = PatchFileName::check (baseName, "collection file", collectionExtension); named.failed())
     {
@@ -218,7 +218,7 @@ void KwJuce_ZUZ_ImpExp_Collection::writeToChosenFile (const juce::File& chosen, 
         return;
     }
 
-    const juce::File file (folder + juce::File::getSeparatorString() + baseName + collectionExtension);
+    const auto file = PatchFileName::childOf (chosen.getParentDirectory(), baseName + collectionExtension);
 
     // The chooser warned only about the file chosen; another existing file
     // is replaced only when the user says so.
@@ -292,7 +292,7 @@ juce::StringArray KwJuce_ZUZ_ImpExp_Collection::namesInSelectedCollection() cons
 juce::Result KwJuce_ZUZ_ImpExp_Collection::writeExportFile (juce::File file)
 {
     juce::ValueTree collection (collectionRootType);
-    collection.setProperty (BI::nameID, file.getFileNameWithoutExtension(), nullptr);
+    collection.setProperty (BI::nameID, PatchFileName::withoutExtension (file.getFileName(), collectionExtension), nullptr);
     collection.setProperty (BI::instrumentID, instrumentName, nullptr);
 
     for (const auto& path : collectionFiles)

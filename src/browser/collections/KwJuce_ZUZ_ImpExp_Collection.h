@@ -138,8 +138,7 @@ public:
     juce::TextButton exportButton { "Export" }, importButton { "Import" }, deleteButton { "Delete" };
 
 private:
-    // startFolder: where the chooser opened.
-    void writeToChosenFile (const juce::File& chosen, const juce::File& startFolder);
+    void writeToChosenFile (const juce::File& chosen);
     void exportTo (const juce::File& file);
     void showError (const juce::String& message);
 

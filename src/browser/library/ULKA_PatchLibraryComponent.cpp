@@ -2,20 +2,22 @@
 
 #include "browser/alerts/KwJuce_ZUZ_AlertManager.h"
 #include "patchstore/AtomicFileWriter.h"
+#include "patchstore/PatchFileName.h"
 #include "patchstore/Paths.h"
 
 namespace
 {
 // The first name in folder that no file or folder has yet: the file's own,
-// then with " (1)", " (2)", ... before its extension.
+// then with " (1)", " (2)", ... before its extension; each one plain file
+// name in folder, so that "~Old.aupreset" is backed up beside the others.
 juce::File unusedNameFor (const juce::File& source, const juce::File& folder)
 {
     const auto name = source.getFileNameWithoutExtension();
     const auto extension = source.getFileExtension();
-    auto candidate = folder.getChildFile (name + extension);
+    auto candidate = PatchFileName::childOf (folder, name + extension);
 
     for (int number = 1; candidate.exists(); ++number)
-        candidate = folder.getChildFile (name + " (" + juce::String (number) + ")" + extension);
+        candidate = PatchFileName::childOf (folder, name + " (" + juce::String (number) + ")" + extension);
 
     return candidate;
 }

@@ -215,8 +215,7 @@ public:
 
 private:
     void launchNativeSaveChooser (const juce::File& startFile, std::function<void (const juce::File&)> whenChosen);
-    // startFolder: where the chooser opened.
-    void saveAsChosen (const juce::File& chosen, const juce::File& startFolder);
+    void saveAsChosen (const juce::File& chosen);
     void askToAddSaveLocation();
     // The end of both saves once written holds the patch manager's answer.
     bool finishSave (const juce::Result& written, const juce::ValueTree& stateBeforeSave);

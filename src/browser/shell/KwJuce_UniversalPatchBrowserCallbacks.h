@@ -471,13 +471,15 @@ void KW_PATCH_BROWSER::doSaveAs()
         return;
     }
 
-    const auto startFile = location.getChildFile (typedName);
+    // The name as typed, never read as a path: "~Pad" is no home folder.
+    const auto named = PatchFileName::childOf (location, typedName);
+    const auto startFile = named != juce::File() ? named : location;
     juce::Component::SafePointer<juce::Component> alive (this);
 
-    launchSaveChooser (startFile, [this, alive, location] (const juce::File& chosen)
+    launchSaveChooser (startFile, [this, alive] (const juce::File& chosen)
     {
         if (alive != nullptr)
-            saveAsChosen (chosen, location);
+            saveAsChosen (chosen);
     });
 }
 
@@ -491,22 +493,23 @@ void KW_PATCH_BROWSER::launchNativeSaveChooser (const juce::File& startFile, std
 }
 
 KW_PATCH_BROWSER_TEMPLATE
-void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen, const juce::File& startFolder)
+void KW_PATCH_BROWSER::saveAsChosen (const juce::File& chosen)
 {
     namespace BI = BrowserIdentifiers;
 
     if (chosen.getFullPathName().isEmpty())
         return;
 
-    // A name typed into the chooser with a separator: refused before its
-    // first part is taken for the save location.
-    if (const auto named = PatchFileName::checkChosenFile (chosen, "patch", startFolder); named.failed())
+    // An answer in a folder that is gone (or one typed with the name) is
+    // refused before it is taken for the save location.
+    if (const auto named = PatchFileName::checkChosenFile (chosen, "patch"); named.failed())
     {
         showError (named.getErrorMessage());
         return;
     }
 
-    const auto name = chosen.getFileNameWithoutExtension();
+    // Only ".xml" is the patch file's own extension: "Pad v1.2" stays whole.
+    const auto name = PatchFileName::withoutExtension (chosen.getFileName());
 
     // Nor does a name the save would refuse change the save location or the
     // record, whose name the Name field would no longer show.

@@ -20,7 +20,7 @@ juce::File withExtension (const juce::File& chosen, const juce::String& extensio
     if (chosen.hasFileExtension (extension))
         return chosen;
 
-    return juce::File (chosen.getFullPathName() + extension);
+    return PatchFileName::childOf (chosen.getParentDirectory(), chosen.getFileName() + extension);
 }
 }
 
@@ -49,13 +49,15 @@ void PresetRequests::report (const juce::Result& saved) const
         onSaveFailed (saved.getErrorMessage());
 }
 
-void PresetRequests::saveChosen (const juce::File& chosen, const juce::File& startFolder, const juce::String& extension,
+void PresetRequests::saveChosen (const juce::File& chosen, const juce::String& extension,
                                   std::function<juce::Result (const juce::File&)> write)
 {
     if (chosen == juce::File())
         return;
 
-    if (const auto inFolder = PatchFileName::checkChosenFile (chosen, "preset", startFolder); inFolder.failed())
+    // Nothing is written into a folder that is gone, whether the chooser
+    // opened there or the user browsed into it.
+    if (const auto inFolder = PatchFileName::checkChosenFile (chosen, "preset"); inFolder.failed())
     {
         report (inFolder);
         return;
@@ -115,12 +117,12 @@ void PresetRequests::saveModulePreset (int module)
 
     const auto request = makeRequest (PresetChooserRequest::Kind::saveModulePreset);
 
-    chooserSlot.open (request, [this, module, start = request.startLocation] (const juce::File& chosen)
+    chooserSlot.open (request, [this, module] (const juce::File& chosen)
     {
         // Written here rather than through the processor's own save, so that
         // a failure can say why; either way the file is replaced whole or
         // not at all.
-        saveChosen (chosen, start, ".tavo", [this, module] (const juce::File& target)
+        saveChosen (chosen, ".tavo", [this, module] (const juce::File& target)
                     { return AtomicFileWriter::tryWriteText (target, processor.createTAVOPresetText (module)); });
     });
 }
@@ -138,9 +140,9 @@ void PresetRequests::saveSequencerPreset()
 {
     const auto request = makeRequest (PresetChooserRequest::Kind::saveSequencerPreset);
 
-    chooserSlot.open (request, [this, start = request.startLocation] (const juce::File& chosen)
+    chooserSlot.open (request, [this] (const juce::File& chosen)
     {
-        saveChosen (chosen, start, ".seq", [this] (const juce::File& target)
+        saveChosen (chosen, ".seq", [this] (const juce::File& target)
                     { return SequencerPresetFile::save (processor.getParameterState(), target); });
     });
 }

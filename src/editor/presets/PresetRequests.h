@@ -46,7 +46,7 @@ private:
     void report (const juce::Result& saved) const;
     // Turns the chooser's answer into the file a save writes, asks before an
     // existing one is replaced, then calls write with it.
-    void saveChosen (const juce::File& chosen, const juce::File& startFolder, const juce::String& extension,
+    void saveChosen (const juce::File& chosen, const juce::String& extension,
                      std::function<juce::Result (const juce::File&)> write);
 
     UlkaAudioProcessor& processor;
