@@ -484,7 +484,8 @@ private:
     // and keyboard functions. It plays through the engine root and module 8
     // and tells the editor of its steps through seqEventQueue.
     StepSequencer sequencer { StepSequencer::Host { *this, voiceAllocator, voices, simpleUndo, seqEventQueue,
-                                                    editorOpen, currentTempo, SimpleObject::sampleRate } };
+                                                    editorOpen, currentTempo, SimpleObject::sampleRate,
+                                                    patchManager } };
     static_assert (std::is_same_v<decltype (seqEventQueue), StepSequencer::EventQueue>, "the sequencer feeds this queue");
 
 public:

@@ -3,22 +3,31 @@
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "processor/StateChunkFormat.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <thread>
+#include <utility>
 #include <vector>
 
-// The group Solo, Mute and Lock switches pass their value on to the four
-// modules of their group when the host, the editor, a MIDI controller or a
-// patch load changes them. A host restore is no such change: a project
-// reopens with each module's own Solo, Mute and Lock as it was saved, also
-// where a module differs from its group's switch, whatever the instance held
-// before and whichever way the chunk is applied.
+// Parameters whose change sets other parameters: the group Solo, Mute and
+// Lock switches pass their value on to the four modules of their group, a
+// rhythm sets the step velocities and swings, the reset buttons their steps,
+// "SEQ Set" and "SEQ Hold" each other. They do so when the host, the editor,
+// a MIDI controller or a patch load changes them. A host restore is no such
+// change: a project reopens with every value as it was saved, also where the
+// user edited what such a parameter had set, whatever the instance held
+// before and whichever way the chunk is applied. A change made after the
+// restore has returned passes on again, also before the first block.
 
 namespace
 {
@@ -321,5 +330,382 @@ TEST (GroupSwitches, ARestoreLeavesEveryModulesSwitchesAsSavedAndLaterChangesSti
                 }
             }
         }
+    }
+}
+
+namespace
+{
+// Host parameter ids and the plain values given them, in order.
+using Values = std::vector<std::pair<juce::String, float>>;
+
+void apply (UlkaAudioProcessor& p, const Values& values)
+{
+    for (const auto& [id, value] : values)
+        setHostValue (p, id, value);
+}
+
+juce::String stepId (int step, const char* what)
+{
+    return "Sequencer" + juce::String (step) + what;
+}
+
+// The same kind of value for each of the eight steps.
+Values steps (const char* what, std::array<float, 8> values)
+{
+    Values result;
+    for (int step = 1; step <= 8; ++step)
+        result.emplace_back (stepId (step, what), values[static_cast<size_t> (step - 1)]);
+    return result;
+}
+
+Values swings (std::array<float, 4> values)
+{
+    return { { PS::Sequencer::Sequencer2Swing, values[0] }, { PS::Sequencer::Sequencer4Swing, values[1] },
+             { PS::Sequencer::Sequencer6Swing, values[2] }, { PS::Sequencer::Sequencer8Swing, values[3] } };
+}
+
+Values groupModules (int firstModule, const juce::String& suffix, std::array<float, 4> values)
+{
+    Values result;
+    for (int i = 0; i < 4; ++i)
+        result.emplace_back (PS::moduleParameterId (firstModule + i, suffix), values[static_cast<size_t> (i)]);
+    return result;
+}
+
+Values operator+ (Values a, const Values& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A parameter that sets others, the value it is set to, then what the user
+// makes of each parameter it set; and another state, which a live instance
+// holds before the chunk reopens in it.
+struct Setter
+{
+    const char* name;
+    Values set, edits, other;
+};
+
+std::vector<Setter> setters()
+{
+    namespace S = PS::Sequencer;
+    std::vector<Setter> table {
+        { "rhythm 3, then velocities and swings edited", { { S::SequencerRhythm, 3.0f } },
+          steps ("Velo", { 38, 127, 0, 90, 127, 12, 64, 100 }) + swings ({ 0.9f, 0.1f, 0.3f, 0.6f }),
+          { { S::SequencerRhythm, 7.0f } } },
+        { "gates reset, then gates edited", { { S::SequencerGatesReset, 1.0f } },
+          steps ("Gate", { 0.1f, 0.9f, 0.25f, 0.5f, 0.75f, 0.33f, 1.0f, 0.0f }),
+          steps ("Gate", { 0.8f, 0.8f, 0.8f, 0.8f, 0.2f, 0.2f, 0.2f, 0.2f }) },
+        { "velocities reset, then velocities edited", { { S::SequencerVelosReset, 1.0f } },
+          steps ("Velo", { 38, 127, 0, 90, 64, 12, 5, 100 }), steps ("Velo", { 1, 2, 3, 4, 5, 6, 7, 8 }) },
+        { "swings reset, then swings edited", { { S::SequencerSwingReset, 1.0f } },
+          swings ({ 0.9f, 0.1f, 0.3f, 0.6f }), swings ({ 0.2f, 0.2f, 0.8f, 0.8f }) },
+        { "note entry set, then holding chosen", { { S::SequencerSet, 0.0f } }, { { S::SequencerHold, 2.0f } },
+          { { S::SequencerHold, 1.0f } } },
+        { "holding chosen, then note entry set", { { S::SequencerHold, 1.0f } }, { { S::SequencerSet, 2.0f } },
+          { { S::SequencerSet, 0.0f } } },
+    };
+
+    // Each group switch on, then three of its four modules switched back;
+    // the other state has the switch off and each module the other way.
+    const std::pair<const juce::String*, int> groups[] { { &PS::Global::LowerModuleSolo, 1 },
+                                                          { &PS::Global::LowerModuleMute, 1 },
+                                                          { &PS::Global::LowerModuleLock, 1 },
+                                                          { &PS::Global::UpperModuleSolo, 5 },
+                                                          { &PS::Global::UpperModuleMute, 5 },
+                                                          { &PS::Global::UpperModuleLock, 5 } };
+    static const juce::String names[] { "lower Solo", "lower Mute", "lower Lock", "upper Solo", "upper Mute", "upper Lock" };
+
+    for (size_t g = 0; g < std::size (groups); ++g)
+    {
+        const auto& [id, first] = groups[g];
+        const auto& suffix = id->endsWith ("Solo") ? PS::TAVO::Solo : (id->endsWith ("Mute") ? PS::TAVO::Mute : PS::TAVO::lock);
+        table.push_back ({ names[g].toRawUTF8(), { { *id, 1.0f } }, groupModules (first, suffix, { 0, 0, 1, 0 }),
+                           groupModules (first, suffix, { 1, 1, 0, 1 }) });
+    }
+
+    return table;
+}
+}
+
+// Each parameter that sets others is set, then each parameter it set is
+// edited, and the project saved: once with blocks played after each step, as
+// a user works, and once at once, before the audio thread has run the
+// setter's change (a host may save at any moment). The chunk reopens in a
+// fresh instance (restored on the message thread) and in a live one that
+// holds another state (restored on a host's thread); after blocks and
+// messages have run, the instance saves the very chunk it was given.
+TEST (SetterParams, AReopenedProjectKeepsWhatWasEditedAfterEveryParameterThatSetsOthers)
+{
+    juce::StringArray wrong;
+    int reopened = 0;
+
+    for (const auto& setter : setters())
+    {
+        for (const bool played : { true, false })
+        {
+            auto source = makeProcessor();
+            ulka::test::prepare (*source, 48000.0, 64);
+            settle (*source);
+
+            apply (*source, setter.set);
+            if (played)
+                settle (*source);
+
+            apply (*source, setter.edits);
+            if (played)
+                settle (*source);
+
+            const auto chunk = saveState (*source);
+
+            for (const bool live : { false, true })
+            {
+                auto target = makeProcessor();
+                ulka::test::prepare (*target, 48000.0, 64);
+
+                if (live)
+                {
+                    settle (*target);
+                    apply (*target, setter.other);
+                    settle (*target);
+                    ulka::test::onHostThread ([&] { restoreState (*target, chunk); });
+                }
+                else
+                {
+                    restoreState (*target, chunk);
+                }
+
+                settle (*target);
+                ++reopened;
+
+                if (const auto back = saveState (*target); back != chunk)
+                    wrong.add (juce::String (setter.name) + (played ? ", played" : ", saved at once")
+                               + (live ? ", into a live instance: " : ", into a fresh instance: ")
+                               + ulka::test::chunkDifferences (chunk, back));
+            }
+        }
+    }
+
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " of " << reopened << " came back otherwise:\n"
+                                  << wrong.joinIntoString ("\n");
+}
+
+namespace
+{
+// The four modules of a group as their host parameters and their engine
+// modules hold the switch with the given suffix: "host 0000, engine 0000".
+std::string groupState (UlkaAudioProcessor& p, int firstModule, const juce::String& suffix)
+{
+    std::vector<int> engine;
+
+    for (int m = firstModule; m < firstModule + 4; ++m)
+    {
+        const auto& voice = *p.getVoices()[static_cast<size_t> (m - 1)];
+        const bool on = &suffix == &PS::TAVO::Solo ? voice.soloed
+                        : &suffix == &PS::TAVO::Mute ? voice.notes().muted
+                                                     : voice.isLocked();
+        engine.push_back (on ? 1 : 0);
+    }
+
+    return "host " + groupOf (bits (ulka::test::moduleSwitches (p, suffix)), firstModule) + ", engine " + bits (engine);
+}
+}
+
+// A restore sets a group switch, with its modules as the project held them
+// (one of the four the other way), and the host changes the switch right
+// after the restore has returned, before the audio thread has run a block:
+// automation at the start of a song, or a host that sends its own values
+// after a restore. Every module of the group follows the host's change, in
+// a fresh instance and in a live one whose switch stood where the host puts
+// it, with the restore on the message thread and on a host's thread.
+TEST (SetterParams, AHostsChangeRightAfterARestoreReachesEveryModuleOfTheGroup)
+{
+    const std::tuple<const juce::String*, int, const juce::String*> switches[] {
+        { &PS::Global::LowerModuleSolo, 1, &PS::TAVO::Solo }, { &PS::Global::LowerModuleMute, 1, &PS::TAVO::Mute },
+        { &PS::Global::LowerModuleLock, 1, &PS::TAVO::lock }, { &PS::Global::UpperModuleSolo, 5, &PS::TAVO::Solo },
+        { &PS::Global::UpperModuleMute, 5, &PS::TAVO::Mute }, { &PS::Global::UpperModuleLock, 5, &PS::TAVO::lock },
+    };
+
+    for (const auto& [id, first, suffix] : switches)
+    {
+        for (const float saved : { 1.0f, 0.0f })
+        {
+            // The switch as saved, with the group's second module the other way.
+            auto source = makeProcessor();
+            ulka::test::prepare (*source, 48000.0, 64);
+            settle (*source);
+            setHostValue (*source, *id, saved);
+            settle (*source);
+            setHostValue (*source, PS::moduleParameterId (first + 1, *suffix), 1.0f - saved);
+            settle (*source);
+            const auto chunk = saveState (*source);
+
+            const float changed = 1.0f - saved;
+            const std::string followed = "host " + std::string (4, changed != 0.0f ? '1' : '0') + ", engine "
+                                       + std::string (4, changed != 0.0f ? '1' : '0');
+
+            for (const bool live : { false, true })
+            {
+                SCOPED_TRACE (*id + (saved != 0.0f ? " saved on, turned off" : " saved off, turned on")
+                              + (live ? " in a live instance on a host thread" : " in a fresh instance on the message thread"));
+
+                auto target = makeProcessor();
+                ulka::test::prepare (*target, 48000.0, 64);
+
+                const auto restoreThenChange = [&]
+                {
+                    restoreState (*target, chunk);
+                    setHostValue (*target, *id, changed);
+                };
+
+                if (live)
+                {
+                    settle (*target);
+                    setHostValue (*target, *id, changed);
+                    settle (*target);
+                    ulka::test::onHostThread (restoreThenChange);
+                }
+                else
+                {
+                    restoreThenChange();
+                }
+
+                settle (*target);
+                EXPECT_EQ (groupState (*target, first, *suffix), followed);
+            }
+        }
+    }
+}
+
+namespace
+{
+// An instance played on an audio thread of its own, block after block, until
+// it goes; the calling thread is the message thread.
+class AudioThread
+{
+public:
+    explicit AudioThread (UlkaAudioProcessor& p)
+        : thread ([this, &p]
+          {
+              while (! stop.load())
+              {
+                  ulka::test::renderBlocks (p, 1);
+                  blocks.fetch_add (1);
+                  std::this_thread::sleep_for (std::chrono::microseconds (200));
+              }
+          })
+    {
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    // Dispatches messages until the audio thread has run count more blocks.
+    void waitForBlocks (int count)
+    {
+        const auto until = blocks.load() + count;
+        const auto due = juce::Time::getMillisecondCounterHiRes() + ulka::test::hangLimitMs (200.0);
+
+        while (blocks.load() < until)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), due) << "the audio thread stopped";
+        }
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+}
+
+// Restore storms: three host threads restore three projects at once while an
+// audio thread plays, and once they have returned the host changes the rhythm
+// and the upper Lock switch. After blocks, the instance holds one of the
+// three projects exactly (restores take turns, and none passes a rhythm or a
+// switch on over the values it holds), and then the host's changes: the
+// rhythm's velocities and swings, and the upper modules all following the
+// switch.
+TEST (SetterParams, AfterARestoreStormTheInstanceHoldsOneProjectAndTheHostsChangesPassOn)
+{
+    namespace S = PS::Sequencer;
+
+    const Values projects[] {
+        Values { { S::SequencerRhythm, 3.0f } } + steps ("Velo", { 38, 127, 0, 90, 127, 12, 64, 100 })
+            + Values { { PS::Global::UpperModuleLock, 1.0f }, { PS::moduleParameterId (6, PS::TAVO::lock), 0.0f },
+                       { PS::Global::LowerModuleSolo, 1.0f }, { PS::moduleParameterId (2, PS::TAVO::Solo), 0.0f } },
+        Values { { S::SequencerRhythm, 7.0f } } + swings ({ 0.9f, 0.1f, 0.3f, 0.6f })
+            + Values { { PS::moduleParameterId (7, PS::TAVO::lock), 1.0f }, { PS::moduleParameterId (3, PS::TAVO::Solo), 1.0f } },
+        Values { { S::SequencerRhythm, 12.0f } } + steps ("Velo", { 1, 2, 3, 4, 5, 6, 7, 8 })
+            + Values { { PS::Global::UpperModuleLock, 1.0f }, { PS::moduleParameterId (8, PS::TAVO::lock), 0.0f } },
+    };
+
+    std::vector<Bytes> chunks;
+
+    for (const auto& project : projects)
+    {
+        auto source = makeProcessor();
+        ulka::test::prepare (*source, 48000.0, 64);
+        settle (*source);
+
+        for (const auto& value : project)
+        {
+            setHostValue (*source, value.first, value.second);
+            settle (*source);
+        }
+
+        chunks.push_back (saveState (*source));
+    }
+
+    auto target = makeProcessor();
+    ulka::test::prepare (*target, 48000.0, 64);
+    AudioThread audio (*target);
+
+    // Rhythm 5's velocities and swings.
+    const auto rhythm5 = steps ("Velo", { 127, 127, 127, 127, 127, 127, 0, 127 }) + swings ({ 0.75f, 0.75f, 0.75f, 0.5f });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+
+        ulka::test::onHostThread ([&]
+        {
+            std::vector<std::thread> hosts;
+
+            for (size_t t = 0; t < chunks.size(); ++t)
+                hosts.emplace_back ([&, t] { restoreState (*target, chunks[(t + static_cast<size_t> (round)) % chunks.size()]); });
+
+            for (auto& host : hosts)
+                host.join();
+        });
+
+        audio.waitForBlocks (4);
+
+        const auto back = ulka::test::chunkValues (saveState (*target));
+        const bool oneOfThem = std::any_of (chunks.begin(), chunks.end(),
+                                            [&back] (const Bytes& chunk) { return ulka::test::chunkValues (chunk) == back; });
+        EXPECT_TRUE (oneOfThem) << "after the restores: "
+                                << ulka::test::chunkDifferences (chunks[static_cast<size_t> (round) % chunks.size()], saveState (*target));
+
+        const float lock = hostValue (*target, PS::Global::UpperModuleLock) >= 0.5f ? 0.0f : 1.0f;
+
+        ulka::test::onHostThread ([&]
+        {
+            setHostValue (*target, S::SequencerRhythm, 5.0f);
+            setHostValue (*target, PS::Global::UpperModuleLock, lock);
+        });
+
+        audio.waitForBlocks (4);
+
+        for (const auto& [id, value] : rhythm5)
+            EXPECT_NEAR (hostValue (*target, id), value, 1.0e-4f) << id;
+
+        EXPECT_EQ (groupOf (bits (ulka::test::parameterLocks (*target)), 5), std::string (4, lock != 0.0f ? '1' : '0'))
+            << "the upper modules' locks";
     }
 }
