@@ -14,7 +14,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -364,14 +363,6 @@ Values swings (std::array<float, 4> values)
              { PS::Sequencer::Sequencer6Swing, values[2] }, { PS::Sequencer::Sequencer8Swing, values[3] } };
 }
 
-Values groupModules (int firstModule, const juce::String& suffix, std::array<float, 4> values)
-{
-    Values result;
-    for (int i = 0; i < 4; ++i)
-        result.emplace_back (PS::moduleParameterId (firstModule + i, suffix), values[static_cast<size_t> (i)]);
-    return result;
-}
-
 Values operator+ (Values a, const Values& b)
 {
     a.insert (a.end(), b.begin(), b.end());
@@ -387,10 +378,11 @@ struct Setter
     Values set, edits, other;
 };
 
+// The sequencer's; the group switches' cases are those of GroupSwitches above.
 std::vector<Setter> setters()
 {
     namespace S = PS::Sequencer;
-    std::vector<Setter> table {
+    return {
         { "rhythm 3, then velocities and swings edited", { { S::SequencerRhythm, 3.0f } },
           steps ("Velo", { 38, 127, 0, 90, 127, 12, 64, 100 }) + swings ({ 0.9f, 0.1f, 0.3f, 0.6f }),
           { { S::SequencerRhythm, 7.0f } } },
@@ -406,31 +398,11 @@ std::vector<Setter> setters()
         { "holding chosen, then note entry set", { { S::SequencerHold, 1.0f } }, { { S::SequencerSet, 2.0f } },
           { { S::SequencerSet, 0.0f } } },
     };
-
-    // Each group switch on, then three of its four modules switched back;
-    // the other state has the switch off and each module the other way.
-    const std::pair<const juce::String*, int> groups[] { { &PS::Global::LowerModuleSolo, 1 },
-                                                          { &PS::Global::LowerModuleMute, 1 },
-                                                          { &PS::Global::LowerModuleLock, 1 },
-                                                          { &PS::Global::UpperModuleSolo, 5 },
-                                                          { &PS::Global::UpperModuleMute, 5 },
-                                                          { &PS::Global::UpperModuleLock, 5 } };
-    static const juce::String names[] { "lower Solo", "lower Mute", "lower Lock", "upper Solo", "upper Mute", "upper Lock" };
-
-    for (size_t g = 0; g < std::size (groups); ++g)
-    {
-        const auto& [id, first] = groups[g];
-        const auto& suffix = id->endsWith ("Solo") ? PS::TAVO::Solo : (id->endsWith ("Mute") ? PS::TAVO::Mute : PS::TAVO::lock);
-        table.push_back ({ names[g].toRawUTF8(), { { *id, 1.0f } }, groupModules (first, suffix, { 0, 0, 1, 0 }),
-                           groupModules (first, suffix, { 1, 1, 0, 1 }) });
-    }
-
-    return table;
 }
 }
 
-// Each parameter that sets others is set, then each parameter it set is
-// edited, and the project saved: once with blocks played after each step, as
+// Each of the sequencer's parameters that set others is set, then each
+// parameter it set is edited, and the project saved: once with blocks played after each step, as
 // a user works, and once at once, before the audio thread has run the
 // setter's change (a host may save at any moment). The chunk reopens in a
 // fresh instance (restored on the message thread) and in a live one that
@@ -493,6 +465,25 @@ TEST (SetterParams, AReopenedProjectKeepsWhatWasEditedAfterEveryParameterThatSet
 
 namespace
 {
+// A group switch, the first module of its group and the suffix of what it
+// sets in each module.
+struct GroupSwitch
+{
+    const juce::String* id;
+    int firstModule;
+    const juce::String* suffix;
+    const char* name;
+};
+
+const GroupSwitch groupSwitches[] {
+    { &PS::Global::LowerModuleSolo, 1, &PS::TAVO::Solo, "lower Solo" },
+    { &PS::Global::LowerModuleMute, 1, &PS::TAVO::Mute, "lower Mute" },
+    { &PS::Global::LowerModuleLock, 1, &PS::TAVO::lock, "lower Lock" },
+    { &PS::Global::UpperModuleSolo, 5, &PS::TAVO::Solo, "upper Solo" },
+    { &PS::Global::UpperModuleMute, 5, &PS::TAVO::Mute, "upper Mute" },
+    { &PS::Global::UpperModuleLock, 5, &PS::TAVO::lock, "upper Lock" },
+};
+
 // The four modules of a group as their host parameters and their engine
 // modules hold the switch with the given suffix: "host 0000, engine 0000".
 std::string groupState (UlkaAudioProcessor& p, int firstModule, const juce::String& suffix)
@@ -521,13 +512,7 @@ std::string groupState (UlkaAudioProcessor& p, int firstModule, const juce::Stri
 // it, with the restore on the message thread and on a host's thread.
 TEST (SetterParams, AHostsChangeRightAfterARestoreReachesEveryModuleOfTheGroup)
 {
-    const std::tuple<const juce::String*, int, const juce::String*> switches[] {
-        { &PS::Global::LowerModuleSolo, 1, &PS::TAVO::Solo }, { &PS::Global::LowerModuleMute, 1, &PS::TAVO::Mute },
-        { &PS::Global::LowerModuleLock, 1, &PS::TAVO::lock }, { &PS::Global::UpperModuleSolo, 5, &PS::TAVO::Solo },
-        { &PS::Global::UpperModuleMute, 5, &PS::TAVO::Mute }, { &PS::Global::UpperModuleLock, 5, &PS::TAVO::lock },
-    };
-
-    for (const auto& [id, first, suffix] : switches)
+    for (const auto& [id, first, suffix, name] : groupSwitches)
     {
         for (const float saved : { 1.0f, 0.0f })
         {
@@ -547,7 +532,7 @@ TEST (SetterParams, AHostsChangeRightAfterARestoreReachesEveryModuleOfTheGroup)
 
             for (const bool live : { false, true })
             {
-                SCOPED_TRACE (*id + (saved != 0.0f ? " saved on, turned off" : " saved off, turned on")
+                SCOPED_TRACE (juce::String (name) + (saved != 0.0f ? " saved on, turned off" : " saved off, turned on")
                               + (live ? " in a live instance on a host thread" : " in a fresh instance on the message thread"));
 
                 auto target = makeProcessor();
@@ -686,11 +671,16 @@ TEST (SetterParams, AfterARestoreStormTheInstanceHoldsOneProjectAndTheHostsChang
 
         audio.waitForBlocks (4);
 
-        const auto back = ulka::test::chunkValues (saveState (*target));
-        const bool oneOfThem = std::any_of (chunks.begin(), chunks.end(),
-                                            [&back] (const Bytes& chunk) { return ulka::test::chunkValues (chunk) == back; });
-        EXPECT_TRUE (oneOfThem) << "after the restores: "
-                                << ulka::test::chunkDifferences (chunks[static_cast<size_t> (round) % chunks.size()], saveState (*target));
+        // Told against the project whose rhythm the instance holds.
+        const auto back = saveState (*target);
+        const auto rhythm = ulka::test::chunkValues (back)[S::SequencerRhythm];
+        const auto project = std::find_if (chunks.begin(), chunks.end(), [&rhythm] (const Bytes& chunk)
+        {
+            return ulka::test::chunkValues (chunk)[S::SequencerRhythm] == rhythm;
+        });
+        ASSERT_NE (project, chunks.end()) << "rhythm " << rhythm;
+        EXPECT_TRUE (ulka::test::chunkValues (back) == ulka::test::chunkValues (*project))
+            << "after the restores: " << ulka::test::chunkDifferences (*project, back);
 
         const float lock = hostValue (*target, PS::Global::UpperModuleLock) >= 0.5f ? 0.0f : 1.0f;
 
