@@ -409,6 +409,9 @@ private:
     // only marks them: the poll brings the tree along.
     std::array<juce::RangedAudioParameter*, numModules> moduleLockParameters {};
     std::array<std::atomic<bool>, numModules> moduleLockParameterChanged {};
+    // While the tree's locks are set from the host lock parameters: on the
+    // message thread, or while it is held.
+    std::atomic<bool> lockNodesFollowParameters { false };
     MessageThreadPoll moduleLockFollower { [this] { followChangedModuleLockParameters(); } };
 
     // MIDI controller assignments and MIDI learn (ProcessorMidiCC.cpp).
