@@ -262,8 +262,8 @@ void StepSequencer::registerPlayParameters()
     seqBackward = false;
 
     // Not queued: a preset is applied only when the user picks one. A host
-    // or patch sending the value it already has must not wipe the
-    // velocities and swings the user set since.
+    // sending the value it already has must not wipe the velocities and
+    // swings the user set since.
     addSetter (seqRhythmParam, "SEQ Rhythm", 0.0f, 0.0f, 14.0f, Type::Float, SetterParam::PassOn::newValues,
                [this] (float) { rhythmChanged(); }, S::SequencerRhythm, false);
 

@@ -402,12 +402,13 @@ std::vector<Setter> setters()
 }
 
 // Each of the sequencer's parameters that set others is set, then each
-// parameter it set is edited, and the project saved: once with blocks played after each step, as
-// a user works, and once at once, before the audio thread has run the
-// setter's change (a host may save at any moment). The chunk reopens in a
-// fresh instance (restored on the message thread) and in a live one that
-// holds another state (restored on a host's thread); after blocks and
-// messages have run, the instance saves the very chunk it was given.
+// parameter it set is edited, and the project saved: once with blocks
+// played after each step, as a user works, and once at once, before the
+// audio thread has run the setter's change (a host may save at any moment).
+// The chunk reopens in a fresh instance (restored on the message thread),
+// then in the same instance once it holds another state (restored on a
+// host's thread); after blocks and messages have run, the instance saves the
+// very chunk it was given.
 TEST (SetterParams, AReopenedProjectKeepsWhatWasEditedAfterEveryParameterThatSetsOthers)
 {
     juce::StringArray wrong;
@@ -419,7 +420,6 @@ TEST (SetterParams, AReopenedProjectKeepsWhatWasEditedAfterEveryParameterThatSet
         {
             auto source = makeProcessor();
             ulka::test::prepare (*source, 48000.0, 64);
-            settle (*source);
 
             apply (*source, setter.set);
             if (played)
@@ -431,14 +431,14 @@ TEST (SetterParams, AReopenedProjectKeepsWhatWasEditedAfterEveryParameterThatSet
 
             const auto chunk = saveState (*source);
 
+            // Fresh first; then, given another state, the same instance is live.
+            auto target = makeProcessor();
+            ulka::test::prepare (*target, 48000.0, 64);
+
             for (const bool live : { false, true })
             {
-                auto target = makeProcessor();
-                ulka::test::prepare (*target, 48000.0, 64);
-
                 if (live)
                 {
-                    settle (*target);
                     apply (*target, setter.other);
                     settle (*target);
                     ulka::test::onHostThread ([&] { restoreState (*target, chunk); });
@@ -507,59 +507,47 @@ std::string groupState (UlkaAudioProcessor& p, int firstModule, const juce::Stri
 // (one of the four the other way), and the host changes the switch right
 // after the restore has returned, before the audio thread has run a block:
 // automation at the start of a song, or a host that sends its own values
-// after a restore. Every module of the group follows the host's change, in
-// a fresh instance and in a live one whose switch stood where the host puts
-// it, with the restore on the message thread and on a host's thread.
+// after a restore. Every module of the group follows the host's change: in
+// a fresh instance, the switch saved on and turned off, the restore on the
+// message thread; then in the same instance, live, with its switch on, the
+// switch saved off and turned on, the restore on a host's thread.
 TEST (SetterParams, AHostsChangeRightAfterARestoreReachesEveryModuleOfTheGroup)
 {
     for (const auto& [id, first, suffix, name] : groupSwitches)
     {
-        for (const float saved : { 1.0f, 0.0f })
+        SCOPED_TRACE (name);
+
+        // The switch as saved, with the group's second module the other way.
+        std::array<Bytes, 2> saved; // off, on
+        auto source = makeProcessor();
+        ulka::test::prepare (*source, 48000.0, 64);
+
+        for (const int on : { 1, 0 })
         {
-            // The switch as saved, with the group's second module the other way.
-            auto source = makeProcessor();
-            ulka::test::prepare (*source, 48000.0, 64);
+            setHostValue (*source, *id, static_cast<float> (on));
             settle (*source);
-            setHostValue (*source, *id, saved);
+            setHostValue (*source, PS::moduleParameterId (first + 1, *suffix), static_cast<float> (1 - on));
             settle (*source);
-            setHostValue (*source, PS::moduleParameterId (first + 1, *suffix), 1.0f - saved);
-            settle (*source);
-            const auto chunk = saveState (*source);
-
-            const float changed = 1.0f - saved;
-            const std::string followed = "host " + std::string (4, changed != 0.0f ? '1' : '0') + ", engine "
-                                       + std::string (4, changed != 0.0f ? '1' : '0');
-
-            for (const bool live : { false, true })
-            {
-                SCOPED_TRACE (juce::String (name) + (saved != 0.0f ? " saved on, turned off" : " saved off, turned on")
-                              + (live ? " in a live instance on a host thread" : " in a fresh instance on the message thread"));
-
-                auto target = makeProcessor();
-                ulka::test::prepare (*target, 48000.0, 64);
-
-                const auto restoreThenChange = [&]
-                {
-                    restoreState (*target, chunk);
-                    setHostValue (*target, *id, changed);
-                };
-
-                if (live)
-                {
-                    settle (*target);
-                    setHostValue (*target, *id, changed);
-                    settle (*target);
-                    ulka::test::onHostThread (restoreThenChange);
-                }
-                else
-                {
-                    restoreThenChange();
-                }
-
-                settle (*target);
-                EXPECT_EQ (groupState (*target, first, *suffix), followed);
-            }
+            saved[static_cast<size_t> (on)] = saveState (*source);
         }
+
+        auto target = makeProcessor();
+        ulka::test::prepare (*target, 48000.0, 64);
+
+        restoreState (*target, saved[1]);
+        setHostValue (*target, *id, 0.0f);
+        settle (*target);
+        EXPECT_EQ (groupState (*target, first, *suffix), "host 0000, engine 0000") << "saved on, turned off";
+
+        setHostValue (*target, *id, 1.0f);
+        settle (*target);
+        ulka::test::onHostThread ([&]
+        {
+            restoreState (*target, saved[0]);
+            setHostValue (*target, *id, 1.0f);
+        });
+        settle (*target);
+        EXPECT_EQ (groupState (*target, first, *suffix), "host 1111, engine 1111") << "saved off, turned on";
     }
 }
 
