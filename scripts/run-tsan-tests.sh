@@ -43,6 +43,7 @@ processor_tests=(
     "ProcessorConstruction.*"
     "ProcessorBesideTheMessageThread.*"
     "GroupSwitches.*"
+    "SetterParams.*"
 )
 editor_tests=(
     "ProcessorLifeOnThreads.*"

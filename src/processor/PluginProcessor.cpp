@@ -346,7 +346,13 @@ void UlkaAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const 
 
         // The host parameter agrees, so that its value (which the first
         // block's drain also carries) never undoes the lock, and the host
-        // shows it. Whichever of the two changes last is obeyed.
+        // shows it. Whichever of the two changes last is obeyed. A node
+        // that takes its lock from the parameter (the follower, a restored
+        // tree) leaves the parameter alone: a host's thread may have set it
+        // again since it was read, and the node follows that in turn.
+        if (lockNodesFollowParameters.load())
+            return;
+
         if (auto* lock = moduleLockParameters[static_cast<size_t> (moduleNumber - 1)])
         {
             const float normalised = locked ? 1.0f : 0.0f;
@@ -372,7 +378,11 @@ void UlkaAudioProcessor::followModuleLockParameter (int moduleNumber)
     auto node = perInstanceState.getChildWithProperty (Constants::StateNodes::VoiceId, juce::String (moduleNumber));
 
     if (node.isValid() && static_cast<int> (node.getProperty (Constants::StateNodes::TavoLock)) != locked)
+    {
+        lockNodesFollowParameters.store (true);
         node.setProperty (Constants::StateNodes::TavoLock, locked, nullptr);
+        lockNodesFollowParameters.store (false);
+    }
 }
 
 void UlkaAudioProcessor::followChangedModuleLockParameters()

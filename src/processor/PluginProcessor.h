@@ -409,6 +409,9 @@ private:
     // only marks them: the poll brings the tree along.
     std::array<juce::RangedAudioParameter*, numModules> moduleLockParameters {};
     std::array<std::atomic<bool>, numModules> moduleLockParameterChanged {};
+    // While the tree's locks are set from the host lock parameters: on the
+    // message thread, or while it is held.
+    std::atomic<bool> lockNodesFollowParameters { false };
     MessageThreadPoll moduleLockFollower { [this] { followChangedModuleLockParameters(); } };
 
     // MIDI controller assignments and MIDI learn (ProcessorMidiCC.cpp).
@@ -484,7 +487,8 @@ private:
     // and keyboard functions. It plays through the engine root and module 8
     // and tells the editor of its steps through seqEventQueue.
     StepSequencer sequencer { StepSequencer::Host { *this, voiceAllocator, voices, simpleUndo, seqEventQueue,
-                                                    editorOpen, currentTempo, SimpleObject::sampleRate } };
+                                                    editorOpen, currentTempo, SimpleObject::sampleRate,
+                                                    patchManager } };
     static_assert (std::is_same_v<decltype (seqEventQueue), StepSequencer::EventQueue>, "the sequencer feeds this queue");
 
 public:

@@ -4,7 +4,7 @@
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
 #include "params/ParameterSuffix.h"
-#include "processor/GroupSwitchParam.h"
+#include "processor/SetterParam.h"
 
 #include <utility>
 
@@ -135,31 +135,20 @@ void UlkaAudioProcessor::registerGlobalParameters()
     const auto addGroupSwitch = [this] (SimpleParam*& member, const char* engineName, const juce::String& id,
                                         bool upperGroup, const juce::String& suffix)
     {
-        // A lock switch passes on only a change of its own. A patch load
-        // announces it again unchanged, and that must not undo locks the
-        // modules took since (a LOCK button, a restored lock).
-        const bool passOnChangesOnly = &suffix == &PS::TAVO::lock;
+        // A lock switch passes on only a value of its own. A patch load
+        // announces it again unchanged, or changes it and puts it back, and
+        // that must not undo locks the modules took since (a LOCK button, a
+        // restored lock).
+        const auto rule = &suffix == &PS::TAVO::lock ? SetterParam::PassOn::newValues : SetterParam::PassOn::everyChange;
 
-        auto* groupSwitch = new GroupSwitchParam (engineName, patchManager);
+        auto* groupSwitch = new SetterParam (engineName, 0.0f, 0.0f, 1.0f, Type::Bool, rule, patchManager);
         member = groupSwitch;
 
         initialiseParameter (member,
-                             [this, groupSwitch, upperGroup, suffixConstant = &suffix, passOnChangesOnly,
-                              passedOn = 0.0f] (float value) mutable
+                             [this, groupSwitch, upperGroup, suffixConstant = &suffix] (float value)
                              {
-                                 if (groupSwitch->isRestoredValue (value))
-                                 {
-                                     passedOn = value;
+                                 if (! groupSwitch->takePassOn (value))
                                      return;
-                                 }
-
-                                 if (passOnChangesOnly)
-                                 {
-                                     if (value == passedOn)
-                                         return;
-
-                                     passedOn = value;
-                                 }
 
                                  if (upperGroup)
                                      setParameterAcrossUpperModule (value, *suffixConstant);

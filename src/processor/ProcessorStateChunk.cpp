@@ -243,8 +243,10 @@ void UlkaAudioProcessor::applyRestoredTrees (const RestoredState& restored)
 
     // Each module's lock as its parameter holds it now: the restored one, or
     // a host's change made since, which wins. The redirect replays every
-    // lock to the audio thread.
+    // lock to the audio thread, and leaves the parameters as they are.
+    lockNodesFollowParameters.store (true);
     perInstanceState = withCurrentModuleLocks (restored.instance.createCopy());
+    lockNodesFollowParameters.store (false);
 }
 
 void UlkaAudioProcessor::applyPendingRestore()

@@ -81,6 +81,15 @@ void StepSequencer::addParameter (SimpleParam*& member, const char* engineName, 
     host.engine.initialiseParameter (member, std::move (callback), id, queueNow);
 }
 
+void StepSequencer::addSetter (SetterParam*& member, const char* engineName, float defaultValue, float minimum,
+                               float maximum, SimpleParamType type, SetterParam::PassOn rule,
+                               std::function<void (float)> callback, const juce::String& id, bool queueNow)
+{
+    member = new SetterParam (engineName, defaultValue, minimum, maximum, type, rule, host.patchManager);
+    SimpleParam* param = member;
+    host.engine.initialiseParameter (param, std::move (callback), id, queueNow);
+}
+
 void StepSequencer::registerParameters()
 {
     // Clock state as at a fresh start.
@@ -200,21 +209,22 @@ void StepSequencer::registerPlayParameters()
     seqStart = 0;
 
     // Declared Bool so that it reads truncated; it takes the values 0-2.
-    addParameter (seqSetParam, "SEQ Set", 1.0f, 0.0f, 2.0f, Type::Bool, false, "",
-                  [this] (float) { setChanged(); }, S::SequencerSet);
+    addSetter (seqSetParam, "SEQ Set", 1.0f, 0.0f, 2.0f, Type::Bool, SetterParam::PassOn::everyChange,
+               [this] (float) { setChanged(); }, S::SequencerSet);
     seqNoteEntry = false;
     seqEntrySetsLength = false;
     seqEntryPosition = 0;
 
     // Holding and note entry exclude each other.
-    addParameter (seqHoldParam, "SEQ Hold", 0.0f, 0.0f, 2.0f, Type::Int, false, "",
-                  [this] (float)
-                  {
-                      seqHold = asInt (seqHoldParam->getValue());
-                      if (seqHold != 0)
-                          seqSetParam->setValue (1.0f);
-                  },
-                  S::SequencerHold);
+    addSetter (seqHoldParam, "SEQ Hold", 0.0f, 0.0f, 2.0f, Type::Int, SetterParam::PassOn::everyChange,
+               [this] (float)
+               {
+                   const float value = seqHoldParam->getValue();
+                   seqHold = asInt (value);
+                   if (seqHoldParam->takePassOn (value) && seqHold != 0)
+                       seqSetParam->setValue (1.0f);
+               },
+               S::SequencerHold);
     seqHold = 0;
 
     addParameter (seqGateParam, "SEQ Gate", 0.5f, 0.0f, 1.0f, Type::Float, true, "%",
@@ -251,10 +261,11 @@ void StepSequencer::registerPlayParameters()
     seqMode = seqForward;
     seqBackward = false;
 
-    // Not queued: a preset is applied only when the user picks one.
-    addParameter (seqRhythmParam, "SEQ Rhythm", 0.0f, 0.0f, 14.0f, Type::Float, false, "",
-                  [this] (float) { rhythmChanged(); }, S::SequencerRhythm, false);
-    seqRhythmApplied = 0.0f;
+    // Not queued: a preset is applied only when the user picks one. A host
+    // sending the value it already has must not wipe the velocities and
+    // swings the user set since.
+    addSetter (seqRhythmParam, "SEQ Rhythm", 0.0f, 0.0f, 14.0f, Type::Float, SetterParam::PassOn::newValues,
+               [this] (float) { rhythmChanged(); }, S::SequencerRhythm, false);
 
     addParameter (seqOctavesParam, "SEQ Octaves", 1.0f, 1.0f, 6.0f, Type::Int, false, "",
                   [this] (float)
@@ -267,31 +278,31 @@ void StepSequencer::registerPlayParameters()
 
 void StepSequencer::registerResetParameters()
 {
-    addParameter (seqResetGateParam, "SEQ Reset Gate", 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
-                  [this] (float)
-                  {
-                      pressReset (seqResetGateParam, "Seq Reset Gate", seqGateParams.data(),
-                                  numSteps, seqGateParams[0]->defaultValue);
-                  },
-                  S::SequencerGatesReset);
+    addSetter (seqResetGateParam, "SEQ Reset Gate", 0.0f, 0.0f, 1.0f, Type::Bool, SetterParam::PassOn::everyChange,
+               [this] (float)
+               {
+                   pressReset (seqResetGateParam, "Seq Reset Gate", seqGateParams.data(),
+                               numSteps, seqGateParams[0]->defaultValue);
+               },
+               S::SequencerGatesReset);
 
-    addParameter (seqResetVelParam, "SEQ Reset Vel", 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
-                  [this] (float)
-                  {
-                      pressReset (seqResetVelParam, "Seq Reset Vel", seqVeloParams.data(),
-                                  numSteps, seqVeloParams[0]->defaultValue);
-                  },
-                  S::SequencerVelosReset);
+    addSetter (seqResetVelParam, "SEQ Reset Vel", 0.0f, 0.0f, 1.0f, Type::Bool, SetterParam::PassOn::everyChange,
+               [this] (float)
+               {
+                   pressReset (seqResetVelParam, "Seq Reset Vel", seqVeloParams.data(),
+                               numSteps, seqVeloParams[0]->defaultValue);
+               },
+               S::SequencerVelosReset);
 
     // Released like the other two, or the button would stay lit and a
     // second press would change nothing.
-    addParameter (seqResetSwingParam, "SEQ Reset Swing", 0.0f, 0.0f, 1.0f, Type::Bool, false, "",
-                  [this] (float)
-                  {
-                      pressReset (seqResetSwingParam, "Seq Reset Swing", seqSwingParams.data(),
-                                  numSwings, 0.5f);
-                  },
-                  S::SequencerSwingReset, false);
+    addSetter (seqResetSwingParam, "SEQ Reset Swing", 0.0f, 0.0f, 1.0f, Type::Bool, SetterParam::PassOn::everyChange,
+               [this] (float)
+               {
+                   pressReset (seqResetSwingParam, "Seq Reset Swing", seqSwingParams.data(),
+                               numSwings, 0.5f);
+               },
+               S::SequencerSwingReset, false);
 }
 
 void StepSequencer::registerScaleParameter()
@@ -322,12 +333,13 @@ void StepSequencer::onChanged()
 
 void StepSequencer::setChanged()
 {
-    const int value = asInt (seqSetParam->getValue());
+    const float read = seqSetParam->getValue();
+    const int value = asInt (read);
 
     seqNoteEntry = value == 0 || value == 2;
     seqEntrySetsLength = value == 2;
 
-    if (seqNoteEntry && seqHoldParam->getValue() != 0.0f)
+    if (seqSetParam->takePassOn (read) && seqNoteEntry && seqHoldParam->getValue() != 0.0f)
         seqHoldParam->setValue (0.0f);
 
     // Entry starts again at step 1 over the whole pattern.
@@ -352,12 +364,8 @@ void StepSequencer::rhythmChanged()
 {
     const float value = seqRhythmParam->getValue();
 
-    // A host or patch sending the value it already has must not wipe the
-    // velocities and swings the user set since.
-    if (value == seqRhythmApplied)
+    if (! seqRhythmParam->takePassOn (value))
         return;
-
-    seqRhythmApplied = value;
 
     for (size_t index = 0; index < rhythmPresets.size(); ++index)
     {
@@ -376,10 +384,12 @@ void StepSequencer::rhythmChanged()
     }
 }
 
-void StepSequencer::pressReset (SimpleParam* button, const char* batchName, SimpleParam* const* targets,
+void StepSequencer::pressReset (SetterParam* button, const char* batchName, SimpleParam* const* targets,
                                 int numTargets, float value)
 {
-    if (asInt (button->getValue()) != 1)
+    const float pressed = button->getValue();
+
+    if (! button->takePassOn (pressed) || asInt (pressed) != 1)
         return;
 
     // The oldest batch makes way rather than the list growing here.

@@ -2,6 +2,7 @@
 
 #include "engine/framework/LockFreeQueue.h"
 #include "engine/framework/SimpleParam.h"
+#include "processor/SetterParam.h"
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,7 @@
 
 class SimpleObject;
 class SimpleUndo;
+class ULKA_PatchManager;
 class SimpleVoice;
 class ulkavoice;
 
@@ -57,6 +59,9 @@ public:
         // As the engine holds them: bpm and Hz.
         const double& tempo;
         const double& sampleRate;
+        // Tells the values of a host restore, which set nothing further,
+        // from changes (SetterParam.h).
+        const ULKA_PatchManager& patchManager;
     };
 
     explicit StepSequencer (Host host) noexcept;
@@ -121,17 +126,17 @@ public:
     SimpleParam* seqRateParam = nullptr;
     SimpleParam* seqLengthParam = nullptr;
     SimpleParam* seqStartParam = nullptr;
-    SimpleParam* seqSetParam = nullptr;
-    SimpleParam* seqHoldParam = nullptr;
+    SetterParam* seqSetParam = nullptr;
+    SetterParam* seqHoldParam = nullptr;
     SimpleParam* seqGateParam = nullptr;        // kept for patches; nothing reads it
     SimpleParam* seqOutputParam = nullptr;
     SimpleParam* seqStartTavoParam = nullptr;
     SimpleParam* seqModeParam = nullptr;
-    SimpleParam* seqRhythmParam = nullptr;
+    SetterParam* seqRhythmParam = nullptr;
     SimpleParam* seqOctavesParam = nullptr;
-    SimpleParam* seqResetGateParam = nullptr;
-    SimpleParam* seqResetVelParam = nullptr;
-    SimpleParam* seqResetSwingParam = nullptr;
+    SetterParam* seqResetGateParam = nullptr;
+    SetterParam* seqResetVelParam = nullptr;
+    SetterParam* seqResetSwingParam = nullptr;
     SimpleParam* seqScaleParam = nullptr;
 
     // The pattern, as the step callbacks left it.
@@ -157,8 +162,6 @@ public:
     int seqMode = seqForward;
     bool seqBackward = false;
     int seqOctaves = 1;
-    // The rhythm preset last applied; the same value again changes nothing.
-    float seqRhythmApplied = 0.0f;
 
     // Clock.
     // Time in the sounding step, in steps; below 0 while a synced clock that
@@ -214,6 +217,11 @@ private:
     void addParameter (SimpleParam*& member, const char* engineName, float defaultValue, float minimum,
                        float maximum, SimpleParamType type, bool smoothed, const char* unit,
                        std::function<void (float)> callback, const juce::String& id, bool queueNow = true);
+    // One whose callback sets other parameters: it passes on what
+    // takePassOn allows.
+    void addSetter (SetterParam*& member, const char* engineName, float defaultValue, float minimum,
+                    float maximum, SimpleParamType type, SetterParam::PassOn rule, std::function<void (float)> callback,
+                    const juce::String& id, bool queueNow = true);
 
     // The parts of registerParameters: on, sync, each step's note, gate and
     // velocity, and the swings; rate, length, entry, holding, output and
@@ -227,9 +235,9 @@ private:
     void setChanged();
     void swingChanged();
     void rhythmChanged();
-    // A reset button at 1 sets its targets to value in one undo batch,
-    // then returns to 0.
-    void pressReset (SimpleParam* button, const char* batchName, SimpleParam* const* targets, int numTargets, float value);
+    // A reset button pressed (set to 1, by anything but a host restore)
+    // sets its targets to value in one undo batch, then returns to 0.
+    void pressReset (SetterParam* button, const char* batchName, SimpleParam* const* targets, int numTargets, float value);
     void placeAllocatorCycle (int module) noexcept;
     void handAllocatorOver (bool reserveModule8);
 

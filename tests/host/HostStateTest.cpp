@@ -365,6 +365,31 @@ std::string moduleSwitchesOf (const juce::ValueTree& state)
     return text;
 }
 
+// The rhythm, the eight step velocities and the four swings as the plug-in's
+// own state holds them: "rhythm 3, velocities 38 127 ..., swings 0.90 ...".
+std::string rhythmShapeOf (const juce::ValueTree& state)
+{
+    const auto data = state.getChildWithName ("patch").getChildWithName ("parameter_data");
+
+    const auto value = [&data] (const juce::String& id, int decimals)
+    {
+        const auto param = data.getChildWithProperty ("id", id);
+        return param.isValid() ? juce::String (static_cast<double> (param.getProperty ("value")), decimals) : juce::String ("?");
+    };
+
+    juce::String text = "rhythm " + value ("SequencerRhythm", 0) + ", velocities";
+
+    for (int step = 1; step <= 8; ++step)
+        text << " " << value ("Sequencer" + juce::String (step) + "Velo", 0);
+
+    text << ", swings";
+
+    for (const char* id : { "Sequencer2Swing", "Sequencer4Swing", "Sequencer6Swing", "Sequencer8Swing" })
+        text << " " << value (id, 2);
+
+    return text.toStdString();
+}
+
 // Blocks as a host plays them, with the host's messages between: a group
 // switch reaches its modules in the audio thread's blocks.
 void playFor (juce::AudioPluginInstance& plugin, int numBlocks)
@@ -382,27 +407,33 @@ void playFor (juce::AudioPluginInstance& plugin, int numBlocks)
 }
 
 // A project reopens with its modules' own Solo, Mute and Lock, also where a
-// module differs from its group's switch: saved from the plug-in as a host
+// module differs from its group's switch, and with the velocities and swings
+// the user shaped after choosing a rhythm: saved from the plug-in as a host
 // sets parameters, reopened in a fresh instance, played, and read back from
 // the plug-in's own state.
-TEST_F (HostFixture, SoloedMutedAndLockedModulesReopenAsSaved)
+TEST_F (HostFixture, SoloedMutedAndLockedModulesAndShapedRhythmsReopenAsSaved)
 {
     struct Case
     {
         const char* name;
-        std::vector<std::vector<std::pair<const char*, float>>> steps; // blocks played after each
+        std::vector<std::vector<std::pair<const char*, float>>> steps; // normalised; blocks played after each
+        std::string (*read) (const juce::ValueTree&);
         std::string expected;
     };
 
     const Case cases[] {
-        { "module 5 soloed", { { { "voice5solo", 1.0f } } },
+        { "module 5 soloed", { { { "voice5solo", 1.0f } } }, moduleSwitchesOf,
           "solo 00001000, mute 00000000, lock 00000000, groups 000000" },
-        { "module 3 muted", { { { "voice3mute", 1.0f } } },
+        { "module 3 muted", { { { "voice3mute", 1.0f } } }, moduleSwitchesOf,
           "solo 00000000, mute 00100000, lock 00000000, groups 000000" },
         { "upper Solo on, then module 5 un-soloed", { { { "UpperModuleSolo", 1.0f } }, { { "voice5solo", 0.0f } } },
-          "solo 00000111, mute 00000000, lock 00000000, groups 000100" },
+          moduleSwitchesOf, "solo 00000111, mute 00000000, lock 00000000, groups 000100" },
         { "upper Lock on, then module 6 unlocked", { { { "UpperModuleLock", 1.0f } }, { { "voice6lock", 0.0f } } },
-          "solo 00000000, mute 00000000, lock 00001011, groups 000001" },
+          moduleSwitchesOf, "solo 00000000, mute 00000000, lock 00001011, groups 000001" },
+        // Rhythm 3 plays every step with the swings 0.25, 0.75, 0.5, 0.5.
+        { "rhythm 3, then step 1's velocity and the 2 swing edited",
+          { { { "SequencerRhythm", 3.0f / 14.0f } }, { { "Sequencer1Velo", 38.0f / 127.0f }, { "Sequencer2Swing", 0.9f } } },
+          rhythmShapeOf, "rhythm 3, velocities 38 127 127 127 127 127 127 127, swings 0.90 0.75 0.50 0.50" },
     };
 
     const auto indices = hostIndices();
@@ -426,7 +457,7 @@ TEST_F (HostFixture, SoloedMutedAndLockedModulesReopenAsSaved)
 
         juce::MemoryBlock saved;
         source->getStateInformation (saved);
-        ASSERT_EQ (moduleSwitchesOf (instrumentStateOf (saved)), c.expected) << "the saved project";
+        ASSERT_EQ (c.read (instrumentStateOf (saved)), c.expected) << "the saved project";
 
         auto reopened = load (48000.0, 512);
         ASSERT_NE (reopened, nullptr);
@@ -436,7 +467,7 @@ TEST_F (HostFixture, SoloedMutedAndLockedModulesReopenAsSaved)
 
         juce::MemoryBlock again;
         reopened->getStateInformation (again);
-        EXPECT_EQ (moduleSwitchesOf (instrumentStateOf (again)), c.expected) << "the reopened project";
+        EXPECT_EQ (c.read (instrumentStateOf (again)), c.expected) << "the reopened project";
     }
 }
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A module's lock has four faces: the engine's, the "lock" of its node in
@@ -186,5 +187,76 @@ TEST (ProcessorModuleLock, RestoredLocksAgreeAndLaterChangesAreObeyed)
         setHostValue (*p, PS::moduleParameterId (6, PS::TAVO::lock), 0.0f);
         settle (*p);
         expectAgreement (*p, { 0, 0, 1, 0, 0, 0, 0, 0 });
+    }
+}
+
+// A module's node takes its lock from the host lock parameter in two ways:
+// the follower on the message thread, a moment after the parameter changed,
+// and a restore's tree, made from the parameters as the restore left them.
+// A host's thread may set the parameter again in between, after the lock was
+// read and before the node takes it. The newer value holds: the node's
+// change does not set the parameter back, and the node follows it in turn.
+TEST (ProcessorModuleLock, ALockSetWhileItsNodeTakesAnOlderValueHolds)
+{
+    const auto lockedModule5 = []
+    {
+        auto source = makeProcessor();
+        setHostValue (*source, PS::moduleParameterId (5, PS::TAVO::lock), 1.0f);
+        return saveChunk (*source);
+    }();
+
+    // Called before the processor: listeners of one tree are called in
+    // reverse order of registration. Sets module 5's parameter to 0 when
+    // the node is about to take its older lock.
+    struct HostMeanwhile : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+        {
+            if (property == SN::TavoLock && static_cast<int> (node.getProperty (SN::VoiceId)) == 5)
+                unlock();
+        }
+
+        void valueTreeRedirected (juce::ValueTree&) override { unlock(); }
+
+        void unlock()
+        {
+            if (std::exchange (done, true))
+                return;
+
+            setHostValue (*processor, PS::moduleParameterId (5, PS::TAVO::lock), 0.0f);
+        }
+
+        UlkaAudioProcessor* processor = nullptr;
+        bool done = false;
+    };
+
+    for (const bool restoredTree : { false, true })
+    {
+        SCOPED_TRACE (restoredTree ? "a restored tree" : "the follower");
+
+        auto p = makeProcessor();
+        ulka::test::prepare (*p, 48000.0, 64);
+        settle (*p);
+
+        HostMeanwhile meanwhile;
+        meanwhile.processor = p.get();
+        p->getPerInstanceState().addListener (&meanwhile);
+
+        if (restoredTree)
+        {
+            p->setStateInformation (lockedModule5.getData(), static_cast<int> (lockedModule5.getSize()));
+        }
+        else
+        {
+            setHostValue (*p, PS::moduleParameterId (5, PS::TAVO::lock), 1.0f);
+            p->followModuleLockParameter (5);
+        }
+
+        p->getPerInstanceState().removeListener (&meanwhile);
+
+        ASSERT_TRUE (meanwhile.done);
+        EXPECT_EQ (parameterLocks (*p), Locks (8, 0)) << "the newer value";
+        settle (*p);
+        expectAgreement (*p, Locks (8, 0));
     }
 }

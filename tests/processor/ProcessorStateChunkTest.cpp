@@ -273,43 +273,6 @@ TEST (ProcessorStateChunk, AFreshInstanceGetsEveryValueThePatchNameAndTheLocksBa
     EXPECT_EQ (saveState (*target), chunk);
 }
 
-namespace
-{
-// The values of a chunk's "PARAM"s by id, and its modules' locks as "lockN".
-std::map<juce::String, juce::String> chunkValues (const Bytes& chunk)
-{
-    std::map<juce::String, juce::String> values;
-    const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
-
-    if (xml == nullptr)
-        return values;
-
-    const auto state = juce::ValueTree::fromXml (*xml);
-
-    for (const auto& param : state.getChildWithName ("patch").getChildWithName ("parameter_data"))
-        values[param.getProperty ("id").toString()] = param.getProperty ("value").toString();
-
-    for (const auto& node : state.getChildWithName (SN::PerInstanceState))
-        values["lock" + node.getProperty (SN::VoiceId).toString()] = node.getProperty (SN::TavoLock).toString();
-
-    return values;
-}
-
-// Where a chunk read back differs from the one saved, as "id saved -> back".
-juce::String differences (const Bytes& saved, const Bytes& back)
-{
-    const auto before = chunkValues (saved);
-    auto after = chunkValues (back);
-    juce::StringArray lines;
-
-    for (const auto& [id, value] : before)
-        if (after[id] != value)
-            lines.add (id + " " + value + " -> " + after[id]);
-
-    return lines.isEmpty() ? juce::String ("the same values, other bytes") : lines.joinIntoString (", ");
-}
-}
-
 // Automatable parameters, each set alone away from its default (to the far
 // end of its range), saved, and reopened in a fresh instance: after blocks
 // have run, the instance saves the very chunk it was given. Every module's
@@ -371,7 +334,7 @@ TEST (ProcessorStateChunk, EachParameterSetAloneReopensExactlyAfterBlocksHaveRun
         ulka::test::settle (*target);
 
         if (const auto back = saveState (*target); back != chunk)
-            wrong.add (param->getName (64) + ": " + differences (chunk, back));
+            wrong.add (param->getName (64) + ": " + ulka::test::chunkDifferences (chunk, back));
     }
 
     EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " of " << swept.size() << " came back otherwise:\n"

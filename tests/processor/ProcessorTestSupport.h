@@ -4,12 +4,14 @@
 #include "params/ParameterSuffix.h"
 #include "params/StateIdentifiers.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateChunkFormat.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -170,6 +172,41 @@ inline Bytes saveState (UlkaAudioProcessor& p)
 inline void restoreState (UlkaAudioProcessor& p, const Bytes& chunk)
 {
     p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+}
+
+// The values of a chunk's "PARAM"s by id, and its modules' locks as "lockN".
+inline std::map<juce::String, juce::String> chunkValues (const Bytes& chunk)
+{
+    std::map<juce::String, juce::String> values;
+    const auto xml = StateChunkFormat::readCurrent (chunk.data(), chunk.size());
+
+    if (xml == nullptr)
+        return values;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    for (const auto& param : state.getChildWithName ("patch").getChildWithName ("parameter_data"))
+        values[param.getProperty ("id").toString()] = param.getProperty ("value").toString();
+
+    for (const auto& node : state.getChildWithName (Constants::StateNodes::PerInstanceState))
+        values["lock" + node.getProperty (Constants::StateNodes::VoiceId).toString()]
+            = node.getProperty (Constants::StateNodes::TavoLock).toString();
+
+    return values;
+}
+
+// Where a chunk read back differs from the one saved, as "id saved -> back".
+inline juce::String chunkDifferences (const Bytes& saved, const Bytes& back)
+{
+    const auto before = chunkValues (saved);
+    auto after = chunkValues (back);
+    juce::StringArray lines;
+
+    for (const auto& [id, value] : before)
+        if (after[id] != value)
+            lines.add (id + " " + value + " -> " + after[id]);
+
+    return lines.isEmpty() ? juce::String ("the same values, other bytes") : lines.joinIntoString (", ");
 }
 
 // Each module's lock as the per-instance tree holds it, -1 where it has none.

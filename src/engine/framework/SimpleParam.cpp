@@ -106,7 +106,9 @@ void SimpleParam::parameterValueChanged (int, float newValue)
     if (isCatchingUp())
         return;
 
-    target.store (toPlain (newValue));
+    const float plainValue = toPlain (newValue);
+    target.store (plainValue);
+    changeTaken (plainValue);
 
     if (changeHook)
         changeHook();

@@ -173,6 +173,14 @@ public:
     float rampTime;
     bool smoothed;
 
+protected:
+    // Told of each host change the parameter takes, with its new plain
+    // value, on the thread that made the change: once the target holds the
+    // value and before the change hook queues the parameter, so that the
+    // audio thread finds whatever is noted here when it takes the parameter
+    // from the queue.
+    virtual void changeTaken (float) noexcept {}
+
 private:
     // The parameter the innermost live ScopedCatchUp of this thread names.
     static inline thread_local const SimpleParam* catchingUpOnThisThread = nullptr;
