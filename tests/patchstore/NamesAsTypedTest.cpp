@@ -22,11 +22,14 @@
 
 namespace
 {
+using ulka::test::plainValue;
+using ulka::test::saveInput;
 using ulka::test::ScratchFolder;
+using ulka::test::setPlain;
 using ulka::test::WorkingFolderElsewhere;
 
-// The names of the issue: a leading "~" (alone too), one inside, and dots
-// that are no extension.
+// Names that paths would misread: a leading "~" (alone too), one inside,
+// and dots that are no extension.
 const juce::String typedNames[] { "~Pad", "~", "a~b", "Pad v1.2", "v1.2.3", "~root" };
 
 // A trash of the test's own (XDG_DATA_HOME), put back afterwards.
@@ -84,25 +87,6 @@ private:
     std::string previous;
     bool hadOne = false;
 };
-
-juce::ValueTree saveInput (const juce::String& name)
-{
-    return juce::ValueTree ("IVT", { { "name", name }, { "author", "Kestrow" }, { "collection", "User" },
-                                     { "notes", "" }, { "category", "Pad" } });
-}
-
-void setPlain (UlkaAudioProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.getParameterState().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-float plainValue (UlkaAudioProcessor& p, const juce::String& id)
-{
-    auto* param = p.getParameterState().getParameter (id);
-    return param->convertFrom0to1 (param->getValue());
-}
 
 bool somethingAt (const juce::File& file)
 {

@@ -16,7 +16,10 @@
 namespace
 {
 using ulka::test::fileBytes;
+using ulka::test::plainValue;
+using ulka::test::saveInput;
 using ulka::test::ScratchFolder;
+using ulka::test::setPlain;
 
 std::unique_ptr<UlkaAudioProcessor> makeProcessor()
 {
@@ -38,25 +41,6 @@ struct Announcements : KwJuce_UniversalPatchManager::Listener
     std::vector<std::string> events;
 };
 
-// The save panel's input for a patch.
-juce::ValueTree saveInput (const juce::String& name, const juce::String& collection = "User")
-{
-    return juce::ValueTree ("IVT", { { "name", name }, { "author", "Kestrow" }, { "collection", collection },
-                                     { "notes", "" }, { "category", "Pad" } });
-}
-
-void setPlain (UlkaAudioProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.getParameterState().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-float plainValue (UlkaAudioProcessor& p, const juce::String& id)
-{
-    auto* param = p.getParameterState().getParameter (id);
-    return param->convertFrom0to1 (param->getValue());
-}
 
 juce::ValueTree readTree (const juce::File& file)
 {

@@ -136,4 +136,27 @@ inline std::string presetText (const std::string& base64Text)
            "\t<key>data</key>\n\t<data>\n\t" + base64Text + "\n\t</data>\n\t<key>name</key>\n"
            "\t<string>Pad</string>\n</dict>\n</plist>\n";
 }
+
+// The save panel's input for a patch.
+inline juce::ValueTree saveInput (const juce::String& name, const juce::String& collection = "User")
+{
+    return juce::ValueTree ("IVT", { { "name", name }, { "author", "Kestrow" }, { "collection", collection },
+                                     { "notes", "" }, { "category", "Pad" } });
+}
+
+// A parameter of the plug-in's own state, set and read in its plain units.
+template <typename Processor>
+void setPlain (Processor& p, const juce::String& id, float plain)
+{
+    auto* param = p.getParameterState().getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+template <typename Processor>
+float plainValue (Processor& p, const juce::String& id)
+{
+    auto* param = p.getParameterState().getParameter (id);
+    return param->convertFrom0to1 (param->getValue());
+}
 }

@@ -313,6 +313,30 @@ std::vector<std::pair<double, int>> everyRateAndBlockSize (const std::array<doub
     return product;
 }
 
+// Module 8 plays one note at a time: each start is followed by its own end
+// before the next start. The first event out of that order fails the test;
+// where (sample) says where it came, or nothing.
+template <typename Where>
+void expectOnOffOrder (const std::vector<NoteEvent>& events, const std::string& what, Where where)
+{
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const bool expectOn = i % 2 == 0;
+        if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
+        {
+            ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
+                          << (events[i].on ? " on" : " off") << " at " << events[i].sample
+                          << ") breaks the on-off order" << where (events[i].sample);
+            return;
+        }
+    }
+}
+
+void expectOnOffOrder (const std::vector<NoteEvent>& events, const std::string& what)
+{
+    expectOnOffOrder (events, what, [] (long) { return std::string(); });
+}
+
 std::string describeBlock (const HostBlock& b)
 {
     return "block at sample " + std::to_string (b.firstSample) + " (ppq " + std::to_string (b.ppq) + ", "
@@ -489,23 +513,11 @@ TEST (SequencerHostTransport, EveryDueStepStartsOnceOnItsSampleAndEndsWithItsGat
                 return describeBlock (*(it - 1));
             };
 
-            // Module 8 plays one note at a time: each start is followed by
-            // its own end before the next start.
             const auto& events = Rigs::take (rig);
             std::vector<NoteEvent> gotOns, gotOffs;
             for (const auto& e : events)
                 (e.on ? gotOns : gotOffs).push_back (e);
-            for (size_t i = 0; i < events.size(); ++i)
-            {
-                const bool expectOn = i % 2 == 0;
-                if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
-                {
-                    ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
-                                  << (events[i].on ? " on" : " off") << " at " << events[i].sample
-                                  << ") breaks the on-off order, in the " << blockAt (events[i].sample);
-                    break;
-                }
-            }
+            expectOnOffOrder (events, what, [&] (long sample) { return ", in the " + blockAt (sample); });
 
             const auto mayBeMissing = std::count_if (ons.begin(), ons.end(), [] (const Due& d) { return d.pastTheEnd; });
             EXPECT_GE (gotOns.size(), ons.size() - static_cast<size_t> (mayBeMissing)) << what << ": steps started";
@@ -740,18 +752,7 @@ void playsEveryDueStepOnce (Rigs& rigs, const TimelineCase& c, double sampleRate
         rig.run (blocks[k].samples);
     }
 
-    const auto& events = Rigs::take (rig);
-    for (size_t i = 0; i < events.size(); ++i)
-    {
-        const bool expectOn = i % 2 == 0;
-        if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
-        {
-            ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
-                          << (events[i].on ? " on" : " off") << " at " << events[i].sample
-                          << ") breaks the on-off order";
-            break;
-        }
-    }
+    expectOnOffOrder (Rigs::take (rig), what);
 
     const auto ons = rig.eventsOf (true);
     EXPECT_GE (ons.size(), due.size() - static_cast<size_t> (optional)) << what << ": steps started";
@@ -985,18 +986,7 @@ void playsAsTheHostDoes (Rigs& rigs, const PlayCase& c, const Reports& reports, 
         rig.run (b.samples);
     }
 
-    const auto& events = Rigs::take (rig);
-    for (size_t i = 0; i < events.size(); ++i)
-    {
-        const bool expectOn = i % 2 == 0;
-        if (events[i].on != expectOn || (! expectOn && events[i].note != events[i - 1].note))
-        {
-            ADD_FAILURE() << what << ": event " << i << " (note " << events[i].note
-                          << (events[i].on ? " on" : " off") << " at " << events[i].sample
-                          << ") breaks the on-off order";
-            break;
-        }
-    }
+    expectOnOffOrder (Rigs::take (rig), what);
 
     // Each start in order takes the next due start that admits it; only
     // optional ones may be passed over, and nothing may be left.
@@ -1116,9 +1106,9 @@ TEST (SequencerHostTransport, ARelocationStartsNoStepItSkippedAndALandingOnAStep
         Relocation { 4.2, 1.5, true },
     });
 
-    // The issue's relocations at 120 bpm: forward by 0.41 and 0.90 quarter
+    // Short relocations at 120 bpm: forward by 0.41 and 0.90 quarter
     // notes, back by 0.087 and 0.226.
-    const auto issues = playing (TempoMap::constant (120.0), 0.0, {
+    const auto shortJumps = playing (TempoMap::constant (120.0), 0.0, {
         Relocation { 1.0, 0.41, true },
         Relocation { 2.0, -0.087, true },
         Relocation { 3.0, 0.9, true },
@@ -1128,8 +1118,8 @@ TEST (SequencerHostTransport, ARelocationStartsNoStepItSkippedAndALandingOnAStep
     playsAsTheHostDoesEverywhere (rigs, { { "short relocations", fixed (shortMoves), rate32nd, 0.125, 8, 2.6 },
                                     { "relocations by blocks", byBlocks, rate32nd, 0.125, 8, 1.5 },
                                     { "relocations by more than a pattern", fixed (farMoves), rate32nd, 0.125, 8, 2.6 },
-                                    { "the issue's relocations, 1/32", fixed (issues), rate32nd, 0.125, 8, 2.6 },
-                                    { "the issue's relocations, 1/16", fixed (issues), rate16th, 0.25, 8, 2.6 } },
+                                    { "short relocations, 1/32", fixed (shortJumps), rate32nd, 0.125, 8, 2.6 },
+                                    { "short relocations, 1/16", fixed (shortJumps), rate16th, 0.25, 8, 2.6 } },
                                   vst3Host);
     playsAsTheHostDoesEverywhere (rigs, { { "relocations by more than a pattern", fixed (farMoves), rate32nd, 0.125, 8, 2.6 } },
                                   bareHost);
@@ -1177,7 +1167,7 @@ TEST (SequencerHostTransport, ARelocationIntoAFasterOrSlowerTempoStartsOnlyWhatE
 // another step. A host that reports its loop tells the plug-in where a wrap
 // inside a block went, so the steps it played after the wrap (or before it,
 // past the clock) start once; one that does not is followed through loops
-// cut at their end. Also the issue's two-bar loop from 160 to 120 bpm, and
+// cut at their end. Also a two-bar loop from 160 to 120 bpm, and
 // a host that reports its restart a sample late.
 TEST (SequencerHostTransport, ALoopWhoseStartIsFasterOrSlowerThanItsEndStartsEachStepOnceOnEveryPass)
 {
