@@ -516,7 +516,7 @@ TEST (CollectionExport, ExportsThatCannotBeWrittenAsChosenSaySoAndWriteNothing)
     EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "nothing beside them";
 }
 
-the name chosen is the collection file's name as it stands, a
+// The name chosen is the collection file's name as it stands, a
 // leading "~" and dots inside included; only the collection extension comes
 // off, in any letter case. The working folder, on another disk, is never
 // where anything goes.
@@ -778,7 +778,7 @@ TEST (CollectionImport, NeverWritesOutsideTheUserFolderNorOverAFile)
     EXPECT_FALSE (c.scratch ("user/a").exists());
 }
 
-each patch is written under its own name in the user folder,
+// Each patch is written under its own name in the user folder,
 // whatever the working folder; "~Pad" is no home folder, nor a file to move
 // there from another disk.
 TEST (CollectionImport, EveryPatchIsWrittenUnderItsNameWhateverTheWorkingFolder)
@@ -970,7 +970,7 @@ TEST (CollectionDelete, OnAnAccountWithoutATrashMakesItAndRecordsWhereEachFileCa
     trash.deleteRecursively();
 }
 
-each file of the collection goes into the trash under its own
+// Each file of the collection goes into the trash under its own
 // name, with a record leading back to it, whatever the working folder.
 TEST (CollectionDelete, EveryFileGoesIntoTheTrashUnderItsNameWhateverTheWorkingFolder)
 {

@@ -460,7 +460,7 @@ TEST_F (ChooserStage, ChoosingAFileNamesTheRecordWritesItAndKeepsTheFilters)
     EXPECT_TRUE (b.alertManager.openAlerts.empty());
 }
 
-the name typed is the patch's name and its file's, whatever it
+// The name typed is the patch's name and its file's, whatever it
 // looks like: a leading "~" is no home folder, and a dot inside is no
 // extension. Only ".xml" (in any letter case) comes off a chosen file. The
 // patch is then listed, loaded and thrown away under that name, with the

@@ -437,7 +437,7 @@ TEST_F (EditorActionsTest, APresetSaveAsksAboutTheFileItWillReallyReplaceAndRefu
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { existing });
 }
 
-the user browsed from the start folder into a subfolder, which
+// The user browsed from the start folder into a subfolder, which
 // was removed before the answer came: the answer names that folder as gone.
 TEST_F (EditorActionsTest, APresetSaveInsideARemovedSubfolderSaysTheFolderDoesNotExist)
 {
@@ -462,7 +462,7 @@ TEST_F (EditorActionsTest, APresetSaveInsideARemovedSubfolderSaysTheFolderDoesNo
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-a preset is written under exactly the name typed, "~" and dots
+// A preset is written under exactly the name typed, "~" and dots
 // included, whatever the working folder: on another disk here, as a DAW may
 // have it.
 TEST_F (EditorActionsTest, APresetIsSavedUnderTheNameTypedWhateverTheWorkingFolder)
