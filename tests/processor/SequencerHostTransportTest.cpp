@@ -1106,8 +1106,8 @@ TEST (SequencerHostTransport, ARelocationStartsNoStepItSkippedAndALandingOnAStep
         Relocation { 4.2, 1.5, true },
     });
 
-    // Short relocations at 120 bpm: forward by 0.41 and 0.90 quarter
-    // notes, back by 0.087 and 0.226.
+    // Relocations by a fraction of a beat at 120 bpm: forward by 0.41 and
+    // 0.90 quarter notes, back by 0.087 and 0.226.
     const auto shortJumps = playing (TempoMap::constant (120.0), 0.0, {
         Relocation { 1.0, 0.41, true },
         Relocation { 2.0, -0.087, true },
@@ -1118,8 +1118,8 @@ TEST (SequencerHostTransport, ARelocationStartsNoStepItSkippedAndALandingOnAStep
     playsAsTheHostDoesEverywhere (rigs, { { "short relocations", fixed (shortMoves), rate32nd, 0.125, 8, 2.6 },
                                     { "relocations by blocks", byBlocks, rate32nd, 0.125, 8, 1.5 },
                                     { "relocations by more than a pattern", fixed (farMoves), rate32nd, 0.125, 8, 2.6 },
-                                    { "short relocations, 1/32", fixed (shortJumps), rate32nd, 0.125, 8, 2.6 },
-                                    { "short relocations, 1/16", fixed (shortJumps), rate16th, 0.25, 8, 2.6 } },
+                                    { "fractions of a beat, 1/32", fixed (shortJumps), rate32nd, 0.125, 8, 2.6 },
+                                    { "fractions of a beat, 1/16", fixed (shortJumps), rate16th, 0.25, 8, 2.6 } },
                                   vst3Host);
     playsAsTheHostDoesEverywhere (rigs, { { "relocations by more than a pattern", fixed (farMoves), rate32nd, 0.125, 8, 2.6 } },
                                   bareHost);
