@@ -49,9 +49,9 @@ double onGridTolerance (double increment) noexcept
 // and N are the last block's position (quarter notes), sample position and
 // length in samples; P and T this block's.
 //
-// 1. By the host's own sample position, where it reports one (its project
-//    time in samples: VST3 hosts report it with every block). The host
-//    played on exactly when T = T0 + N. Any tempo change inside the last
+// Play or jump, by the host's own sample position where it reports one
+//    (its project time in samples: VST3 hosts report it with every
+//    block). The host played on exactly when T = T0 + N. Any tempo change inside the last
 //    block, however large, is then play: P - P0 says how far it went, and
 //    the clock takes the host's place on its time line. Any other T is a
 //    jump (a relocation, a loop's wrap, a restart), however short: a host
@@ -64,17 +64,17 @@ double onGridTolerance (double increment) noexcept
 //    holds it at 0 while the project time is negative (a pre-roll), so a
 //    block after a negative position is not compared; a varispeed, or a
 //    host that leaves it at 0, never keeps pace.
-// 2. Without a trusted sample position, by the host's move, as far as that
-//    can tell: the host played on if it moved forward by between a quarter
+// Play or jump without a trusted sample position: by the host's move, as
+//    far as that can tell: the host played on if it moved forward by between a quarter
 //    and four times what the last block's tempo covers, stayed on the
 //    clock's grid and is less than a pattern ahead. A short relocation
 //    looks like play here; only the sample position tells it apart. Here
 //    too, boundaries the host passed and the clock not yet start one a
 //    sample, never two in the same sample.
-// 3. A jump that the host's loop explains (it reports its loop, and wrapped
+// Loop wraps: a jump that the host's loop explains (it reports its loop, and wrapped
 //    from the end to the start inside the last block) is play through the
 //    loop: see wrapsLoop.
-// 4. Any other jump: the clock finishes its old time line only as far as
+// Any other jump: the clock finishes its old time line only as far as
 //    that line's last tempo carried it, which is as far as the clock ran at
 //    that tempo (the new place's tempo says nothing of the old line), so
 //    only boundaries it passed and had not started yet remain; they start

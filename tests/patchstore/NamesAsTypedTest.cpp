@@ -58,7 +58,7 @@ public:
     juce::File record (const juce::String& name) const { return PatchFileName::childOf (info(), name + ".trashinfo"); }
 
     // The original path a file manager puts a trashed file back to, as the
-    // freedesktop trash specification reads the record.
+    // freedesktop trash rules read the record.
     juce::String restoresTo (const juce::String& name) const
     {
         juce::StringArray lines;
