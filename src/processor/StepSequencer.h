@@ -273,8 +273,14 @@ private:
     // the place of hostPosition. A step whose start lies less than
     // landingAllowance samples before hostPosition starts in the next tick,
     // unless clockHoldsStep tells that the clock already started it.
-    // followHost returns whether the host played on.
-    bool followHost (const HostTransport& transport, HostMove move) noexcept;
+    // followHost returns how the clock followed: it aligned afresh, the
+    // host played on, or it wrapped its loop.
+    enum class Followed { aligned, playedOn, wrapped };
+    Followed followHost (const HostTransport& transport, HostMove move) noexcept;
+    // After a block that began in a pre-roll: whether the host played on
+    // and the clock did along its count down to the pattern's start (false:
+    // the clock has changed nothing and must align afresh).
+    bool followPreRoll (const HostTransport& transport, const PatternPlace& place) noexcept;
     void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep,
                       double landingAllowance) noexcept;
     // Continuous play: the clock takes the host's phase on its time line,
@@ -286,9 +292,10 @@ private:
     // those it was recorded under.
     bool clockOnHostGrid (int c) const noexcept;
     void recordGrid() noexcept;
-    // A jump that the host's loop explains: the host wrapped from its loop's
-    // end to its start inside the last block. The clock's place then moves
-    // back by the loop's length, and play goes on from there.
+    // A jump that the host's loop explains: by its reported tempi the host
+    // wrapped from its loop's end to its start inside the last block. The
+    // clock's place then moves back by the loop's length, and play goes on
+    // from there. Any other jump into the loop is a relocation.
     bool wrapsLoop (const HostTransport& transport, const PatternPlace& place, double beatsPerSample) noexcept;
     // At a jump, in place (the landing lies intoStepSamples past the start
     // of the step the host lands in): whether the clock's last start was
@@ -323,10 +330,12 @@ private:
         // has not.
         bool samplesTrusted = false;
         int samplesMissed = 0;
-        // Whether it continued the block before it (the clock played on),
-        // and that block's tempo (quarter notes per sample) and length: the
-        // host's tempo trend on the old time line.
+        // Whether it continued the block before it (the clock played on or
+        // followed a loop's wrap), whether by play alone, and that block's
+        // tempo (quarter notes per sample) and length: the host's tempo
+        // trend on the old time line.
         bool continued = false;
+        bool playedOn = false;
         double earlierBeatsPerSample = 0.0;
         int earlierSamples = 0;
         // The pattern's grid when seqHostNextBoundary was last placed.

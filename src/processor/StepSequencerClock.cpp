@@ -35,6 +35,26 @@ bool isPlayableNote (int note) noexcept
     return note >= lowestNote && note <= highestNote;
 }
 
+// Samples a host takes to cover beats quarter notes from a place where its
+// tempo is tempo quarter notes per sample and changes by trend per sample
+// on the way (counted back in time from a place, a ramp's trend turns its
+// sign). Two reports cannot tell a ramp from a jump in tempo between them,
+// so the trend moves the time by at most rampReach of it, and a ramp that
+// would halt the host first counts as none.
+constexpr double rampReach = 0.125;
+
+double samplesToCover (double beats, double tempo, double trend) noexcept
+{
+    const double steady = beats / tempo;
+    const double d = tempo * tempo + 2.0 * trend * beats;
+
+    if (trend == 0.0 || ! (d > 0.0))
+        return steady;
+
+    const double ramped = 2.0 * beats / (tempo + std::sqrt (d));
+    return std::clamp (ramped, steady * (1.0 - rampReach), steady * (1.0 + rampReach));
+}
+
 // A thousandth of a sample, in steps: a phase that close to a gate end or a
 // step boundary has reached it. Adding up the increment in double leaves
 // such crumbs, and without the allowance a boundary that falls on a sample
@@ -71,9 +91,15 @@ double onGridTolerance (double increment) noexcept
 //    looks like play here; only the sample position tells it apart. Here
 //    too, boundaries the host passed and the clock not yet start one a
 //    sample, never two in the same sample.
-// Loop wraps: a jump that the host's loop explains (it reports its loop, and wrapped
-//    from the end to the start inside the last block) is play through the
-//    loop: see wrapsLoop.
+// Loop wraps: a jump that the host's loop explains (it reports its loop, and
+//    its reported tempi take it from the last block's place to the loop's
+//    end and from the loop's start to the new place in the last block's
+//    length) is play through the loop: see wrapsLoop. A relocation into the
+//    loop is any other jump, also one made near the loop's end.
+// Pre-roll: the host's sample position tells nothing before 0, so a block
+//    after one that began in a pre-roll is judged by its move (see
+//    followPreRoll); the host's passing of 0 starts step 1 once, late if
+//    the tempo rose, and a step 1 started early waits for the host.
 // Any other jump: the clock finishes its old time line only as far as
 //    that line's last tempo carried it, which is as far as the clock ran at
 //    that tempo (the new place's tempo says nothing of the old line), so
@@ -126,7 +152,7 @@ bool StepSequencer::blockStart (const HostTransport& transport) noexcept
 
     const bool syncStopped = seqSync && ! transport.playing;
     const HostMove move = judgeBySamplePosition (transport);
-    bool continued = false;
+    auto followed = Followed::aligned;
 
     if (syncStopped)
     {
@@ -144,12 +170,13 @@ bool StepSequencer::blockStart (const HostTransport& transport) noexcept
     }
     else if (seqSync && transport.playing && (transport.positionChanged || transport.transportChanged))
     {
-        continued = followHost (transport, move);
+        followed = followHost (transport, move);
     }
 
     // Where this block begins, for the next one to compare with, and the
     // tempo trend of the time line it continued.
-    track.continued = continued;
+    track.continued = followed != Followed::aligned;
+    track.playedOn = followed == Followed::playedOn;
     track.earlierBeatsPerSample = seqHostBeatsPerSample;
     track.earlierSamples = track.samples;
     track.samples = transport.blockSamples;
@@ -195,7 +222,7 @@ StepSequencer::HostMove StepSequencer::judgeBySamplePosition (const HostTranspor
     return track.samplesTrusted ? HostMove::jumped : HostMove::unknown;
 }
 
-bool StepSequencer::followHost (const HostTransport& transport, HostMove move) noexcept
+StepSequencer::Followed StepSequencer::followHost (const HostTransport& transport, HostMove move) noexcept
 {
     const double hostPosition = transport.position;
     const auto place = placeInPattern (hostPosition);
@@ -203,11 +230,19 @@ bool StepSequencer::followHost (const HostTransport& transport, HostMove move) n
     const double now = beatsPerSample();
     const auto beatsPerStep = static_cast<double> (seqBeatsPerStep);
 
-    if (hostPosition < 0.0 || ! place.valid || transport.transportChanged || ! seqFollowingHost || ! seqClockRan || c < 0
-        || c >= place.length)
+    if (! place.valid || transport.transportChanged || ! seqFollowingHost || ! seqClockRan || c >= place.length)
     {
         alignToHost (hostPosition, place, false, landingSamples);
-        return false;
+        return Followed::aligned;
+    }
+
+    if (hostPosition < 0.0 || c < 0)
+    {
+        if (seqHostBlockPosition < 0.0 && followPreRoll (transport, place))
+            return Followed::playedOn;
+
+        alignToHost (hostPosition, place, false, landingSamples);
+        return Followed::aligned;
     }
 
     const double advanced = hostPosition - seqHostBlockPosition;
@@ -236,7 +271,7 @@ bool StepSequencer::followHost (const HostTransport& transport, HostMove move) n
         // it (after a jump).
         alignToHost (hostPosition, place, clockStartedLanding (place, intoStepSamples),
                      playedOn ? playedOnLandingSamples : landingSamples);
-        return playedOn;
+        return playedOn ? Followed::playedOn : Followed::aligned;
     }
 
     if (playedOn)
@@ -244,14 +279,44 @@ bool StepSequencer::followHost (const HostTransport& transport, HostMove move) n
         // A host further ahead than the clock can catch up is placed afresh.
         if (! playOn (hostPosition, place, seqHostNextBoundary))
             alignToHost (hostPosition, place, clockStartedLanding (place, intoStepSamples), playedOnLandingSamples);
-        return true;
+        return Followed::playedOn;
     }
 
     if (wrapsLoop (transport, place, now))
-        return true;
+        return Followed::wrapped;
 
     jump (hostPosition, place, intoStepSamples);
-    return false;
+    return Followed::aligned;
+}
+
+// The last block began in a pre-roll, where the clock counts down to the
+// pattern's start (its boundary at 0), and the host is still in it or the
+// clock has not started step 1 yet. The host's sample position was held at
+// 0 there, so whether it played on is judged by its move, as without a
+// sample position: forward by between a quarter and four times what the
+// last block's tempo covers. Once past 0, the host's project time in
+// samples must also lie within that block. Play goes on along the clock's
+// time line: the pattern's start that the host passed and the clock not yet
+// (the tempo rose) starts now, late, and any further boundary one a sample;
+// step 1 started early (the tempo fell) waits for the host and does not
+// start again. Anything else is a jump (false): the caller aligns afresh.
+bool StepSequencer::followPreRoll (const HostTransport& transport, const PatternPlace& place) noexcept
+{
+    const double hostPosition = transport.position;
+    const int c = seqCounter;
+    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+    const double atBlockTempo = elapsed * seqHostBeatsPerSample;
+    const double advanced = hostPosition - seqHostBlockPosition;
+    const bool countingDown = c >= 0 || seqHostNextBoundary == 0.0;
+
+    bool playedOn = countingDown && clockOnHostGrid (c) && atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo
+                    && advanced <= playOnMost * atBlockTempo;
+
+    if (playedOn && hostPosition >= 0.0 && transport.hasSamplePosition
+        && static_cast<double> (transport.samplePosition) > elapsed + landingSamples)
+        playedOn = false;
+
+    return playedOn && playOn (hostPosition, place, seqHostNextBoundary);
 }
 
 bool StepSequencer::playOn (double hostPosition, const PatternPlace& place, double nextBoundary) noexcept
@@ -309,16 +374,25 @@ void StepSequencer::recordGrid() noexcept
 
 // A host that reports its loop and wraps it inside the last block (or at its
 // end) lands inside the loop, at P, after leaving its old time line at the
-// loop's end E. Its new time line, at its tempo, left the loop's start S at
-// elapsed - (P - S) / tempo samples after the last block's start; the old
-// one, from its last report P0, must have reached E by then at a tempo it
-// could have had. Then the host wrapped: its time line goes on from the
-// loop's start as from its end, so the clock's boundary moves back by the
-// loop's length, with the pattern's step there, and the clock plays on as
-// through any block. Boundaries the host passed before the wrap, or after
-// it, and the clock not yet, start then, one a sample; a step the clock
-// started ahead of the host is not started again. A loop whose length is off
-// the pattern's grid, or a move the loop does not explain, is a jump.
+// loop's end E. The old time line, from its last report P0, reached E when
+// the tempo the host reported there carries it; the new one, at the tempo
+// reported at P, left the loop's start S as far before P as that tempo
+// takes it. The two times must meet (give or take the landing allowance)
+// inside the last block: that is a wrap. The only other allowance is what a
+// tempo ramp inside that block moves them by: the host's tempo trend, when
+// the last block played on from the one before, continued through the
+// block, on both sides of the wrap (a ramp that ends inside the block, or
+// does not reach back to S, lies in between). Anything else is a relocation
+// into the loop, however close to its end the host was, and is followed as
+// any jump; so is a wrap that an unreported tempo change brought early,
+// which then loses the boundaries that change brought, as a relocation does.
+// After a wrap the host's time line goes on from the loop's start as from
+// its end, so the clock's boundary moves back by the loop's length, with
+// the pattern's step there, and the clock plays on as through any block.
+// Boundaries the host passed before the wrap, or after it, and the clock not
+// yet, start then, one a sample; a step the clock started ahead of the host
+// is not started again. A loop whose length is off the pattern's grid is
+// followed as a jump.
 bool StepSequencer::wrapsLoop (const HostTransport& transport, const PatternPlace& place, double now) noexcept
 {
     const double loopStart = transport.loopStart;
@@ -329,23 +403,30 @@ bool StepSequencer::wrapsLoop (const HostTransport& transport, const PatternPlac
         || ! (seqHostBlockPosition < loopEnd) || ! (before > 0.0) || ! (now > 0.0) || ! std::isfinite (loopEnd))
         return false;
 
-    // When the host left the loop's start, by its new time line at its
-    // tempo, counted from the last block's start: inside that block.
+    // The tempo's change per sample between the last two reports, when the
+    // last block played on from the one before it.
+    const double earlier = track.earlierBeatsPerSample;
+    const double trend = track.playedOn && earlier > 0.0 && track.earlierSamples > 0
+                             ? (before - earlier) / static_cast<double> (track.earlierSamples)
+                             : 0.0;
+
+    // Counted in samples from the last block's start: when the old time line
+    // reached the loop's end, and when the new one left its start, each at
+    // its reported tempo and with the trend continued.
     const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
-    const double wrappedAt = elapsed - (transport.position - loopStart) / now;
-
-    if (! (wrappedAt >= -landingSamples && wrappedAt <= elapsed + landingSamples))
-        return false;
-
-    // By then the old time line reached the loop's end: at its last
-    // reported tempo (give or take the landing allowance), or at a tempo
-    // that its move makes plausible, as a host's move without a sample
-    // position is judged.
     const double covered = loopEnd - seqHostBlockPosition;
-    const double atItsTempo = std::max (wrappedAt, 0.0) * before;
+    const double landed = transport.position - loopStart;
+    const double reachedSteady = samplesToCover (covered, before, 0.0);
+    const double reachedRamped = samplesToCover (covered, before, trend);
+    const double leftSteady = elapsed - samplesToCover (landed, now, 0.0);
+    const double leftRamped = elapsed - samplesToCover (landed, now, -trend);
 
-    if (! (std::abs (covered / before - wrappedAt) <= landingSamples
-           || (covered >= playOnLeast * atItsTempo && covered <= playOnMost * atItsTempo)))
+    const double from = std::max ({ std::min (reachedSteady, reachedRamped) - landingSamples,
+                                    std::min (leftSteady, leftRamped), -landingSamples });
+    const double to = std::min ({ std::max (reachedSteady, reachedRamped) + landingSamples,
+                                  std::max (leftSteady, leftRamped), elapsed + landingSamples });
+
+    if (! (from <= to))
         return false;
 
     // The clock's next boundary, moved back by the loop's length, must be a

@@ -327,7 +327,10 @@ struct StepGrid
 // starts right there. After a loop's wrap that the plug-in knows of (the
 // host reports its loop), or one cut at the loop's end that it does not,
 // a step started on one side of the wrap may stand for the step on the
-// other, with that side's note.
+// other, with that side's note. A wrap that a tempo change no report shows
+// brought early or late may be taken for a relocation: the boundaries that
+// the host passed beyond the last block's own reach, before the wrap or
+// after it, may start (as through the wrap) or not.
 struct DueStart
 {
     long earliest, latest;
@@ -343,7 +346,7 @@ struct DueStarts
     // Boundaries the host passed that no block can tell of (see DueStart).
     size_t lost = 0;
 
-    enum class Follows { start, playsOn, knownWrap, unknownWrap, relocation };
+    enum class Follows { start, playsOn, knownWrap, doubtfulWrap, unknownWrap, relocation };
 
     // The grid each block plays on: grid changes, each from a block on.
     struct Grids
@@ -361,7 +364,8 @@ struct DueStarts
 
     // How block k follows block k - 1, as the plug-in can tell: a wrap is
     // known when the host reports its loop and the loop's length keeps the
-    // steps' starts on the grid (else the plug-in follows it as a jump).
+    // steps' starts on the grid (else the plug-in follows it as a jump), and
+    // doubtful when the host's tempo reports do not show the way to it.
     static Follows follows (const HostPlay& play, const Grids& grids, size_t k)
     {
         if (k == 0)
@@ -375,9 +379,28 @@ struct DueStarts
         {
             const double steps = play.loopLength() / grids[k].beatsPerStep;
             const bool onGrid = std::abs (steps - std::round (steps)) < 1.0e-9;
-            return play.reportsLoop && onGrid ? Follows::knownWrap : Follows::unknownWrap;
+            if (! (play.reportsLoop && onGrid))
+                return Follows::unknownWrap;
+            return reportsShowTheWrap (play, grids, k) ? Follows::knownWrap : Follows::doubtfulWrap;
         }
         return Follows::relocation;
+    }
+
+    // Whether the tempo reports show the host's way through the wrap that
+    // block k reports: from the last block's start to the loop's end, the
+    // tempo holds, or one ramp holds that the block before it (which the
+    // last played on from) reported too; and from the loop's start to block
+    // k's place, one segment of the tempo map holds. A jump in tempo, or a
+    // ramp beginning or ending, in between shows in no report.
+    static bool reportsShowTheWrap (const HostPlay& play, const Grids& grids, size_t k)
+    {
+        const auto& map = play.map;
+        const auto& last = play.blocks[k - 1];
+        const size_t atEnd = map.segmentAt (std::nextafter (play.loopEnd, -1.0e300));
+        const bool steady = map.slope (atEnd) == 0.0 && map.segmentAt (last.ppq) == atEnd;
+        const bool rampShown = k >= 2 && follows (play, grids, k - 1) == Follows::playsOn
+                               && map.segmentAt (play.blocks[k - 2].ppq) == atEnd;
+        return (steady || rampShown) && map.segmentAt (play.loopStart) == map.segmentAt (play.blocks[k].ppq);
     }
 
     DueStarts (const HostPlay& play, const Grids& grids, long runEnd)
@@ -394,7 +417,8 @@ struct DueStarts
             const long end = b.first + b.samples;
             const auto how = follows (play, grids, k);
             const auto next = k + 1 < blocks.size() ? follows (play, grids, k + 1) : Follows::playsOn;
-            const bool nextLearns = next == Follows::playsOn || next == Follows::knownWrap;
+            const bool throughWrap = next == Follows::knownWrap || next == Follows::doubtfulWrap;
+            const bool nextLearns = next == Follows::playsOn || throughWrap;
             const double L = play.loops() ? play.loopLength() : 0.0;
 
             // The block's own reach: the first sample its extrapolation
@@ -407,10 +431,11 @@ struct DueStarts
             };
 
             double before = 0.0;
+            const double landingFrom = b.ppq - landing * perSample;
             if (how == Follows::start || how == Follows::relocation || how == Follows::unknownWrap)
-                before = b.ppq - landing * perSample;
+                before = landingFrom;
             else
-                before = play.frame (k - 1, b.first - 1) - (how == Follows::knownWrap ? L : 0.0);
+                before = play.frame (k - 1, b.first - 1) - (how == Follows::playsOn ? 0.0 : L);
 
             auto add = [&] (double boundary, int index, long due, bool atLanding)
             {
@@ -432,7 +457,7 @@ struct DueStarts
                 for (size_t j = k; j > 0;)
                 {
                     const auto into = follows (play, grids, j);
-                    if (into == Follows::knownWrap)
+                    if (into == Follows::knownWrap || into == Follows::doubtfulWrap)
                         shift += L;
                     else if (into != Follows::playsOn)
                         break;
@@ -462,6 +487,9 @@ struct DueStarts
                     }
                 }
 
+                // A doubtful wrap may be taken for a relocation, which
+                // starts only the landing of what the host played after it.
+                bool mayBeLost = how == Follows::doubtfulWrap && boundary < landingFrom;
                 if (due == b.first)
                 {
                     d.latest = due;
@@ -476,8 +504,9 @@ struct DueStarts
                         d.latest = end;
                         // Started only once the next block tells of a wrap
                         // inside this one: with the note of its place there.
-                        if (next == Follows::knownWrap || play.legAt (due) != b.leg)
+                        if (throughWrap || play.legAt (due) != b.leg)
                             d.notes.push_back (grids[k + 1].noteAt (boundary - L));
+                        mayBeLost = mayBeLost || next == Follows::doubtfulWrap;
                     }
                     else
                     {
@@ -488,7 +517,7 @@ struct DueStarts
 
                 d.latest = std::max (d.latest, previousLatest + 1);
                 previousLatest = d.latest;
-                d.optional = d.latest >= runEnd;
+                d.optional = d.latest >= runEnd || mayBeLost;
                 if (d.earliest < runEnd)
                     starts.push_back (d);
             };
@@ -505,7 +534,7 @@ struct DueStarts
 
             // Before a relocation, a block that ran ahead of the host starts
             // steps the host never reached: strays, which may sound.
-            if (next == Follows::relocation)
+            if (next == Follows::relocation || next == Follows::doubtfulWrap)
             {
                 const double host = play.frame (k, end - 1);
                 const double ran = b.ppq + perSample * static_cast<double> (b.samples - 1);

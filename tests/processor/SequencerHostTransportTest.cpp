@@ -1061,6 +1061,90 @@ TempoMap tempoRamp (double from, double to, double begin, double end)
 {
     return { { { -16.0, from, false }, { begin, from, true }, { end, to, false } } };
 }
+
+// The place on the map that lies the given seconds before another.
+double secondsBefore (const TempoMap& map, double place, double seconds)
+{
+    double earlier = place - 64.0, later = place;
+    for (int i = 0; i < 80; ++i)
+    {
+        const double middle = (earlier + later) / 2.0;
+        (map.secondsBetween (middle, place) > seconds ? earlier : later) = middle;
+    }
+    return later;
+}
+
+// What a host's user does while it loops: at the block boundary where the
+// host lies blocksShort blocks (of at least 64 samples) short of the loop's
+// end, sends it to a place in the loop.
+struct MoveInLoop
+{
+    double blocksShort;
+    double to;
+};
+
+// A host that loops from loopStart to loopEnd and is sent back into its
+// loop from near the end, move after move, then plays on through the loop's
+// end. The first move comes two blocks after the start; the host ends a
+// block early before each later one, so that a block ends where the move
+// is made.
+std::function<HostPlay (double, int)> movesInALoop (TempoMap map, double loopStart, double loopEnd, bool cut,
+                                                   std::vector<MoveInLoop> moves)
+{
+    return [=] (double rate, int blockSize)
+    {
+        const long block = std::max (blockSize, 64);
+        const auto shortOfTheEnd = [&] (double blocks)
+        { return secondsBefore (map, loopEnd, blocks * static_cast<double> (block) / rate); };
+
+        auto h = looping (playing (map, shortOfTheEnd (moves.front().blocksShort + 2.0)), loopStart, loopEnd, cut);
+        double from = h.start;
+        long fromSample = 0;
+        long at = 2 * block;
+        for (size_t i = 0; i < moves.size(); ++i)
+        {
+            if (i > 0)
+            {
+                at = fromSample + std::lround (map.secondsBetween (from, shortOfTheEnd (moves[i].blocksShort)) * rate);
+                EXPECT_GT (at - blockSize, fromSample) << "move " << i << " comes within a block of the one before";
+                h.cuts.push_back (at - blockSize);
+            }
+            const double there = map.advance (from, static_cast<double> (at - fromSample) / rate);
+            h.relocations.push_back ({ there - 1.0e-9, moves[i].to });
+            from = moves[i].to;
+            fromSample = at;
+        }
+        return h;
+    };
+}
+
+// How long movesInALoop plays at most with blocks of up to 8192 samples at
+// 44.1 kHz: the first move's lead, each landing's way to the loop's end,
+// and the given seconds beyond the last.
+double secondsOfMovesInALoop (const TempoMap& map, double loopEnd, const std::vector<MoveInLoop>& moves, double beyond)
+{
+    double seconds = (moves.front().blocksShort + 2.0) * 8192.0 / 44100.0 + beyond;
+    for (const auto& m : moves)
+        seconds += map.secondsBetween (m.to, loopEnd);
+    return seconds;
+}
+
+// A host that plays from quarter note 0.5, is sent back into a pre-roll two
+// blocks (of at least 64 samples) later and plays on through 0. The pre-roll's
+// last block begins lastBlock blocks of 120 bpm before 0; the tempo is 120
+// bpm up to changeAt such blocks before 0, and bpm from there.
+std::function<HostPlay (double, int)> backIntoAPreRoll (double lastBlock, double changeAt, double bpm)
+{
+    return [=] (double rate, int blockSize)
+    {
+        const long block = std::max (blockSize, 64);
+        const double beats = static_cast<double> (block) / rate * 2.0;
+        auto h = playing (tempoChange (120.0, bpm, -changeAt * beats), 0.5);
+        const double there = h.map.advance (0.5, 2.0 * static_cast<double> (block) / rate);
+        h.relocations = { Relocation { there - 1.0e-9, -(lastBlock + 1.0) * beats } };
+        return h;
+    };
+}
 } // namespace
 
 // Relocations while the host plays, forward and back, by a fraction of a
@@ -1168,7 +1252,10 @@ TEST (SequencerHostTransport, ARelocationIntoAFasterOrSlowerTempoStartsOnlyWhatE
 // inside a block went, so the steps it played after the wrap (or before it,
 // past the clock) start once; one that does not is followed through loops
 // cut at their end. Also a two-bar loop from 160 to 120 bpm, and
-// a host that reports its restart a sample late.
+// a host that reports its restart a sample late. A wrap inside the block the
+// host started in comes before two reports show the ramp: it may be taken
+// for a relocation, and a step the host played after the wrap in that block
+// may not start (without a cut, at 48 kHz in blocks of 8192).
 TEST (SequencerHostTransport, ALoopWhoseStartIsFasterOrSlowerThanItsEndStartsEachStepOnceOnEveryPass)
 {
     Rigs rigs;
@@ -1207,6 +1294,92 @@ TEST (SequencerHostTransport, ALoopWhoseStartIsFasterOrSlowerThanItsEndStartsEac
     playsAsTheHostDoesEverywhere (rigs, cutOnly, bareHost);
 }
 
+// A host that loops is sent back into its loop from each of the last few
+// blocks before the loop's end, at 120 bpm: to the loop's start, just into
+// its first step, onto a step's start and into a step further in. However
+// close the host was to the loop's end, that is no wrap: no step between its
+// place and the loop's end starts, a landing on a step's start starts that
+// step in the block's first sample, and a landing inside a step starts
+// nothing. Loops of a whole pattern (cut at their end) and of one and a
+// third (not cut), with "1/16" and "1/32" steps; each then plays through
+// its loop's end, which is a wrap.
+TEST (SequencerHostTransport, ARelocationInsideALoopNearItsEndIsNoWrap)
+{
+    Rigs rigs;
+    const auto steady = TempoMap::constant (120.0);
+    const std::vector<MoveInLoop> onePattern { { 0.3, 2.0 }, { 3.7, 2.55 }, { 1.4, 2.05 }, { 0.05, 3.0 } };
+    const std::vector<MoveInLoop> offThePattern { { 1.4, 2.0 }, { 3.7, 2.55 }, { 0.8, 2.05 }, { 0.3, 3.0 } };
+    const std::vector<MoveInLoop> thirtySeconds { { 2.6, 2.0 }, { 0.05, 2.05 }, { 3.7, 3.0 }, { 0.8, 2.55 } };
+
+    playsAsTheHostDoesEverywhere (
+        rigs,
+        { { "moves near the end of a loop of one pattern, cut", movesInALoop (steady, 2.0, 4.0, true, onePattern), rate16th,
+            0.25, 8, secondsOfMovesInALoop (steady, 4.0, onePattern, 0.4) },
+          { "moves near the end of a loop of 1 1/3 patterns, not cut", movesInALoop (steady, 2.0, 4.0, false, offThePattern),
+            rate16th, 0.25, 6, secondsOfMovesInALoop (steady, 4.0, offThePattern, 0.4) },
+          { "moves near the end of a loop of two 1/32 patterns, not cut", movesInALoop (steady, 2.0, 4.0, false, thirtySeconds),
+            rate32nd, 0.125, 8, secondsOfMovesInALoop (steady, 4.0, thirtySeconds, 0.4) } },
+        vst3Host);
+}
+
+// A loop across whose end the tempo ramps, from 100 to 200 bpm or from 200
+// to 100 between quarter notes 3 and 5, over a loop of 2 to 4 (its start
+// holds 100 or 200 bpm) and of 3 to 4 (it starts where the ramp does). The
+// host's tempo reports show the ramp on the way to each wrap, so every wrap
+// is play through the loop: every boundary the host plays through starts
+// once, cut at the loop's end or not, for patterns that divide the loop and
+// one that does not. Also moves back into such a loop, which are no wraps.
+TEST (SequencerHostTransport, ALoopWithATempoRampAcrossItsEndStartsEachStepOnce)
+{
+    Rigs rigs;
+    std::vector<PlayCase> cases;
+    for (const auto& [from, to] : { std::pair { 100.0, 200.0 }, std::pair { 200.0, 100.0 } })
+    {
+        const auto map = tempoRamp (from, to, 3.0, 5.0);
+        const auto ramp = std::to_string (static_cast<int> (from)) + " to " + std::to_string (static_cast<int> (to)) + " bpm";
+        for (const double loopStart : { 2.0, 3.0 })
+        {
+            for (const bool cut : { true, false })
+            {
+                const auto what = "ramp " + ramp + " across the end of a loop from " + std::to_string (static_cast<int> (loopStart))
+                                  + (cut ? ", cut" : ", not cut");
+                const auto h = looping (playing (map, loopStart), loopStart, 4.0, cut);
+                const double passes = 2.5 * map.secondsBetween (loopStart, 4.0);
+                cases.push_back ({ what + ", 8 steps", fixed (h), rate16th, 0.25, 8, passes });
+                cases.push_back ({ what + ", 6 steps", fixed (h), rate16th, 0.25, 6, passes });
+            }
+        }
+        const std::vector<MoveInLoop> moves { { 2.6, 2.0 }, { 1.4, 2.25 }, { 0.3, 2.55 } };
+        cases.push_back ({ "moves near the end of a loop ramping " + ramp, movesInALoop (map, 2.0, 4.0, false, moves), rate16th,
+                           0.25, 8, secondsOfMovesInALoop (map, 4.0, moves, 0.3) });
+    }
+
+    playsAsTheHostDoesEverywhere (rigs, cases, vst3Host);
+}
+
+// A host that played is sent back into a pre-roll and plays on through 0,
+// its tempo rising (120 to 300 bpm), falling (120 to 40) or holding inside
+// the pre-roll's last block. Its passing of 0 starts step 1 once: late when
+// the tempo rose (the clock, at the block's reported tempo, had not reached
+// 0), early when it fell (and the host then reports a place still before
+// 0, where the clock waits). Also the pre-roll from quarter note -0.2 with
+// 300 bpm from -0.1, the same at every rate and block size.
+TEST (SequencerHostTransport, AfterAPreRollThePassingOf0StartsStep1Once)
+{
+    Rigs rigs;
+    const auto fixedPreRoll = playing (tempoChange (120.0, 300.0, -0.1), 0.5, { Relocation { 1.0, -0.2 } });
+    const std::vector<PlayCase> cases {
+        { "pre-roll, rising to 300 bpm in its last block, 1/32", backIntoAPreRoll (1.5, 1.2, 300.0), rate32nd, 0.125, 8, 1.1 },
+        { "pre-roll, rising to 300 bpm in its last block, 1/16", backIntoAPreRoll (1.5, 1.2, 300.0), rate16th, 0.25, 8, 1.2 },
+        { "pre-roll, falling to 40 bpm in its last block", backIntoAPreRoll (0.8, 0.5, 40.0), rate32nd, 0.125, 8, 1.7 },
+        { "pre-roll, holding 120 bpm", backIntoAPreRoll (0.6, 0.3, 120.0), rate32nd, 0.125, 8, 1.1 },
+        { "pre-roll from -0.2, 300 bpm from -0.1", fixed (fixedPreRoll), rate32nd, 0.125, 8, 0.6 },
+    };
+
+    playsAsTheHostDoesEverywhere (rigs, cases, vst3Host);
+    playsAsTheHostDoesEverywhere (rigs, cases, bareHost);
+}
+
 // Tempo changes of any size inside a block are play when the host's sample
 // position says so: 300 bpm falling to 20 at quarter note 4.2 and rising to
 // 300 again at 4.3, and a ramp from 20 to 300 bpm over 0.3 seconds. A step
@@ -1226,8 +1399,11 @@ TEST (SequencerHostTransport, ATempoChangeOfAnySizeInsideABlockIsPlay)
 
 // The host passes boundaries in the block before a jump that the clock had
 // not reached. Into a loop's wrap: 100 bpm, jumping to 300 halfway through
-// the block that ends at the loop's end; the host reports its loop, so the
-// boundaries it passed start once, late. Into a relocation: 20 bpm, jumping
+// the block that ends at the loop's end. No report shows that jump, so the
+// wrap may be taken for a relocation: the boundaries the jump brought beyond
+// the block's reach at 100 bpm start once, late, or not at all (in blocks
+// of 4096 and 8192), and the loop's start, where the host lands, starts
+// once. Into a relocation: 20 bpm, jumping
 // to 300 a quarter into a block, then a block of two samples (the host cut
 // it), then the relocation: the boundaries the clock learnt of and could
 // not start in two samples start first, one a sample, then the landing.
