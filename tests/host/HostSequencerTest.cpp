@@ -1,6 +1,7 @@
 #include "host/HostFixture.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace ulka::test
@@ -87,6 +88,98 @@ double rmsOf (const float* samples, int length)
         sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
     return std::sqrt (sum / std::max (1, length));
 }
+
+// The first sample from `from` on that sounds, or -1.
+int onsetAfter (const std::vector<float>& output, int from)
+{
+    for (int i = std::max (0, from); i < static_cast<int> (output.size()); ++i)
+        if (std::abs (output[static_cast<size_t> (i)]) > 1.0e-3f)
+            return i;
+    return -1;
+}
+
+// The pattern of patternNotes on module 8 (the only audible oscillator in
+// the layout), four steps of quarter notes, synced to the host.
+void setUpPattern (juce::AudioPluginInstance& plugin, const std::map<juce::String, int>& indices)
+{
+    const auto& params = plugin.getParameters();
+    const auto setPlain = [&] (const juce::String& id, float value, float minimum, float maximum)
+    {
+        params[indices.at (id)]->setValueNotifyingHost ((value - minimum) / (maximum - minimum));
+    };
+
+    setPlain ("voice8vco1mix", 0.0f, 0.0f, 1.0f);
+    for (int step = 0; step < 4; ++step)
+        setPlain ("Sequencer" + juce::String (step + 1), static_cast<float> (patternNotes[step]), 0.0f, 127.0f);
+    setPlain ("SequencerSteps", 4.0f, 1.0f, 8.0f);
+    setPlain ("SequencerRate", static_cast<float> (quarterRate), 0.0f, 15.0f);
+    setPlain ("SequencerDawSync", 1.0f, 0.0f, 1.0f);
+    setPlain ("SequencerOn", 1.0f, 0.0f, 1.0f);
+}
+
+// A host's transport as VST3 hosts report it with every block: position,
+// tempo, project time in samples (negative in a pre-roll) and the loop. It
+// plays sample by sample along its tempo map and wraps its loop at the
+// first sample at or past the loop's end, its project time moving back
+// with it; the map is a tempo up to a place and another from there.
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (tempoAt (ppq));
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples (projectSamples);
+        info.setTimeInSeconds (static_cast<double> (projectSamples) / rate);
+        info.setIsPlaying (true);
+        if (loopEnd > loopStart)
+        {
+            info.setIsLooping (true);
+            info.setLoopPoints (LoopPoints { loopStart, loopEnd });
+        }
+        return info;
+    }
+
+    double tempoAt (double place) const { return place < changeAt ? tempoBefore : tempoFrom; }
+
+    // The host moves on by the samples of a block; at a wrap its project
+    // time moves back by the loop's length at the tempo that holds there.
+    void play (int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            ppq += tempoAt (ppq) / 60.0 / rate;
+            ++projectSamples;
+            if (loopEnd > loopStart && ppq >= loopEnd)
+            {
+                ppq -= loopEnd - loopStart;
+                projectSamples -= static_cast<juce::int64> (std::llround ((loopEnd - loopStart) * 60.0 / tempoFrom * rate));
+            }
+        }
+    }
+
+    double ppq = 0.0;
+    juce::int64 projectSamples = 0;
+    double tempoBefore = bpm, tempoFrom = bpm, changeAt = -1.0e9;
+    double loopStart = 0.0, loopEnd = -1.0;
+};
+
+// Renders blocks of the given samples with the host's transport moving on
+// after each, appending the first channel to output.
+void renderPlaying (juce::AudioPluginInstance& plugin, PlayingHost& host, int samples, int blocks, std::vector<float>& output)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < blocks; ++k)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + samples);
+        host.play (samples);
+    }
+}
 }
 
 // The host plays its transport with the sequencer on and synced: module 8
@@ -98,21 +191,7 @@ TEST_F (HostFixture, SequencerPlaysItsPatternOnModule8WithTheTransport)
     ASSERT_NE (plugin, nullptr);
     const auto indices = hostIndices();
     ASSERT_EQ (indices.size(), 753u) << "golden table unreadable or incomplete";
-
-    const auto& params = plugin->getParameters();
-    const auto setPlain = [&] (const juce::String& id, float value, float minimum, float maximum)
-    {
-        params[indices.at (id)]->setValueNotifyingHost ((value - minimum) / (maximum - minimum));
-    };
-
-    // Only module 8 has an audible oscillator (the layout's mixes are silent).
-    setPlain ("voice8vco1mix", 0.0f, 0.0f, 1.0f);
-    for (int step = 0; step < 4; ++step)
-        setPlain ("Sequencer" + juce::String (step + 1), static_cast<float> (patternNotes[step]), 0.0f, 127.0f);
-    setPlain ("SequencerSteps", 4.0f, 1.0f, 8.0f);
-    setPlain ("SequencerRate", static_cast<float> (quarterRate), 0.0f, 15.0f);
-    setPlain ("SequencerDawSync", 1.0f, 0.0f, 1.0f);
-    setPlain ("SequencerOn", 1.0f, 0.0f, 1.0f);
+    setUpPattern (*plugin, indices);
 
     TransportPlayHead transport;
     plugin->setPlayHead (&transport);
@@ -148,13 +227,7 @@ TEST_F (HostFixture, SequencerPlaysItsPatternOnModule8WithTheTransport)
     // Each step starts on its quarter note: after the silence that follows
     // the previous gate, its sound begins within the modules' own attack
     // delay (a few hundred samples, as for a key), never before the step.
-    const auto onsetAfter = [&] (int from)
-    {
-        for (int i = from; i < static_cast<int> (output.size()); ++i)
-            if (std::abs (output[static_cast<size_t> (i)]) > 1.0e-3f)
-                return i;
-        return -1;
-    };
+    const auto onsetAfter = [&] (int from) { return ulka::test::onsetAfter (output, from); };
 
     const int firstOnset = onsetAfter (0);
     ASSERT_GE (firstOnset, 0) << "the pattern is heard";
@@ -184,5 +257,112 @@ TEST_F (HostFixture, SequencerPlaysItsPatternOnModule8WithTheTransport)
         EXPECT_NEAR (heard / first, expectedRatio, 0.02 * expectedRatio)
             << "step " << k + 1 << " (note " << note << ") heard at " << heard << " Hz, step 1 at " << first << " Hz";
     }
+}
+
+namespace
+{
+constexpr int block = 4096;
+
+class HostSequencerFixture : public HostFixture
+{
+protected:
+    // The plug-in at the layout's defaults with the pattern set up, playing
+    // from host in blocks of 4096 samples; null (and a failure) when it
+    // does not load.
+    static std::unique_ptr<juce::AudioPluginInstance> loadPlayingFrom (PlayingHost& host)
+    {
+        auto plugin = loadAtLayoutDefaults (rate, block);
+        const auto indices = hostIndices();
+        if (plugin == nullptr || indices.size() != 753u)
+        {
+            ADD_FAILURE() << "the plug-in or the golden table did not load";
+            return nullptr;
+        }
+
+        setUpPattern (*plugin, indices);
+        plugin->setPlayHead (&host);
+        plugin->setPlayConfigDetails (0, 2, rate, block);
+        plugin->prepareToPlay (rate, block);
+        return plugin;
+    }
+};
+}
+
+// A host that loops quarter notes 0 to 4 (one pattern) at 120 bpm in blocks
+// of 4096 samples is sent to just past the loop's start (quarter note 0.02)
+// from about two blocks before the loop's end, where step 4's gate has
+// ended. That is a relocation into step 1, not the loop's wrap: nothing
+// sounds until step 2 starts on its quarter note. When the host then plays
+// through the loop's end, the wrap starts step 1 there.
+TEST_F (HostSequencerFixture, ARelocationNearALoopsEndIsNoWrapAndTheWrapStartsStep1)
+{
+    PlayingHost host;
+    host.loopStart = 0.0;
+    host.loopEnd = 4.0;
+    const auto plugin = loadPlayingFrom (host);
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<float> output;
+    while (host.ppq < 3.7)
+        renderPlaying (*plugin, host, block, 1, output);
+    ASSERT_LT (host.ppq, 4.0);
+
+    const auto moved = static_cast<int> (output.size());
+    host.ppq = 0.02;
+    host.projectSamples = 480;
+    renderPlaying (*plugin, host, block, 30, output);
+
+    const int step2 = moved + samplesPerStep - 480;
+    EXPECT_LT (rmsOf (output.data() + moved + 4000, step2 - moved - 4000), 1.0e-3) << "silent until step 2";
+    const int step2Onset = onsetAfter (output, moved + 4000) - step2;
+    EXPECT_GE (step2Onset, 0) << "step 2 early";
+    EXPECT_LT (step2Onset, 960) << "step 2 late";
+
+    const int wrap = moved + 4 * samplesPerStep - 480;
+    ASSERT_GT (static_cast<int> (output.size()), wrap + samplesPerStep);
+    EXPECT_LT (rmsOf (output.data() + wrap - 4000, 4000), 1.0e-3) << "silence before the wrap";
+    const int wrapOnset = onsetAfter (output, wrap - 4000) - wrap;
+    EXPECT_GE (wrapOnset, 0) << "step 1 before the wrap";
+    EXPECT_LT (wrapOnset, 960) << "step 1 late after the wrap";
+
+    const double first = fundamentalOf (output.data() + wrap + 2000, 8000);
+    const double second = fundamentalOf (output.data() + step2 + 2000, 8000);
+    ASSERT_GT (first, 0.0);
+    EXPECT_NEAR (second / first, std::exp2 ((patternNotes[1] - patternNotes[0]) / 12.0), 0.02) << "step 1 at the wrap";
+}
+
+// A host starts at quarter note -0.2 (a pre-roll, whose project time JUCE's
+// VST3 client reports as 0) at 120 bpm, and its tempo rises to 300 at -0.1,
+// inside its first block of 4096 samples: it passes 0 in that block while
+// the block's own tempo would not reach it. Step 1 sounds from the next
+// block on, late, and step 2 follows on its quarter note.
+TEST_F (HostSequencerFixture, AfterAPreRollWhoseTempoRoseStep1Sounds)
+{
+    PlayingHost host;
+    host.tempoFrom = 300.0;
+    host.changeAt = -0.1;
+    host.ppq = -0.2;
+    host.projectSamples = -3360;  // 0.1 quarter notes at 120 bpm and 0.1 at 300
+    const auto plugin = loadPlayingFrom (host);
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<float> output;
+    renderPlaying (*plugin, host, block, 6, output);
+
+    // The host reaches 0 at sample 3360 and step 2 (a quarter note at 300
+    // bpm, 9600 samples) at 12960.
+    const int step2 = 3360 + 9600;
+    EXPECT_LT (rmsOf (output.data(), block), 1.0e-3) << "silent in the pre-roll's block";
+    const int step1Onset = onsetAfter (output, 0) - block;
+    EXPECT_GE (step1Onset, 0) << "step 1 before the block after the pre-roll";
+    EXPECT_LT (step1Onset, 960) << "step 1 late";
+    const int step2Onset = onsetAfter (output, step2 - 3000) - step2;
+    EXPECT_GE (step2Onset, 0) << "step 2 early";
+    EXPECT_LT (step2Onset, 960) << "step 2 late";
+
+    const double first = fundamentalOf (output.data() + block + 1000, 2500);
+    const double second = fundamentalOf (output.data() + step2 + 1000, 2500);
+    ASSERT_GT (first, 0.0);
+    EXPECT_NEAR (second / first, std::exp2 ((patternNotes[1] - patternNotes[0]) / 12.0), 0.02) << "step 1 after the pre-roll";
 }
 }
