@@ -892,6 +892,10 @@ struct PlayCase
     int steps;          // pattern length
     double seconds;     // played
     std::vector<Edit> edits {};
+    // When above 0, how long a run of one-sample blocks plays instead: they
+    // cost far more, and where each sample reports its tempo a shorter run
+    // shows as much.
+    double secondsInOneSampleBlocks = 0.0;
 };
 
 std::string describe (const Reports& r)
@@ -910,7 +914,8 @@ void playsAsTheHostDoes (Rigs& rigs, const PlayCase& c, const Reports& reports, 
 {
     const auto what = c.what + ", " + describe (reports) + ", " + std::to_string (static_cast<int> (sampleRate))
                       + " Hz, blocks of " + std::to_string (blockSize);
-    const auto total = static_cast<long> (c.seconds * sampleRate);
+    const double seconds = blockSize == 1 && c.secondsInOneSampleBlocks > 0.0 ? c.secondsInOneSampleBlocks : c.seconds;
+    const auto total = static_cast<long> (seconds * sampleRate);
 
     HostPlay host = c.host (sampleRate, blockSize);
     host.samples = reports.samples;
@@ -1344,9 +1349,9 @@ TEST (SequencerHostTransport, ALoopWithATempoRampAcrossItsEndStartsEachStepOnce)
                 const auto what = "ramp " + ramp + " across the end of a loop from " + std::to_string (static_cast<int> (loopStart))
                                   + (cut ? ", cut" : ", not cut");
                 const auto h = looping (playing (map, loopStart), loopStart, 4.0, cut);
-                const double passes = 2.5 * map.secondsBetween (loopStart, 4.0);
-                cases.push_back ({ what + ", 8 steps", fixed (h), rate16th, 0.25, 8, passes });
-                cases.push_back ({ what + ", 6 steps", fixed (h), rate16th, 0.25, 6, passes });
+                const double pass = map.secondsBetween (loopStart, 4.0);
+                cases.push_back ({ what + ", 8 steps", fixed (h), rate16th, 0.25, 8, 2.5 * pass, {}, pass + 0.2 });
+                cases.push_back ({ what + ", 6 steps", fixed (h), rate16th, 0.25, 6, 2.5 * pass, {}, pass + 0.2 });
             }
         }
         const std::vector<MoveInLoop> moves { { 2.6, 2.0 }, { 1.4, 2.25 }, { 0.3, 2.55 } };
@@ -1369,10 +1374,10 @@ TEST (SequencerHostTransport, AfterAPreRollThePassingOf0StartsStep1Once)
     Rigs rigs;
     const auto fixedPreRoll = playing (tempoChange (120.0, 300.0, -0.1), 0.5, { Relocation { 1.0, -0.2 } });
     const std::vector<PlayCase> cases {
-        { "pre-roll, rising to 300 bpm in its last block, 1/32", backIntoAPreRoll (1.5, 1.2, 300.0), rate32nd, 0.125, 8, 1.1 },
-        { "pre-roll, rising to 300 bpm in its last block, 1/16", backIntoAPreRoll (1.5, 1.2, 300.0), rate16th, 0.25, 8, 1.2 },
+        { "pre-roll, rising to 300 bpm in its last block, 1/32", backIntoAPreRoll (1.5, 1.2, 300.0), rate32nd, 0.125, 8, 1.1, {}, 0.4 },
+        { "pre-roll, rising to 300 bpm in its last block, 1/16", backIntoAPreRoll (1.5, 1.2, 300.0), rate16th, 0.25, 8, 1.2, {}, 0.4 },
         { "pre-roll, falling to 40 bpm in its last block", backIntoAPreRoll (0.8, 0.5, 40.0), rate32nd, 0.125, 8, 1.7 },
-        { "pre-roll, holding 120 bpm", backIntoAPreRoll (0.6, 0.3, 120.0), rate32nd, 0.125, 8, 1.1 },
+        { "pre-roll, holding 120 bpm", backIntoAPreRoll (0.6, 0.3, 120.0), rate32nd, 0.125, 8, 1.1, {}, 0.4 },
         { "pre-roll from -0.2, 300 bpm from -0.1", fixed (fixedPreRoll), rate32nd, 0.125, 8, 0.6 },
     };
 
