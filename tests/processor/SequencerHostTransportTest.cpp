@@ -1330,10 +1330,11 @@ TEST (SequencerHostTransport, ARelocationInsideALoopNearItsEndIsNoWrap)
 // A loop across whose end the tempo ramps, from 100 to 200 bpm or from 200
 // to 100 between quarter notes 3 and 5, over a loop of 2 to 4 (its start
 // holds 100 or 200 bpm) and of 3 to 4 (it starts where the ramp does). The
-// host's tempo reports show the ramp on the way to each wrap, so every wrap
-// is play through the loop: every boundary the host plays through starts
-// once, cut at the loop's end or not, for patterns that divide the loop and
-// one that does not. Also moves back into such a loop, which are no wraps.
+// host's tempo reports show the ramp on the way to a wrap once the two
+// blocks before it began in the ramp, and then the wrap is play through the
+// loop: every boundary the host plays through starts once, cut at the loop's
+// end or not, for patterns that divide the loop and one that does not. Also
+// moves back into such a loop, which are no wraps.
 TEST (SequencerHostTransport, ALoopWithATempoRampAcrossItsEndStartsEachStepOnce)
 {
     Rigs rigs;
