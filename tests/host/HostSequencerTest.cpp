@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace ulka::test
@@ -96,6 +97,25 @@ int onsetAfter (const std::vector<float>& output, int from)
         if (std::abs (output[static_cast<size_t> (i)]) > 1.0e-3f)
             return i;
     return -1;
+}
+
+// The first sound from `from` on comes at `at`, or after it within the
+// modules' own attack delay (a few hundred samples, as for a key).
+void expectOnsetAt (const std::vector<float>& output, int from, int at, const std::string& what)
+{
+    const int onset = onsetAfter (output, from) - at;
+    EXPECT_GE (onset, 0) << what << " early";
+    EXPECT_LT (onset, 960) << what << " late";
+}
+
+// Step 1 sounds over the window samples from step1, and step 2 a fifth
+// above it from step2.
+void expectSteps1And2 (const std::vector<float>& output, int step1, int step2, int window, const std::string& what)
+{
+    const double first = fundamentalOf (output.data() + step1, window);
+    const double second = fundamentalOf (output.data() + step2, window);
+    ASSERT_GT (first, 0.0) << what;
+    EXPECT_NEAR (second / first, std::exp2 ((patternNotes[1] - patternNotes[0]) / 12.0), 0.02) << what;
 }
 
 // The pattern of patternNotes on module 8 (the only audible oscillator in
@@ -314,21 +334,13 @@ TEST_F (HostSequencerFixture, ARelocationNearALoopsEndIsNoWrapAndTheWrapStartsSt
 
     const int step2 = moved + samplesPerStep - 480;
     EXPECT_LT (rmsOf (output.data() + moved + 4000, step2 - moved - 4000), 1.0e-3) << "silent until step 2";
-    const int step2Onset = onsetAfter (output, moved + 4000) - step2;
-    EXPECT_GE (step2Onset, 0) << "step 2 early";
-    EXPECT_LT (step2Onset, 960) << "step 2 late";
+    expectOnsetAt (output, moved + 4000, step2, "step 2");
 
     const int wrap = moved + 4 * samplesPerStep - 480;
     ASSERT_GT (static_cast<int> (output.size()), wrap + samplesPerStep);
     EXPECT_LT (rmsOf (output.data() + wrap - 4000, 4000), 1.0e-3) << "silence before the wrap";
-    const int wrapOnset = onsetAfter (output, wrap - 4000) - wrap;
-    EXPECT_GE (wrapOnset, 0) << "step 1 before the wrap";
-    EXPECT_LT (wrapOnset, 960) << "step 1 late after the wrap";
-
-    const double first = fundamentalOf (output.data() + wrap + 2000, 8000);
-    const double second = fundamentalOf (output.data() + step2 + 2000, 8000);
-    ASSERT_GT (first, 0.0);
-    EXPECT_NEAR (second / first, std::exp2 ((patternNotes[1] - patternNotes[0]) / 12.0), 0.02) << "step 1 at the wrap";
+    expectOnsetAt (output, wrap - 4000, wrap, "step 1 at the wrap");
+    expectSteps1And2 (output, wrap + 2000, step2 + 2000, 8000, "step 1 at the wrap");
 }
 
 // A host starts at quarter note -0.2 (a pre-roll, whose project time JUCE's
@@ -353,16 +365,8 @@ TEST_F (HostSequencerFixture, AfterAPreRollWhoseTempoRoseStep1Sounds)
     // bpm, 9600 samples) at 12960.
     const int step2 = 3360 + 9600;
     EXPECT_LT (rmsOf (output.data(), block), 1.0e-3) << "silent in the pre-roll's block";
-    const int step1Onset = onsetAfter (output, 0) - block;
-    EXPECT_GE (step1Onset, 0) << "step 1 before the block after the pre-roll";
-    EXPECT_LT (step1Onset, 960) << "step 1 late";
-    const int step2Onset = onsetAfter (output, step2 - 3000) - step2;
-    EXPECT_GE (step2Onset, 0) << "step 2 early";
-    EXPECT_LT (step2Onset, 960) << "step 2 late";
-
-    const double first = fundamentalOf (output.data() + block + 1000, 2500);
-    const double second = fundamentalOf (output.data() + step2 + 1000, 2500);
-    ASSERT_GT (first, 0.0);
-    EXPECT_NEAR (second / first, std::exp2 ((patternNotes[1] - patternNotes[0]) / 12.0), 0.02) << "step 1 after the pre-roll";
+    expectOnsetAt (output, 0, block, "step 1 in the block after the pre-roll");
+    expectOnsetAt (output, step2 - 3000, step2, "step 2");
+    expectSteps1And2 (output, block + 1000, step2 + 1000, 2500, "step 1 after the pre-roll");
 }
 }
