@@ -281,6 +281,10 @@ private:
     // and the clock did along its count down to the pattern's start (false:
     // the clock has changed nothing and must align afresh).
     bool followPreRoll (const HostTransport& transport, const PatternPlace& place) noexcept;
+    // Without a sample position to go by: whether the host's move since the
+    // last block (advanced quarter notes) looks like play, forward by between
+    // a quarter and four times what that block's tempo covers.
+    bool movedAsPlay (double advanced) const noexcept;
     void alignToHost (double hostPosition, const PatternPlace& place, bool clockHoldsStep,
                       double landingAllowance) noexcept;
     // Continuous play: the clock takes the host's phase on its time line,

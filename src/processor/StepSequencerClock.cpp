@@ -252,11 +252,8 @@ StepSequencer::Followed StepSequencer::followHost (const HostTransport& transpor
     if (move == HostMove::unknown && onGrid)
     {
         // No sample position to go by: the host's move must look like play.
-        const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
-        const double atBlockTempo = elapsed * seqHostBeatsPerSample;
         const double r = static_cast<double> (seqStepLength) - (seqHostNextBoundary - hostPosition) / beatsPerStep;
-        playedOn = atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo && advanced <= playOnMost * atBlockTempo
-                   && r < static_cast<double> (seqStepLength) + place.patternSteps;
+        playedOn = movedAsPlay (advanced) && r < static_cast<double> (seqStepLength) + place.patternSteps;
     }
 
     const double intoStepSamples = now > 0.0 ? (place.x - place.stepStart) * beatsPerStep / now : 1.0e300;
@@ -305,18 +302,22 @@ bool StepSequencer::followPreRoll (const HostTransport& transport, const Pattern
     const double hostPosition = transport.position;
     const int c = seqCounter;
     const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
-    const double atBlockTempo = elapsed * seqHostBeatsPerSample;
-    const double advanced = hostPosition - seqHostBlockPosition;
     const bool countingDown = c >= 0 || seqHostNextBoundary == 0.0;
 
-    bool playedOn = countingDown && clockOnHostGrid (c) && atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo
-                    && advanced <= playOnMost * atBlockTempo;
+    bool playedOn = countingDown && clockOnHostGrid (c) && movedAsPlay (hostPosition - seqHostBlockPosition);
 
     if (playedOn && hostPosition >= 0.0 && transport.hasSamplePosition
         && static_cast<double> (transport.samplePosition) > elapsed + landingSamples)
         playedOn = false;
 
     return playedOn && playOn (hostPosition, place, seqHostNextBoundary);
+}
+
+bool StepSequencer::movedAsPlay (double advanced) const noexcept
+{
+    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+    const double atBlockTempo = elapsed * seqHostBeatsPerSample;
+    return atBlockTempo > 0.0 && advanced >= playOnLeast * atBlockTempo && advanced <= playOnMost * atBlockTempo;
 }
 
 bool StepSequencer::playOn (double hostPosition, const PatternPlace& place, double nextBoundary) noexcept
