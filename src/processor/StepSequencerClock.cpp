@@ -208,7 +208,12 @@ StepSequencer::HostMove StepSequencer::judgeBySamplePosition (const HostTranspor
         return HostMove::unknown;
     }
 
-    if (transport.samplePosition == track.samplePosition + track.samples)
+    // The sum is checked, not just taken: a host's sample count may lie
+    // anywhere in its type's range.
+    std::int64_t keptPace = 0;
+    const bool summed = ! __builtin_add_overflow (track.samplePosition, static_cast<std::int64_t> (track.samples), &keptPace);
+
+    if (summed && transport.samplePosition == keptPace)
     {
         track.samplesTrusted = true;
         track.samplesMissed = 0;
@@ -436,6 +441,10 @@ bool StepSequencer::wrapsLoop (const HostTransport& transport, const PatternPlac
     const double next = seqHostNextBoundary - (loopEnd - loopStart);
     const double patternBeats = place.patternSteps * static_cast<double> (seqBeatsPerStep);
     const double cycles = std::floor (next / patternBeats);
+
+    if (! std::isfinite (cycles))
+        return false;
+
     const double x = (next / patternBeats - cycles) * place.patternSteps;
     const double tolerance = std::max (onGridTolerance (seqIncrement), 1.0e-9);
 
@@ -596,6 +605,15 @@ StepSequencer::PatternPlace StepSequencer::placeInPattern (double hostPosition) 
         return place;
 
     const double cycles = hostPosition / patternBeats;
+
+    // A position so far out that its count of patterns is no number has no
+    // place either (the processor keeps hosts' positions well inside).
+    if (! std::isfinite (cycles))
+    {
+        place.valid = false;
+        return place;
+    }
+
     place.cyclesWhole = std::trunc (cycles);
     place.x = (cycles - place.cyclesWhole) * place.patternSteps;
 
