@@ -281,6 +281,13 @@ private:
     // and the clock did along its count down to the pattern's start (false:
     // the clock has changed nothing and must align afresh).
     bool followPreRoll (const HostTransport& transport, const PatternPlace& place) noexcept;
+    // After a pre-roll, with the host past 0: whether the project time in
+    // samples it reports has it pass 0 no sooner than its reported tempi
+    // could take it there from the last block's place.
+    bool passedStartInTime (const HostTransport& transport) const noexcept;
+    // The host's tempo trend on the old time line: the change per sample
+    // between the last two reports when the last block played on, else 0.
+    double hostTempoTrend() const noexcept;
     // Without a sample position to go by: whether the host's move since the
     // last block (advanced quarter notes) looks like play, forward by between
     // a quarter and four times what that block's tempo covers.
@@ -297,7 +304,8 @@ private:
     bool clockOnHostGrid (int c) const noexcept;
     void recordGrid() noexcept;
     // A jump that the host's loop explains: by its reported tempi the host
-    // wrapped from its loop's end to its start inside the last block. The
+    // wrapped from its loop's end to its start inside the last block, or it
+    // wrapped there and the clock, through the wrap, is ahead of it. The
     // clock's place then moves back by the loop's length, and play goes on
     // from there. Any other jump into the loop is a relocation.
     bool wrapsLoop (const HostTransport& transport, const PatternPlace& place, double beatsPerSample) noexcept;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The sequencer's clock: once per block it follows the host transport, once
 // per sample it ends gates, advances steps and starts notes, either on
@@ -94,10 +95,12 @@ double onGridTolerance (double increment) noexcept
 // Loop wraps: a jump that the host's loop explains (it reports its loop, and
 //    its reported tempi take it from the last block's place to the loop's
 //    end and from the loop's start to the new place in the last block's
-//    length) is play through the loop: see wrapsLoop. A relocation into the
-//    loop is any other jump, also one made near the loop's end.
+//    length, or the clock ran ahead of the host through the wrap) is play
+//    through the loop: see wrapsLoop. A relocation into the loop is any
+//    other jump, also one made near the loop's end.
 // Pre-roll: the host's sample position tells nothing before 0, so a block
-//    after one that began in a pre-roll is judged by its move (see
+//    after one that began in a pre-roll is judged by its move, and once the
+//    host is past 0 by when its project time has it pass 0 (see
 //    followPreRoll); the host's passing of 0 starts step 1 once, late if
 //    the tempo rose, and a step 1 started early waits for the host.
 // Any other jump: the clock finishes its old time line only as far as
@@ -296,26 +299,70 @@ StepSequencer::Followed StepSequencer::followHost (const HostTransport& transpor
 // clock has not started step 1 yet. The host's sample position was held at
 // 0 there, so whether it played on is judged by its move, as without a
 // sample position: forward by between a quarter and four times what the
-// last block's tempo covers. Once past 0, the host's project time in
-// samples must also lie within that block. Play goes on along the clock's
-// time line: the pattern's start that the host passed and the clock not yet
-// (the tempo rose) starts now, late, and any further boundary one a sample;
-// step 1 started early (the tempo fell) waits for the host and does not
-// start again. Anything else is a jump (false): the caller aligns afresh.
+// last block's tempo covers. Once past 0, a host that reports its project
+// time in samples must also have passed 0 when its play could take it
+// there (passedStartInTime). Play goes on along the clock's time line: the
+// pattern's start that the host passed and the clock not yet (the tempo
+// rose) starts now, late, and any further boundary one a sample; step 1
+// started early (the tempo fell) waits for the host and does not start
+// again. Anything else is a jump (false): the caller aligns afresh.
 bool StepSequencer::followPreRoll (const HostTransport& transport, const PatternPlace& place) noexcept
 {
     const double hostPosition = transport.position;
     const int c = seqCounter;
-    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
     const bool countingDown = c >= 0 || seqHostNextBoundary == 0.0;
 
     bool playedOn = countingDown && clockOnHostGrid (c) && movedAsPlay (hostPosition - seqHostBlockPosition);
 
-    if (playedOn && hostPosition >= 0.0 && transport.hasSamplePosition
-        && static_cast<double> (transport.samplePosition) > elapsed + landingSamples)
-        playedOn = false;
+    if (playedOn && hostPosition >= 0.0 && transport.hasSamplePosition)
+        playedOn = passedStartInTime (transport);
 
     return playedOn && playOn (hostPosition, place, seqHostNextBoundary);
+}
+
+// A host past 0 after a pre-roll, whose clock has not started step 1, with
+// its project time in samples T: had it played on, it passed 0 T samples
+// before this block, elapsed - T after the last one began. Its reported
+// tempi say how soon its play could take it there from the last block's
+// place: no sooner than the fastest of the last block's tempo, steady or
+// with the tempo trend before it continued through the block (as a loop's
+// wrap is judged), and the tempo reported now, which a rise inside the
+// block reached at most from the block's start; give or take the landing
+// allowance. A passing sooner than that is a jump: a relocation out of the
+// pre-roll. No later bound is drawn: the clock, still counting down at the
+// last block's tempo, had not reached 0 by this block, so a later passing
+// would lie in this block (a project time below 0 while the host is past
+// quarter note 0), which only a host whose project time does not start at
+// quarter note 0 reports; it is judged by its move, as it was before.
+bool StepSequencer::passedStartInTime (const HostTransport& transport) const noexcept
+{
+    const auto elapsed = static_cast<double> (seqClockSamples - seqHostBlockClock);
+    const double passed = elapsed - static_cast<double> (transport.samplePosition);
+    const double covered = -seqHostBlockPosition;
+    const double before = seqHostBeatsPerSample;
+    const double now = beatsPerSample();
+
+    double soonest = std::numeric_limits<double>::infinity();
+
+    if (before > 0.0)
+        soonest = std::min (samplesToCover (covered, before, 0.0), samplesToCover (covered, before, hostTempoTrend()));
+
+    if (now > 0.0)
+        soonest = std::min (soonest, samplesToCover (covered, now, 0.0));
+
+    return passed >= soonest - landingSamples;
+}
+
+double StepSequencer::hostTempoTrend() const noexcept
+{
+    // The tempo's change per sample between the last two reports, when the
+    // last block played on from the one before it (a wrap's two tempi are
+    // no trend).
+    const double before = seqHostBeatsPerSample;
+    const double earlier = track.earlierBeatsPerSample;
+    return track.playedOn && earlier > 0.0 && before > 0.0 && track.earlierSamples > 0
+               ? (before - earlier) / static_cast<double> (track.earlierSamples)
+               : 0.0;
 }
 
 bool StepSequencer::movedAsPlay (double advanced) const noexcept
@@ -392,6 +439,10 @@ void StepSequencer::recordGrid() noexcept
 // into the loop, however close to its end the host was, and is followed as
 // any jump; so is a wrap that an unreported tempo change brought early,
 // which then loses the boundaries that change brought, as a relocation does.
+// A wrap that an unreported fall in tempo brought late, while the clock ran
+// on past the loop's end, is followed as a wrap when the clock is ahead of
+// the host's landing through it: it waits there for the host, and starts no
+// step it started ahead again.
 // After a wrap the host's time line goes on from the loop's start as from
 // its end, so the clock's boundary moves back by the loop's length, with
 // the pattern's step there, and the clock plays on as through any block.
@@ -409,12 +460,7 @@ bool StepSequencer::wrapsLoop (const HostTransport& transport, const PatternPlac
         || ! (seqHostBlockPosition < loopEnd) || ! (before > 0.0) || ! (now > 0.0) || ! std::isfinite (loopEnd))
         return false;
 
-    // The tempo's change per sample between the last two reports, when the
-    // last block played on from the one before it.
-    const double earlier = track.earlierBeatsPerSample;
-    const double trend = track.playedOn && earlier > 0.0 && track.earlierSamples > 0
-                             ? (before - earlier) / static_cast<double> (track.earlierSamples)
-                             : 0.0;
+    const double trend = hostTempoTrend();
 
     // Counted in samples from the last block's start: when the old time line
     // reached the loop's end, and when the new one left its start, each at
@@ -432,8 +478,24 @@ bool StepSequencer::wrapsLoop (const HostTransport& transport, const PatternPlac
     const double to = std::min ({ std::max (reachedSteady, reachedRamped) + landingSamples,
                                   std::max (leftSteady, leftRamped), elapsed + landingSamples });
 
+    // Times that do not meet are still a wrap when the clock, through it, is
+    // ahead of the host: the step the clock plays begins, moved back by the
+    // loop's length, at or after the host's landing (which may be reported
+    // up to the landing allowance late), and the host left the loop's start
+    // inside the last block. A fall in tempo that no report shows made the
+    // clock run ahead into the loop's first steps; as a relocation the
+    // host's landing would start the step the clock started already once
+    // more when the host reached it.
     if (! (from <= to))
-        return false;
+    {
+        const double stepBegan = seqHostNextBoundary - static_cast<double> (seqStepLength) * static_cast<double> (seqBeatsPerStep);
+        const bool clockAhead = stepBegan - (loopEnd - loopStart) > transport.position - landingSamples * now;
+        const bool leftInBlock = std::max (leftSteady, leftRamped) >= -landingSamples
+                                 && std::min (leftSteady, leftRamped) <= elapsed + landingSamples;
+
+        if (! (clockAhead && leftInBlock))
+            return false;
+    }
 
     // The clock's next boundary, moved back by the loop's length, must be a
     // step's start at the loop's start too; which step it starts there,

@@ -330,7 +330,9 @@ struct StepGrid
 // other, with that side's note. A wrap that a tempo change no report shows
 // brought early or late may be taken for a relocation: the boundaries that
 // the host passed beyond the last block's own reach, before the wrap or
-// after it, may start (as through the wrap) or not.
+// after it, may start (as through the wrap) or not; a step the plug-in ran
+// ahead into before such a wrap is the step the host reaches after it, and
+// starts once, early or when the host reaches it.
 struct DueStart
 {
     long earliest, latest;
@@ -533,8 +535,13 @@ struct DueStarts
             }
 
             // Before a relocation, a block that ran ahead of the host starts
-            // steps the host never reached: strays, which may sound.
-            if (next == Follows::relocation || next == Follows::doubtfulWrap)
+            // steps the host never reached: strays, which may sound. Before
+            // a wrap, a step it ran ahead into lies, through the wrap, where
+            // the host reaches it after the wrap: that step's window reaches
+            // back to the early start, which is its start, never one of its
+            // own (unless the host's play after the wrap lies past the run).
+            const bool wrapAfterRun = k + 1 >= blocks.size() || blocks[k + 1].first >= runEnd;
+            if (next == Follows::relocation || (next == Follows::doubtfulWrap && wrapAfterRun))
             {
                 const double host = play.frame (k, end - 1);
                 const double ran = b.ppq + perSample * static_cast<double> (b.samples - 1);

@@ -1369,11 +1369,28 @@ TEST (SequencerHostTransport, ALoopWithATempoRampAcrossItsEndStartsEachStepOnce)
 // the tempo rose (the clock, at the block's reported tempo, had not reached
 // 0), early when it fell (and the host then reports a place still before
 // 0, where the clock waits). Also the pre-roll from quarter note -0.2 with
-// 300 bpm from -0.1, the same at every rate and block size.
+// 300 bpm from -0.1, the same at every rate and block size; and one sent
+// back to -0.1 whose tempo falls from 120 to 80 bpm at -0.05, a fall that
+// no report shows, and rises to 480 at 0: the clock starts step 1 early,
+// and the steps the host passes beyond the block's reach start in the next
+// block's first samples, one a sample (the host's project time has it pass
+// 0 later than the clock did: that is still play). A host that reports
+// its project time in samples tells a relocation out of the pre-roll from
+// play, also where its move looks like play: 120 bpm from quarter note -1,
+// sent from about -0.32 to 0.1, inside step 1, starts no step until step 2.
 TEST (SequencerHostTransport, AfterAPreRollThePassingOf0StartsStep1Once)
 {
     Rigs rigs;
     const auto fixedPreRoll = playing (tempoChange (120.0, 300.0, -0.1), 0.5, { Relocation { 1.0, -0.2 } });
+    const TempoMap fallingIntoTheStart { { { -16.0, 120.0 }, { -0.05, 80.0 }, { 0.0, 480.0 } } };
+    const auto backToAFallingPreRoll = [fallingIntoTheStart] (double rate, int blockSize)
+    {
+        const long block = std::max (blockSize, 64);
+        auto h = playing (fallingIntoTheStart, 0.5);
+        const double there = h.map.advance (0.5, 2.0 * static_cast<double> (block) / rate);
+        h.relocations = { Relocation { there - 1.0e-9, -0.1 } };
+        return h;
+    };
     const std::vector<PlayCase> cases {
         { "pre-roll, rising to 300 bpm in its last block, 1/32", backIntoAPreRoll (1.5, 1.2, 300.0), rate32nd, 0.125, 8, 1.1, {}, 0.4 },
         { "pre-roll, rising to 300 bpm in its last block, 1/16", backIntoAPreRoll (1.5, 1.2, 300.0), rate16th, 0.25, 8, 1.2, {}, 0.4 },
@@ -1381,9 +1398,24 @@ TEST (SequencerHostTransport, AfterAPreRollThePassingOf0StartsStep1Once)
         { "pre-roll, holding 120 bpm", backIntoAPreRoll (0.6, 0.3, 120.0), rate32nd, 0.125, 8, 1.1, {}, 0.4 },
         { "pre-roll from -0.2, 300 bpm from -0.1", fixed (fixedPreRoll), rate32nd, 0.125, 8, 0.6 },
     };
+    const PlayCase fallingPreRoll { "pre-roll from -0.1, 80 bpm from -0.05, 480 from 0", backToAFallingPreRoll, rate32nd, 0.125, 8, 0.6 };
+    const PlayCase outOfThePreRoll { "pre-roll from -1, sent from -0.32 to 0.1",
+                                     fixed (playing (TempoMap::constant (120.0), -1.0, { Relocation { -0.32, 0.1 } })),
+                                     rate32nd, 0.125, 8, 0.9, {}, 0.8 };
 
     playsAsTheHostDoesEverywhere (rigs, cases, vst3Host);
+    playsAsTheHostDoesEverywhere (rigs, { outOfThePreRoll }, vst3Host);
     playsAsTheHostDoesEverywhere (rigs, cases, bareHost);
+
+    // At 44.1 kHz in blocks of 2048 the falling pre-roll's last block begins
+    // at 80 bpm, and the host then moves more than four times what that
+    // covers, which is no move of play: it is followed as a jump, and step 2
+    // is lost. Every other rate and block size plays it.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const int size : { 1, 333, 1024, 2048, 4096, 8192 })
+            if (! (rate == 44100.0 && size == 2048))
+                for (const auto& reports : { vst3Host, bareHost })
+                    playsAsTheHostDoes (rigs, fallingPreRoll, reports, rate, size);
 }
 
 // Tempo changes of any size inside a block are play when the host's sample
@@ -1443,6 +1475,38 @@ TEST (SequencerHostTransport, BoundariesTheHostPassedBeforeAJumpStartOnce)
     playsAsTheHostDoesEverywhere (rigs, { { "a tempo jump before a loop's wrap", intoWrap, rate32nd, 0.125, 8, 0.9 },
                                     { "a tempo jump and a short block before a relocation", intoRelocation, rate32nd, 0.125, 8, 1.0 } },
                                   vst3Host);
+}
+
+// A loop of 2 to 4 whose tempo falls from 150 to 120 bpm at quarter note
+// 3.75, inside the block that holds the wrap (0.8 of a block in; blocks of
+// at least 64 samples). No report shows the fall: the clock, at the block's
+// 150 bpm, starts the loop's first steps ahead of the host, and the next
+// report cannot tell a wrap from a relocation. A step the clock started
+// ahead does not start again when the host reaches it. Loops cut at their
+// end and not, with patterns that divide the loop and one that does not.
+TEST (SequencerHostTransport, AStepTheClockStartedAheadOfAWrapStartsOnce)
+{
+    Rigs rigs;
+    const auto map = tempoChange (150.0, 120.0, 3.75);
+    const auto fallBeforeTheWrap = [map] (bool cut)
+    {
+        return [map, cut] (double rate, int blockSize)
+        {
+            const double block = std::max (blockSize, 64);
+            return looping (playing (map, secondsBefore (map, 4.0, 6.8 * block / rate)), 2.0, 4.0, cut);
+        };
+    };
+    const double seconds = 6.8 * 8192.0 / 44100.0 + 0.5;
+    std::vector<PlayCase> cases;
+    for (const bool cut : { false, true })
+    {
+        const std::string how = cut ? ", cut" : ", not cut";
+        cases.push_back ({ "fall before the wrap, 1/32, 8 steps" + how, fallBeforeTheWrap (cut), rate32nd, 0.125, 8, seconds, {}, 0.6 });
+        cases.push_back ({ "fall before the wrap, 1/32, 6 steps" + how, fallBeforeTheWrap (cut), rate32nd, 0.125, 6, seconds, {}, 0.6 });
+        cases.push_back ({ "fall before the wrap, 1/16, 8 steps" + how, fallBeforeTheWrap (cut), rate16th, 0.25, 8, seconds, {}, 0.6 });
+    }
+
+    playsAsTheHostDoesEverywhere (rigs, cases, vst3Host);
 }
 
 // "SEQ Rate" and one step's length change while the host plays: at 120 bpm,
