@@ -369,4 +369,31 @@ TEST_F (HostSequencerFixture, AfterAPreRollWhoseTempoRoseStep1Sounds)
     expectOnsetAt (output, step2 - 3000, step2, "step 2");
     expectSteps1And2 (output, block + 1000, step2 + 1000, 2500, "step 1 after the pre-roll");
 }
+
+// A host plays a pre-roll from quarter note -1 at 120 bpm in blocks of 4096
+// samples and, at about -0.32, is sent to 0.1, inside step 1. Its move could
+// be play, but its project time (2400 samples, where play would have taken
+// it not even halfway to 0) tells of a jump: nothing sounds until step 2
+// starts on its quarter note.
+TEST_F (HostSequencerFixture, ARelocationOutOfAPreRollSoundsNothingUntilStep2)
+{
+    PlayingHost host;
+    host.ppq = -1.0;
+    host.projectSamples = -24000;
+    const auto plugin = loadPlayingFrom (host);
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<float> output;
+    renderPlaying (*plugin, host, block, 4, output);
+    ASSERT_NEAR (host.ppq, -0.317, 1.0e-3);
+
+    const auto moved = static_cast<int> (output.size());
+    host.ppq = 0.1;
+    host.projectSamples = 2400;
+    renderPlaying (*plugin, host, block, 7, output);
+
+    const int step2 = moved + samplesPerStep - 2400;
+    EXPECT_LT (rmsOf (output.data(), step2), 1.0e-3) << "silent in the pre-roll and until step 2";
+    expectOnsetAt (output, moved, step2, "step 2");
+}
 }
