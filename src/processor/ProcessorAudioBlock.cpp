@@ -4,6 +4,7 @@
 #include "engine/framework/SimpleParam.h"
 #include "engine/voice/SimpleVoice.h"
 #include "engine/voice/ulkavoice.h"
+#include "processor/HostPlayHeadReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,44 +169,28 @@ void UlkaAudioProcessor::applyHandOffs()
 
 bool UlkaAudioProcessor::followHostTransport (int numSamples)
 {
-    // Host transport: 120 bpm, position 0 and stopped when it tells nothing.
-    double position = 0.0;
-    double tempo = 120.0;
-    bool playing = false;
-    StepSequencer::HostTransport transport;
+    // Host transport: 120 bpm, position 0 and stopped when it tells nothing;
+    // values no host sends are held by the reading's rules
+    // (HostPlayHeadReading.h) before anything here computes with them.
+    HostPlayHeadReading reading;
     auto* hostPlayHead = getPlayHead();
 
     if (hostPlayHead != nullptr)
-    {
         if (const auto info = hostPlayHead->getPosition())
-        {
-            position = info->getPpqPosition().orFallback (0.0);
-            tempo = info->getBpm().orFallback (120.0);
-            playing = info->getIsPlaying();
+            reading = HostPlayHeadReading (*info);
 
-            // A NaN or negative value from the host never reaches the engine.
-            if (! std::isfinite (position))
-                position = 0.0;
-            if (! std::isfinite (tempo) || tempo < 0.0)
-                tempo = 120.0;
+    const double position = reading.position;
+    const double tempo = reading.tempo;
+    const bool playing = reading.playing;
 
-            // The synced sequencer tells the host's jumps from its play by
-            // the host's own sample count, and a loop's wrap by its points.
-            if (const auto samples = info->getTimeInSamples())
-            {
-                transport.hasSamplePosition = true;
-                transport.samplePosition = *samples;
-            }
-
-            if (const auto loop = info->getLoopPoints(); loop.hasValue() && info->getIsLooping()
-                && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
-            {
-                transport.looping = true;
-                transport.loopStart = loop->ppqStart;
-                transport.loopEnd = loop->ppqEnd;
-            }
-        }
-    }
+    // The synced sequencer tells the host's jumps from its play by the
+    // host's own sample count, and a loop's wrap by its points.
+    StepSequencer::HostTransport transport;
+    transport.hasSamplePosition = reading.hasSamplePosition;
+    transport.samplePosition = reading.samplePosition;
+    transport.looping = reading.looping;
+    transport.loopStart = reading.loopStart;
+    transport.loopEnd = reading.loopEnd;
 
     const bool positionChanged = position != lastHostPosition;
     lastHostPosition = position;

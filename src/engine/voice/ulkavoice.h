@@ -255,6 +255,14 @@ public:
     // tempo of 0 (or any unusable one) is replaced by 120, and stored.
     float samplesPerBeat() noexcept;
 
+    // An intro's step (table positions per sample) for an intro lasting the
+    // given samples, counted in whole samples; an intro of no samples takes
+    // one. A synced intro at the slowest tempo and a high rate lasts longer
+    // than int counts (16 beats at 0.01 bpm and 384 kHz are some 4e10
+    // samples): such a length counts as int's largest, which is still hours
+    // of intro, rather than overflowing the conversion.
+    static float introStepFor (double samples) noexcept;
+
     // The current note's velocity on the chosen response curve.
     float velocityResponse() const noexcept;
 

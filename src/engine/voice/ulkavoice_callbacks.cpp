@@ -39,11 +39,6 @@ void route (Source& routing, const Choices& choices, float value) noexcept
 
 constexpr float tableLength = static_cast<float> (WavetableHandler::TableLength);
 
-float introStepFor (int samples) noexcept
-{
-    return static_cast<float> (static_cast<double> (tableLength) / (samples == 0 ? 1 : samples));
-}
-
 // Saw/pulse balance of VCO1 and VCO2: the main saw alone up to the centre,
 // main minus shifted saw (a pulse) above it, silence exactly at the centre.
 void applyMix (float mix, double& mainLevel, double& shiftedLevel) noexcept
@@ -264,7 +259,7 @@ void ulkavoice::lfoIntroChanged (float seconds)
     if (lfoSettings.lfoSyncOn)
         return;
 
-    lfoSettings.lfoIntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
+    lfoSettings.lfoIntroStep = introStepFor (static_cast<double> (seconds) * sampleRate);
 }
 
 void ulkavoice::lfoSyncIntroChanged (float division)
@@ -274,7 +269,7 @@ void ulkavoice::lfoSyncIntroChanged (float division)
 
     // The intro options run the other way round from the rates.
     const auto index = static_cast<int> (lfoSettings.syncIntroBase - division);
-    lfoSettings.lfoIntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
+    lfoSettings.lfoIntroStep = introStepFor (static_cast<double> (samplesPerBeat() * syncDivisionBeatsFor (index)));
 }
 
 void ulkavoice::vco3IntroChanged (float seconds)
@@ -284,7 +279,7 @@ void ulkavoice::vco3IntroChanged (float seconds)
     if (mode != 0 && mode != 1)
         return;
 
-    vco3Settings.vco3IntroStep = introStepFor (static_cast<int> (static_cast<double> (seconds) * sampleRate));
+    vco3Settings.vco3IntroStep = introStepFor (static_cast<double> (seconds) * sampleRate);
 }
 
 void ulkavoice::vco3SyncIntroChanged (float division)
@@ -293,7 +288,7 @@ void ulkavoice::vco3SyncIntroChanged (float division)
         return;
 
     const auto index = static_cast<int> (lfoSettings.syncIntroBase - division);
-    vco3Settings.vco3IntroStep = introStepFor (static_cast<int> (samplesPerBeat() * syncDivisionBeatsFor (index)));
+    vco3Settings.vco3IntroStep = introStepFor (static_cast<double> (samplesPerBeat() * syncDivisionBeatsFor (index)));
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Notes, tempo, sample rate, pitch and glide, cutoff tracking, pressure, lock,
 // vintage and detune of the voice module. Everything here except
@@ -44,12 +45,6 @@ float ulkavoice::syncDivisionBeatsFor (int index) noexcept
 namespace
 {
 constexpr float tableLength = static_cast<float> (WavetableHandler::TableLength);
-
-// Intro steps are table positions per sample; an intro of no samples takes one.
-float introStepFor (int samples) noexcept
-{
-    return static_cast<float> (static_cast<double> (tableLength) / (samples == 0 ? 1 : samples));
-}
 
 // A fresh oscillator phase in [0, 1): the draw includes 1 (and rounding to
 // single precision can reach it), which would read one past a table's end.
@@ -102,6 +97,20 @@ float ulkavoice::samplesPerBeat() noexcept
         lfoSettings.tempoBpm = 120.0;
 
     return static_cast<float> (sampleRate / (lfoSettings.tempoBpm / 60.0));
+}
+
+float ulkavoice::introStepFor (double samples) noexcept
+{
+    constexpr int longest = std::numeric_limits<int>::max();
+    int whole = 0;
+
+    // Not a number, or nothing: no samples.
+    if (samples >= static_cast<double> (longest))
+        whole = longest;
+    else if (samples > 0.0)
+        whole = static_cast<int> (samples);
+
+    return static_cast<float> (static_cast<double> (tableLength) / (whole == 0 ? 1 : whole));
 }
 
 float ulkavoice::velocityResponse() const noexcept
@@ -395,7 +404,7 @@ void ulkavoice::setTavoLfoSyncCallback (float sync)
 {
     lfoSettings.lfoSyncOn = sync != 0.0f;
 
-    int introSamples = 0;
+    double introSamples = 0.0;
 
     if (lfoSettings.lfoSyncOn)
     {
@@ -403,13 +412,13 @@ void ulkavoice::setTavoLfoSyncCallback (float sync)
         const float beats = syncDivisionBeatsFor (static_cast<int> (currentValueOf (*engineParams.lfoSyncRateParam)));
         lfoSettings.lfoPeriodSamples = lfoSettings.lfoVintageOffset * 1000.0f + beat * beats;
         const auto introIndex = static_cast<int> (lfoSettings.syncIntroBase - currentValueOf (*engineParams.lfoSyncIntroParam));
-        introSamples = static_cast<int> (beat * syncDivisionBeatsFor (introIndex));
+        introSamples = static_cast<double> (beat * syncDivisionBeatsFor (introIndex));
     }
     else
     {
         lfoSettings.lfoPeriodSamples = lfoSettings.lfoVintageOffset * 2000.0f
                                      + static_cast<float> (sampleRate / static_cast<double> (currentValueOf (*engineParams.lfoRateParam)));
-        introSamples = static_cast<int> (static_cast<double> (currentValueOf (*engineParams.lfoIntroParam)) * sampleRate);
+        introSamples = static_cast<double> (currentValueOf (*engineParams.lfoIntroParam)) * sampleRate;
     }
 
     lfoSettings.lfoStep = tableLength / lfoSettings.lfoPeriodSamples;
