@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -48,7 +47,12 @@ constexpr double referenceToneHz = 440.0;
 void UlkaAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
     // A host that names no usable rate keeps the engine at the rate it has.
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    // Usable is above 0 and at most four times the fastest rate audio
+    // interfaces run at (768 kHz). Far beyond that the reverbs' lines would
+    // take gigabytes, and the delay's and reverbs' lengths in samples would
+    // pass what an int counts.
+    constexpr double fastestUsableRate = 4.0 * 768000.0;
+    if (! (newSampleRate > 0.0 && newSampleRate <= fastestUsableRate))
         return;
 
     // The whole engine tree follows the rate.

@@ -18,9 +18,10 @@
 
 // Values that no host sends, through the whole processor: a sample count at
 // the end of int64's range, positions near double's largest value, tempi of
-// a millionth of a bpm. Each reaches arithmetic that would overflow or
-// convert out of range (the sanitizer build stops there); the processor
-// takes it as absent or holds it, and plays on as it would without it.
+// a millionth of a bpm, sample rates of gigahertz. Each reaches arithmetic
+// that would overflow or convert out of range (the sanitizer build stops
+// there); the processor takes it as absent or holds it, and plays on as it
+// would without it.
 namespace
 {
 using ulka::test::makeProcessor;
@@ -267,6 +268,65 @@ TEST (ProcessorHostValues, SyncedIntrosLastTheirBeatsAtEveryTempoTheEngineTakes)
         }
 
         p->setPlayHead (nullptr);
+    }
+}
+
+// A sample rate is usable above 0 and up to four times the fastest rate
+// audio interfaces run at (768 kHz); a host that names another keeps the
+// engine at the rate it has. A rate of 10 GHz would make the delay's line
+// lengths overflow an int and the reverbs' lines take some 400 GB.
+TEST (ProcessorHostValues, ASampleRateNoInterfaceRunsAtKeepsTheEngineAtItsRate)
+{
+    constexpr double preparedRate = 48000.0;
+
+    struct Case
+    {
+        double rate;
+        double engineRate;
+    };
+
+    const Case cases[] = {
+        { 8000.0, 8000.0 },
+        { 44100.0, 44100.0 },
+        { 192000.0, 192000.0 },
+        { 768000.0, 768000.0 },
+        { 3072000.0, 3072000.0 },
+        { 3072000.5, preparedRate },
+        { 1.0e10, preparedRate },
+        { 1.0e300, preparedRate },
+        { std::numeric_limits<double>::infinity(), preparedRate },
+        { std::numeric_limits<double>::quiet_NaN(), preparedRate },
+        { 0.0, preparedRate },
+        { -48000.0, preparedRate },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto p = makeProcessor();
+        prepare (*p, preparedRate, 512);
+        p->prepareToPlay (c.rate, 512);
+
+        EXPECT_EQ (p->sampleRate, c.engineRate);
+        for (auto* module : p->getVoices())
+            EXPECT_EQ (module->sampleRate, c.engineRate);
+
+        // A chord through the delay and the reverbs stays finite.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (const int note : { 48, 55, 64, 72 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
+
+        bool finite = true;
+        for (int block = 0; block < 8; ++block)
+        {
+            p->processBlock (buffer, midi);
+            midi.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+        }
+        EXPECT_TRUE (finite);
     }
 }
 }
