@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
@@ -71,6 +72,27 @@ void play (SequencerRig& rig, ScriptedPlayHead& host, int blocks, int blockSize,
         report (b, host);
         rig.run (blockSize);
     }
+}
+
+// Plays a chord from the first of blocks of 512 samples; whether every
+// sample of the output was finite.
+bool chordStaysFinite (UlkaAudioProcessor& p, std::initializer_list<int> notes, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (const int note : notes)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
+
+    bool finite = true;
+    for (int block = 0; block < blocks; ++block)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                finite = finite && std::isfinite (buffer.getSample (ch, i));
+    }
+    return finite;
 }
 
 // A synced sequencer on module 8 with its own steps, rate and step count,
@@ -239,21 +261,7 @@ TEST (ProcessorHostValues, SyncedIntrosLastTheirBeatsAtEveryTempoTheEngineTakes)
 
         // A chord on every module, its LFO and VCO3 synced, rendered: the
         // output stays finite.
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (const int note : { 48, 52, 55, 60, 64, 67, 72, 76 })
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
-
-        bool finite = true;
-        for (int block = 0; block < 16; ++block)
-        {
-            p->processBlock (buffer, midi);
-            midi.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    finite = finite && std::isfinite (buffer.getSample (ch, i));
-        }
-        EXPECT_TRUE (finite);
+        EXPECT_TRUE (chordStaysFinite (*p, { 48, 52, 55, 60, 64, 67, 72, 76 }, 16));
 
         const double beats = introBeats[static_cast<size_t> (c.introChoice)];
         const double introSamples = std::min (std::floor (beats * 60.0 / c.engineBpm * c.sampleRate),
@@ -312,21 +320,7 @@ TEST (ProcessorHostValues, ASampleRateNoInterfaceRunsAtKeepsTheEngineAtItsRate)
             EXPECT_EQ (module->sampleRate, c.engineRate);
 
         // A chord through the delay and the reverbs stays finite.
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (const int note : { 48, 55, 64, 72 })
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
-
-        bool finite = true;
-        for (int block = 0; block < 8; ++block)
-        {
-            p->processBlock (buffer, midi);
-            midi.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    finite = finite && std::isfinite (buffer.getSample (ch, i));
-        }
-        EXPECT_TRUE (finite);
+        EXPECT_TRUE (chordStaysFinite (*p, { 48, 55, 64, 72 }, 8));
     }
 }
 }
